@@ -1,0 +1,70 @@
+# Helpers shared by every folder of the project.
+
+# velmor_test(<name> SOURCES <files...> [LIBS <targets...>])
+# A GoogleTest program run by ctest; in the win64 build it runs under wine (the emulator of the
+# toolchain). Each program is one ctest entry: gtest prints its own cases and summary.
+function(velmor_test name)
+  if(NOT VELMOR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  velmor_test_paths(${name})
+  if(WIN32)
+    # Console tests under wine: keep gtest from hunting for a debugger or colour codes.
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Paths a test or benchmark needs to find fixtures, test modules and the staged programs.
+function(velmor_test_paths target)
+  target_compile_definitions(${target} PRIVATE
+    VELMOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELMOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELMOR_STAGE_DIR="${VELMOR_STAGE_DIR}")
+endfunction()
+
+# velmor_stage(<target> [DESTINATION <subfolder>])
+# Copies the built file into the runnable program folder after every build.
+function(velmor_stage target)
+  cmake_parse_arguments(S "" "DESTINATION" "" ${ARGN})
+  set(dest ${VELMOR_STAGE_DIR})
+  if(S_DESTINATION)
+    set(dest ${VELMOR_STAGE_DIR}/${S_DESTINATION})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+    VERBATIM)
+endfunction()
+
+# velmor_stage_files(<destination subfolder> <files...>)
+# Copies source files (default package, language files) into the program folder.
+function(velmor_stage_files destination)
+  set(dest ${VELMOR_STAGE_DIR}/${destination})
+  foreach(f ${ARGN})
+    get_filename_component(n ${f} NAME)
+    configure_file(${f} ${dest}/${n} COPYONLY)
+  endforeach()
+endfunction()
+
+# velmor_dll(<target> SOURCES <files...> DEF <file.def> [LIBS <libs...>] [NOSTAGE])
+# A DLL looked up by its plain name: no "lib" prefix, undecorated exports from the .def file
+# (needed on i686 where the compiler decorates names), the runtime linked in statically.
+function(velmor_dll target)
+  cmake_parse_arguments(D "NOSTAGE" "DEF" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${D_SOURCES} ${D_DEF})
+  set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "" )
+  if(D_LIBS)
+    target_link_libraries(${target} PRIVATE ${D_LIBS})
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+  endif()
+  if(NOT D_NOSTAGE)
+    velmor_stage(${target})
+  endif()
+endfunction()

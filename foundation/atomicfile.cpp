@@ -1,0 +1,34 @@
+#include "foundation/atomicfile.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<unsigned> temp_counter{0};
+
+std::string TemporaryNameFor(const std::string& path)
+{
+    // Beside the target, so that the rename stays on one volume.
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%u.tmp~", temp_counter.fetch_add(1) + 1);
+    return path + suffix;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = TemporaryNameFor(path);
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = RenameReplacing(temp, path);
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the named builds: win64, win32, native (default: all three).
+set -eu
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(win64 win32 native)
+for b in "${builds[@]}"; do
+  dir=$root/build/$b
+  args=(-G Ninja -S "$root" -B "$dir")
+  case $b in
+    win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake") ;;
+    win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win32.cmake") ;;
+    native) args+=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc) ;;
+    fuzz) args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVELMOR_FUZZ=ON -DVELMOR_TESTS=OFF) ;;
+    *) echo "unknown build: $b (win64, win32, native, fuzz)" >&2; exit 2 ;;
+  esac
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake "${args[@]}" >/dev/null
+  fi
+  echo "== building $b"
+  cmake --build "$dir"
+done

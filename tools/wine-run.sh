@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64 with the project's prefix, keeping one warm wineserver.
+#
+# The first wine process of a server session starts wineserver and the wine services, which keep
+# that process's stdout/stderr open; a test runner waiting for end of output would hang. So the
+# server is warmed here once, with its output on /dev/null, under a lock so that parallel tests
+# don't race. When DISPLAY changes, the server is restarted (the graphics driver is fixed per
+# session); without DISPLAY the prefix uses the null graphics driver (windows exist, nothing drawn).
+set -u
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8
+# LC_ALL too: it outranks LANG, and the system code page (932) follows it. Set through env so
+# that this shell does not complain about a locale glibc lacks.
+LOCALE_ENV=(env LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8)
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -z "${WINE:-}" ]; then
+  if [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; else WINE=wine64; fi
+fi
+mkdir -p "$(dirname "$WINEPREFIX")"
+
+server_running() {
+  [ -d "$WINEPREFIX" ] || return 1
+  local dir pid
+  # The server works in a folder named after the prefix's device and inode.
+  dir=$(printf 'server-%x-%x' "$(stat -c '%d' "$WINEPREFIX")" "$(stat -c '%i' "$WINEPREFIX")")
+  for pid in $(pgrep -x "wineserver(64)?" 2>/dev/null); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in */"$dir") return 0 ;; esac
+  done
+  return 1
+}
+
+warm() {
+  local want="display=${DISPLAY:-}"
+  if server_running && [ "$(cat "$WINEPREFIX/.velmor-warm" 2>/dev/null)" = "$want" ]; then
+    return 0
+  fi
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "${LOCALE_ENV[@]}" "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+    "${LOCALE_ENV[@]}" "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  fi
+  if [ -z "${DISPLAY:-}" ]; then
+    "${LOCALE_ENV[@]}" "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  else
+    "${LOCALE_ENV[@]}" "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1
+  fi
+  wineserver -w >/dev/null 2>&1
+  wineserver -p >/dev/null 2>&1 </dev/null
+  "${LOCALE_ENV[@]}" "$WINE" wineboot </dev/null >/dev/null 2>&1
+  echo "$want" > "$WINEPREFIX/.velmor-warm"
+}
+
+(
+  flock 9
+  warm 9>&-
+) 9>"$WINEPREFIX.lock"
+
+[ $# -gt 0 ] || exit 0
+exec "${LOCALE_ENV[@]}" "$WINE" "$@"
