@@ -1,0 +1,288 @@
+#include "application.h"
+
+#include "form.h"
+#include "foundation/messagebox.h"
+#include "foundation/programend.h"
+
+#include <stdexcept>
+
+namespace {
+
+LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_ACTIVATEAPP:
+        GuardHandler([wparam] { Application().ActivateChanged(wparam != 0); });
+        break;
+    case WM_CLOSE:
+        // Closing the taskbar button closes the main form, as its own close would.
+        GuardHandler([] {
+            if (TForm* main = Application().MainForm())
+                main->Close();
+        });
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK UtilityWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+TApplication& Application()
+{
+    static TApplication app;
+    return app;
+}
+
+TApplication::TApplication() : TComponent("application"), instance_(GetModuleHandleA(nullptr))
+{
+    icon_ = LoadIconA(instance_, "MAINICON");
+    if (!icon_)
+        icon_ = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    title_ = path;
+    const size_t slash = title_.find_last_of('\\');
+    if (slash != std::string::npos)
+        title_.erase(0, slash + 1);
+    const size_t dot = title_.find_last_of('.');
+    if (dot != std::string::npos)
+        title_.erase(dot);
+    CreateWindows();
+}
+
+TApplication::~TApplication()
+{
+    // At process end forms are gone already through the exit path; whatever is left goes quietly.
+    try {
+        DestroyForms();
+    } catch (...) {
+    }
+    if (utility_)
+        DestroyWindow(utility_);
+    if (handle_)
+        DestroyWindow(handle_);
+}
+
+void TApplication::CreateWindows()
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ApplicationWindowProc;
+    wc.hInstance = instance_;
+    wc.hIcon = icon_;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "TApplication";
+    RegisterClassExA(&wc);
+    WNDCLASSEXA uc = {};
+    uc.cbSize = sizeof(uc);
+    uc.lpfnWndProc = UtilityWindowProc;
+    uc.hInstance = instance_;
+    uc.lpszClassName = "tutilitywindow";
+    RegisterClassExA(&uc);
+    // The application window is the taskbar button: visible but without size, as the forms own it.
+    handle_ = CreateWindowExA(0, "TApplication", title_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                              nullptr, instance_, nullptr);
+    utility_ = CreateWindowExA(0, "tutilitywindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
+}
+
+void TApplication::SetTitle(const std::string& title)
+{
+    title_ = title;
+    if (handle_)
+        SetWindowTextA(handle_, title.c_str());
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form)
+{
+    TForm* raw = form.get();
+    forms_.push_back(std::move(form));
+    if (!mainform_)
+        mainform_ = raw;
+    raw->Initialize();
+}
+
+bool TApplication::FreeForm(TForm* form)
+{
+    for (auto it = forms_.begin(); it != forms_.end(); ++it) {
+        if (it->get() != form)
+            continue;
+        std::unique_ptr<TForm> doomed = std::move(*it);
+        forms_.erase(it);
+        if (mainform_ == form)
+            mainform_ = nullptr;
+        doomed->Destroy();
+        return true;
+    }
+    return false;
+}
+
+void TApplication::DestroyForms()
+{
+    std::exception_ptr first;
+    while (!forms_.empty()) {
+        std::unique_ptr<TForm> last = std::move(forms_.back());
+        forms_.pop_back();
+        if (mainform_ == last.get())
+            mainform_ = nullptr;
+        try {
+            last->Destroy();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TApplication::Run()
+{
+    if (ShowMainForm && mainform_)
+        mainform_->Show();
+    while (!terminated_) {
+        CheckExit();
+        MSG msg;
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            terminated_ = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    CheckExit();
+}
+
+void TApplication::ProcessMessages()
+{
+    MSG msg;
+    while (!terminated_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            terminated_ = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        CheckExit();
+    }
+    CheckExit();
+}
+
+void TApplication::Terminate()
+{
+    PostQuitMessage(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    if (exitrequested_)
+        return;
+    try {
+        if (OnException) {
+            OnException(error);
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const ProgramEnd&) {
+            RequestExit();
+        } catch (const std::exception& e) {
+            ShowMessageBox(e.what(), title_, MB_OK | MB_ICONSTOP);
+        } catch (...) {
+            ShowMessageBox("unknown error", title_, MB_OK | MB_ICONSTOP);
+        }
+    } catch (...) {
+        // A handler that itself fails leaves no safe way on.
+        RequestExit();
+    }
+}
+
+void TApplication::RequestExit()
+{
+    exitrequested_ = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::CheckExit()
+{
+    if (exitrequested_)
+        throw ProgramEnd();
+}
+
+int TApplication::RunProtected(const std::function<void()>& body)
+{
+    try {
+        body();
+        return 0;
+    } catch (const ProgramEnd&) {
+        exitrequested_ = true;
+    }
+    try {
+        DestroyForms();
+    } catch (...) {
+        // The exit path destroys every window; a failing destruction does not stop the others.
+    }
+    return 0;
+}
+
+void TApplication::ActivateChanged(bool active)
+{
+    if (active == active_)
+        return;
+    active_ = active;
+    if (active && OnActivate)
+        OnActivate();
+    if (!active && OnDeactivate)
+        OnDeactivate();
+}
+
+void TApplication::Minimize()
+{
+    minimized_ = true;
+    if (handle_ && IsWindowVisible(handle_))
+        ShowWindow(handle_, SW_MINIMIZE);
+}
+
+void TApplication::Restore()
+{
+    minimized_ = false;
+    if (handle_ && IsIconic(handle_))
+        ShowWindow(handle_, SW_RESTORE);
+}
+
+void TApplication::BringToFront()
+{
+    HWND target = mainform_ ? mainform_->Handle() : handle_;
+    if (target)
+        SetForegroundWindow(target);
+}
+
+void TApplication::Reset()
+{
+    try {
+        DestroyForms();
+    } catch (...) {
+    }
+    OnException = nullptr;
+    OnActivate = nullptr;
+    OnDeactivate = nullptr;
+    terminated_ = false;
+    exitrequested_ = false;
+    active_ = false;
+    minimized_ = false;
+    ShowMainForm = true;
+    HelpFile.clear();
+    Hint.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}

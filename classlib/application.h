@@ -1,0 +1,124 @@
+// The application: the hidden owner window of every form (where topmost, the taskbar button,
+// minimise and restore act), the forms it owns, the message loop, activation events and the
+// top-level exception handling that turns the "program ends" exception into the exit path.
+#pragma once
+
+#include "component.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm;
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    HWND Handle() const { return handle_; }
+    HINSTANCE Instance() const { return instance_; }
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+    HICON Icon() const { return icon_; }
+    std::string HelpFile;
+    std::string Hint;
+    // The main window shows itself when the loop starts unless this is cleared.
+    bool ShowMainForm = true;
+
+    // Makes a form, initialises it (layout, window, loaded step, creation handler) and keeps it;
+    // the first form made is the main form. An exception from the initialisation propagates; the
+    // form stays owned so that the exit path destroys it.
+    template <class T, class... Args>
+    T& CreateForm(Args&&... args)
+    {
+        auto made = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *made;
+        AddForm(std::move(made));
+        return ref;
+    }
+    TForm* MainForm() const { return mainform_; }
+    size_t FormCount() const { return forms_.size(); }
+    TForm* Form(size_t i) const { return forms_[i].get(); }
+    // Destroys one form now (its destruction handlers run); false when the application does not own it.
+    bool FreeForm(TForm* form);
+    // Destroys every form, the last made first, each through its destruction handlers; a failure in
+    // one does not keep the others alive.
+    void DestroyForms();
+
+    // The message loop: runs until WM_QUIT or Terminate; throws ProgramEnd when the exit path was
+    // requested while it ran.
+    void Run();
+    // Handles the messages waiting now and returns. A WM_QUIT found here is kept (Terminated) for
+    // the main loop rather than swallowed. Throws ProgramEnd once the exit path is requested.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Called by every window and timer procedure with an exception that escaped a handler.
+    void HandleException(std::exception_ptr error);
+    // Replaces the default handling (ProgramEnd ends the program, anything else is shown in a box).
+    std::function<void(std::exception_ptr)> OnException;
+    // Marks the exit path: the loop stops handling messages and throws ProgramEnd out of Run and
+    // ProcessMessages. The top level (RunProtected) destroys the forms.
+    void RequestExit();
+    bool ExitRequested() const { return exitrequested_; }
+    void CheckExit();  // throws ProgramEnd when the exit path is requested
+
+    // Runs body and turns ProgramEnd (and the exit path) into the ordinary exit: every form is
+    // destroyed, the last made first, and the result is 0. Other exceptions pass through.
+    int RunProtected(const std::function<void()>& body);
+
+    std::function<void()> OnActivate;
+    std::function<void()> OnDeactivate;
+    // The window procedures report WM_ACTIVATEAPP here; the events fire once per change.
+    void ActivateChanged(bool active);
+    bool Active() const { return active_; }
+
+    void Minimize();
+    void Restore();
+    bool IsMinimized() const { return minimized_; }
+    void BringToFront();
+
+    // A hidden message-only window for timers and other plumbing.
+    HWND UtilityWindow() const { return utility_; }
+
+    // Forgets every form and state and starts afresh (tests use it between cases).
+    void Reset();
+
+private:
+    void AddForm(std::unique_ptr<TForm> form);
+    void CreateWindows();
+
+    HINSTANCE instance_;
+    HWND handle_ = nullptr;
+    HWND utility_ = nullptr;
+    HICON icon_ = nullptr;
+    std::string title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainform_ = nullptr;
+    bool terminated_ = false;
+    bool exitrequested_ = false;
+    bool active_ = false;
+    bool minimized_ = false;
+};
+
+// The one application of the process, made on first use.
+TApplication& Application();
+
+// Calls fn and hands any exception to the application (used at every callback boundary: C++
+// exceptions never cross a system frame).
+template <class Fn>
+void GuardHandler(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (...) {
+        Application().HandleException(std::current_exception());
+    }
+}

@@ -1,0 +1,427 @@
+#include "form.h"
+
+#include "application.h"
+#include "menu.h"
+
+#include <windowsx.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+TShiftState KeyboardShiftState()
+{
+    TShiftState s = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        s |= ssShift;
+    if (GetKeyState(VK_MENU) < 0)
+        s |= ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0)
+        s |= ssCtrl;
+    return s;
+}
+
+namespace {
+
+TShiftState MouseShiftState(WPARAM wparam)
+{
+    TShiftState s = 0;
+    if (wparam & MK_SHIFT)
+        s |= ssShift;
+    if (wparam & MK_CONTROL)
+        s |= ssCtrl;
+    if (wparam & MK_LBUTTON)
+        s |= ssLeft;
+    if (wparam & MK_RBUTTON)
+        s |= ssRight;
+    if (wparam & MK_MBUTTON)
+        s |= ssMiddle;
+    if (GetKeyState(VK_MENU) < 0)
+        s |= ssAlt;
+    return s;
+}
+
+void RegisterFormClass(const char* name)
+{
+    static std::set<std::string> registered;
+    if (registered.count(name))
+        return;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = FormWindowProc;
+    wc.hInstance = Application().Instance();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hIcon = Application().Icon();
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+    registered.insert(name);
+}
+
+}  // namespace
+
+LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lparam);
+        auto* form = static_cast<TForm*>(cs->lpCreateParams);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->handle_ = hwnd;
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        form->handle_ = nullptr;
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+    // Once the program is ending no handler runs any more: the windows only wait to be destroyed.
+    if (Application().ExitRequested())
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    LRESULT result = 0;
+    try {
+        result = form->WndProc(message, wparam, lparam);
+    } catch (...) {
+        Application().HandleException(std::current_exception());
+    }
+    return result;
+}
+
+TForm::TForm(std::string name) : TComponent(std::move(name))
+{
+}
+
+TForm::~TForm()
+{
+    if (handle_) {
+        SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+        handle_ = nullptr;
+    }
+}
+
+void TForm::CreateParams(TCreateParams& params)
+{
+    (void)params;
+}
+
+void TForm::Initialize()
+{
+    if (initialized_)
+        return;
+    initialized_ = true;
+    layout.caption = Name();
+    Layout();
+    CreateHandle();
+    Loaded();
+    FormCreate();
+}
+
+void TForm::CreateHandle()
+{
+    TCreateParams params = layout;
+    CreateParams(params);
+    RegisterFormClass(WindowClassName());
+    RECT r = {0, 0, params.clientwidth, params.clientheight};
+    AdjustWindowRectEx(&r, params.style & ~WS_VISIBLE, FALSE, params.exstyle);
+    HWND parent = params.parent ? params.parent : Application().Handle();
+    // Visibility is set through Show, so that the show notification runs.
+    CreateWindowExA(params.exstyle, WindowClassName(), params.caption.c_str(), params.style & ~WS_VISIBLE,
+                    params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
+                    Application().Instance(), this);
+    if (!handle_)
+        throw std::runtime_error("cannot create the window " + Name());
+}
+
+void TForm::Destroy()
+{
+    if (destroying_)
+        return;
+    destroying_ = true;
+    // Every step runs even when one before it fails; the first failure is passed on at the end.
+    std::exception_ptr first;
+    auto step = [&first](auto&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    };
+    if (initialized_) {
+        step([this] { Destroyed(); });
+        step([this] { FormDestroy(); });
+    }
+    step([this] { DestroyComponents(); });
+    if (handle_) {
+        HWND h = handle_;
+        SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+        handle_ = nullptr;
+        DestroyWindow(h);
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+int TForm::Left() const
+{
+    RECT r = {};
+    GetWindowRect(handle_, &r);
+    return r.left;
+}
+
+int TForm::Top() const
+{
+    RECT r = {};
+    GetWindowRect(handle_, &r);
+    return r.top;
+}
+
+int TForm::Width() const
+{
+    RECT r = {};
+    GetWindowRect(handle_, &r);
+    return r.right - r.left;
+}
+
+int TForm::Height() const
+{
+    RECT r = {};
+    GetWindowRect(handle_, &r);
+    return r.bottom - r.top;
+}
+
+int TForm::ClientWidth() const
+{
+    RECT r = {};
+    GetClientRect(handle_, &r);
+    return r.right;
+}
+
+int TForm::ClientHeight() const
+{
+    RECT r = {};
+    GetClientRect(handle_, &r);
+    return r.bottom;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    if (handle_)
+        SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetClientWidth(int width)
+{
+    SetWidth(Width() - ClientWidth() + width);
+}
+
+void TForm::SetClientHeight(int height)
+{
+    SetHeight(Height() - ClientHeight() + height);
+}
+
+bool TForm::Visible() const
+{
+    return handle_ && IsWindowVisible(handle_);
+}
+
+void TForm::Show()
+{
+    if (!handle_ || Visible())
+        return;
+    ShowWindow(handle_, SW_SHOWNOACTIVATE);
+    DoShow();
+}
+
+void TForm::Hide()
+{
+    if (!handle_ || !Visible())
+        return;
+    ShowWindow(handle_, SW_HIDE);
+    DoHide();
+}
+
+bool TForm::Enabled() const
+{
+    return handle_ && IsWindowEnabled(handle_);
+}
+
+void TForm::SetEnabled(bool enabled)
+{
+    if (handle_)
+        EnableWindow(handle_, enabled);
+}
+
+std::string TForm::Caption() const
+{
+    if (!handle_)
+        return layout.caption;
+    const int n = GetWindowTextLengthA(handle_);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    GetWindowTextA(handle_, &text[0], n + 1);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    layout.caption = caption;
+    if (handle_)
+        SetWindowTextA(handle_, caption.c_str());
+}
+
+void TForm::Invalidate()
+{
+    if (handle_)
+        InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TForm::Update()
+{
+    if (handle_)
+        UpdateWindow(handle_);
+}
+
+void TForm::Close()
+{
+    bool canclose = true;
+    FormCloseQuery(canclose);
+    if (!canclose)
+        return;
+    FormClose();
+    if (Application().MainForm() == this)
+        Application().Terminate();
+    else
+        Hide();
+}
+
+LRESULT TForm::Perform(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return WndProc(message, wparam, lparam);
+}
+
+TMenuItem* TForm::FindMenuItem(UINT id) const
+{
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto* menu = dynamic_cast<TPopupMenu*>(Component(i)))
+            if (TMenuItem* item = menu->Items().FindCommand(id))
+                return item;
+    return nullptr;
+}
+
+void TForm::Paint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    {
+        TCanvas canvas(dc);
+        DoPaint(canvas);
+    }
+    EndPaint(handle_, &ps);
+}
+
+LRESULT TForm::DefaultHandler(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return DefWindowProcA(handle_, message, wparam, lparam);
+}
+
+LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_SIZE:
+        FormResize();
+        break;
+    case WM_ACTIVATEAPP:
+        Application().ActivateChanged(wparam != 0);
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = static_cast<WORD>(wparam);
+        KeyDown(key, KeyboardShiftState());
+        if (key == 0)
+            return 0;
+        break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = static_cast<WORD>(wparam);
+        KeyUp(key, KeyboardShiftState());
+        if (key == 0)
+            return 0;
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        const TMouseButton b = (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)   ? TMouseButton::left
+                               : (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK) ? TMouseButton::right
+                                                                                             : TMouseButton::middle;
+        TShiftState s = MouseShiftState(wparam);
+        if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK) {
+            s |= ssDouble;
+            if (message == WM_LBUTTONDBLCLK)
+                DblClick();
+        }
+        MouseDown(b, s, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const TMouseButton b = message == WM_LBUTTONUP   ? TMouseButton::left
+                               : message == WM_RBUTTONUP ? TMouseButton::right
+                                                         : TMouseButton::middle;
+        MouseUp(b, MouseShiftState(wparam), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        MouseMove(MouseShiftState(wparam), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        return 0;
+    case WM_COMMAND:
+        if (lparam == 0 && HIWORD(wparam) == 0) {
+            if (TMenuItem* item = FindMenuItem(LOWORD(wparam))) {
+                item->Click();
+                return 0;
+            }
+        }
+        break;
+    case WM_MEASUREITEM: {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        if (mis && mis->CtlType == ODT_MENU) {
+            if (TMenuItem* item = FindMenuItem(static_cast<UINT>(mis->itemData))) {
+                MeasureMenuItem(*item, *mis);
+                return TRUE;
+            }
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+        if (dis && dis->CtlType == ODT_MENU) {
+            if (TMenuItem* item = FindMenuItem(static_cast<UINT>(dis->itemData))) {
+                DrawMenuItem(*item, *dis);
+                return TRUE;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return DefaultHandler(message, wparam, lparam);
+}

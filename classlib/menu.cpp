@@ -1,0 +1,149 @@
+#include "menu.h"
+
+#include "application.h"
+#include "form.h"
+
+#include <atomic>
+
+namespace {
+
+// Command ids of menu items: 16 bits in WM_COMMAND, 0 means none. Ids are handed out in a ring;
+// a menu would need 65535 items alive at once to meet an id still in use.
+UINT NextCommand()
+{
+    static std::atomic<unsigned> next{0};
+    unsigned id;
+    do {
+        id = (next.fetch_add(1) % 0xFFFF) + 1;
+    } while (id == 0);
+    return id;
+}
+
+}  // namespace
+
+TMenuItem::TMenuItem(std::string caption, std::string name)
+    : Name(std::move(name)), Caption(std::move(caption)), command_(NextCommand())
+{
+}
+
+TMenuItem::~TMenuItem() = default;
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        OnClick(*this);
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item)
+{
+    return Insert(items_.size(), std::move(item));
+}
+
+TMenuItem& TMenuItem::Add(const std::string& caption, const std::string& name)
+{
+    return Add(std::make_unique<TMenuItem>(caption, name));
+}
+
+TMenuItem& TMenuItem::Insert(size_t index, std::unique_ptr<TMenuItem> item)
+{
+    if (index > items_.size())
+        index = items_.size();
+    item->parent_ = this;
+    TMenuItem& ref = *item;
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    return ref;
+}
+
+void TMenuItem::Delete(size_t index)
+{
+    if (index < items_.size())
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TMenuItem::Clear()
+{
+    items_.clear();
+}
+
+TMenuItem* TMenuItem::FindCommand(UINT command)
+{
+    if (command_ == command)
+        return this;
+    for (auto& item : items_)
+        if (TMenuItem* found = item->FindCommand(command))
+            return found;
+    return nullptr;
+}
+
+TMenuItem* TMenuItem::Find(const std::string& name)
+{
+    if (!name.empty() && Name == name)
+        return this;
+    for (auto& item : items_)
+        if (TMenuItem* found = item->Find(name))
+            return found;
+    return nullptr;
+}
+
+HMENU TMenuItem::BuildPopup() const
+{
+    HMENU menu = CreatePopupMenu();
+    for (const auto& item : items_) {
+        if (!item->Visible)
+            continue;
+        UINT flags = 0;
+        UINT_PTR id = item->Command();
+        HMENU sub = nullptr;
+        if (item->Count() > 0) {
+            sub = item->BuildPopup();
+            flags |= MF_POPUP;
+            id = reinterpret_cast<UINT_PTR>(sub);
+        }
+        if (!item->Enabled)
+            flags |= MF_GRAYED;
+        if (item->Checked)
+            flags |= MF_CHECKED;
+        if (item->OwnerDraw) {
+            // The item data carries the command id, so that the owner finds the item also for
+            // submenu roots, whose system id is the submenu's handle.
+            AppendMenuA(menu, flags | MF_OWNERDRAW, id, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(item->Command())));
+        } else if (item->IsSeparator() && !sub) {
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        } else {
+            AppendMenuA(menu, flags | MF_STRING, id, item->Caption.c_str());
+        }
+    }
+    return menu;
+}
+
+TPopupMenu::TPopupMenu(std::string name) : TComponent(std::move(name))
+{
+}
+
+void TPopupMenu::Popup(TForm& owner, int x, int y)
+{
+    lastchosen_ = nullptr;
+    if (OnPopup)
+        OnPopup(*this);
+    HMENU menu = items_.BuildPopup();
+    // The owner must be the foreground window or the menu does not close when clicked elsewhere.
+    SetForegroundWindow(owner.Handle());
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
+                                                         x, y, 0, owner.Handle(), nullptr));
+    PostMessageA(owner.Handle(), WM_NULL, 0, 0);
+    DestroyMenu(menu);
+    Application().CheckExit();
+    if (chosen == 0)
+        return;
+    lastchosen_ = items_.FindCommand(chosen);
+    if (lastchosen_ && lastchosen_ != &items_)
+        lastchosen_->Click();
+}

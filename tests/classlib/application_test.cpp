@@ -1,0 +1,223 @@
+#include "classlib/application.h"
+#include "classlib/form.h"
+#include "classlib/menu.h"
+#include "foundation/messagebox.h"
+#include "foundation/programend.h"
+#include "classlib/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> events;
+
+std::vector<std::string> boxtexts;
+
+int RecordBox(const std::string& text, const std::string&, unsigned)
+{
+    boxtexts.push_back(text);
+    return IDOK;
+}
+
+// A form whose handlers do what the test asks: throw, pump, or record.
+class ttestform : public TForm {
+public:
+    explicit ttestform(std::string name) : TForm(std::move(name)) {}
+    std::function<void()> onmousedown;
+    std::function<void()> onkey;
+
+protected:
+    void Layout() override
+    {
+        layout.style = WS_POPUP;
+        layout.clientwidth = 50;
+        layout.clientheight = 40;
+        events.push_back("layout " + Name());
+    }
+    void Loaded() override { events.push_back("loaded " + Name()); }
+    void FormCreate() override { events.push_back("create " + Name()); }
+    void FormDestroy() override { events.push_back("destroy " + Name()); }
+    void FormMouseDown(TMouseButton, TShiftState, int, int) override
+    {
+        if (onmousedown)
+            onmousedown();
+    }
+    void FormKeyDown(WORD&, TShiftState) override
+    {
+        if (onkey)
+            onkey();
+    }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application().Reset();
+        events.clear();
+        boxtexts.clear();
+        SetMessageBoxHandler(RecordBox);
+    }
+    void TearDown() override
+    {
+        Application().Reset();
+        SetMessageBoxHandler(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, FormsAreMadeInLayoutWindowLoadedCreateOrderAndOwnedByTheApplicationWindow)
+{
+    ttestform& form = Application().CreateForm<ttestform>("first");
+    EXPECT_EQ(events, (std::vector<std::string>{"layout first", "loaded first", "create first"}));
+    EXPECT_EQ(Application().MainForm(), &form);
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), Application().Handle());
+    EXPECT_EQ(form.ClientWidth(), 50);
+    EXPECT_EQ(form.Caption(), "first");
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(ApplicationTest, ProgramEndInAHandlerDestroysEveryFormLastMadeFirstAndGivesZero)
+{
+    Application().CreateForm<ttestform>("main");
+    ttestform& second = Application().CreateForm<ttestform>("second");
+    Application().CreateForm<ttestform>("third");
+    second.onmousedown = [] { throw ProgramEnd(); };
+    PostMessageA(second.Handle(), WM_LBUTTONDOWN, 0, 0);
+    events.clear();
+    bool returned = false;
+    const int code = Application().RunProtected([&] {
+        Application().Run();
+        returned = true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(events, (std::vector<std::string>{"destroy third", "destroy second", "destroy main"}));
+    EXPECT_EQ(Application().FormCount(), 0u);
+    EXPECT_TRUE(boxtexts.empty());
+}
+
+TEST_F(ApplicationTest, ExitRequestedInsideANestedPumpUnwindsTheWaitingHandler)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    bool pastpump = false;
+    form.onkey = [] { throw ProgramEnd(); };
+    form.onmousedown = [&] {
+        PostMessageA(form.Handle(), WM_KEYDOWN, 'A', 0);
+        // A wait loop of the host: pump until something happens.
+        for (int i = 0; i < 100; ++i) {
+            Application().ProcessMessages();
+            Sleep(1);
+        }
+        pastpump = true;
+    };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(Application().RunProtected([] { Application().Run(); }), 0);
+    EXPECT_FALSE(pastpump);
+    EXPECT_EQ(Application().FormCount(), 0u);
+}
+
+TEST_F(ApplicationTest, AnOrdinaryErrorInAHandlerIsShownAndTheLoopGoesOn)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    int clicks = 0;
+    form.onmousedown = [&] {
+        if (++clicks == 1)
+            throw std::runtime_error("broken handler");
+        Application().Terminate();
+    };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    Application().Run();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(boxtexts, (std::vector<std::string>{"broken handler"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+}
+
+TEST_F(ApplicationTest, ProcessMessagesKeepsQuitForTheMainLoop)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    int clicks = 0;
+    form.onmousedown = [&] { ++clicks; };
+    PostQuitMessage(0);
+    Application().ProcessMessages();
+    EXPECT_TRUE(Application().Terminated());
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    Application().Run();  // returns at once: the quit was kept, not swallowed
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ApplicationTest, WindowTimerTicksOnTheLoopAndHandsErrorsToTheApplication)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    TTimer& timer = form.Own<TTimer>("timer", 10, false);
+    int ticks = 0;
+    timer.OnTimer = [&](TTimer& t) {
+        if (++ticks == 3) {
+            t.SetEnabled(false);
+            throw ProgramEnd();
+        }
+    };
+    timer.SetEnabled(true);
+    EXPECT_EQ(Application().RunProtected([] { Application().Run(); }), 0);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(ApplicationTest, ActivationEventsFireOncePerChange)
+{
+    int on = 0, off = 0;
+    Application().OnActivate = [&] { ++on; };
+    Application().OnDeactivate = [&] { ++off; };
+    Application().ActivateChanged(true);
+    Application().ActivateChanged(true);
+    Application().ActivateChanged(false);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(off, 1);
+}
+
+TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
+{
+    TPopupMenu menu("popup");
+    TMenuItem& a = menu.Items().Add("&Alpha", "alpha");
+    a.Checked = true;
+    menu.Items().Add("hidden").Visible = false;
+    menu.Items().Add("-");
+    TMenuItem& sub = menu.Items().Add("Sub");
+    sub.Add("inner").Enabled = false;
+    TMenuItem& drawn = menu.Items().Add("drawn");
+    drawn.OwnerDraw = true;
+
+    HMENU h = menu.Items().BuildPopup();
+    ASSERT_EQ(GetMenuItemCount(h), 4);
+    EXPECT_TRUE(GetMenuState(h, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(h, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    HMENU inner = GetSubMenu(h, 2);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(GetMenuState(inner, 0, MF_BYPOSITION) & MF_GRAYED);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_ID;
+    ASSERT_TRUE(GetMenuItemInfoA(h, 3, TRUE, &info));
+    EXPECT_TRUE(info.fType & MFT_OWNERDRAW);
+    EXPECT_EQ(info.dwItemData, drawn.Command());
+    DestroyMenu(h);
+
+    EXPECT_EQ(menu.Items().FindCommand(sub.Item(0).Command()), &sub.Item(0));
+    EXPECT_EQ(menu.Items().Find("alpha"), &a);
+}
+
+TEST_F(ApplicationTest, MenuCommandsReachTheItemsOfTheFormsMenus)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    TPopupMenu& menu = form.Own<TPopupMenu>("popupmenu0");
+    int clicked = 0;
+    TMenuItem& item = menu.Items().Add("quit", "quitbutton");
+    item.OnClick = [&](TMenuItem&) { ++clicked; };
+    form.Perform(WM_COMMAND, item.Command(), 0);
+    EXPECT_EQ(clicked, 1);
+}
