@@ -27,8 +27,22 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, L
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
+const UINT ReleaseFormMessage = WM_APP + 1;
+
 LRESULT CALLBACK UtilityWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == ReleaseFormMessage) {
+        // The form is looked up among the living ones by its serial, never trusted as a pointer.
+        const unsigned serial = static_cast<unsigned>(lparam);
+        GuardHandler([serial] {
+            for (size_t i = 0; i < Application().FormCount(); ++i)
+                if (Application().Form(i)->Serial() == serial) {
+                    Application().FreeForm(Application().Form(i));
+                    return;
+                }
+        });
+        return 0;
+    }
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -123,6 +137,14 @@ bool TApplication::FreeForm(TForm* form)
         return true;
     }
     return false;
+}
+
+void TApplication::ReleaseForm(TForm* form)
+{
+    if (form && form->Handle())
+        ShowWindow(form->Handle(), SW_HIDE);
+    if (form)
+        PostMessageA(utility_, ReleaseFormMessage, 0, static_cast<LPARAM>(form->Serial()));
 }
 
 void TApplication::DestroyForms()

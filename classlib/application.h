@@ -47,6 +47,9 @@ public:
     TForm* Form(size_t i) const { return forms_[i].get(); }
     // Destroys one form now (its destruction handlers run); false when the application does not own it.
     bool FreeForm(TForm* form);
+    // Destroys the form once the messages in hand are done: a form may ask for this from inside
+    // one of its own handlers, where freeing it at once would pull the object from under the call.
+    void ReleaseForm(TForm* form);
     // Destroys every form, the last made first, each through its destruction handlers; a failure in
     // one does not keep the others alive.
     void DestroyForms();

@@ -92,6 +92,8 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 
 TForm::TForm(std::string name) : TComponent(std::move(name))
 {
+    static unsigned next = 0;
+    serial_ = ++next;
 }
 
 TForm::~TForm()

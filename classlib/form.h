@@ -41,6 +41,8 @@ public:
 
     HWND Handle() const { return handle_; }
     bool Destroying() const { return destroying_; }
+    // A number no other form of this run carries.
+    unsigned Serial() const { return serial_; }
 
     // Geometry of the window (screen coordinates) and of its client area.
     int Left() const;
@@ -140,6 +142,7 @@ private:
     TMenuItem* FindMenuItem(UINT id) const;
 
     HWND handle_ = nullptr;
+    unsigned serial_;
     bool destroying_ = false;
     bool initialized_ = false;
     bool shownotified_ = false;

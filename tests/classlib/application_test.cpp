@@ -221,3 +221,25 @@ TEST_F(ApplicationTest, MenuCommandsReachTheItemsOfTheFormsMenus)
     form.Perform(WM_COMMAND, item.Command(), 0);
     EXPECT_EQ(clicked, 1);
 }
+
+TEST_F(ApplicationTest, AFormReleasedFromItsOwnHandlerGoesAfterTheHandler)
+{
+    Application().CreateForm<ttestform>("main");
+    ttestform& box = Application().CreateForm<ttestform>("box");
+    box.onmousedown = [&] {
+        Application().ReleaseForm(&box);
+        events.push_back("after release");
+    };
+    events.clear();
+    SendMessageA(box.Handle(), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"after release"}));
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"after release", "destroy box"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+    // A form released twice is freed once.
+    ttestform& other = Application().CreateForm<ttestform>("other");
+    Application().ReleaseForm(&other);
+    Application().ReleaseForm(&other);
+    Application().ProcessMessages();
+    EXPECT_EQ(Application().FormCount(), 1u);
+}
