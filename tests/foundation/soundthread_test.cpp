@@ -1,5 +1,7 @@
 #include "foundation/soundthread.h"
 
+#include "tests/common/testfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <mmsystem.h>
@@ -65,11 +67,7 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        folder = std::string(base) + "velmor_sound_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-        CreateDirectoryA(folder.c_str(), nullptr);
+        folder = tmp.Path() + "\\";
         SetSoundPlayer(&player);
         SetSoundTrace([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m);
@@ -80,15 +78,11 @@ protected:
     {
         SetSoundPlayer(nullptr);
         SetSoundTrace(nullptr);
-        for (const std::string& f : made)
-            DeleteFileA(f.c_str());
-        RemoveDirectoryA(folder.c_str());
     }
     std::string Make(const std::string& name, const std::string& bytes = "RIFF")
     {
         const std::string path = folder + name;
         std::ofstream(path, std::ios::binary) << bytes;
-        made.push_back(path);
         return path;
     }
     std::vector<std::string> Trace()
@@ -104,8 +98,8 @@ protected:
     }
 
     tfakeplayer player;
+    testing_support::TestFolder tmp{"sound"};
     std::string folder;
-    std::vector<std::string> made;
     std::mutex m;
     std::vector<std::string> trace;
 };
