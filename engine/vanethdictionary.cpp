@@ -1,0 +1,129 @@
+#include "vanethdictionary.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "vanethcompiler.h"
+#include "vanethentrycall.h"
+#include "vanethlexer.h"
+
+TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
+    TVanethLexer lexer(text);
+    TVanethCodeList pieces;
+    CompileWordPieces(pieces, lexer, 0);
+    if (pieces.empty()) return nullptr;
+    if (pieces.size() == 1) return std::move(pieces[0]);
+    return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
+}
+
+unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
+    unsigned id = 0;
+    entryNames.Insert(name, &id);
+    return id;
+}
+
+void TNS_VanethDictionary::Link(unsigned entry, unsigned word) {
+    const TVanethCode_base* tree = words.Get(word);
+    if (tree->GetKind() == TVanethCode_base::KindEntryCall) {
+        unsigned target = CreateEntry(static_cast<const TVanethCodeEntryCall*>(tree)->name);
+        callTargets[word] = target;
+    }
+    entryWords[entry].push_back(word);
+    wordEntries[word].insert(entry);
+}
+
+unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
+    if (!tree) return 0;
+    TVanethCode_base* raw = tree.release();
+    TVanethCodePtr wrapped(raw->WrapInContext());
+    unsigned id = 0;
+    if (words.Insert(wrapped.get(), &id))
+        wrapped.release();  // the collection owns it now
+    // else: an equivalent word is stored; the new tree goes with `wrapped`.
+    Link(entry, id);
+    return id;
+}
+
+unsigned TNS_VanethDictionary::InsertWordText(unsigned entry, const std::string& text) {
+    return InsertWord(entry, Compile(text));
+}
+
+unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
+    if (word == 0 || words.Get(word) == nullptr) return 0;
+    Link(entry, word);
+    return word;
+}
+
+int TNS_VanethDictionary::ClearEntry(unsigned entry) {
+    auto it = entryWords.find(entry);
+    if (it == entryWords.end()) return 0;
+    for (unsigned word : it->second) {
+        auto& holders = wordEntries[word];
+        auto one = holders.find(entry);  // one occurrence per listed occurrence
+        if (one != holders.end()) holders.erase(one);
+    }
+    it->second.clear();
+    return 1;
+}
+
+unsigned TNS_VanethDictionary::SetWordText(unsigned entry, const std::string& text) {
+    TVanethCodePtr tree = Compile(text);
+    ClearEntry(entry);
+    return InsertWord(entry, std::move(tree));
+}
+
+unsigned TNS_VanethDictionary::GetFirstWordId(unsigned entry) const {
+    const std::vector<unsigned>* list = EntryWordList(entry);
+    return list && !list->empty() ? list->front() : 0;
+}
+
+unsigned TNS_VanethDictionary::GetEntryWords(unsigned entry, std::vector<unsigned>& out) const {
+    const std::vector<unsigned>* list = EntryWordList(entry);
+    if (!list) return 0;
+    out.insert(out.end(), list->begin(), list->end());
+    return static_cast<unsigned>(list->size());
+}
+
+const std::vector<unsigned>* TNS_VanethDictionary::EntryWordList(unsigned entry) const {
+    auto it = entryWords.find(entry);
+    return it == entryWords.end() ? nullptr : &it->second;
+}
+
+unsigned TNS_VanethDictionary::CollectReachableWords(unsigned entry, std::set<unsigned>& out) const {
+    if (entryWords.find(entry) == entryWords.end()) return 0;
+    std::set<unsigned> visited;
+    std::vector<unsigned> stack{entry};
+    while (!stack.empty()) {
+        unsigned e = stack.back();
+        stack.pop_back();
+        if (!visited.insert(e).second) continue;
+        const std::vector<unsigned>* list = EntryWordList(e);
+        if (!list) continue;
+        for (unsigned word : *list) {
+            auto target = callTargets.find(word);
+            if (target == callTargets.end())
+                out.insert(word);
+            else if (visited.count(target->second) == 0)
+                stack.push_back(target->second);
+        }
+    }
+    return static_cast<unsigned>(out.size());
+}
+
+unsigned TNS_VanethDictionary::CollectCommonWords(const std::vector<unsigned>& entries,
+                                                  std::set<unsigned>& out) const {
+    if (entries.empty()) return 0;
+    if (entries.size() == 1) return CollectReachableWords(entries[0], out);
+    std::set<unsigned> result;
+    CollectReachableWords(entries[0], result);
+    for (size_t k = 1; k < entries.size(); ++k) {
+        std::set<unsigned> next;
+        CollectReachableWords(entries[k], next);
+        std::set<unsigned> both;
+        std::set_intersection(result.begin(), result.end(), next.begin(), next.end(),
+                              std::inserter(both, both.end()));
+        result.swap(both);
+    }
+    out.swap(result);
+    return static_cast<unsigned>(out.size());
+}

@@ -1,0 +1,48 @@
+// The store of one engine: entries (named lists of word ids) and words (code
+// trees stored once and shared by every entry that holds them).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vanethcode.h"
+#include "wordcollection.h"
+
+class TNS_VanethDictionary {
+public:
+    TNS_VanethDictionary() = default;
+    TNS_VanethDictionary(const TNS_VanethDictionary&) = delete;
+    TNS_VanethDictionary& operator=(const TNS_VanethDictionary&) = delete;
+
+    // The whole text as one word (blanks at both ends kept); null when it holds nothing.
+    static TVanethCodePtr Compile(const std::string& text);
+
+    unsigned CreateEntry(const std::string& name);
+    // Takes the tree over; returns its word id, 0 for a null tree.
+    unsigned InsertWord(unsigned entry, TVanethCodePtr tree);
+    unsigned InsertWordText(unsigned entry, const std::string& text);
+    unsigned AddWordId(unsigned entry, unsigned word);
+    int ClearEntry(unsigned entry);
+    unsigned SetWordText(unsigned entry, const std::string& text);
+    unsigned GetFirstWordId(unsigned entry) const;
+    unsigned GetEntryWords(unsigned entry, std::vector<unsigned>& out) const;
+    // The entry's word list without a copy; null when it has none.
+    const std::vector<unsigned>* EntryWordList(unsigned entry) const;
+    unsigned CollectReachableWords(unsigned entry, std::set<unsigned>& out) const;
+    unsigned CollectCommonWords(const std::vector<unsigned>& entries, std::set<unsigned>& out) const;
+
+    unsigned FindEntry(const std::string& name) const { return entryNames.Find(name); }
+    const std::string* EntryName(unsigned entry) const { return entryNames.Get(entry); }
+    TVanethCode_base* GetWord(unsigned word) const { return words.Get(word); }
+
+    TWordPointerCollection<TVanethCode_base, TVanethCode_baseP_Less> words;
+    TWordCollection<std::string, std::less<std::string>> entryNames;
+    std::map<unsigned, unsigned> callTargets;
+    std::map<unsigned, std::vector<unsigned>> entryWords;
+    std::map<unsigned, std::multiset<unsigned>> wordEntries;
+
+private:
+    void Link(unsigned entry, unsigned word);
+};

@@ -1,0 +1,108 @@
+#include "vanethengine.h"
+
+#include "../script/vxsengine.h"
+#include "numbertext.h"
+#include "vanethcompiler.h"
+#include "vanethdictionary.h"
+#include "vanethlexer.h"
+#include "vanethmatch.h"
+
+TVanethEngine::TVanethEngine()
+    : dictionary(new TNS_VanethDictionary),
+      vxs(new TVxsEngine(dictionary.get(), this)),
+      matches(new TNS_VanethMatchDictionary(dictionary.get(), this)) {}
+
+// Members go in reverse order: matches, the script engine, then the store
+// with every stored tree.
+TVanethEngine::~TVanethEngine() = default;
+
+unsigned TVanethEngine::WordCount() { return static_cast<unsigned>(dictionary->wordEntries.size()); }
+
+unsigned TVanethEngine::EntryCount() { return static_cast<unsigned>(dictionary->entryWords.size()); }
+
+unsigned TVanethEngine::MatchCount() { return matches->Count(); }
+
+std::string TVanethEngine::EncodeEntryName(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (IsLeadByte(c)) {
+            if (i + 1 >= text.size()) break;
+            out += c;
+            out += text[++i];
+        } else if (IsAsciiLetter(c) || IsAsciiDigit(c)) {
+            out += c;
+        } else {
+            out += '.';
+        }
+    }
+    return out;
+}
+
+int TVanethEngine::ClearEntry(const std::string& name) {
+    unsigned id = dictionary->FindEntry(name);
+    if (id == 0) return 0;
+    if (IsProtected(id)) return 1;
+    return dictionary->ClearEntry(id);
+}
+
+unsigned TVanethEngine::AddWord(const std::string& name, const std::string& word) {
+    unsigned id = dictionary->CreateEntry(name);
+    if (IsProtected(id)) return 1;
+    return dictionary->InsertWordText(id, word);
+}
+
+unsigned TVanethEngine::SetWord(const std::string& name, const std::string& word) {
+    unsigned id = dictionary->CreateEntry(name);
+    if (IsProtected(id)) return 1;
+    return dictionary->SetWordText(id, word);
+}
+
+bool TVanethEngine::ProtectEntry(const std::string& name) {
+    return protectedEntries.insert(dictionary->CreateEntry(name)).second;
+}
+
+std::string TVanethEngine::RunFirstWord(const std::string& name) {
+    const TVanethCode_base* tree = dictionary->GetWord(dictionary->GetFirstWordId(dictionary->FindEntry(name)));
+    return tree ? tree->Run(vxs.get()) : std::string();
+}
+
+std::string TVanethEngine::RunEntryId(unsigned entry) {
+    // Pick the position first and read one id: the same draw as copying the
+    // list, without the copy.
+    const std::vector<unsigned>* list = dictionary->EntryWordList(entry);
+    if (!list || list->empty()) return std::string();
+    unsigned word = (*list)[vxs->RandomIndex(static_cast<uint32_t>(list->size()))];
+    const TVanethCode_base* tree = dictionary->GetWord(word);
+    return tree ? tree->Run(vxs.get()) : std::string();
+}
+
+std::string TVanethEngine::RunEntry(const std::string& name) {
+    return RunEntryId(dictionary->FindEntry(name));
+}
+
+std::string TVanethEngine::RunMatchingEntry() {
+    std::vector<unsigned> ids;
+    if (matches->CollectMatchingEntries(ids) == 0) return std::string();
+    return RunEntryId(ids[vxs->RandomIndex(static_cast<uint32_t>(ids.size()))]);
+}
+
+std::string TVanethEngine::RunScript(const std::string& text) {
+    TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);
+    if (!tree) return std::string();
+    TVanethCode_base* raw = tree.release();
+    TVanethCodePtr top(raw->WrapInContext());
+    return top->Run(vxs.get());
+}
+
+TVanethCodePtr TVanethEngine::CompileWord(TVanethLexer& lexer) {
+    lexer.position = lexer.SkipBlanks();
+    TVanethCodeList pieces;
+    CompileWordPieces(pieces, lexer, ',');
+    if (pieces.empty()) return nullptr;
+    if (pieces.size() == 1) return std::move(pieces[0]);
+    return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
+}
+
+void TVanethEngine::SeedRandom(uint32_t seed) { vxs->SeedRandom(seed); }

@@ -1,0 +1,90 @@
+// The engine interface every part of the console program talks to, and the
+// dictionary engine that implements it.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vanethcode.h"
+
+class TNS_VanethDictionary;
+class TNS_VanethMatchDictionary;
+class TVanethLexer;
+class TVxsEngine;
+
+class TNS_Engine_base {
+public:
+    TNS_Engine_base() = default;
+    TNS_Engine_base(const TNS_Engine_base&) = delete;
+    TNS_Engine_base& operator=(const TNS_Engine_base&) = delete;
+
+    virtual unsigned WordCount() { return 0; }
+    virtual unsigned EntryCount() { return 0; }
+    virtual unsigned MatchCount() { return 0; }
+    virtual std::string EncodeEntryName(const std::string& text) { return text; }
+    virtual int ClearEntry(const std::string& name) = 0;
+    virtual unsigned AddWord(const std::string& name, const std::string& word) = 0;
+    virtual unsigned SetWord(const std::string& name, const std::string& word) {
+        ClearEntry(name);
+        return AddWord(name, word);
+    }
+    virtual bool ProtectEntry(const std::string& name) = 0;
+    virtual std::string RunFirstWord(const std::string& name) = 0;
+    virtual std::string RunEntry(const std::string& name) = 0;
+    virtual std::string RunMatchingEntry() = 0;
+    virtual void SetDataPath(const std::string& path) { dataPath = path; }
+    virtual std::string GetDataPath() { return dataPath; }
+    virtual int LoadDictionary(const std::string& fileName) = 0;
+    virtual int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
+                               bool encipher) = 0;
+    virtual ~TNS_Engine_base() = default;
+
+protected:
+    std::string dataPath;
+};
+
+class TVanethEngine : public TNS_Engine_base {
+public:
+    TVanethEngine();
+    ~TVanethEngine() override;
+
+    unsigned WordCount() override;
+    unsigned EntryCount() override;
+    unsigned MatchCount() override;
+    std::string EncodeEntryName(const std::string& text) override;
+    // On a write-protected entry the three changes below return 1 and change
+    // nothing (the 1 is not a word id).
+    int ClearEntry(const std::string& name) override;
+    unsigned AddWord(const std::string& name, const std::string& word) override;
+    unsigned SetWord(const std::string& name, const std::string& word) override;
+    bool ProtectEntry(const std::string& name) override;
+    std::string RunFirstWord(const std::string& name) override;
+    std::string RunEntry(const std::string& name) override;
+    std::string RunMatchingEntry() override;
+    int LoadDictionary(const std::string& fileName) override;
+    int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
+                       bool encipher) override;
+
+    // Compiles the whole text as one word and runs it once in a fresh context.
+    std::string RunScript(const std::string& text);
+    // One word of a dictionary line, up to and including the next ",".
+    TVanethCodePtr CompileWord(TVanethLexer& lexer);
+
+    // Seeds the random source that every pick draws from.
+    void SeedRandom(uint32_t seed);
+
+    TNS_VanethDictionary& Dictionary() { return *dictionary; }
+    TVxsEngine& Vxs() { return *vxs; }
+    TNS_VanethMatchDictionary& Matches() { return *matches; }
+    bool IsProtected(unsigned entry) const { return protectedEntries.count(entry) != 0; }
+
+private:
+    std::string RunEntryId(unsigned entry);
+
+    std::unique_ptr<TNS_VanethDictionary> dictionary;
+    std::unique_ptr<TVxsEngine> vxs;
+    std::unique_ptr<TNS_VanethMatchDictionary> matches;
+    std::set<unsigned> protectedEntries;
+};

@@ -1,0 +1,150 @@
+// The engine of inline scripts: command registry, context stack, random
+// source and the limits that keep data-driven recursion off the stack's end.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../engine/randomsource.h"
+
+class TNS_VanethDictionary;
+class TNS_Engine_base;
+class TVxsEngine;
+class TVanethCodeInlineScriptStatement;
+
+class TVxsFunction_base {
+public:
+    explicit TVxsFunction_base(TVxsEngine* owner) : owner(owner) {}
+    TVxsFunction_base(const TVxsFunction_base&) = delete;
+    TVxsFunction_base& operator=(const TVxsFunction_base&) = delete;
+    // Virtual so that commands with members (the expression evaluator keeps
+    // its tokens) are destroyed whole through the registry's base pointers.
+    virtual ~TVxsFunction_base() = default;
+
+    // Sets the help texts; true asks for registration.
+    virtual bool Describe() = 0;
+    // words[0] is the command word itself.
+    virtual std::string Call(const std::vector<std::string>& words) = 0;
+
+    const char* name = "none.";
+    const char* format = "none.";
+    const char* result = "none.";
+    const char* explanation = "none.";
+    TVxsEngine* owner;
+};
+
+// The clock of the "date" command, replaceable for tests.
+class TClockSource {
+public:
+    virtual ~TClockSource() = default;
+    // Seconds since 1970-01-01 00:00 UTC.
+    virtual int64_t Now() = 0;
+};
+
+class TVxsEngine {
+public:
+    struct TContext {
+        std::vector<std::string> history;
+    };
+
+    // Nesting of runs (entry calls, contexts, inline scripts) beyond which a
+    // run gives "" instead of going deeper.
+    static constexpr size_t kMaxRunDepth = 200;
+
+    TVxsEngine(TNS_VanethDictionary* dictionary, TNS_Engine_base* engine);
+    ~TVxsEngine();
+    TVxsEngine(const TVxsEngine&) = delete;
+    TVxsEngine& operator=(const TVxsEngine&) = delete;
+
+    // The command's result, or "" when no command has the name words[0].
+    std::string CallFunction(const std::vector<std::string>& words);
+    std::string RunStatements(std::vector<const TVanethCodeInlineScriptStatement*> statements);
+
+    // Registers a command unless its Describe refuses; takes ownership.
+    void Register(std::unique_ptr<TVxsFunction_base> function);
+    TVxsFunction_base* FindFunction(const std::string& name) const;
+    const std::vector<std::unique_ptr<TVxsFunction_base>>& Functions() const { return functionList; }
+
+    // Context stack; an empty slot is a null entry. Its depth stays below the
+    // run depth, since every push happens inside a counted run.
+    void PushContext();
+    void PushEmptySlot();
+    void Pop();
+    TContext* Top() const;
+    void Record(const std::string& result);
+    size_t StackDepth() const { return contextStack.size(); }
+
+    // Run depth: every nested run enters through EnterRun / LeaveRun (use
+    // TRunDepthGuard). EnterRun refuses beyond the limit or when the run
+    // budget is spent.
+    bool EnterRun();
+    void LeaveRun() { --runDepth; }
+    size_t RunDepth() const { return runDepth; }
+
+    // An optional cap on the total number of runs and loop passes, for
+    // fuzzing; 0 means none (the default).
+    void SetRunBudget(uint64_t steps) { budget = steps; budgetEnabled = steps != 0; }
+    bool Spend();
+
+    // Random picks.
+    void SetRandomSource(std::unique_ptr<TRandomSource> source) { random = std::move(source); }
+    void SeedRandom(uint32_t seed) { random->Seed(seed); }
+    uint32_t NextRandom() { return random->Next() & 0x7FFFu; }
+    // A pick from 0 to n - 1 (n at least 1).
+    uint32_t RandomIndex(uint32_t n);
+
+    void SetClock(std::unique_ptr<TClockSource> source) { clock = std::move(source); }
+    TClockSource& Clock() { return *clock; }
+
+    TNS_VanethDictionary* dictionary;
+    TNS_Engine_base* engine;
+
+private:
+    std::map<std::string, TVxsFunction_base*> functionMap;
+    std::vector<std::unique_ptr<TVxsFunction_base>> functionList;
+    std::vector<std::unique_ptr<TContext>> contextStack;
+    std::unique_ptr<TRandomSource> random;
+    std::unique_ptr<TClockSource> clock;
+    size_t runDepth = 0;
+    uint64_t budget = 0;
+    bool budgetEnabled = false;
+};
+
+// Pushes a context (or an empty slot) and pops it on every path, exceptions
+// included.
+class TContextSlotGuard {
+public:
+    TContextSlotGuard(TVxsEngine& engine, bool withContext) : engine(engine) {
+        if (withContext)
+            engine.PushContext();
+        else
+            engine.PushEmptySlot();
+    }
+    ~TContextSlotGuard() { engine.Pop(); }
+    TContextSlotGuard(const TContextSlotGuard&) = delete;
+    TContextSlotGuard& operator=(const TContextSlotGuard&) = delete;
+
+private:
+    TVxsEngine& engine;
+};
+
+class TRunDepthGuard {
+public:
+    explicit TRunDepthGuard(TVxsEngine& engine) : engine(engine), entered(engine.EnterRun()) {}
+    ~TRunDepthGuard() {
+        if (entered) engine.LeaveRun();
+    }
+    TRunDepthGuard(const TRunDepthGuard&) = delete;
+    TRunDepthGuard& operator=(const TRunDepthGuard&) = delete;
+    bool Entered() const { return entered; }
+
+private:
+    TVxsEngine& engine;
+    bool entered;
+};
+
+// Registers the built-in commands in their fixed order (vxscommands.cpp).
+void RegisterVxsCommands(TVxsEngine& engine);

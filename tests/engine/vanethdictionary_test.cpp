@@ -1,0 +1,120 @@
+#include "../../engine/vanethdictionary.h"
+#include "../../engine/vanethentrycall.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Both indexes agree: each word occurs in an entry's list as often as the
+// entry occurs in the word's holders.
+void ExpectIndexesAgree(const TNS_VanethDictionary& d) {
+    std::map<std::pair<unsigned, unsigned>, int> count;
+    for (const auto& ew : d.entryWords)
+        for (unsigned w : ew.second) ++count[{ew.first, w}];
+    for (const auto& we : d.wordEntries)
+        for (unsigned e : we.second) --count[{e, we.first}];
+    for (const auto& c : count)
+        ASSERT_EQ(c.second, 0) << "entry " << c.first.first << " word " << c.first.second;
+}
+
+}  // namespace
+
+TEST(VanethDictionary, OneWordSharedByTwoEntries) {
+    TNS_VanethDictionary d;
+    unsigned a = d.CreateEntry("a"), b = d.CreateEntry("b");
+    unsigned w1 = d.InsertWordText(a, "hello ${x}");
+    unsigned w2 = d.InsertWordText(b, "hello ${x}");
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(d.wordEntries.size(), 1u);
+    EXPECT_EQ(d.wordEntries[w1].size(), 2u);
+    // A text node and a word of the same text are two words.
+    EXPECT_NE(d.InsertWordText(a, "a b"), d.InsertWordText(a, "\"a b\""));
+    ExpectIndexesAgree(d);
+}
+
+TEST(VanethDictionary, RepeatsAndClearing) {
+    TNS_VanethDictionary d;
+    unsigned a = d.CreateEntry("a"), b = d.CreateEntry("b");
+    unsigned w = d.InsertWordText(a, "x");
+    d.InsertWordText(a, "x");
+    d.InsertWordText(b, "x");
+    std::vector<unsigned> ids;
+    EXPECT_EQ(d.GetEntryWords(a, ids), 2u);
+    EXPECT_EQ(ids, (std::vector<unsigned>{w, w}));
+    EXPECT_EQ(d.ClearEntry(a), 1);
+    // Both of a's occurrences go, b's stays.
+    EXPECT_EQ(d.wordEntries[w], (std::multiset<unsigned>{b}));
+    EXPECT_EQ(d.GetFirstWordId(a), 0u);
+    ids.clear();
+    EXPECT_EQ(d.GetEntryWords(a, ids), 0u);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(d.entryWords.size(), 2u);
+    EXPECT_EQ(d.ClearEntry(d.CreateEntry("never")), 0);
+    EXPECT_EQ(d.SetWordText(b, ""), 0u);
+    EXPECT_EQ(d.GetFirstWordId(b), 0u);
+    EXPECT_EQ(d.AddWordId(b, 0), 0u);
+    EXPECT_EQ(d.AddWordId(b, 99), 0u);
+    EXPECT_EQ(d.AddWordId(b, w), w);
+    ExpectIndexesAgree(d);
+}
+
+TEST(VanethDictionary, ReachableWordsSeeThroughEntryCalls) {
+    TNS_VanethDictionary d;
+    unsigned a = d.CreateEntry("a"), b = d.CreateEntry("b"), u = d.CreateEntry("u");
+    d.InsertWordText(a, "${b}");
+    d.InsertWordText(b, "${a}");
+    unsigned x = d.InsertWordText(b, "x");
+    std::set<unsigned> out;
+    EXPECT_EQ(d.CollectReachableWords(a, out), 1u);
+    EXPECT_EQ(out, (std::set<unsigned>{x}));
+    out.clear();
+    d.InsertWordText(u, "${unknown}");
+    EXPECT_NE(d.FindEntry("unknown"), 0u);  // the call target got a name
+    EXPECT_EQ(d.CollectReachableWords(u, out), 0u);
+    // A trailing blank makes an ordinary word, not an entry-call word.
+    unsigned t = d.CreateEntry("t");
+    unsigned tw = d.InsertWordText(t, "${b} ");
+    EXPECT_EQ(d.callTargets.count(tw), 0u);
+    out.clear();
+    d.CollectReachableWords(t, out);
+    EXPECT_EQ(out, (std::set<unsigned>{tw}));
+}
+
+TEST(VanethDictionary, CommonWords) {
+    TNS_VanethDictionary d;
+    unsigned e1 = d.CreateEntry("e1"), e2 = d.CreateEntry("e2"), e3 = d.CreateEntry("e3");
+    unsigned w1 = d.InsertWordText(e1, "1"), w2 = d.InsertWordText(e1, "2"), w3 = d.InsertWordText(e1, "3");
+    d.AddWordId(e2, w2);
+    d.AddWordId(e2, w3);
+    d.AddWordId(e3, w3);
+    d.InsertWordText(e3, "4");
+    std::set<unsigned> out;
+    EXPECT_EQ(d.CollectCommonWords({e1, e2, e3}, out), 1u);
+    EXPECT_EQ(out, (std::set<unsigned>{w3}));
+    out.clear();
+    EXPECT_EQ(d.CollectCommonWords({e1, e2}, out), 2u);
+    out.clear();
+    EXPECT_EQ(d.CollectCommonWords({e1, d.CreateEntry("empty")}, out), 0u);
+    EXPECT_EQ(d.CollectCommonWords({}, out), 0u);
+    (void)w1;
+}
+
+TEST(VanethDictionary, IndexesAgreeAfterRandomChanges) {
+    TNS_VanethDictionary d;
+    std::mt19937 rng(7);
+    const char* texts[] = {"a", "b", "${c}", "x y", "$(echo z)", ""};
+    for (int step = 0; step < 2000; ++step) {
+        unsigned e = d.CreateEntry(std::string(1, static_cast<char>('a' + rng() % 6)));
+        const char* text = texts[rng() % 6];
+        switch (rng() % 4) {
+            case 0: d.InsertWordText(e, text); break;
+            case 1: d.AddWordId(e, 1 + rng() % (d.words.Count() + 1)); break;
+            case 2: d.ClearEntry(e); break;
+            case 3: d.SetWordText(e, text); break;
+        }
+        ExpectIndexesAgree(d);
+        if (HasFatalFailure()) return;
+    }
+}

@@ -1,0 +1,64 @@
+#include "../../engine/vanethcode.h"
+#include "../../engine/wordcollection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(WordCollection, IdsFromOneWithoutRepeats) {
+    TWordCollection<std::string, std::less<std::string>> c;
+    for (const char* s : {"a", "b", "c"}) EXPECT_TRUE(c.Insert(s));
+    unsigned id = 0;
+    EXPECT_FALSE(c.Insert("c", &id));
+    EXPECT_EQ(id, 3u);
+    EXPECT_EQ(c.Count(), 3u);
+    EXPECT_EQ(c.Find("b"), 2u);
+    EXPECT_EQ(c.Find("z"), 0u);
+    EXPECT_EQ(c.Get(0), nullptr);
+    EXPECT_EQ(c.Get(4), nullptr);
+    ASSERT_NE(c.Get(3), nullptr);
+    EXPECT_EQ(*c.Get(3), "c");
+}
+
+namespace {
+
+int destroyed = 0;
+
+struct Counted {
+    explicit Counted(int v) : value(v) {}
+    virtual ~Counted() { ++destroyed; }
+    int value;
+};
+
+struct CountedLess {
+    bool operator()(const Counted* a, const Counted* b) const { return a->value < b->value; }
+};
+
+}  // namespace
+
+TEST(WordCollection, PointerCollectionOwnsEachObjectOnce) {
+    destroyed = 0;
+    {
+        TWordPointerCollection<Counted, CountedLess> c;
+        c.Insert(new Counted(1));
+        c.Insert(new Counted(2));
+        Counted* duplicate = new Counted(1);
+        unsigned id = 0;
+        EXPECT_FALSE(c.Insert(duplicate, &id));
+        EXPECT_EQ(id, 1u);
+        delete duplicate;  // the caller keeps what was not stored
+        EXPECT_EQ(c.Get(2)->value, 2);
+        EXPECT_EQ(c.Get(3), nullptr);
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST(WordCollection, KindsOrderApartEvenWithEqualText) {
+    TVanethCodeString text("ab");
+    TVanethCodeList pieces;
+    pieces.emplace_back(new TVanethCodeString("a"));
+    pieces.emplace_back(new TVanethCodeString("b"));
+    TVanethCodeWord word(std::move(pieces));
+    TVanethCode_baseP_Less less;
+    EXPECT_NE(less(&text, &word), less(&word, &text));
+}
