@@ -1,6 +1,7 @@
 #include "vanethcode.h"
 
 #include "../script/vxsengine.h"
+#include "numbertext.h"
 
 namespace {
 
@@ -34,14 +35,62 @@ TVanethCode_base* TVanethCode_base::WrapInContext() { return this; }
 
 std::string TVanethCodeString::Run(TVxsEngine*) const { return text; }
 
-std::string TVanethCodeString::GetSource() const {
+namespace {
+
+// The text between double quotes, as the lexer reads it back: a double-byte
+// character is copied whole (its trail byte may equal a quote or a
+// backslash), a quote is escaped, a backslash goes with the character after
+// it, and a backslash before a quote or at the end (where it would escape the
+// quote) is written between two quoted parts instead.
+std::string QuoteText(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '\\';
-        out += c;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (IsLeadByte(c) && i + 1 < text.size()) {
+            out += c;
+            out += text[++i];
+        } else if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\' && (i + 1 == text.size() || text[i + 1] == '"')) {
+            out += "\"\\\"";
+        } else if (c == '\\') {
+            // The lexer takes a backslash and the character after it together.
+            out += c;
+            out += text[++i];
+            if (IsLeadByte(text[i]) && i + 1 < text.size()) out += text[++i];
+        } else {
+            out += c;
+        }
     }
     out += '"';
     return out;
+}
+
+// True when the last byte of the text is a lead byte without its trail byte.
+bool EndsInLoneLeadByte(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsLeadByte(text[i])) {
+            if (i + 1 == text.size()) return true;
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string TVanethCodeString::GetSource() const {
+    // A "$" followed by a lone lead byte (kept as text by the lexer) cannot
+    // stand inside quotes, where the lead byte would take the closing quote:
+    // it is written as it stands, after the quoted rest.
+    if (text.size() >= 2 && EndsInLoneLeadByte(text) && text[text.size() - 2] == '$') {
+        std::string body = text.substr(0, text.size() - 2);
+        return (body.empty() ? std::string() : QuoteText(body)) + text.substr(text.size() - 2);
+    }
+    return QuoteText(text);
 }
 
 void TVanethCodeString::Dump(std::ostream& out, unsigned level) const {
@@ -57,7 +106,11 @@ bool TVanethCodeString::Less(const TVanethCode_base& other) const {
 
 std::string TVanethCodeWord::Run(TVxsEngine* engine) const {
     std::string result;
-    for (const auto& piece : pieces) result += piece->Run(engine);
+    for (const auto& piece : pieces) {
+        result += piece->Run(engine);
+        if (engine->OutputExhausted()) return std::string();
+    }
+    if (!engine->Produce(result.size())) return std::string();
     return result;
 }
 
@@ -169,7 +222,10 @@ bool TVanethCodeInlineScript::Less(const TVanethCode_base& other) const {
 std::string TVanethCodeInlineScriptStatement::Run(TVxsEngine* engine) const {
     std::vector<std::string> words;
     words.reserve(arguments.size());
-    for (const auto& argument : arguments) words.push_back(argument->Run(engine));
+    for (const auto& argument : arguments) {
+        words.push_back(argument->Run(engine));
+        if (engine->OutputExhausted()) return std::string();
+    }
     return engine->CallFunction(words);
 }
 

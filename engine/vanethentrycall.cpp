@@ -87,7 +87,7 @@ bool TVanethCodeAndEntryCall::Less(const TVanethCode_base& other) const {
 
 std::string TVanethCodeTempEntryCall::Run(TVxsEngine* engine) const {
     TVxsEngine::TContext* top = engine->Top();
-    if (!top || index >= top->history.size()) return std::string();
+    if (!top || index >= top->history.size() || engine->OutputExhausted()) return std::string();
     return top->history[index];
 }
 

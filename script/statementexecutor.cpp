@@ -16,10 +16,11 @@ std::string RunArg(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s
 // One loop pass: the body in a fresh context. False when the run budget is spent.
 bool RunPass(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s, size_t body,
              std::string& r) {
-    if (!engine->Spend()) return false;
+    if (engine->OutputExhausted() || !engine->Spend()) return false;
     TContextSlotGuard slot(*engine, true);
-    r += RunArg(engine, s, body);
-    return true;
+    std::string pass = RunArg(engine, s, body);
+    r += pass;
+    return engine->Produce(pass.size());
 }
 
 std::string RunForeach(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s) {
@@ -78,6 +79,7 @@ std::string TVxsEngine::RunStatements(std::vector<const TVanethCodeInlineScriptS
             r = s->Run(this);
         }
         output += r;
+        if (!Produce(r.size())) return std::string();
     }
     return output;
 }

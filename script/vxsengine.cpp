@@ -62,7 +62,8 @@ bool TVxsEngine::Spend() {
 }
 
 bool TVxsEngine::EnterRun() {
-    if (runDepth >= kMaxRunDepth || !Spend()) return false;
+    if (runDepth == 0) produced = 0;  // a new top-level run
+    if (runDepth >= kMaxRunDepth || OutputExhausted() || !Spend()) return false;
     ++runDepth;
     return true;
 }

@@ -84,6 +84,19 @@ public:
     void LeaveRun() { --runDepth; }
     size_t RunDepth() const { return runDepth; }
 
+    // Text produced by one top-level run (words, statements, loop passes)
+    // beyond which every run of it gives "" and loops stop: a dictionary whose
+    // entries double their text at every nesting level would otherwise
+    // exhaust memory.
+    static constexpr size_t kDefaultOutputLimit = size_t(64) << 20;
+    void SetOutputLimit(size_t bytes) { outputLimit = bytes; }
+    // Counts produced text; false once the limit is passed.
+    bool Produce(size_t bytes) {
+        produced += bytes;
+        return produced <= outputLimit;
+    }
+    bool OutputExhausted() const { return produced > outputLimit; }
+
     // An optional cap on the total number of runs and loop passes, for
     // fuzzing; 0 means none (the default).
     void SetRunBudget(uint64_t steps) { budget = steps; budgetEnabled = steps != 0; }
@@ -109,6 +122,8 @@ private:
     std::unique_ptr<TRandomSource> random;
     std::unique_ptr<TClockSource> clock;
     size_t runDepth = 0;
+    size_t produced = 0;
+    size_t outputLimit = kDefaultOutputLimit;
     uint64_t budget = 0;
     bool budgetEnabled = false;
 };

@@ -97,6 +97,23 @@ TEST(VanethCompiler, SourceFormRunsLikeTheWord) {
     }
 }
 
+TEST(VanethCompiler, EveryTextSurvivesItsSourceForm) {
+    TVanethEngine engine;
+    const std::string texts[] = {
+        "plain", "a\\", "a\\\"b", "\\", "\"", "a\\\\", "\x89\"", "\x95\\x", "$\x89", " $\x89",
+        "x\\y", "${a}", "$(echo)", "\t,:;",
+    };
+    for (const auto& text : texts) {
+        std::string source = TVanethCodeString(text).GetSource();
+        EXPECT_EQ(engine.RunScript(source), text) << source;
+    }
+    // A malformed "$" before a double-byte character keeps a stable source form.
+    TVanethCodePtr tree = TNS_VanethDictionary::Compile("$\x89" "a&b}");
+    std::string once = TNS_VanethDictionary::Compile(tree->GetSource())->GetSource();
+    EXPECT_EQ(TNS_VanethDictionary::Compile(once)->GetSource(), once);
+    EXPECT_EQ(engine.RunScript(tree->GetSource()), "$\x89" "a&b}");
+}
+
 TEST(VanethCompiler, CommaTerminatedWords) {
     TVanethEngine engine;
     TVanethLexer lexer("a , b,,  c d ,");

@@ -198,3 +198,15 @@ TEST_F(EngineTest, MatchingEntries) {
     FixRandom({0});
     EXPECT_EQ(engine.RunMatchingEntry(), "hi");
 }
+
+TEST_F(EngineTest, DoublingDictionariesStopAtTheOutputLimit) {
+    engine.Vxs().SetOutputLimit(1 << 20);
+    engine.AddWord("double", "xy${double}${0}");
+    engine.AddWord("wide", "$(echo ${wide} ${0} ${0} ${0})");
+    EXPECT_EQ(Run("${double}"), "");
+    EXPECT_EQ(Run("${wide}"), "");
+    EXPECT_EQ(Run("$(while 1 abc)"), "");
+    // The next top-level run starts with a fresh allowance.
+    EXPECT_EQ(Run("$(echo ok)"), "ok");
+    EXPECT_EQ(Run("$(loop 1000 abc)").size(), 3000u);
+}
