@@ -1,6 +1,6 @@
 // Reading and writing dictionary files. The file formats come with the
 // dictionary reader; until it is in place no file is read or written.
-#include "vanethengine.h"
+#include "engine/vanethengine.h"
 
 int TVanethEngine::LoadDictionary(const std::string&) { return 0; }
 

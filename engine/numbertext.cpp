@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "engine/numbertext.h"
 
 std::string IntToString(int32_t n) {
     // Work on the magnitude as unsigned so the smallest value needs no negation.

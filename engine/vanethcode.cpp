@@ -1,7 +1,7 @@
-#include "vanethcode.h"
+#include "engine/vanethcode.h"
 
-#include "../script/vxsengine.h"
-#include "numbertext.h"
+#include "script/vxsengine.h"
+#include "engine/numbertext.h"
 
 namespace {
 

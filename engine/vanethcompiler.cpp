@@ -1,7 +1,7 @@
-#include "vanethcompiler.h"
+#include "engine/vanethcompiler.h"
 
-#include "numbertext.h"
-#include "vanethentrycall.h"
+#include "engine/numbertext.h"
+#include "engine/vanethentrycall.h"
 
 namespace {
 

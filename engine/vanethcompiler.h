@@ -2,8 +2,8 @@
 // fails: what is not a valid substitution stays literal text.
 #pragma once
 
-#include "vanethcode.h"
-#include "vanethlexer.h"
+#include "engine/vanethcode.h"
+#include "engine/vanethlexer.h"
 
 // Nesting of "$(" beyond which a further "$(" stays literal text, so that no
 // input makes the compiler, or the runs and destructors of its trees, recurse

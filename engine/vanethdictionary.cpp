@@ -1,11 +1,11 @@
-#include "vanethdictionary.h"
+#include "engine/vanethdictionary.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "vanethcompiler.h"
-#include "vanethentrycall.h"
-#include "vanethlexer.h"
+#include "engine/vanethcompiler.h"
+#include "engine/vanethentrycall.h"
+#include "engine/vanethlexer.h"
 
 TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
     TVanethLexer lexer(text);

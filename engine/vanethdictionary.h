@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vanethcode.h"
-#include "wordcollection.h"
+#include "engine/vanethcode.h"
+#include "engine/wordcollection.h"
 
 class TNS_VanethDictionary {
 public:

@@ -1,11 +1,11 @@
-#include "vanethengine.h"
+#include "engine/vanethengine.h"
 
-#include "../script/vxsengine.h"
-#include "numbertext.h"
-#include "vanethcompiler.h"
-#include "vanethdictionary.h"
-#include "vanethlexer.h"
-#include "vanethmatch.h"
+#include "script/vxsengine.h"
+#include "engine/numbertext.h"
+#include "engine/vanethcompiler.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethlexer.h"
+#include "engine/vanethmatch.h"
 
 TVanethEngine::TVanethEngine()
     : dictionary(new TNS_VanethDictionary),

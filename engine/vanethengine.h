@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vanethcode.h"
+#include "engine/vanethcode.h"
 
 class TNS_VanethDictionary;
 class TNS_VanethMatchDictionary;

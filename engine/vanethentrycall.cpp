@@ -1,8 +1,8 @@
-#include "vanethentrycall.h"
+#include "engine/vanethentrycall.h"
 
-#include "../script/vxsengine.h"
-#include "numbertext.h"
-#include "vanethdictionary.h"
+#include "script/vxsengine.h"
+#include "engine/numbertext.h"
+#include "engine/vanethdictionary.h"
 
 namespace {
 

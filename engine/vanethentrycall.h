@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vanethcode.h"
+#include "engine/vanethcode.h"
 
 class TVanethCodeEntryCall : public TVanethCode_base {
 public:

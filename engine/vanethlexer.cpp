@@ -1,6 +1,6 @@
-#include "vanethlexer.h"
+#include "engine/vanethlexer.h"
 
-#include "numbertext.h"
+#include "engine/numbertext.h"
 
 #include <cstring>
 

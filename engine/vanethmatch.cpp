@@ -1,9 +1,9 @@
-#include "vanethmatch.h"
+#include "engine/vanethmatch.h"
 
-#include "numbertext.h"
-#include "vanethcode.h"
-#include "vanethdictionary.h"
-#include "vanethengine.h"
+#include "engine/numbertext.h"
+#include "engine/vanethcode.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
 
 bool TVanethMatchFind::Match(TNS_Engine_base* engine) const {
     std::string text = engine->RunFirstWord(entryName);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wordcollection.h"
+#include "engine/wordcollection.h"
 
 class TNS_Engine_base;
 class TNS_VanethDictionary;

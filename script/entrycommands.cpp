@@ -1,6 +1,6 @@
-#include "entrycommands.h"
+#include "script/entrycommands.h"
 
-#include "../engine/vanethengine.h"
+#include "engine/vanethengine.h"
 
 namespace {
 

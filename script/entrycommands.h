@@ -1,7 +1,7 @@
 // Commands that read, change and run dictionary entries.
 #pragma once
 
-#include "vxsengine.h"
+#include "script/vxsengine.h"
 
 class VXS_echo : public TVxsFunction_base {
 public:

@@ -1,11 +1,11 @@
 // The statement executor of inline scripts: command calls and the control
 // words "NULL", "if", "while", "until", "loop", "foreach", "?" and "silent".
-#include "vxsengine.h"
+#include "script/vxsengine.h"
 
-#include "../engine/numbertext.h"
-#include "../engine/vanethcode.h"
-#include "../engine/vanethdictionary.h"
-#include "../engine/vanethengine.h"
+#include "engine/numbertext.h"
+#include "engine/vanethcode.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The built-in commands, registered in their fixed order (the order of the
 // "help" listing).
-#include "entrycommands.h"
-#include "vxsengine.h"
+#include "script/entrycommands.h"
+#include "script/vxsengine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vxsengine.h"
+#include "script/vxsengine.h"
 
 #include <ctime>
 

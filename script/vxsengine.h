@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/randomsource.h"
+#include "engine/randomsource.h"
 
 class TNS_VanethDictionary;
 class TNS_Engine_base;

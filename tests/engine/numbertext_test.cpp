@@ -1,5 +1,5 @@
-#include "../../engine/numbertext.h"
-#include "../../engine/randomsource.h"
+#include "engine/numbertext.h"
+#include "engine/randomsource.h"
 
 #include <gtest/gtest.h>
 

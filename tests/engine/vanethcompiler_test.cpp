@@ -1,6 +1,6 @@
-#include "../../engine/vanethcompiler.h"
-#include "../../engine/vanethdictionary.h"
-#include "../../engine/vanethengine.h"
+#include "engine/vanethcompiler.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "../../engine/vanethdictionary.h"
-#include "../../engine/vanethentrycall.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethentrycall.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "../../engine/vanethdictionary.h"
-#include "../../engine/vanethengine.h"
-#include "../../engine/vanethmatch.h"
-#include "../../script/vxsengine.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "engine/vanethmatch.h"
+#include "script/vxsengine.h"
 #include "fixedrandom.h"
 
 #include <gtest/gtest.h>

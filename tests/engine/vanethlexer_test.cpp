@@ -1,4 +1,4 @@
-#include "../../engine/vanethlexer.h"
+#include "engine/vanethlexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "../../engine/vanethcode.h"
-#include "../../engine/wordcollection.h"
+#include "engine/vanethcode.h"
+#include "engine/wordcollection.h"
 
 #include <gtest/gtest.h>
 

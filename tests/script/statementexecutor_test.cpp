@@ -1,7 +1,7 @@
-#include "../../engine/vanethdictionary.h"
-#include "../../engine/vanethengine.h"
-#include "../../script/vxsengine.h"
-#include "../engine/fixedrandom.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "script/vxsengine.h"
+#include "tests/engine/fixedrandom.h"
 
 #include <gtest/gtest.h>
 

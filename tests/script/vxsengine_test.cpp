@@ -1,5 +1,5 @@
-#include "../../engine/vanethengine.h"
-#include "../../script/vxsengine.h"
+#include "engine/vanethengine.h"
+#include "script/vxsengine.h"
 
 #include <gtest/gtest.h>
 

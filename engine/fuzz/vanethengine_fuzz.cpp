@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "../../engine/vanethdictionary.h"
-#include "../../engine/vanethengine.h"
-#include "../../script/vxsengine.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "script/vxsengine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;

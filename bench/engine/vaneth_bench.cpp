@@ -1,0 +1,123 @@
+// Speed of the dictionary engine: compiling generated words and running
+// entry calls, each per item and as a ratio to a plain baseline measured in
+// the same run.
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/randomsource.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "engine/vanethlexer.h"
+#include "script/vxsengine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Word texts of the kinds dictionaries hold: plain talk, entry calls,
+// history references and small inline scripts.
+std::vector<std::string> GenerateWords(size_t count) {
+    TVanethRandom random(12345);
+    static const char* const pieces[] = {
+        "hello", " ", "${name}", "\\n", "${0}", "$(echo a b)", "\"quoted, text\"", "${greet&time}",
+        "\x82\xa0\x82\xa2", "$(if ${flag} yes no)", "${mood}", "\\s[10]",
+    };
+    std::vector<std::string> words;
+    words.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string w = "w" + std::to_string(i);
+        unsigned n = 3 + random.Next() % 6;
+        for (unsigned k = 0; k < n; ++k) w += pieces[random.Next() % 12];
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+volatile size_t sink;
+
+}  // namespace
+
+int main() {
+    const size_t kWords = 100000;
+    std::vector<std::string> words = GenerateWords(kWords);
+    size_t bytes = 0;
+    for (const auto& w : words) bytes += w.size();
+
+    // Baseline: cutting the same texts into tokens, which every compile does first.
+    auto start = Clock::now();
+    size_t tokens = 0;
+    for (const auto& w : words) {
+        TVanethLexer lexer(w);
+        while (!lexer.AtEnd()) {
+            lexer.ReadToken();
+            ++tokens;
+        }
+    }
+    double lexSeconds = Seconds(start);
+
+    start = Clock::now();
+    size_t nodes = 0;
+    for (const auto& w : words) nodes += TNS_VanethDictionary::Compile(w) ? 1 : 0;
+    double compileSeconds = Seconds(start);
+
+    TVanethEngine store;
+    unsigned entry = store.Dictionary().CreateEntry("bench");
+    start = Clock::now();
+    for (const auto& w : words) store.Dictionary().InsertWordText(entry, w);
+    double storeSeconds = Seconds(start);
+    sink = nodes + tokens;
+
+    std::printf("compile: %zu words, %zu bytes, %zu tokens\n", kWords, bytes, tokens);
+    std::printf("  tokenize only (baseline)  %8.0f ns/word\n", lexSeconds * 1e9 / kWords);
+    std::printf("  compile                   %8.0f ns/word  (%.2f x baseline)\n",
+                compileSeconds * 1e9 / kWords, compileSeconds / lexSeconds);
+    std::printf("  compile and store         %8.0f ns/word  (%.2f x baseline)\n",
+                storeSeconds * 1e9 / kWords, storeSeconds / lexSeconds);
+
+    // Entry calls of a small entry: "${small}" run in a fresh context each time.
+    const size_t kCalls = 1000000;
+    TVanethEngine engine;
+    engine.SeedRandom(1);
+    const char* const smallWords[] = {"good morning", "hello", "hi there", "hey"};
+    for (const char* w : smallWords) engine.AddWord("small", w);
+    TVanethCodePtr call = TNS_VanethDictionary::Compile("${small}");
+    TVanethCodePtr top(call.release()->WrapInContext());
+
+    // Baseline: a name looked up in a map, a random word picked and copied.
+    std::map<std::string, std::vector<std::string>> plain;
+    for (const char* w : smallWords) plain["small"].push_back(w);
+    TVanethRandom random(1);
+    start = Clock::now();
+    size_t total = 0;
+    for (size_t i = 0; i < kCalls; ++i) {
+        const std::vector<std::string>& list = plain.find("small")->second;
+        std::string picked = list[RandomIndexFor(random.Next(), static_cast<uint32_t>(list.size()))];
+        total += picked.size();
+    }
+    double plainSeconds = Seconds(start);
+
+    start = Clock::now();
+    for (size_t i = 0; i < kCalls; ++i) total += top->Run(&engine.Vxs()).size();
+    double callSeconds = Seconds(start);
+
+    start = Clock::now();
+    for (size_t i = 0; i < kCalls / 10; ++i) total += engine.RunScript("${small}").size();
+    double scriptSeconds = Seconds(start);
+    sink = total;
+
+    std::printf("entry calls: %zu calls of an entry of 4 words\n", kCalls);
+    std::printf("  map lookup and pick (baseline) %6.0f ns/call\n", plainSeconds * 1e9 / kCalls);
+    std::printf("  compiled \"${small}\"            %6.0f ns/call  (%.2f x baseline)\n",
+                callSeconds * 1e9 / kCalls, callSeconds / plainSeconds);
+    std::printf("  RunScript(\"${small}\")          %6.0f ns/call  (%.2f x baseline)\n",
+                scriptSeconds * 1e9 / (kCalls / 10), scriptSeconds * 10 / plainSeconds);
+    std::fflush(stdout);
+    return 0;
+}
