@@ -14,9 +14,8 @@ for b in "${builds[@]}"; do
     fuzz) args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVELMOR_FUZZ=ON -DVELMOR_TESTS=OFF) ;;
     *) echo "unknown build: $b (win64, win32, native, fuzz)" >&2; exit 2 ;;
   esac
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake "${args[@]}" >/dev/null
-  fi
+  # Configuring again is cheap and picks up folders that gained a CMakeLists.txt.
+  cmake "${args[@]}" >/dev/null
   echo "== building $b"
   cmake --build "$dir"
 done

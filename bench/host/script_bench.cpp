@@ -1,0 +1,107 @@
+// Speed of the balloon script path: the variable expansion of a script with many variables, and
+// the interpreter stepping a script with a fake clock. Each is printed per KB for three sizes, so
+// that linear growth shows as a flat line, beside a plain scan of the same bytes in the same run.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "host/scriptplayer.h"
+#include "host/scriptstage.h"
+#include "host/variableexpander.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class WordSource : public tvariablesource {
+public:
+    std::string SakuraName() override { return "sakura"; }
+    std::string UserName() override { return "you"; }
+    LocalTime Now() override { return LocalTime{}; }
+    uint32_t TickCount() override { return 0; }
+    std::string Word(const std::string&) override { return "word"; }
+};
+
+class SilentStage : public tscriptstage {
+public:
+    uint32_t clock = 0;
+    bool running = false;
+    uint32_t ClockMs() override { return clock; }
+    void StartStepTimer() override { running = true; }
+    void StopStepTimer() override { running = false; }
+};
+
+std::string MakeScript(size_t bytes)
+{
+    static const char* const pieces[] = {
+        "\\0\\s[0]", "Hello %username, it is %hour:%minute. ", "\x82\xa0\x82\xa2\x82\xa4", "\\n",
+        "%mc and %ms ", "\\1\\s[10]", "%selfname says \\_q%month/%day\\_q ", "\\w1", "[bracket %hour] ",
+    };
+    std::string s;
+    for (size_t i = 0; s.size() < bytes; ++i)
+        s += pieces[i % 9];
+    return s;
+}
+
+volatile size_t sink;
+
+double ScanBaseline(const std::string& s, int rounds)
+{
+    const auto start = Clock::now();
+    size_t n = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (unsigned char c : s)
+            n += c == '%';
+    sink = n;
+    return Seconds(start) / rounds;
+}
+
+double Expand(const std::string& s, int rounds)
+{
+    WordSource source;
+    const auto start = Clock::now();
+    size_t n = 0;
+    for (int r = 0; r < rounds; ++r)
+        n += ExpandVariables(s, source).size();
+    sink = n;
+    return Seconds(start) / rounds;
+}
+
+double StepAll(const std::string& s, int rounds)
+{
+    const auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        SilentStage stage;
+        tscriptplayer player(stage);
+        player.PlayScript(s);
+        while (stage.running) {
+            player.StepTimerTick();
+            player.StepMessage();
+            stage.clock += 50;
+        }
+    }
+    return Seconds(start) / rounds;
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("script path, microseconds per KB (baseline: one plain scan of the same bytes)\n");
+    std::printf("%8s %12s %12s %12s %10s %10s\n", "size", "scan", "expand", "step", "expand/x", "step/x");
+    for (size_t kb : {16, 32, 64}) {
+        const std::string script = MakeScript(kb * 1024);
+        const double scan = ScanBaseline(script, 200);
+        const double expand = Expand(script, 5);
+        const double step = StepAll(script, 5);
+        std::printf("%6zuKB %12.2f %12.2f %12.2f %10.0f %10.0f\n", kb, scan * 1e6 / kb, expand * 1e6 / kb,
+                    step * 1e6 / kb, expand / scan, step / scan);
+        std::fflush(stdout);
+    }
+    return 0;
+}

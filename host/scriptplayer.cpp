@@ -1,0 +1,161 @@
+#include "host/scriptplayer.h"
+
+#include "foundation/texthelpers.h"
+#include "host/scriptinterpreter.h"
+#include "host/scripttokenizer.h"
+
+void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bool skip_translator)
+{
+    if (script.empty() || stage_.SstpWaitingForChoice())
+        return;
+    // A new script starts with none of the old one's modes.
+    waitlength = 0;
+    quickmode = false;
+    syncmode = false;
+    soundwait = false;
+    nochoicetimeout = false;
+    notranslate = skip_translator;
+    origin = from;
+    pendingscript = stage_.ExpandVariables(script);
+    StartPlaying();
+}
+
+void tscriptplayer::StartPlaying()
+{
+    stage_.SelectFirstBalloonSide();
+    stage_.ResetChoices();
+    talkcount = 0;
+    pendingscript = DeleteAll(pendingscript, "  ");
+    transcript.clear();
+    if (stage_.ActivateOnTalk() && HasDbcsChar(pendingscript))
+        stage_.BringToFrontQuietly();
+    if (!notranslate)
+        pendingscript = stage_.Translate(pendingscript);
+    if (stage_.TalkLogEnabled())
+        stage_.AppendTalkLog(pendingscript);
+    stage_.SetClickMarker(false);
+    stage_.StopStepTimer();
+    stage_.SetCloseTimer(false, stage_.CloseMessageInterval());
+    stage_.SetRestoreFaceTimer(false);
+    if (playerstate != clickwait)
+        scriptposition = 0;
+    stage_.ClearBalloons();
+
+    stage_.SetBalloonMarker(sendermark);
+    if (!sendermark.empty())
+        transcript = sendermark + "\r\n";
+    // A script with a choice and "\z" keeps the mark for the script that answers it.
+    const bool keepmark = pendingscript.find("\\q") != std::string::npos && pendingscript.find("\\z") != std::string::npos;
+    if (!keepmark)
+        sendermark.clear();
+
+    if (scriptposition == 0) {
+        // The balloon of the character that does not speak first starts hidden.
+        const std::string head = pendingscript.substr(0, 8);
+        const bool second_first = head.find("\\u") != std::string::npos || head.find("\\1") != std::string::npos;
+        stage_.HideBalloon(second_first ? 0 : 1);
+    }
+    scope = 0;
+    SetPlayerState(playing);
+    stage_.StartStepTimer();
+}
+
+void tscriptplayer::WaitScriptEnd()
+{
+    const std::string copy = pendingscript;
+    while (pendingscript == copy && playerstate != idle && !stage_.Quitting())
+        stage_.PumpOnce();
+}
+
+bool tscriptplayer::Busy() const
+{
+    return networkbusy || modalbusy || (playerstate != idle && playerstate != playing);
+}
+
+void tscriptplayer::SetPlayerState(uint8_t state)
+{
+    playerstate = state;
+    stage_.SetServerBusy(Busy());
+}
+
+bool tscriptplayer::SetNetworkBusy(bool busy)
+{
+    networkbusy = busy;
+    stage_.SetServerBusy(Busy());
+    stage_.RepaintBalloons();
+    return Busy();
+}
+
+void tscriptplayer::SetModalBusy(bool busy)
+{
+    modalbusy = busy;
+    stage_.SetServerBusy(Busy());
+}
+
+void tscriptplayer::StepTimerTick()
+{
+    int32_t none = 0;
+    if (stepposted.compare_exchange_strong(none, 1))
+        stage_.PostStepMessage();
+}
+
+void tscriptplayer::StepMessage()
+{
+    tscriptinterpreter(*this).Step();
+}
+
+void tscriptplayer::CloseMessageBoxTick()
+{
+    stage_.SetRestoreFaceTimer(true);
+    if (playerstate != choicewait) {
+        stage_.SetCloseTimer(false, stage_.CloseMessageInterval());
+        if (stage_.AutoClose() && !networkbusy && !modalbusy && !stage_.FirstBalloonInTestDisplay())
+            stage_.HideBothBalloons();
+        return;
+    }
+    if (stage_.HostWindowInForeground() || nochoicetimeout)
+        return;
+    stage_.SetCloseTimer(false, ChoiceTimeoutMs);
+    SetPlayerState(idle);
+    stage_.ResetChoiceHighlight();
+    stage_.StopStepTimer();
+    SetModalBusy(false);
+    nochoicetimeout = false;
+    stage_.SetSstpChoiceResult("timeout");
+    const std::string answer = stage_.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnChoiceTimeout\r\nReference0: " +
+                                                        pendingscript + "\r\n\r\n");
+    PlayScript(answer);
+}
+
+std::string StripMarkup(const std::string& name)
+{
+    std::string s = ReplaceAll(name, "\\\\", "\x01\x01");
+    s = ReplaceAll(s, "\\%", "\x02\x02");
+    s = DeleteAll(s, "\\");
+    s = DeleteAll(s, "%");
+    s = ReplaceAll(s, "\x01\x01", "\\\\");
+    return ReplaceAll(s, "\x02\x02", "\\%");
+}
+
+tballoonposition PlaceBalloon(const tballoonplacement& in)
+{
+    tballoonposition out;
+    out.image = in.current_image;
+    if (in.windowposition_x == "center") {
+        out.top = in.main_top + in.offset_y + in.windowposition_y - in.balloon_client_height;
+        out.left = in.main_left - (in.balloon_client_width - in.main_client_width) / 2;
+        return out;
+    }
+    const int wx = ArgumentNumber(in.windowposition_x, 0);
+    out.top = in.main_top + in.offset_y + in.windowposition_y + (in.image0_height - in.current_image_height);
+    if (in.main_centre_right_of_monitor_centre) {
+        out.left = in.main_left - in.balloon_client_width + in.offset_x + wx;
+        if (out.image % 2 != 0)
+            out.image -= 1;
+    } else {
+        out.left = in.main_left + in.main_client_width - in.offset_x + wx;
+        if (out.image % 2 == 0)
+            out.image += 1;
+    }
+    return out;
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "host/scriptorigin.h"
+#include "host/scriptstage.h"
+
+// The one pending script and the player's state. Every script the host shows enters through
+// PlayScript; the step timer then drives the interpreter one step at a time through a posted
+// message (at most one waiting), so all player state is touched by the GUI thread alone.
+class tscriptplayer {
+public:
+    enum State : uint8_t { idle = 0, clickwait = 1, choicewait = 2, playing = 3 };
+
+    // A wait longer than this is cut to it: a ghost's typo must not freeze its balloon for days.
+    static constexpr uint32_t MaxWaitMs = 600000;
+    static constexpr uint32_t ChoiceTimeoutMs = 16000;
+
+    explicit tscriptplayer(tscriptstage& stage) : stage_(stage) {}
+
+    // Replaces the pending script (never queued) and starts playing it. Ignored while an SSTP
+    // SEND waits for its choice result and for an empty script. `notranslate` bypasses the
+    // translator chain for this script only.
+    void PlayScript(const std::string& script, tscriptorigin origin = tscriptorigin::ghost, bool notranslate = false);
+    // Starts or resumes playing the pending script (the hidden menu command, a click on a
+    // balloon during a click wait, the "\j" jump).
+    void StartPlaying();
+    // Pumps messages until the player is idle or another script replaced the pending one (or the
+    // program quits).
+    void WaitScriptEnd();
+
+    void SetPlayerState(uint8_t state);
+    bool SetNetworkBusy(bool busy);
+    void SetModalBusy(bool busy);
+    // The server's busy condition: network or modal work, or a click or choice wait.
+    bool Busy() const;
+
+    // messagetimer2's handler on the timer thread: posts one step unless one is waiting.
+    void StepTimerTick();
+    // The posted step, on the GUI thread.
+    void StepMessage();
+    // closemessageboxtimer's handler: auto-close and the choice time-out.
+    void CloseMessageBoxTick();
+
+    tscriptstage& Stage() { return stage_; }
+
+    // The state (names as the rest of the host uses them).
+    std::string pendingscript;
+    uint32_t scriptposition = 0;
+    uint8_t playerstate = idle;
+    bool networkbusy = false;
+    bool modalbusy = false;
+    int scope = 0;
+    std::string sendermark;
+    bool notranslate = false;
+    std::string transcript;
+    int32_t talkcount = 0;
+    std::atomic<int32_t> stepposted{0};
+    tscriptorigin origin = tscriptorigin::ghost;
+
+    // Interpreter modes.
+    uint32_t waitstart = 0;    // clock when the pending wait began
+    uint32_t waitlength = 0;   // 0: no wait
+    int lineheight = 12;
+    bool quickmode = false;
+    bool syncmode = false;
+    bool soundwait = false;
+    bool nochoicetimeout = false;
+    bool closingflag = false;
+    int choicecount = 0;
+
+private:
+    tscriptstage& stage_;
+};
+
+// A character name without markup: "\" and "%" removed, the escapes "\\" and "\%" kept.
+std::string StripMarkup(const std::string& name);
+
+// Where the first balloon goes beside its character.
+struct tballoonplacement {
+    int main_left = 0, main_top = 0, main_client_width = 0;
+    bool main_centre_right_of_monitor_centre = false;
+    int offset_x = 0, offset_y = 0;
+    std::string windowposition_x;  // "center" or a number
+    int windowposition_y = 0;
+    int balloon_client_width = 0, balloon_client_height = 0;
+    int image0_height = 0, current_image_height = 0;
+    int current_image = 0;
+};
+struct tballoonposition {
+    int left = 0, top = 0, image = 0;
+};
+tballoonposition PlaceBalloon(const tballoonplacement& in);

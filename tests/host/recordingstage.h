@@ -1,0 +1,119 @@
+#pragma once
+// A script stage that records what the player and interpreter do, driven by a fake clock.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/scriptplayer.h"
+#include "host/scriptstage.h"
+
+class trecordingstage : public tscriptstage {
+public:
+    std::vector<std::string> effects;
+    uint32_t clock = 1000;
+    bool timer_running = false;
+    bool ctrl = false;
+    bool sound_playing = false;
+    bool sstp_waiting = false;
+    bool foreground = false;
+    bool server_busy = false;
+    std::string choice_result;
+    std::map<std::string, std::vector<std::string>> aliases[2];
+    std::map<std::string, std::string> entries;
+    std::map<std::string, std::string> answers;  // event name -> answer
+    std::string translate_to;                     // when set, every translation gives this
+    bool translate = false;
+    int surfaces[2] = {0, 10};
+    int random_pick = 0;
+    int posted = 0;
+    int pumps = 0;
+
+    void Log(const std::string& e) { effects.push_back(e); }
+
+    uint32_t ClockMs() override { return clock; }
+    bool CtrlKeyDown() override { return ctrl; }
+    void PumpOnce() override { ++pumps; clock += 1; }
+    void StartStepTimer() override { timer_running = true; }
+    void StopStepTimer() override { timer_running = false; }
+    void PostStepMessage() override { ++posted; }
+    void SetServerBusy(bool busy) override { server_busy = busy; }
+    bool SstpWaitingForChoice() override { return sstp_waiting; }
+    std::string SstpChoiceResult() override { return choice_result; }
+    void SetSstpChoiceResult(const std::string& r) override { choice_result = r; Log("result:" + r); }
+    std::string FindSstpEntry(const std::string& key) override { return entries.count(key) ? entries[key] : ""; }
+    std::string Translate(const std::string& s) override { return translate ? translate_to : s; }
+    std::string SendShioriRequest(const std::string& request) override
+    {
+        const size_t p = request.find("Event: ");
+        const std::string event = request.substr(p + 7, request.find('\r', p) - p - 7);
+        Log("event:" + event);
+        return answers.count(event) ? answers[event] : "";
+    }
+    std::string CommunicateSentence(const std::string& s) override { Log("communicate:" + s); return answers["_c"]; }
+    std::string RandomSentence() override { return answers["random"]; }
+    void HideBalloon(int scope) override { Log("hideballoon" + std::to_string(scope)); }
+    void HideBothBalloons() override { Log("hideballoons"); }
+    void SelectBalloonImage(int scope, int image) override
+    {
+        Log("balloon" + std::to_string(scope) + ":" + std::to_string(image));
+    }
+    void ClearBalloons() override { Log("clear"); }
+    void DrawText(int scope, const std::string& text, bool) override { Log(std::to_string(scope) + ":" + text); }
+    void DrawUtf16(int scope, uint16_t unit) override { Log(std::to_string(scope) + ":U+" + std::to_string(unit)); }
+    void NewLine(int scope, bool half) override { Log(std::string(half ? "halfline" : "newline") + std::to_string(scope)); }
+    void ClearBalloon(int scope) override { Log("clearballoon" + std::to_string(scope)); }
+    bool BalloonPicture(int, const std::string& a) override { Log("picture:" + a); return a.find("missing") == std::string::npos; }
+    void Choice(int scope, int index, const std::string& id, const std::string& caption, tscriptorigin) override
+    {
+        Log("choice" + std::to_string(scope) + ":" + std::to_string(index) + ":" + id + ":" + caption);
+    }
+    bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alts) override
+    {
+        auto it = aliases[scope].find(name);
+        if (it == aliases[scope].end())
+            return false;
+        alts = it->second;
+        return true;
+    }
+    int RandomBelow(int n) override { return n <= 0 ? 0 : random_pick % n; }
+    void ChangeSurface(int scope, int surface) override
+    {
+        surfaces[scope] = surface;
+        Log("surface" + std::to_string(scope) + ":" + std::to_string(surface));
+    }
+    void HideCharacter(int scope) override { Log("hidechar" + std::to_string(scope)); }
+    int CurrentSurface(int scope) override { return surfaces[scope]; }
+    void StartAnimation(int scope, int n) override { Log("anim" + std::to_string(scope) + ":" + std::to_string(n)); }
+    void EndOfScript() override { Log("end"); }
+    bool SoundPlaying() override { return sound_playing; }
+    void PlayScriptSound(const std::string& f) override { Log("sound:" + f); }
+    void OpenLink(const std::string& url) override { Log("open:" + url); }
+    void OpenFile(const std::string& t) override { Log("file:" + t); }
+    void QueryEndSession() override { Log("quit"); }
+    bool CanChangeGhost() override { return true; }
+    void ChangeGhost(bool random) override { Log(random ? "ghost:random" : "ghost:next"); }
+    void SetClickMarker(bool on) override { if (on) Log("clickwait"); }
+    void PostReplyMessage(int m, int w, int l) override
+    {
+        Log("post:" + std::to_string(m) + "," + std::to_string(w) + "," + std::to_string(l));
+    }
+    bool HostWindowInForeground() override { return foreground; }
+};
+
+// Plays a script and steps it, 50 ms of fake time per step, until the step timer stops or the
+// step limit is reached. Returns the number of steps.
+inline int RunScript(tscriptplayer& player, trecordingstage& stage, const std::string& script,
+                     tscriptorigin origin = tscriptorigin::ghost, int max_steps = 10000)
+{
+    player.PlayScript(script, origin);
+    int steps = 0;
+    while (stage.timer_running && steps < max_steps) {
+        player.StepTimerTick();
+        if (player.stepposted.load() != 1)
+            break;
+        player.StepMessage();
+        stage.clock += 50;
+        ++steps;
+    }
+    return steps;
+}

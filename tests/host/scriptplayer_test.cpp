@@ -1,0 +1,217 @@
+#include "host/scriptplayer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/recordingstage.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+void Step(tscriptplayer& player)
+{
+    player.StepTimerTick();
+    player.StepMessage();
+}
+
+TEST(ScriptPlayer, ASecondScriptReplacesTheFirst)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("abc");
+    Step(player);
+    player.PlayScript("xy");
+    EXPECT_EQ(player.scriptposition, 0u);
+    Step(player);
+    Step(player);
+    Step(player);
+    EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "0:x", "0:y", "end"}));
+}
+
+TEST(ScriptPlayer, ClickWaitResumesWhereItStopped)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "a\\xbcd");
+    EXPECT_EQ(player.playerstate, tscriptplayer::clickwait);
+    EXPECT_TRUE(stage.server_busy);  // a click wait makes the host busy, playing does not
+    EXPECT_FALSE(stage.timer_running);
+    // A new script during the click wait is read from the old position.
+    player.PlayScript("0123456789");
+    EXPECT_EQ(player.scriptposition, 3u);
+    Step(player);
+    EXPECT_EQ(stage.effects.back(), "0:3");
+    EXPECT_FALSE(stage.server_busy);
+
+    // A position past the new script's end reads as its end.
+    trecordingstage stage2;
+    tscriptplayer player2(stage2);
+    RunScript(player2, stage2, "abcdef\\x");
+    player2.PlayScript("z");
+    Step(player2);
+    EXPECT_EQ(stage2.effects.back(), "end");
+    EXPECT_EQ(player2.playerstate, tscriptplayer::idle);
+}
+
+TEST(ScriptPlayer, EmptyAfterTranslationEndsInsteadOfPlayingForEver)
+{
+    trecordingstage stage;
+    stage.translate = true;
+    stage.translate_to = "";
+    tscriptplayer player(stage);
+    RunScript(player, stage, "abc");
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(stage.timer_running);
+    EXPECT_EQ(stage.effects.back(), "end");
+}
+
+TEST(ScriptPlayer, IgnoredWhileSstpWaitsAndWhenEmpty)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("");
+    EXPECT_TRUE(stage.effects.empty());
+    stage.sstp_waiting = true;
+    player.PlayScript("abc");
+    EXPECT_TRUE(stage.effects.empty());
+    EXPECT_EQ(player.pendingscript, "");
+}
+
+TEST(ScriptPlayer, ModesAreResetByANewScript)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("\\_s\\_V\\*\\w9abc", tscriptorigin::ghost, true);
+    for (int i = 0; i < 4; ++i)
+        Step(player);
+    EXPECT_TRUE(player.syncmode);
+    EXPECT_TRUE(player.soundwait);
+    EXPECT_TRUE(player.nochoicetimeout);
+    EXPECT_NE(player.waitlength, 0u);
+    EXPECT_TRUE(player.notranslate);
+    player.PlayScript("x");
+    EXPECT_FALSE(player.syncmode);
+    EXPECT_FALSE(player.soundwait);
+    EXPECT_FALSE(player.nochoicetimeout);
+    EXPECT_EQ(player.waitlength, 0u);
+    EXPECT_FALSE(player.notranslate);
+}
+
+TEST(ScriptPlayer, DoubleBlanksOutsideBracketsAreDeleted)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("a  b\\_l[1,  2]");
+    EXPECT_EQ(player.pendingscript, "ab\\_l[1,  2]");
+}
+
+TEST(ScriptPlayer, ChoiceWaitsAndTimesOut)
+{
+    trecordingstage stage;
+    stage.answers["OnChoiceTimeout"] = "late";
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\q0[a][A]\\e");
+    EXPECT_EQ(player.playerstate, tscriptplayer::choicewait);  // the choice outlives its script
+    EXPECT_TRUE(stage.server_busy);
+    // While a host window is in front the choice never times out.
+    stage.foreground = true;
+    player.CloseMessageBoxTick();
+    EXPECT_EQ(player.playerstate, tscriptplayer::choicewait);
+    stage.foreground = false;
+    player.CloseMessageBoxTick();
+    EXPECT_EQ(stage.choice_result, "timeout");
+    EXPECT_EQ(player.pendingscript, "late");
+    const V tail(stage.effects.end() - 4, stage.effects.end());
+    EXPECT_EQ(tail, (V{"result:timeout", "event:OnChoiceTimeout", "clear", "hideballoon1"}));
+}
+
+TEST(ScriptPlayer, NoTimeoutWithStar)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\*\\q0[a][A]");
+    EXPECT_TRUE(player.nochoicetimeout);
+    player.CloseMessageBoxTick();
+    EXPECT_EQ(player.playerstate, tscriptplayer::choicewait);
+}
+
+TEST(ScriptPlayer, AutoCloseHidesBalloonsUnlessBusy)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "a");
+    player.SetModalBusy(true);
+    player.CloseMessageBoxTick();
+    EXPECT_NE(stage.effects.back(), "hideballoons");
+    player.SetModalBusy(false);
+    player.CloseMessageBoxTick();
+    EXPECT_EQ(stage.effects.back(), "hideballoons");
+}
+
+TEST(ScriptPlayer, AtMostOneStepIsPosted)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("abc");
+    player.StepTimerTick();
+    player.StepTimerTick();
+    player.StepTimerTick();
+    EXPECT_EQ(stage.posted, 1);
+    player.StepMessage();
+    player.StepTimerTick();
+    EXPECT_EQ(stage.posted, 2);
+}
+
+TEST(ScriptPlayer, WaitScriptEndReturnsWhenIdleReplacedOrQuitting)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("ab");
+    player.playerstate = tscriptplayer::idle;
+    player.WaitScriptEnd();  // idle: returns at once
+    EXPECT_EQ(stage.pumps, 0);
+
+    struct QuittingStage : trecordingstage {
+        int left = 5;
+        bool Quitting() override { return --left < 0; }
+    } quitting;
+    tscriptplayer p2(quitting);
+    p2.PlayScript("\\x");
+    p2.WaitScriptEnd();
+    EXPECT_GT(quitting.pumps, 0);
+}
+
+TEST(ScriptPlayer, StripMarkupAndPlacement)
+{
+    EXPECT_EQ(StripMarkup("a\\b%c\\\\d\\%e"), "abc\\\\d\\%e");
+
+    tballoonplacement in;
+    in.main_left = 500;
+    in.main_top = 300;
+    in.main_client_width = 100;
+    in.offset_x = 10;
+    in.offset_y = 20;
+    in.windowposition_x = "5";
+    in.windowposition_y = 2;
+    in.balloon_client_width = 200;
+    in.balloon_client_height = 150;
+    in.image0_height = 150;
+    in.current_image_height = 140;
+    in.current_image = 0;
+    tballoonposition right = PlaceBalloon(in);
+    EXPECT_EQ(right.left, 500 + 100 - 10 + 5);
+    EXPECT_EQ(right.top, 300 + 20 + 2 + 10);
+    EXPECT_EQ(right.image, 1);
+    in.main_centre_right_of_monitor_centre = true;
+    in.current_image = 3;
+    tballoonposition left = PlaceBalloon(in);
+    EXPECT_EQ(left.left, 500 - 200 + 10 + 5);
+    EXPECT_EQ(left.image, 2);
+    in.windowposition_x = "center";
+    tballoonposition centre = PlaceBalloon(in);
+    EXPECT_EQ(centre.left, 500 - 50);
+    EXPECT_EQ(centre.top, 300 + 20 + 2 - 150);
+    EXPECT_EQ(centre.image, 3);
+}
+
+}  // namespace
