@@ -82,16 +82,22 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
         const LocalTime now = source.Now();
 
         // Named SSTP entries; the search goes on behind each inserted script.
-        for (size_t from = 0;;) {
-            const size_t p = s.find("%j[", from);
-            if (p == std::string::npos)
-                break;
-            size_t close = s.find(']', p + 3);
-            const size_t end = close == std::string::npos ? s.size() : close + 1;
-            const std::string key = s.substr(p + 3, (close == std::string::npos ? s.size() : close) - (p + 3));
-            const std::string entry = source.FindSstpEntry(key);
-            s.replace(p, end - p, entry);
-            from = p + entry.size();
+        if (s.find("%j[") != std::string::npos) {
+            std::string out;
+            out.reserve(s.size());
+            size_t from = 0;
+            for (;;) {
+                const size_t p = s.find("%j[", from);
+                if (p == std::string::npos)
+                    break;
+                const size_t close = s.find(']', p + 3);
+                const size_t key_end = close == std::string::npos ? s.size() : close;
+                out.append(s, from, p - from);
+                out += source.FindSstpEntry(s.substr(p + 3, key_end - (p + 3)));
+                from = close == std::string::npos ? s.size() : close + 1;
+            }
+            out.append(s, from, std::string::npos);
+            s.swap(out);
         }
 
         const std::pair<const char*, std::string> fixed[] = {
@@ -115,24 +121,32 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
         for (const auto& v : fixed)
             s = ReplaceAll(s, v.first, v.second);
 
-        // Words, each occurrence with a request of its own. The search goes on behind the
-        // inserted word, so a word that holds its own variable cannot keep the loop going.
+        // Words, each occurrence with a request of its own, in one pass: a word is never
+        // searched again, so a word that holds its own variable cannot keep the loop going.
         static const std::pair<const char*, const char*> words[] = {
             {"%dms", "dms"}, {"%mc", "mc"}, {"%mh", "mh"}, {"%mp", "mp"}, {"%mt", "mt"},
             {"%me", "me"},   {"%ms", "ms"}, {"%mz", "mz"}, {"%m?", "m"},
         };
         for (const auto& w : words) {
             const std::string variable = w.first;
-            for (size_t from = 0; from <= s.size();) {
-                if (PosIgnoreCase(variable, s.substr(from)) == 0)
-                    break;
-                const std::string word = source.Word(w.second);
+            if (PosIgnoreCase(variable, s) == 0)
+                continue;
+            std::string out;
+            out.reserve(s.size());
+            size_t from = 0;
+            for (;;) {
                 const size_t p = FindWhole(s, variable, from);
                 if (p == std::string::npos)
                     break;
-                s.replace(p, variable.size(), word);
-                from = p + word.size();
+                out.append(s, from, p - from);
+                out += source.Word(w.second);
+                from = p + variable.size();
             }
+            // An occurrence in other letter case still costs its request, but stays.
+            if (PosIgnoreCase(variable, s.substr(from)) != 0)
+                source.Word(w.second);
+            out.append(s, from, std::string::npos);
+            s.swap(out);
         }
 
         s = ReplaceAll(s, "%c", source.UserName());
