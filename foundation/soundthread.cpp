@@ -236,6 +236,17 @@ void tplay::Execute()
     DeleteTemporary();
 }
 
+void EndSoundThread(std::unique_ptr<tplay>& thread)
+{
+    if (!thread)
+        return;
+    WriteSoundTrace("terminating thread");
+    thread->Terminate();
+    thread->WaitFor();
+    WriteSoundTrace("terminated thread");
+    thread.reset();
+}
+
 bool PlaySoundFiles(const std::string& name, unsigned retrylimitms)
 {
     tsoundplayer& player = SoundPlayer();

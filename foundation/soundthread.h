@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 class tsoundplayer {
@@ -71,6 +72,10 @@ private:
     bool opened_ = false;
     std::string temporary_;
 };
+
+// The owner's end of a sound thread once it no longer plays: tells it to stop, waits until it has
+// closed its device, and frees it (traced as "terminating thread" and "terminated thread").
+void EndSoundThread(std::unique_ptr<tplay>& thread);
 
 // "beep": the default beep. "a+b+...": each existing part played to its end, the result that of the
 // last one played (false when none existed). One existing file: started without interrupting a

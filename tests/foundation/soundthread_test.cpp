@@ -112,16 +112,14 @@ TEST_F(SoundTest, PlayFailureEndsPlayingAtOnceAndTheOwnerEndsTheThread)
 {
     const std::string wav = Make("a.wav");
     player.playcode = 265;
-    {
-        tplay p;
-        p.SoundPath = wav;
-        p.Start();
-        ASSERT_TRUE(WaitNotPlaying(p));
-        p.Terminate();
-        p.WaitFor();
-    }
-    EXPECT_EQ(Trace(), (tlines{"construct", "opening", "opened : 0", "playing", "failure", "played : 265", "closing",
-                               "closed", "destruct"}));
+    auto p = std::make_unique<tplay>();
+    p->SoundPath = wav;
+    p->Start();
+    ASSERT_TRUE(WaitNotPlaying(*p));
+    EndSoundThread(p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(Trace(), (tlines{"construct", "opening", "opened : 0", "playing", "failure", "played : 265",
+                               "terminating thread", "closing", "closed", "terminated thread", "destruct"}));
     // The device is closed once, by the failed play.
     EXPECT_EQ(player.Calls(), (tlines{"open " + wav, "play 7", "close 7"}));
 }
