@@ -244,7 +244,6 @@ int TApplication::RunProtected(const std::function<void()>& body)
 {
     try {
         body();
-        return 0;
     } catch (const ProgramEnd&) {
         exitrequested_ = true;
     }

@@ -73,8 +73,9 @@ public:
     bool ExitRequested() const { return exitrequested_; }
     void CheckExit();  // throws ProgramEnd when the exit path is requested
 
-    // Runs body and turns ProgramEnd (and the exit path) into the ordinary exit: every form is
-    // destroyed, the last made first, and the result is 0. Other exceptions pass through.
+    // Runs body (the loop and what follows it) and then ends the program's windows: every form is
+    // destroyed, the last made first, also when ProgramEnd ended body early; the result is 0.
+    // Other exceptions pass through.
     int RunProtected(const std::function<void()>& body);
 
     std::function<void()> OnActivate;

@@ -243,3 +243,17 @@ TEST_F(ApplicationTest, AFormReleasedFromItsOwnHandlerGoesAfterTheHandler)
     Application().ProcessMessages();
     EXPECT_EQ(Application().FormCount(), 1u);
 }
+
+TEST_F(ApplicationTest, AnOrdinaryEndAlsoDestroysTheFormsAfterTheStepsThatFollowTheLoop)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    form.onmousedown = [] { Application().Terminate(); };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    events.clear();
+    EXPECT_EQ(Application().RunProtected([] {
+        Application().Run();
+        events.push_back("after the loop");
+    }),
+              0);
+    EXPECT_EQ(events, (std::vector<std::string>{"after the loop", "destroy main"}));
+}
