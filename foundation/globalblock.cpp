@@ -12,6 +12,13 @@ HGLOBAL StringToGlobalBlock(const std::string& text)
     return block;
 }
 
+HGLOBAL StringToGlobalBlock(const std::string& text, long& length)
+{
+    HGLOBAL block = StringToGlobalBlock(text);
+    length = block ? static_cast<long>(text.size()) : 0;
+    return block;
+}
+
 std::string GlobalBlockToString(HGLOBAL block, long length)
 {
     if (!block)
@@ -21,7 +28,7 @@ std::string GlobalBlockToString(HGLOBAL block, long length)
         // A module may report a length beyond its block: copy no more than the block holds.
         SIZE_T size = GlobalSize(block);
         SIZE_T n = static_cast<SIZE_T>(length);
-        if (size != 0 && n > size)
+        if (n > size)
             n = size;
         const void* p = GlobalLock(block);
         if (p) {

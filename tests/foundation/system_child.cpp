@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/guardedcall.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/tprofilerfmo.h"
 
 namespace {
 
@@ -14,6 +16,18 @@ void Say(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+std::string Hex(const void* data, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<const unsigned char*>(data)[i];
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 // A guarded fault is survived; the unguarded one after it still ends the program as any crash.
@@ -30,6 +44,105 @@ int FaultCommand()
     return 0;
 }
 
+// Claims the single-copy mutex, says whether it won, and keeps it until the event is set.
+int ClaimCommand(const std::string& name, const std::string& release_event)
+{
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (release_event + ".go").c_str());
+    if (go)
+        WaitForSingleObject(go, 10000);  // start together with the other copies
+    bool already = false;
+    HANDLE mutex = ClaimSingleCopyMutex(name, already);
+    Say(mutex ? "won" : (already ? "lost" : "error"));
+    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, release_event.c_str());
+    if (release)
+        WaitForSingleObject(release, 30000);
+    if (mutex)
+        CloseHandle(mutex);
+    return 0;
+}
+
+LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_COPYDATA) {
+        const COPYDATASTRUCT* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        Say("copydata " + std::to_string(data->dwData) + " " + std::to_string(data->cbData) + " " +
+            Hex(data->lpData, data->cbData));
+        return 1;
+    }
+    if (message == WM_USER + 77) {
+        Say("message " + std::to_string(wparam) + " " + std::to_string(lparam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND MakeWindow(const std::string& class_name)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = SinkProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = class_name.c_str();
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, class_name.c_str(), "sink", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+// A window that reports what it receives; ends when its input ends or after a minute.
+int SinkCommand(const std::string& class_name)
+{
+    HWND window = MakeWindow(class_name);
+    if (!window)
+        return 3;
+    Say(std::to_string(reinterpret_cast<INT_PTR>(window)));
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < 60000) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return 0;
+}
+
+// A window whose thread never handles a message again.
+int HungCommand(const std::string& class_name)
+{
+    HWND window = MakeWindow(class_name);
+    if (!window)
+        return 3;
+    Say(std::to_string(reinterpret_cast<INT_PTR>(window)));
+    Sleep(60000);
+    return 0;
+}
+
+int FmoSetCommand(const std::string& name, const std::string& key, const std::string& value)
+{
+    tprofilerfmo table(name);
+    if (!table.Mapped())
+        return 3;
+    table.SetString(key, value);
+    Say("set");
+    return 0;
+}
+
+int FmoGetCommand(const std::string& name, const std::string& key)
+{
+    tprofilerfmo table(name);
+    Say("[" + table.GetString(key, "<none>") + "]");
+    return 0;
+}
+
+// Many changes in a row, each of its own key, to race another writer.
+int FmoManyCommand(const std::string& name, const std::string& prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        tprofilerfmo table(name);
+        table.SetString(prefix + std::to_string(i), "v");
+    }
+    Say("done");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -37,7 +150,20 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const std::string command = argv[1];
+    auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
     if (command == "fault")
         return FaultCommand();
+    if (command == "claim")
+        return ClaimCommand(arg(2), arg(3));
+    if (command == "sink")
+        return SinkCommand(arg(2));
+    if (command == "hung")
+        return HungCommand(arg(2));
+    if (command == "fmo-set")
+        return FmoSetCommand(arg(2), arg(3), arg(4));
+    if (command == "fmo-get")
+        return FmoGetCommand(arg(2), arg(3));
+    if (command == "fmo-many")
+        return FmoManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()));
     return 2;
 }
