@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The few file-system operations the data-file codec and the profile files need, one file per
+// platform. Dates are packed DOS date-times in local time (-1 = none), the form the rest of the
+// host keeps file dates in.
+
+bool DataFileExists(const std::string& path);           // a file (not a folder) of that name
+bool DeleteDataFile(const std::string& path);           // true when no such file is left
+// The file exists and is marked read-only: the user asked for it to be left alone, and it is,
+// even where the platform would let a rename replace it.
+bool DataFileReadOnly(const std::string& path);
+bool RenameDataFile(const std::string& from, const std::string& to);  // fails when `to` exists
+int32_t DataFileDate(const std::string& path);
+void SetDataFileDate(const std::string& path, int32_t date);
+// Creates the folder and its missing parents.
+void MakeDataFolders(const std::string& folder);
+// The whole file; throws EInOutError when it cannot be opened or read.
+std::string ReadDataFileBytes(const std::string& path);
