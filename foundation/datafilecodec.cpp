@@ -105,6 +105,8 @@ void WriteDetForm(tprofiler& registry, const std::string& path, const std::strin
         // A new entry equal to the old one would overwrite the only key of the bytes on disk.
         if (entry != old_entry)
             break;
+        if (attempt == 64)
+            throw ProgramEnd("cannot re-key " + path);
     }
     if (DataFileReadOnly(path))
         throw ProgramEnd("cannot write " + path);
