@@ -1,0 +1,10 @@
+#pragma once
+// Icons of character packages: an ".ico" file read into a system icon of the standard size.
+#include <windows.h>
+
+#include <string>
+
+// The image of the file that best fits width × height and the colour count, stretched to the
+// system's icon size; null when the file is missing, malformed or holds no usable image. The
+// caller owns the icon.
+HICON LoadIconFromFile(const std::string& path, int width, int height, int colours);

@@ -1,0 +1,32 @@
+#pragma once
+// The host's side of the image libraries: rulo.dll and pendra.dll loaded from the program folder
+// at start-up, selvin.dll imported by name. Every picture arrives as a global block holding a BMP
+// file image, which is read into the picture and freed.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+class TGraphic;
+
+// Loads folder + "rulo.dll" (folder: the program folder with trailing "\" when empty) and looks
+// up its entries; ends the program (ProgramEnd) when it cannot be loaded.
+void BindRuloLibrary(const std::string& folder = std::string());
+void BindPendraLibrary(const std::string& folder = std::string());
+// Frees both libraries (the modules' end).
+void UnbindImageLibraries();
+
+// Loads the ".pnr" form of the path when that file exists, else the ".png" form when that
+// exists; `used` receives the file loaded, empty when neither exists (the picture is then left
+// as it was). Failures of the library or of the reader are not caught.
+void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used);
+// Reads the ".pnr" form, else the ".png" form, else the path as given, through rulo.dll.
+bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* value);
+// A PNG through pendra.dll. Returns the block (the caller frees it with GlobalFree), or null on any
+// failure, the picture then left empty.
+HGLOBAL LoadPngImage(TGraphic& picture, const std::string& path);
+// The opaque part of a BMP file image in memory, through pendra.dll; null when the image cannot
+// be read. The caller owns the region.
+HRGN RegionFromBmpImage(const void* image, size_t size);
+// A JPEG through selvin.dll. Failures are not caught.
+void LoadJpegFile(TGraphic& picture, const std::string& path);
