@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/modules/shioriresponse.h"
+
+// What the module hosts read from a ghost's or shell's folders, in one place.
+
+// The value of a key in a settings file of "key,value" lines (alias.txt, descript.txt) in the
+// folder; the fallback when the file or the key is missing.
+std::string FolderSettingValue(const std::string& folder, const std::string& file, const std::string& key,
+                               const std::string& fallback);
+// The full path of a module named by a ghost's files, resolved inside the folder (a subfolder is
+// fine); false for a name that would leave the folder (".." parts, rooted, drive, UNC and device
+// names, streams, trailing dots or blanks).
+bool ModuleFileInFolder(const std::string& folder, const std::string& name, std::string& path);
+// The visible subfolders of a folder (not hidden, not beginning with "."), each as folder + name
+// + "\", in bytewise order of their names.
+std::vector<std::string> VisibleSubfolders(const std::string& folder);
+// A module answer's value in the host's code page (UTF-8 sentences kept as character escapes).
+std::string AnswerInCodePage(const ShioriAnswer& answer, int codepage);

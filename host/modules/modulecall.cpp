@@ -1,0 +1,96 @@
+#include "host/modules/modulecall.h"
+
+#include "foundation/globalblock.h"
+
+namespace {
+
+// STOPGAP until the guarded-call helper lands in foundation: plain calls.
+bool Guarded(void (*body)(void*), void* context)
+{
+    body(context);
+    return true;
+}
+
+struct LoadCall {
+    ModuleLoadEntry entry;
+    HGLOBAL block;
+    long length;
+    static void Run(void* p)
+    {
+        auto* c = static_cast<LoadCall*>(p);
+        c->entry(c->block, c->length);
+    }
+};
+
+struct UnloadCall {
+    ModuleUnloadEntry entry;
+    static void Run(void* p) { static_cast<UnloadCall*>(p)->entry(); }
+};
+
+struct TextCall {
+    ModuleTextEntry entry;
+    HGLOBAL block;
+    long length;
+    std::string answer;
+    static void Run(void* p)
+    {
+        auto* c = static_cast<TextCall*>(p);
+        HGLOBAL out = c->entry(c->block, &c->length);
+        c->answer = GlobalBlockToString(out, c->length);
+    }
+};
+
+struct QueryCall {
+    ModuleQueryEntry entry;
+    long length;
+    std::string answer;
+    static void Run(void* p)
+    {
+        auto* c = static_cast<QueryCall*>(p);
+        c->length = 0;
+        HGLOBAL out = c->entry(&c->length);
+        c->answer = GlobalBlockToString(out, c->length);
+    }
+};
+
+}  // namespace
+
+bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text)
+{
+    if (!entry)
+        return false;
+    LoadCall call{entry, StringToGlobalBlock(text), static_cast<long>(text.size())};
+    return Guarded(&LoadCall::Run, &call);
+}
+
+bool CallModuleUnload(ModuleUnloadEntry entry)
+{
+    if (!entry)
+        return false;
+    UnloadCall call{entry};
+    return Guarded(&UnloadCall::Run, &call);
+}
+
+bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string& answer)
+{
+    answer.clear();
+    if (!entry)
+        return false;
+    TextCall call{entry, StringToGlobalBlock(text), static_cast<long>(text.size()), std::string()};
+    if (!Guarded(&TextCall::Run, &call))
+        return false;
+    answer = std::move(call.answer);
+    return true;
+}
+
+bool CallModuleQuery(ModuleQueryEntry entry, std::string& answer)
+{
+    answer.clear();
+    if (!entry)
+        return false;
+    QueryCall call{entry, 0, std::string()};
+    if (!Guarded(&QueryCall::Run, &call))
+        return false;
+    answer = std::move(call.answer);
+    return true;
+}

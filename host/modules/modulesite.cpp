@@ -1,0 +1,59 @@
+#include "host/modules/modulesite.h"
+
+#include <windows.h>
+
+#include "foundation/exceptions.h"
+#include "foundation/filehelpers.h"
+
+void ModuleHostSite::AddStatusLine(const std::string&) {}
+
+void ModuleHostSite::ReplaceStatusLine(const std::string&) {}
+
+void ModuleHostSite::DebugLine(const std::string& text)
+{
+    try {
+        WriteTextFile(LogFolder() + "debug.txt", text, "a");
+    } catch (const EInOutError&) {
+        // The trace is a help for ghost authors; a log folder that cannot be written stops nothing.
+    }
+}
+
+int ModuleHostSite::CodePage() const
+{
+    return 0;
+}
+
+int ModuleHostSite::BitsPerPixel() const
+{
+    HDC dc = GetDC(nullptr);
+    const int bits = dc ? GetDeviceCaps(dc, BITSPIXEL) : 0;
+    if (dc)
+        ReleaseDC(nullptr, dc);
+    return bits;
+}
+
+int ModuleHostSite::ScreenWidth() const
+{
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+int ModuleHostSite::ScreenHeight() const
+{
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+std::string ModuleHostSite::ProgramFolder() const
+{
+    return AppFolder();
+}
+
+double ModuleHostSite::WorkingSetBytes() const
+{
+    return 0;
+}
+
+ModuleHostSite& DefaultModuleHostSite()
+{
+    static ModuleHostSite site;
+    return site;
+}

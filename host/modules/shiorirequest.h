@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+// Request texts for conversation modules. A request is lines ended by CR LF and closed by an
+// empty line. Every value the host places into a line goes through RequestLineValue, so that
+// nothing taken from outside can end a line early or add a header of its own.
+
+// The value without CR, LF and NUL bytes.
+std::string RequestLineValue(const std::string& value);
+
+// Builds a request line by line.
+class ShioriRequest {
+public:
+    explicit ShioriRequest(const std::string& request_line);
+    // Adds "name: value"; the value is cleaned by RequestLineValue.
+    ShioriRequest& Add(const std::string& name, const std::string& value);
+    // The lines and the closing empty line.
+    std::string Text() const;
+
+private:
+    std::string text_;
+};
+
+// The fixed requests the module host sends itself.
+std::string VersionProbeRequest();
+std::string StringRequest(const std::string& id);
+std::string TestRequest();
+// The owner notification in the form for the module's protocol version (version x 10).
+std::string OwnerGhostRequest(const std::string& ghost_name, int version);
+std::string StatusRequest();
+std::string MatchingWordRequest(const std::string& sentence);
+std::string DmsWordRequest();
+std::string WordByTypeRequest(const std::string& type);
+std::string RandomSentenceRequest();
+// COMMUNICATE from another ghost; an empty sender becomes "velmor", empty references are left out.
+std::string GhostCommunicateRequest(const std::string& sender, int age, const std::string& sentence,
+                                    const std::string& surface, const std::string (&references)[8]);
+// COMMUNICATE typed by the user.
+std::string UserCommunicateRequest(const std::string& sentence);
+std::string DisplayChangeRequest(int bits_per_pixel, int width, int height);
+
+// Adds "Sender: velmor" after the request line when the text mentions "Sender" nowhere, and
+// "Charset: Shift_JIS" before the closing empty line when it mentions "Charset" nowhere.
+std::string CompleteRequest(const std::string& text);
+// The protocol version (x 10) a module needs for the request: 22 for events, else 20.
+int RequiredVersion(const std::string& text);
+// The number of a version text: everything after the first "/" with the points removed, when
+// that is a decimal number ("SHIORI/2.3" gives 23); 0 otherwise.
+int VersionNumber(const std::string& version_text);
