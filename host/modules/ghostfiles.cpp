@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "foundation/filehelpers.h"
+#include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"
 
-// STOPGAPS: the profile store, the safe-path helper, the folder listing and the text-code
+// STOPGAPS: the profile store, the folder listing and the text-code
 // conversion are being built in foundation; these stand in until they land.
 
 std::string FolderSettingValue(const std::string& folder, const std::string& file, const std::string& key,
@@ -34,11 +35,7 @@ std::string FolderSettingValue(const std::string& folder, const std::string& fil
 
 bool ModuleFileInFolder(const std::string& folder, const std::string& name, std::string& path)
 {
-    if (name.empty() || name.find("..") != std::string::npos || name.find(':') != std::string::npos ||
-        name[0] == '\\' || name[0] == '/')
-        return false;
-    path = folder + name;
-    return true;
+    return ResolveInsideRoot(folder, name, path);
 }
 
 std::vector<std::string> VisibleSubfolders(const std::string& folder)

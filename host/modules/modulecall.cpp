@@ -1,14 +1,15 @@
 #include "host/modules/modulecall.h"
 
 #include "foundation/globalblock.h"
+#include "foundation/guardedcall.h"
 
 namespace {
 
-// STOPGAP until the guarded-call helper lands in foundation: plain calls.
+// The returned block is copied inside the guard too: a module that hands back a broken block
+// has failed as surely as one that faults in the call. A fault there only loses the partial copy.
 bool Guarded(void (*body)(void*), void* context)
 {
-    body(context);
-    return true;
+    return GuardedCall([body, context] { body(context); });
 }
 
 struct LoadCall {
