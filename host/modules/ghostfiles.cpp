@@ -4,39 +4,31 @@
 
 #include <algorithm>
 
+#include "foundation/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
-#include "foundation/tstringlistex.h"
-
-// STOPGAPS: the profile store, the folder listing and the text-code
-// conversion are being built in foundation; these stand in until they land.
+#include "foundation/tprofiler.h"
 
 std::string FolderSettingValue(const std::string& folder, const std::string& file, const std::string& key,
                                const std::string& fallback)
 {
-    const std::string path = folder + file;
-    if (!IsExistingFile(path))
-        return fallback;
-    tstringlistex lines;
     try {
-        lines.LoadFromFile(path);
-    } catch (...) {
+        tprofiler store(folder + file);
+        return store.ReadString(key, fallback);
+    } catch (const EInOutError&) {
+        // A ghost file that cannot be read names nothing: the caller's default applies.
         return fallback;
     }
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& line = lines[i];
-        const size_t comma = line.find(',');
-        if (comma != std::string::npos && line.substr(0, comma) == key)
-            return line.substr(comma + 1);
-    }
-    return fallback;
 }
 
 bool ModuleFileInFolder(const std::string& folder, const std::string& name, std::string& path)
 {
     return ResolveInsideRoot(folder, name, path);
 }
+
+// STOPGAPS: the folder listing and the text-code conversion are being built in foundation;
+// these stand in until they land.
 
 std::vector<std::string> VisibleSubfolders(const std::string& folder)
 {

@@ -60,7 +60,8 @@ bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text)
 {
     if (!entry)
         return false;
-    LoadCall call{entry, StringToGlobalBlock(text), static_cast<long>(text.size())};
+    LoadCall call{entry, nullptr, 0};
+    call.block = StringToGlobalBlock(text, call.length);
     return Guarded(&LoadCall::Run, &call);
 }
 
@@ -77,7 +78,8 @@ bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string&
     answer.clear();
     if (!entry)
         return false;
-    TextCall call{entry, StringToGlobalBlock(text), static_cast<long>(text.size()), std::string()};
+    TextCall call{entry, nullptr, 0, std::string()};
+    call.block = StringToGlobalBlock(text, call.length);
     if (!Guarded(&TextCall::Run, &call))
         return false;
     answer = std::move(call.answer);
