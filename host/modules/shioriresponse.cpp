@@ -7,24 +7,34 @@
 
 namespace {
 
-bool StartsWith(const std::string& line, const std::string& prefix)
-{
-    return line.compare(0, prefix.size(), prefix) == 0;
-}
+// One complete line of the answer: [begin, end) before its CR LF.
+struct Line {
+    size_t begin, end;
+};
 
 // Complete lines only: what follows the last CR LF is no line.
-std::vector<std::string> AnswerLines(const std::string& answer)
+std::vector<Line> AnswerLines(const std::string& answer)
 {
-    std::vector<std::string> lines;
+    std::vector<Line> lines;
     size_t p = 0;
     for (;;) {
         const size_t q = answer.find("\r\n", p);
         if (q == std::string::npos)
             break;
-        lines.push_back(answer.substr(p, q - p));
+        lines.push_back(Line{p, q});
         p = q + 2;
     }
     return lines;
+}
+
+bool StartsWith(const std::string& answer, const Line& line, const char* prefix, size_t length)
+{
+    return line.end - line.begin >= length && answer.compare(line.begin, length, prefix) == 0;
+}
+
+std::string Rest(const std::string& answer, const Line& line, size_t length)
+{
+    return answer.substr(line.begin + length, line.end - line.begin - length);
 }
 
 // A decimal number with an optional sign; 0 when the text is anything else or too long.
@@ -45,13 +55,20 @@ int64_t NumberOrZero(const std::string& text)
     return negative ? -value : value;
 }
 
+struct Prefix {
+    const char* text;
+    size_t length;
+};
+
+const Prefix kValuePrefixes[] = {{"String: ", 8}, {"Sentence: ", 10}, {"Word: ", 6}, {"Status: ", 8}, {"Version: ", 9}};
+
 }  // namespace
 
 ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fields)
 {
     ShioriAnswer result;
-    const std::vector<std::string> lines = AnswerLines(answer);
-    const std::string first = lines.empty() ? std::string() : lines[0];
+    const std::vector<Line> lines = AnswerLines(answer);
+    const std::string first = lines.empty() ? std::string() : answer.substr(0, lines[0].end);
     auto holds = [&first](const char* code) { return first.find(code) != std::string::npos; };
 
     if (holds("204") || holds("400") || holds("501"))
@@ -63,38 +80,42 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
 
     fields.status = first.size() > 11 ? first.substr(11, 3) : std::string();
     for (size_t i = 1; i < lines.size(); ++i)
-        if (StartsWith(lines[i], "Charset: "))
-            result.charset = lines[i].substr(9);
+        if (StartsWith(answer, lines[i], "Charset: ", 9))
+            result.charset = Rest(answer, lines[i], 9);
     for (std::string& reference : fields.reference)
         reference.clear();
 
-    static const char* const kValuePrefixes[] = {"String: ", "Sentence: ", "Word: ", "Status: ", "Version: "};
+    // Later lines win: only the position of the last value line is kept while walking.
+    const Line* value_line = nullptr;
+    size_t value_prefix = 0;
     bool sentence_came = false;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        for (const char* prefix : kValuePrefixes) {
-            const std::string p(prefix);
-            if (StartsWith(line, p)) {
-                result.value = line.substr(p.size());
-                if (p == "Sentence: ")
+        const Line& line = lines[i];
+        for (size_t k = 0; k < sizeof kValuePrefixes / sizeof kValuePrefixes[0]; ++k) {
+            if (StartsWith(answer, line, kValuePrefixes[k].text, kValuePrefixes[k].length)) {
+                value_line = &line;
+                value_prefix = kValuePrefixes[k].length;
+                if (k == 1)
                     sentence_came = true;
             }
         }
-        if (StartsWith(line, "To: "))
-            fields.to = line.substr(4);
-        else if (StartsWith(line, "TargetHWnd: "))
-            fields.target_hwnd = NumberOrZero(line.substr(12));
-        else if (StartsWith(line, "Age: "))
-        {
-            const int64_t age = NumberOrZero(line.substr(5));
+        if (StartsWith(answer, line, "To: ", 4)) {
+            fields.to = Rest(answer, line, 4);
+        } else if (StartsWith(answer, line, "TargetHWnd: ", 12)) {
+            fields.target_hwnd = NumberOrZero(Rest(answer, line, 12));
+        } else if (StartsWith(answer, line, "Age: ", 5)) {
+            const int64_t age = NumberOrZero(Rest(answer, line, 5));
             fields.age = age >= INT32_MIN && age <= INT32_MAX ? static_cast<int32_t>(age) : 0;
+        } else if (StartsWith(answer, line, "Sender: ", 8)) {
+            fields.sender = Rest(answer, line, 8);
+        } else if (StartsWith(answer, line, "Reference", 9) && line.end - line.begin >= 12) {
+            const char n = answer[line.begin + 9];
+            if (n >= '0' && n <= '7' && answer.compare(line.begin + 10, 2, ": ") == 0)
+                fields.reference[n - '0'] = Rest(answer, line, 12);
         }
-        else if (StartsWith(line, "Sender: "))
-            fields.sender = line.substr(8);
-        else if (StartsWith(line, "Reference") && line.size() >= 12 && line[9] >= '0' && line[9] <= '7' &&
-                 line.compare(10, 2, ": ") == 0)
-            fields.reference[line[9] - '0'] = line.substr(12);
     }
+    if (value_line)
+        result.value = Rest(answer, *value_line, value_prefix);
     result.escape_utf8 =
         !result.value.empty() && sentence_came && fields.to.empty() && LowerText(result.charset) == "utf-8";
     return result;
