@@ -15,8 +15,11 @@ void XorWithKey(std::string& data, const std::string& key)
     if (key.empty())
         return;
     const size_t k = key.size();
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(data[i] ^ key[i % k]);
+    for (size_t i = 0, j = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(data[i] ^ key[j]);
+        if (++j == k)
+            j = 0;
+    }
 }
 
 std::string DeriveKey(const std::string& text, const std::string& key_text)
