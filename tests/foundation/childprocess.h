@@ -48,6 +48,14 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return started_; }
+    // Ends the program now and waits until it is gone.
+    void Kill()
+    {
+        if (started_) {
+            TerminateProcess(pi_.hProcess, 1);
+            WaitForSingleObject(pi_.hProcess, 10000);
+        }
+    }
     DWORD ProcessId() const { return pi_.dwProcessId; }
 
     // Reads one line of output (without its line end); "" at the end of output.
