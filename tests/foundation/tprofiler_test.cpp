@@ -210,6 +210,16 @@ TEST(Profiler, CreationTidiesTwins)
     EXPECT_FALSE(dir.Exists("b.dat"));
     EXPECT_EQ(dir.Read("b.txt"), "k,dat\r\n");
 
+    // A scrambled store named ".dat" keeps its legacy file until the converted copy is written.
+    dir.Place("settings.dat");
+    {
+        tprofiler p(dir.File("settings.dat"), true);
+        EXPECT_EQ(p.Path(), dir.File("settings.dft"));
+        EXPECT_EQ(p.ReadString("variant", ""), "dat");
+    }
+    EXPECT_FALSE(dir.Exists("settings.dat"));
+    EXPECT_EQ(tprofiler(dir.File("settings.dat"), true).ReadString("variant", ""), "dat");
+
     // A ".dft" that is the only copy is read, not deleted, whatever path names it.
     dir.Place("settings.dft", "c.dft");
     const std::string only = dir.Read("c.dft");
