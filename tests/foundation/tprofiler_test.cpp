@@ -112,7 +112,11 @@ TEST(Profiler, SectionsAndBlocksWithJapanese)
               "{ open\r\n"
               "element,\x83\x7d\r\n"
               "close }\r\n"
-              "tail,2\r\n");
+              "tail,2\r\n"
+              "\x83\x7d\x83\x7b\x90\xdd\x92\xe8\r\n"  // a section named in katakana with brace trail bytes
+              "{\r\n"
+              "\x83\x7d,\x83\x7b\r\n"
+              "}\r\n");
     tprofiler p(dir.File("lang.txt"));
     tstringlistex out;
     p.ExtractSection(out, "popupmenu.strings");
@@ -124,6 +128,8 @@ TEST(Profiler, SectionsAndBlocksWithJapanese)
     EXPECT_TRUE(p.ReadBlock(out));
     EXPECT_EQ(Items(out), std::vector<std::string>{"element,\x83\x7d"});
     EXPECT_EQ(p.ReadString("name", ""), "\x93\xfa\x96\x7b\x8c\xea");
+    p.ExtractSection(out, "\x83\x7d\x83\x7b\x90\xdd\x92\xe8");
+    EXPECT_EQ(Items(out), std::vector<std::string>{"\x83\x7d,\x83\x7b"});
 
     auto section = tprofiler::CreateSection(dir.File("lang.txt"), "popupmenu.strings");
     EXPECT_EQ(section->ReadString("quit.caption", ""), "\x83\x7b\x83\x5e\x83\x93");
