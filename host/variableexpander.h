@@ -22,8 +22,8 @@ public:
     virtual uint32_t TickCount() { return Clock().TickCount(); }
     // 0..n-1.
     virtual int RandomBelow(int n) { (void)n; return 0; }
-    // A word from the SHIORI module: type "dms" for "%dms", else "m" + letter ("mc", "m" for
-    // "%m?").
+    // A word from the SHIORI module: "dms" for "%dms" (the module host's DmsWord), else the
+    // word type without its backslash ("mc" for "%mc", "m" for "%m?"; WordByType of "\mc").
     virtual std::string Word(const std::string& type) { (void)type; return std::string(); }
 };
 

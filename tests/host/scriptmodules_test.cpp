@@ -1,0 +1,87 @@
+// The script path against a real conversation module: the player's events and the expansion's
+// words go through the module host to the test module, which records what it receives.
+#include <gtest/gtest.h>
+
+#include "host/modules/tai.h"
+#include "host/scriptplayer.h"
+#include "host/variableexpander.h"
+#include "tests/host/modules/modulehosttesting.h"
+#include "tests/host/recordingstage.h"
+
+namespace {
+
+using modulehost_testing::GhostTree;
+using modulehost_testing::RecordingSite;
+using testing_support::TestModule;
+
+// The main window's side, reduced to what these tests need: events to the module, words for the
+// expansion.
+class ModuleStage : public trecordingstage, public tvariablesource {
+public:
+    explicit ModuleStage(tai& host) : host_(host) {}
+    std::string SendShioriRequest(const std::string& request) override
+    {
+        trecordingstage::SendShioriRequest(request);
+        return host_.SendRequest(request);
+    }
+    std::string ExpandVariables(const std::string& script) override
+    {
+        return ::ExpandVariables(script, static_cast<tvariablesource&>(*this));
+    }
+    std::string Word(const std::string& type) override
+    {
+        return type == "dms" ? host_.DmsWord() : host_.WordByType("\\" + type);
+    }
+    LocalTime Now() override { return LocalTime{}; }
+
+private:
+    tai& host_;
+};
+
+class ScriptModulesTest : public ::testing::Test {
+protected:
+    GhostTree tree;
+    RecordingSite site;
+    std::string master = tree.Folder("ghost\\master");
+    TestModule module{"testshiori", master.substr(0, master.size() - 1), "shiori.dll"};
+};
+
+TEST_F(ScriptModulesTest, SurfaceChangesAreToldToTheModule)
+{
+    tai host(master, "sakura", site);
+    module.ClearLogs();
+    ModuleStage stage(host);
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\0\\s[5]\\1\\s[11]a\\e");
+    const std::string log = module.Received();
+    EXPECT_NE(log.find("Event: OnSurfaceChange\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Event: OnSurfaceChange\r\nReference0: 5\r\nReference1: 11\r\n"), std::string::npos) << log;
+    EXPECT_EQ(module.CountCalls("request"), 2);
+}
+
+TEST_F(ScriptModulesTest, ChoiceTimeoutAsksTheModuleAndPlaysItsAnswer)
+{
+    module.SetTable("[OnChoiceTimeout]\nSHIORI/2.0 200 OK\nSentence: \\0too late\\e\n");
+    tai host(master, "sakura", site);
+    module.ClearLogs();
+    ModuleStage stage(host);
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\q0[a][A]\\e");
+    player.CloseMessageBoxTick();
+    EXPECT_NE(module.Received().find("Event: OnChoiceTimeout\r\nReference0: \\q0[a][A]\\e\r\n"), std::string::npos);
+    EXPECT_EQ(player.pendingscript, "\\0too late\\e");
+    EXPECT_EQ(stage.choice_result, "timeout");
+}
+
+TEST_F(ScriptModulesTest, WordVariablesAskTheModuleOncePerOccurrence)
+{
+    module.SetTable("[GET Word SHIORI/2.0]\nSHIORI/2.0 200 OK\nWord: apple\n");
+    tai host(master, "sakura", site);
+    module.ClearLogs();
+    ModuleStage stage(host);
+    EXPECT_EQ(ExpandVariables("%mc and %mc", static_cast<tvariablesource&>(stage)), "apple and apple");
+    EXPECT_EQ(module.CountCalls("request"), 2);
+    EXPECT_NE(module.Received().find("Type: \\mc\r\n"), std::string::npos);
+}
+
+}  // namespace
