@@ -72,12 +72,31 @@ void ResumeAtGuard(CONTEXT* context, const CONTEXT& resume)
 
 #if defined(_M_X64) || defined(__x86_64__)
 
-thread_local GuardFrame* t_guard = nullptr;
+// The innermost guard of each thread, in a system TLS slot: the handler runs for every
+// exception of every thread, and reading a slot never allocates (a fault inside the heap must
+// not make the handler wait for the heap).
+DWORD g_slot = TLS_OUT_OF_INDEXES;
+
+GuardFrame* CurrentGuard()
+{
+    // TlsGetValue clears the thread's last error; the code that faulted may still want it.
+    const DWORD error = GetLastError();
+    GuardFrame* frame = static_cast<GuardFrame*>(TlsGetValue(g_slot));
+    SetLastError(error);
+    return frame;
+}
+
+void SetCurrentGuard(GuardFrame* frame)
+{
+    TlsSetValue(g_slot, frame);
+}
 
 LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
 {
-    GuardFrame* frame = t_guard;
-    if (!frame || !IsHardwareFault(info->ExceptionRecord->ExceptionCode))
+    if (!IsHardwareFault(info->ExceptionRecord->ExceptionCode))
+        return EXCEPTION_CONTINUE_SEARCH;
+    GuardFrame* frame = CurrentGuard();
+    if (!frame)
         return EXCEPTION_CONTINUE_SEARCH;
     frame->faulted = 1;
     frame->code = info->ExceptionRecord->ExceptionCode;
@@ -88,14 +107,17 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
 
 void InstallHandler()
 {
-    // Function-local static: installed once, safely between threads.
-    static PVOID handler = AddVectoredExceptionHandler(1, GuardHandler);
+    // Function-local static: installed once, safely between threads, the slot before the handler.
+    static PVOID handler = [] {
+        g_slot = TlsAlloc();
+        return AddVectoredExceptionHandler(1, GuardHandler);
+    }();
     (void)handler;
 }
 
 struct ActiveGuard {
-    explicit ActiveGuard(GuardFrame* frame) : frame_(frame) { frame->previous = t_guard; }
-    ~ActiveGuard() { t_guard = frame_->previous; }
+    explicit ActiveGuard(GuardFrame* frame) : frame_(frame) { frame->previous = CurrentGuard(); }
+    ~ActiveGuard() { SetCurrentGuard(frame_->previous); }
     GuardFrame* frame_;
 };
 
@@ -195,7 +217,7 @@ __attribute__((noinline, optimize("no-omit-frame-pointer"))) bool RunGuarded(voi
     RtlCaptureContext(&frame.resume);
     if (frame.faulted == 0) {
 #if defined(_M_X64) || defined(__x86_64__)
-        t_guard = &frame;
+        SetCurrentGuard(&frame);
 #endif
         call(context);
         return true;

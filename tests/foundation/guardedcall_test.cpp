@@ -112,6 +112,16 @@ TEST_F(GuardedCallTest, GuardsNest)
 TEST_F(GuardedCallTest, CppExceptionsPassThroughAndLeaveNoGuardBehind)
 {
     EXPECT_THROW(GuardedCall([] { throw std::runtime_error("x"); }), std::runtime_error);
+    // One thrown and caught inside the guarded part is no fault either.
+    bool caught = false;
+    EXPECT_TRUE(GuardedCall([&] {
+        try {
+            throw std::runtime_error("inner");
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    }));
+    EXPECT_TRUE(caught);
     EXPECT_FALSE(GuardedCall([&] { read(0); }));
     int sum = 0;
     EXPECT_TRUE(GuardedCall([&] { sum = add(20, 22); }));
