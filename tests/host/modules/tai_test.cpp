@@ -243,15 +243,20 @@ TEST_F(TaiTest, OldProtocolEntries)
 TEST_F(TaiTest, AFaultingModuleGivesFailureResultsAndTheHostGoesOn)
 {
     TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
-    module.SetTable("!fault OnBoot\n!fault x\n!fault GET Status SHIORI/2.0\n[OnClose]\nSHIORI/2.2 200 OK\n"
-                    "Sentence: bye\n");
-    tai host(master, "sakura", site);
-    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), "");
-    EXPECT_EQ(host.GetString("x", "fallback"), "fallback");
-    EXPECT_EQ(host.GetStatus(), "");
-    EXPECT_TRUE(site.Logged("shiori fault: request"));
-    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnClose\r\n\r\n"), "bye");
-    EXPECT_EQ(module.CountCalls("fault"), 3);
+    module.SetTable("!fault OnBoot\n!fault x\n!fault GET Status SHIORI/2.0\n!fault unload\n[OnClose]\n"
+                    "SHIORI/2.2 200 OK\nSentence: bye\n");
+    {
+        tai host(master, "sakura", site);
+        EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), "");
+        EXPECT_EQ(host.GetString("x", "fallback"), "fallback");
+        EXPECT_EQ(host.GetStatus(), "");
+        EXPECT_TRUE(site.Logged("shiori fault: request"));
+        EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnClose\r\n\r\n"), "bye");
+    }
+    // A fault in unload still frees the library.
+    EXPECT_TRUE(site.Logged("shiori fault: unload"));
+    EXPECT_EQ(module.CountCalls("fault"), 4);
+    EXPECT_EQ(module.CountCalls("detach"), 1);
 }
 
 TEST_F(TaiTest, ModuleWithoutRequestAnswersNothing)
