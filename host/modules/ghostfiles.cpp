@@ -1,11 +1,10 @@
 #include "host/modules/ghostfiles.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "foundation/exceptions.h"
 #include "foundation/filehelpers.h"
+#include "foundation/filesystem.h"
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
@@ -27,28 +26,19 @@ bool ModuleFileInFolder(const std::string& folder, const std::string& name, std:
     return ResolveInsideRoot(folder, name, path);
 }
 
-// STOPGAPS: the folder listing and the text-code conversion are being built in foundation;
-// these stand in until they land.
-
 std::vector<std::string> VisibleSubfolders(const std::string& folder)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
-            entry.cFileName[0] != '.')
-            names.push_back(entry.cFileName);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    for (std::string& n : names)
-        n = folder + n + "\\";
-    return names;
+    tstringlistex list;
+    ListVisibleSubdirectories(folder, list);
+    std::vector<std::string> folders;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        folders.push_back(list[i] + "\\");
+    // The file system's listing order is no order at all.
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
+// STOPGAP: the text-code conversion is being built in foundation; this stands in until it lands.
 std::string AnswerInCodePage(const ShioriAnswer& answer, int)
 {
     return answer.value;
