@@ -7,9 +7,11 @@
 #include "foundation/bitmapex.h"
 #include "foundation/bmpformat.h"
 #include "foundation/filehelpers.h"
+#include "foundation/guardedcall.h"
 #include "foundation/programend.h"
 #include "foundation/stream.h"
 #include "foundation/texthelpers.h"
+#include "foundation/tgmemorystream.h"
 
 namespace {
 
@@ -62,12 +64,18 @@ void ReadBlock(TGraphic& picture, HGLOBAL block, size_t size)
     const SIZE_T held = GlobalSize(block);
     if (size > held)
         size = held;
-    const char* p = static_cast<const char*>(GlobalLock(block));
+    const void* p = GlobalLock(block);
     if (!p)
         throw EInvalidGraphic("picture block cannot be read");
-    TMemoryStream stream(std::string(p, size));
+    tgmemorystream stream;
+    stream.SetPointer(p, size);
+    try {
+        picture.LoadFromStream(stream);
+    } catch (...) {
+        GlobalUnlock(block);
+        throw;
+    }
     GlobalUnlock(block);
-    picture.LoadFromStream(stream);
 }
 
 void MakeEmpty(TGraphic& picture)
@@ -144,7 +152,10 @@ bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* v
     HGLOBAL block = nullptr;
     int32_t size = 0;
     int32_t ignored = 0;
-    l.load2(file.c_str(), &block, &size, value ? value : &ignored);
+    int32_t* fourth = value ? value : &ignored;
+    const char* name = file.c_str();
+    if (!GuardedCall([&] { l.load2(name, &block, &size, fourth); }))
+        block = nullptr;  // what a faulting library left there is not trusted
     if (!block)
         throw EInvalidGraphic("picture cannot be read: " + file);
     try {
@@ -164,7 +175,9 @@ HGLOBAL LoadPngImage(TGraphic& picture, const std::string& path)
     try {
         if (!l.loadpng2)
             throw EInvalidGraphic("pendra.dll has no LoadPNGFile2");
-        block = l.loadpng2(path.c_str());
+        const char* name = path.c_str();
+        if (!GuardedCall([&] { block = l.loadpng2(name); }))
+            block = nullptr;
         if (!block)
             throw EInvalidGraphic("picture cannot be read: " + path);
         ReadBlock(picture, block, GlobalSize(block));
@@ -198,13 +211,19 @@ HRGN RegionFromBmpImage(const void* image, size_t size)
         stored_colours != (bitcount <= 8 && stored_colours == 0 ? 0 : layout.colours))
         return nullptr;
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(data + 14);
-    return l.region2(header, 0, 0, header->biWidth, header->biHeight);
+    HRGN region = nullptr;
+    if (!GuardedCall([&] { region = l.region2(header, 0, 0, header->biWidth, header->biHeight); }))
+        return nullptr;
+    return region;
 }
 
 void LoadJpegFile(TGraphic& picture, const std::string& path)
 {
     int32_t size = 0;
-    HGLOBAL block = loadselvinplain(path.c_str(), &size);
+    HGLOBAL block = nullptr;
+    const char* name = path.c_str();
+    if (!GuardedCall([&] { block = loadselvinplain(name, &size); }))
+        block = nullptr;
     if (!block)
         throw EInvalidGraphic("picture cannot be read: " + path);
     try {

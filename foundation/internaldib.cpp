@@ -6,6 +6,7 @@
 #include "foundation/bmpformat.h"
 #include "foundation/programend.h"
 #include "foundation/stream.h"
+#include "foundation/tgmemorystream.h"
 
 tinternaldib::tinternaldib()
 {
@@ -99,12 +100,30 @@ void tinternaldib::Install(const BmpLayout& layout, const uint8_t* data)
 void tinternaldib::ReadBmp(TStream& stream)
 {
     const int64_t start = stream.Position();
-    const std::string data = stream.ReadRest();
+    // Streams over memory are read in place; others are read out first.
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::string copy;
+    const int64_t total = stream.Size();
+    const int64_t offset = start < total ? start : total;
+    if (auto* block = dynamic_cast<tgmemorystream*>(&stream)) {
+        data = static_cast<const uint8_t*>(block->Memory());
+        if (data)
+            data += offset;
+        size = size_t(total - offset);
+    } else if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        data = reinterpret_cast<const uint8_t*>(memory->Bytes().data()) + offset;
+        size = size_t(total - offset);
+    } else {
+        copy = stream.ReadRest();
+        data = reinterpret_cast<const uint8_t*>(copy.data());
+        size = copy.size();
+    }
     BmpLayout layout;
     std::string reason;
-    if (!ReadBmpLayout(reinterpret_cast<const uint8_t*>(data.data()), data.size(), layout, &reason))
+    if (!ReadBmpLayout(data, size, layout, &reason))
         throw ProgramEnd("unreadable BMP image: " + reason);
-    Install(layout, reinterpret_cast<const uint8_t*>(data.data()));
+    Install(layout, data);
     stream.SetPosition(start + int64_t(layout.consumed));
 }
 

@@ -15,8 +15,11 @@
 #include "foundation/programend.h"
 #include "foundation/stream.h"
 #include "tests/common/testfolder.h"
+#include "tests/foundation/bmpbuilder.h"
 
 using testing_support::BinaryPath;
+using testing_support::BmpSpec;
+using testing_support::MakeBmp;
 using testing_support::TestFolder;
 
 namespace {
@@ -331,4 +334,25 @@ TEST(ImageLoaders, FilesThroughTheLibraries)
     EXPECT_THROW(LoadImageThroughRulo(bitmap, folder.File("broken.png"), &value), Exception);
     EXPECT_TRUE(LoadImageThroughRulo(bitmap, folder.File("menu"), &value));
     EXPECT_EQ(bitmap.GetWidth(), 7);
+}
+
+TEST(ImageLoaders, FaultsInsideTheLibrariesAreFailures)
+{
+    UnbindImageLibraries();
+    const std::string faulty = BinaryPath("bin/faulty") + "\\";
+    BindRuloLibrary(faulty);
+    BindPendraLibrary(faulty);
+    TBitmap bitmap(3, 3);
+    EXPECT_EQ(LoadPngImage(bitmap, Picture("rgb.png")), nullptr);
+    EXPECT_TRUE(bitmap.GetEmpty());
+    int32_t value = 0;
+    EXPECT_THROW(LoadImageThroughRulo(bitmap, Picture("rgb.png"), &value), Exception);
+    tbitmapex dib;
+    ASSERT_EQ(LoadPngImage(dib, Picture("rgb.png")), nullptr);
+    BmpSpec s;
+    s.width = 2;
+    s.bits = std::string(8, '\x01');
+    const std::string bmp = MakeBmp(s);
+    EXPECT_EQ(RegionFromBmpImage(bmp.data(), bmp.size()), nullptr);
+    UnbindImageLibraries();
 }

@@ -5,6 +5,7 @@
 #include "classlib/bitmap.h"
 #include "foundation/programend.h"
 #include "foundation/stream.h"
+#include "foundation/tgmemorystream.h"
 #include "tests/foundation/bmpbuilder.h"
 
 using testing_support::BmpSpec;
@@ -250,4 +251,26 @@ TEST(Bitmapex, DrawsAndConvertsWithTheClassLibraryBitmap)
     EXPECT_EQ(back.BitCount(), 24);
     EXPECT_EQ(back.GetPixel(1, 0), 0x00FF00u);
     EXPECT_EQ(back.GetPixel(0, 0), 0x0000FFu);  // red, low byte
+}
+
+TEST(Bitmapex, ReadsFromTheStreamPositionAndLeavesItAfterTheImage)
+{
+    BmpSpec s;
+    s.width = 1;
+    s.bits = Rows24({{0x010203}});
+    const std::string image = MakeBmp(s);
+    for (int kind = 0; kind < 2; ++kind) {
+        TMemoryStream memory("xyz" + image + "tail");
+        tgmemorystream block;
+        const std::string held = "xyz" + image + "tail";
+        block.SetPointer(held.data(), held.size());
+        TStream& stream = kind == 0 ? static_cast<TStream&>(memory) : static_cast<TStream&>(block);
+        stream.SetPosition(3);
+        tbitmapex b;
+        b.LoadFromStream(stream);
+        EXPECT_EQ(b.GetPixel(0, 0), 0x030201u) << kind;
+        EXPECT_EQ(stream.Position(), int64_t(3 + image.size())) << kind;
+        stream.SetPosition(1000);
+        EXPECT_THROW(b.LoadFromStream(stream), ProgramEnd) << kind;
+    }
 }

@@ -222,3 +222,26 @@ TEST(DrawHelpers, FontsAndText)
     EXPECT_FALSE(FontInstalled("No Such Font At All"));
     EXPECT_GT(ScreenColorDepth(), 8);
 }
+
+namespace {
+int CALLBACK FirstFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data)
+{
+    *reinterpret_cast<std::string*>(data) = font->lfFaceName;
+    return 0;
+}
+}  // namespace
+
+TEST(DrawHelpers, FontInstalledFindsAListedFace)
+{
+    HDC dc = GetDC(nullptr);
+    LOGFONTA query = {};
+    query.lfCharSet = DEFAULT_CHARSET;
+    std::string face;
+    EnumFontFamiliesExA(dc, &query, FirstFace, reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    ASSERT_FALSE(face.empty());
+    EXPECT_TRUE(FontInstalled(face));
+    std::string other = face;
+    other[0] = char(other[0] ^ 0x20);  // another case: not the same name
+    EXPECT_FALSE(FontInstalled(other));
+}
