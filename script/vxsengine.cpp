@@ -6,7 +6,23 @@ namespace {
 
 class TSystemClock : public TClockSource {
 public:
-    int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
+    TLocalTime Now() override {
+        TLocalTime t;
+        std::time_t now = std::time(nullptr);
+        // The console program is single-threaded, so the shared buffer of
+        // localtime is safe here.
+        if (const std::tm* local = std::localtime(&now)) {
+            t.year = local->tm_year + 1900;
+            t.month = local->tm_mon + 1;
+            t.day = local->tm_mday;
+            t.hour = local->tm_hour;
+            t.minute = local->tm_min;
+            t.second = local->tm_sec;
+            t.weekday = local->tm_wday;
+            t.yearday = local->tm_yday;
+        }
+        return t;
+    }
 };
 
 }  // namespace

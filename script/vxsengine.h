@@ -36,12 +36,32 @@ public:
     TVxsEngine* owner;
 };
 
+// Declares a built-in command class with the two operations every command has.
+#define VXS_DECLARE_COMMAND(Class)                                              \
+    class Class : public TVxsFunction_base {                                    \
+    public:                                                                     \
+        using TVxsFunction_base::TVxsFunction_base;                             \
+        bool Describe() override;                                               \
+        std::string Call(const std::vector<std::string>& words) override;       \
+    }
+
+// Local calendar time as the "date" command writes it.
+struct TLocalTime {
+    int year = 1970;
+    int month = 1;    // 1 to 12
+    int day = 1;      // 1 to 31
+    int hour = 0;     // 0 to 23
+    int minute = 0;
+    int second = 0;
+    int weekday = 4;  // 0 Sunday to 6 Saturday
+    int yearday = 0;  // 0 for 1 January
+};
+
 // The clock of the "date" command, replaceable for tests.
 class TClockSource {
 public:
     virtual ~TClockSource() = default;
-    // Seconds since 1970-01-01 00:00 UTC.
-    virtual int64_t Now() = 0;
+    virtual TLocalTime Now() = 0;
 };
 
 class TVxsEngine {
