@@ -2,8 +2,10 @@
 
 #include <mmsystem.h>
 
+#include "foundation/datafilescramble.h"
 #include "foundation/filehelpers.h"
 #include "foundation/stream.h"
+#include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"
 
@@ -32,27 +34,19 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
     file.WriteBuffer(bytes.data(), bytes.size());
 }
 
-// A new, empty file in the system's temporary folder, named by the system with the prefix "tmp0".
 std::string MakeTemporaryFile()
 {
-    char folder[MAX_PATH] = {};
-    char name[MAX_PATH] = {};
-    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "tmp0", 0, name))
+    const std::string name = TempFileName();
+    if (name.empty())
         throw std::runtime_error("no temporary file");
     return name;
 }
 
-std::function<std::string(const std::string&)>& Unscrambler()
+// A ".ddw" sound is a wave file in the legacy scrambled form of the ".ddt" data files.
+std::string UnscrambleSound(std::string bytes)
 {
-    static std::function<std::string(const std::string&)> unscrambler;
-    return unscrambler;
-}
-
-std::string UnscrambleSound(const std::string& bytes)
-{
-    if (!Unscrambler())
-        throw std::runtime_error("no unscrambler for scrambled sounds");
-    return Unscrambler()(bytes);
+    datafilescramble::LegacyScramble(bytes, datafilescramble::DdtFactor);
+    return bytes;
 }
 
 class tsystemsoundplayer : public tsoundplayer {
@@ -103,11 +97,6 @@ tsoundtrace& Trace()
 
 }  // namespace
 
-void SetSoundUnscrambler(std::function<std::string(const std::string&)> unscrambler)
-{
-    Unscrambler() = std::move(unscrambler);
-}
-
 tsoundplayer& SoundPlayer()
 {
     tsoundplayer* p = installedplayer.load();
@@ -153,11 +142,13 @@ tplay::~tplay()
 
 std::string tplay::TemporaryFile() const
 {
+    std::lock_guard<std::mutex> lock(temporarylock_);
     return temporary_;
 }
 
 void tplay::DeleteTemporary()
 {
+    std::lock_guard<std::mutex> lock(temporarylock_);
     if (!temporary_.empty()) {
         DeleteFileA(temporary_.c_str());
         temporary_.clear();
@@ -206,9 +197,13 @@ void tplay::Execute()
         if (IsExistingFile(ddw)) {
             // The scrambled variant whose existence was tested is the one read.
             const std::string plain = UnscrambleSound(ReadWholeFile(ddw));
-            temporary_ = MakeTemporaryFile();
-            WriteWholeFile(temporary_, plain);
-            Play(temporary_);
+            const std::string temporary = MakeTemporaryFile();
+            {
+                std::lock_guard<std::mutex> lock(temporarylock_);
+                temporary_ = temporary;
+            }
+            WriteWholeFile(temporary, plain);
+            Play(temporary);
         } else if (IsExistingFile(wav)) {
             Play(wav);
         } else {

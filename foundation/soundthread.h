@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class tsoundplayer {
@@ -38,10 +39,6 @@ void SetSoundPlayer(tsoundplayer* player);
 using tsoundtrace = std::function<void(const std::string&)>;
 void SetSoundTrace(tsoundtrace trace);
 void WriteSoundTrace(const std::string& line);
-
-// Turns the bytes of a scrambled ".ddw" sound into a wave file's bytes (the data-file codec's
-// legacy form); set at module start.
-void SetSoundUnscrambler(std::function<std::string(const std::string&)> unscrambler);
 
 class tplay : public TThread {
 public:
@@ -70,6 +67,7 @@ private:
     std::atomic<int> notices_{0};
     UINT device_ = 0;
     bool opened_ = false;
+    mutable std::mutex temporarylock_;
     std::string temporary_;
 };
 

@@ -1,5 +1,7 @@
 #include "foundation/soundthread.h"
 
+#include "foundation/datafilescramble.h"
+
 #include "tests/common/testfolder.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,11 @@ public:
     int acceptafter = 0;  // PlayAsync refuses this many times first
     bool syncresult = true;
 
+    std::string openedbytes;
     DWORD Open(const std::string& path, HWND, UINT& device) override
     {
+        std::ifstream in(path, std::ios::binary);
+        openedbytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         Record("open " + path);
         device = opencode == 0 ? 7 : 0;
         return opencode;
@@ -122,6 +127,29 @@ TEST_F(SoundTest, PlayFailureEndsPlayingAtOnceAndTheOwnerEndsTheThread)
                                "terminating thread", "closing", "closed", "terminated thread", "destruct"}));
     // The device is closed once, by the failed play.
     EXPECT_EQ(player.Calls(), (tlines{"open " + wav, "play 7", "close 7"}));
+}
+
+TEST_F(SoundTest, AScrambledSoundPlaysFromATemporaryCopyThatIsGoneAfterwards)
+{
+    const std::string wave = "RIFF....WAVEfmt plain wave bytes";
+    std::string scrambled = wave;
+    datafilescramble::LegacyScramble(scrambled, datafilescramble::DdtFactor);
+    Make("voice.ddw", scrambled);
+    Make("voice.wav", "the plain variant is not the one read");
+    auto p = std::make_unique<tplay>();
+    p->SoundPath = folder + "voice.wav";
+    p->Start();
+    for (int i = 0; i < 2000 && player.Calls().size() < 2; ++i)
+        Sleep(1);
+    const std::string temporary = p->TemporaryFile();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(player.Calls()[0], "open " + temporary);
+    EXPECT_EQ(player.openedbytes, wave);
+    EXPECT_NE(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+    p->MciNotify(MCI_NOTIFY_SUCCESSFUL);
+    p->MciNotify(MCI_NOTIFY_SUCCESSFUL);
+    EndSoundThread(p);
+    EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(SoundTest, TheSecondSuccessNoticeEndsPlayingAndOthersDoNot)

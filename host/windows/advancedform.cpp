@@ -1,0 +1,388 @@
+#include "advancedform.h"
+
+#include "classlib/application.h"
+#include "foundation/filehelpers.h"
+#include "foundation/olvar.h"
+#include "foundation/tprofiler.h"
+
+#include <algorithm>
+
+namespace {
+
+using tsetlayered = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+
+// One binding for the process: user32 stays loaded for the program's life, so no window takes
+// or gives back a reference of its own.
+tsetlayered SetLayeredEntry()
+{
+    static const tsetlayered entry = reinterpret_cast<tsetlayered>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetLayeredWindowAttributes")));
+    return entry;
+}
+
+std::string& ProfileFolderOverride()
+{
+    static std::string folder;
+    return folder;
+}
+
+COLORREF PixelOf(TBitmap& bitmap, int x, int y)
+{
+    if (bitmap.GetEmpty())
+        return 0;
+    return bitmap.Canvas().Pixel(x, y);
+}
+
+}  // namespace
+
+std::string WindowProfileFolder()
+{
+    if (!ProfileFolderOverride().empty())
+        return ProfileFolderOverride();
+    return AppFolder() + "profile\\";
+}
+
+void SetWindowProfileFolder(const std::string& folder)
+{
+    ProfileFolderOverride() = folder;
+}
+
+tadvancedform::tadvancedform(std::string name) : TForm(std::move(name)), fontbitmap_(1, 1)
+{
+    fontbitmap_.Canvas().Font().height = 12;
+    fontbitmap_.Canvas().Font().color = clBlack;
+    // The application window shows the program's icon in the task switcher.
+    SetClassLongPtrA(Application().Handle(), GCLP_HICON, reinterpret_cast<LONG_PTR>(Application().Icon()));
+}
+
+tadvancedform::~tadvancedform() = default;
+
+void tadvancedform::Loaded()
+{
+    TForm::Loaded();
+    baseexstyle_ = GetWindowLongA(Handle(), GWL_EXSTYLE);
+    profile_ = std::make_unique<tprofiler>(WindowProfileFolder() + Name() + ".txt", true);
+    SetDefaultPosition();
+    const int left = profile_->ReadInteger("left", defaultleft);
+    const int top = profile_->ReadInteger("top", defaulttop);
+    const int clientwidth = profile_->ReadInteger("clientwidth", defaultclientwidth);
+    const int clientheight = profile_->ReadInteger("clientheight", defaultclientheight);
+    SetBounds(left, top, Width(), Height());
+    SetClientWidth(clientwidth);
+    SetClientHeight(clientheight);
+    lockmove = profile_->ReadBool("lockmove", false);
+    SetMasterAlpha(profile_->ReadInteger("alpha", 255));
+    SetAlwaysLayered(profile_->ReadBool("alwayslayered", false));
+    FormResize();
+}
+
+void tadvancedform::Destroyed()
+{
+    TForm::Destroyed();
+    if (!profile_)
+        return;
+    SaveProfile();
+    std::unique_ptr<tprofiler> doomed = std::move(profile_);
+    doomed.reset();
+}
+
+void tadvancedform::SetDefaultPosition()
+{
+    defaultleft = Left();
+    defaulttop = Top();
+    defaultclientwidth = ClientWidth();
+    defaultclientheight = ClientHeight();
+}
+
+void tadvancedform::SaveProfile()
+{
+    if (!profile_)
+        return;
+    profile_->WriteInteger("left", Left());
+    profile_->WriteInteger("top", Top());
+    profile_->WriteInteger("clientwidth", ClientWidth());
+    profile_->WriteInteger("clientheight", ClientHeight());
+    profile_->WriteBool("lockmove", lockmove);
+    profile_->WriteInteger("alpha", masteralpha_);
+    profile_->WriteBool("alwayslayered", alwayslayered_);
+    profile_->Flush();
+}
+
+void tadvancedform::BringToFrontQuietly()
+{
+    HWND previous = GetForegroundWindow();
+    SetForegroundWindow(Handle());
+    if (previous)
+        SetForegroundWindow(previous);
+}
+
+void tadvancedform::SetTransparentColor(TColor color)
+{
+    if (color == transparentcolor_)
+        return;
+    transparentcolor_ = color;
+    ApplyOpacity();
+}
+
+void tadvancedform::SetAlpha(int value)
+{
+    if (value == alpha_)
+        return;
+    alpha_ = value;
+    ApplyOpacity();
+}
+
+void tadvancedform::SetMasterAlpha(int value)
+{
+    masteralpha_ = std::clamp(value, 0, 255);
+    SetAlpha(masteralpha_);
+}
+
+void tadvancedform::SetAlwaysLayered(bool value)
+{
+    alwayslayered_ = value;
+    ApplyOpacity();
+}
+
+void tadvancedform::ApplyOpacity()
+{
+    alpha_ = std::clamp(alpha_, 0, 255);
+    const tsetlayered setlayered = SetLayeredEntry();
+    if (!setlayered || !Handle())
+        return;
+    const BYTE opacity = static_cast<BYTE>(alpha_);
+    if (alpha_ < 255 || alwayslayered_) {
+        if (!layered_) {
+            SetWindowLongA(Handle(), GWL_EXSTYLE, baseexstyle_ | WS_EX_LAYERED);
+            layered_ = true;
+        }
+        if (transparentcolor_ == clNone)
+            setlayered(Handle(), 0, opacity, LWA_ALPHA);
+        else
+            setlayered(Handle(), static_cast<COLORREF>(transparentcolor_), opacity, LWA_COLORKEY | LWA_ALPHA);
+    } else {
+        if (layered_) {
+            SetWindowLongA(Handle(), GWL_EXSTYLE, baseexstyle_);
+            layered_ = false;
+        }
+        setlayered(Handle(), 0, opacity, LWA_ALPHA);
+    }
+}
+
+void tadvancedform::KeyDown(WORD& key, TShiftState shift)
+{
+    TForm::KeyDown(key, shift);
+    if (lockmove)
+        return;
+    if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN)
+        return;
+    const int step = (shift & ssShift) ? 4 : 1;
+    if (shift & ssCtrl) {
+        int dx = 0, dy = 0;
+        if (key == VK_LEFT)
+            dx = -step;
+        else if (key == VK_RIGHT)
+            dx = step;
+        else if (key == VK_UP)
+            dy = -step;
+        else
+            dy = step;
+        SetBounds(Left() + dx, Top() + dy, Width(), Height());
+    } else if (shift & ssAlt) {
+        if (key == VK_LEFT)
+            SetWidth(Width() - step);
+        else if (key == VK_RIGHT)
+            SetWidth(Width() + step);
+        else if (key == VK_UP)
+            SetHeight(Height() - step);
+        else
+            SetHeight(Height() + step);
+    }
+}
+
+LRESULT tadvancedform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_SYSCOMMAND: {
+        const WPARAM command = wparam & 0xFFF0;
+        if (lockmove && (command == SC_SIZE || command == SC_MOVE))
+            return 0;
+        break;
+    }
+    case WM_GETMINMAXINFO: {
+        const LRESULT result = TForm::WndProc(message, wparam, lparam);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        info->ptMinTrackSize.x = 16;
+        info->ptMinTrackSize.y = 16;
+        return result;
+    }
+    case WM_MOUSEWHEEL:
+        MouseWheel(LOWORD(wparam), static_cast<short>(HIWORD(wparam)), static_cast<short>(LOWORD(lparam)),
+                   static_cast<short>(HIWORD(lparam)));
+        return 0;
+    case WM_WININICHANGE:
+        SettingChanged();
+        break;
+    default:
+        break;
+    }
+    return TForm::WndProc(message, wparam, lparam);
+}
+
+// ---- skinned pop-up menus
+
+namespace {
+
+void SetOwnerDraw(TMenuItem& parent, bool ownerdraw)
+{
+    for (size_t i = 0; i < parent.Count(); ++i) {
+        TMenuItem& item = parent.Item(i);
+        if (!item.Visible)
+            continue;
+        item.OwnerDraw = ownerdraw;
+        SetOwnerDraw(item, ownerdraw);
+    }
+}
+
+}  // namespace
+
+void tadvancedform::OwnerDrawPopup(TPopupMenu& menu)
+{
+    if (!menuskin.enabled) {
+        RestorePopup(menu);
+        return;
+    }
+    SetOwnerDraw(menu.Items(), true);
+    ownitems_.clear();
+    for (size_t i = 0; i < menu.Items().Count(); ++i)
+        ownitems_.push_back(menu.Items().Item(i).Command());
+}
+
+void tadvancedform::RestorePopup(TPopupMenu& menu)
+{
+    // Plain items carry their caption, check mark and disabled state; "-" gives a separator.
+    SetOwnerDraw(menu.Items(), false);
+}
+
+void tadvancedform::CopyMenuSkin(const tadvancedform& source)
+{
+    menuskin.background.Assign(&source.menuskin.background);
+    menuskin.foreground.Assign(&source.menuskin.foreground);
+    menuskin.sidebar[0].Assign(&source.menuskin.sidebar[0]);
+    menuskin.sidebar[1].Assign(&source.menuskin.sidebar[1]);
+    menuskin.enabled = source.menuskin.enabled;
+    menuskin.sidebarpresent = source.menuskin.sidebarpresent;
+    menuskin.backgroundalign = source.menuskin.backgroundalign;
+    menuskin.foregroundalign = source.menuskin.foregroundalign;
+    menuskin.sidebaralign = source.menuskin.sidebaralign;
+    menuskin.backgroundfontcolor = source.menuskin.backgroundfontcolor;
+    menuskin.foregroundfontcolor = source.menuskin.foregroundfontcolor;
+    menuskin.separatorcolor = source.menuskin.separatorcolor;
+}
+
+bool tadvancedform::IsOwnItem(const TMenuItem& item) const
+{
+    return std::find(ownitems_.begin(), ownitems_.end(), item.Command()) != ownitems_.end();
+}
+
+void tadvancedform::MeasureMenuItem(TMenuItem& item, MEASUREITEMSTRUCT& mis)
+{
+    if (Destroying())
+        return;
+    try {
+        chosensidebar_ = RandomBelow(2);
+        const int sidebarwidth = menuskin.sidebar[chosensidebar_].GetWidth();
+        mis.itemWidth = static_cast<UINT>(fontbitmap_.Canvas().TextWidth(item.Caption) + 16 + 4 + sidebarwidth);
+        const int height = item.IsSeparator() ? 10 : 20;
+        mis.itemHeight = static_cast<UINT>(height);
+        measuredmenuheight_ += height;
+    } catch (...) {
+        // A skin that cannot be measured leaves the item as the system sized it.
+    }
+}
+
+void tadvancedform::DrawMenuItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
+{
+    if (Destroying())
+        return;
+    try {
+        DrawSkinItem(item, dis);
+    } catch (...) {
+        // A skin that cannot be drawn leaves the item as it is.
+    }
+}
+
+void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
+{
+    TCanvas canvas(dis.hDC);
+    const RECT r = dis.rcItem;
+    const bool own = IsOwnItem(item);
+    TBitmap& sidebar = menuskin.sidebar[chosensidebar_];
+    const int s = own ? sidebar.GetWidth() : 0;
+    const bool selected = (dis.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (dis.itemState & (ODS_DISABLED | ODS_GRAYED)) != 0;
+    const bool separator = item.IsSeparator();
+    const int height = r.bottom - r.top;
+    TColor fontcolor = menuskin.backgroundfontcolor;
+
+    if (!(separator && dis.itemAction == ODA_SELECT)) {
+        const bool front = selected && !disabled;
+        TBitmap& picture = front ? menuskin.foreground : menuskin.background;
+        const int align = front ? menuskin.foregroundalign : menuskin.backgroundalign;
+        fontcolor = front ? menuskin.foregroundfontcolor : menuskin.backgroundfontcolor;
+        canvas.Brush().color = static_cast<TColor>(PixelOf(picture, picture.GetWidth() - 1, picture.GetHeight() - 1));
+        canvas.Brush().style = TBrushStyle::solid;
+        canvas.FillRect(RECT{r.left + s, r.top, r.right, r.bottom});
+        if (!picture.GetEmpty() && r.top < picture.GetHeight()) {
+            const int x = align == 0 ? r.left + s : r.right - picture.GetWidth();
+            BitBlt(dis.hDC, x, r.top, picture.GetWidth(), height, picture.Canvas().Handle(), 0, r.top, SRCCOPY);
+        }
+    }
+
+    if (!separator) {
+        RECT text = {r.left + s + 22, r.top, r.right + 3, r.bottom};
+        canvas.Brush().style = TBrushStyle::clear;
+        const UINT format = DT_SINGLELINE | DT_VCENTER;
+        if (disabled) {
+            RECT shifted = {text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
+            canvas.Font().color = static_cast<TColor>(GetSysColor(COLOR_BTNHIGHLIGHT));
+            canvas.TextRect(shifted, item.Caption, format);
+            canvas.Font().color = static_cast<TColor>(GetSysColor(COLOR_BTNSHADOW));
+            canvas.TextRect(text, item.Caption, format);
+        } else {
+            canvas.Font().color = fontcolor;
+            canvas.TextRect(text, item.Caption, format);
+        }
+    }
+
+    if (item.Checked) {
+        canvas.Pen().color = menuskin.backgroundfontcolor;
+        canvas.Pen().width = 1;
+        const POINT first[3] = {{s + 8, r.top + 8}, {s + 9, r.top + 9}, {s + 12, r.top + 6}};
+        const POINT second[3] = {{s + 8, r.top + 9}, {s + 9, r.top + 10}, {s + 12, r.top + 7}};
+        canvas.Polyline(first, 3);
+        canvas.Polyline(second, 3);
+    }
+
+    if (separator) {
+        canvas.Pen().color = menuskin.separatorcolor;
+        canvas.Pen().width = 1;
+        canvas.MoveTo(r.left + s, r.top + 4);
+        canvas.LineTo(r.right, r.top + 4);
+    }
+
+    if (own && s > 0 && (dis.itemAction & ODA_DRAWENTIRE)) {
+        const bool top = menuskin.sidebaralign == 4;
+        const int stripheight = top ? r.bottom : measuredmenuheight_;
+        if (stripheight > 0) {
+            TBitmap strip(s, stripheight);
+            strip.Canvas().Brush().color = static_cast<TColor>(
+                top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0));
+            strip.Canvas().FillRect(RECT{0, 0, s, stripheight});
+            const int y = top ? 0 : stripheight - sidebar.GetHeight();
+            BitBlt(strip.Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(), sidebar.Canvas().Handle(), 0,
+                   0, SRCCOPY);
+            BitBlt(dis.hDC, 0, 0, s, stripheight, strip.Canvas().Handle(), 0, 0, SRCCOPY);
+        }
+    }
+}

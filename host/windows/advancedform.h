@@ -1,0 +1,103 @@
+// The base of every window of the host that the user sees on the desktop: layered opacity with an
+// optional colour key, a window profile "profile\" + window name + ".txt" keeping geometry and
+// opacity, moving and sizing by keyboard, a lock against moving, and skinned owner-drawn pop-up
+// menus.
+#pragma once
+
+#include "classlib/bitmap.h"
+#include "classlib/form.h"
+#include "classlib/menu.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class tprofiler;
+
+// The folder holding the window profiles: the program folder's "profile\" unless set (tests).
+std::string WindowProfileFolder();
+void SetWindowProfileFolder(const std::string& folder);
+
+// The look of skinned pop-up menus, taken from the ghost description.
+struct tmenuskin {
+    bool enabled = false;
+    TBitmap background, foreground;
+    TBitmap sidebar[2];
+    bool sidebarpresent = false;
+    int backgroundalign = 0;  // 0 "lefttop", 1 any other word
+    int foregroundalign = 0;
+    int sidebaralign = 5;  // 4 "top", 5 otherwise
+    TColor backgroundfontcolor = clBlack;
+    TColor foregroundfontcolor = clBlack;
+    TColor separatorcolor = clBlack;
+};
+
+class tadvancedform : public TForm {
+public:
+    explicit tadvancedform(std::string name);
+    ~tadvancedform() override;
+
+    TColor transparentcolor() const { return transparentcolor_; }
+    void SetTransparentColor(TColor color);
+    bool lockmove = false;
+    int masteralpha() const { return masteralpha_; }
+    void SetMasterAlpha(int value);  // sets masteralpha and alpha
+    int alpha() const { return alpha_; }
+    void SetAlpha(int value);
+    bool alwayslayered() const { return alwayslayered_; }
+    void SetAlwaysLayered(bool value);
+    // The window carries the layered extended style now.
+    bool Layered() const { return layered_; }
+
+    // Virtual operations, in this order.
+    virtual void BringToFrontQuietly();
+    virtual void SetDefaultPosition();
+    virtual void SettingChanged() {}
+    virtual void MouseWheel(int keys, int delta, int screenx, int screeny)
+    {
+        (void)keys; (void)delta; (void)screenx; (void)screeny;
+    }
+    virtual void SaveProfile();
+    virtual void ProfileLoaded() {}
+
+    tprofiler* Profile() const { return profile_.get(); }
+    int defaultleft = 0, defaulttop = 0, defaultclientwidth = 0, defaultclientheight = 0;
+
+    // Skinned pop-up menus: the pop-up handler sets the measured height to 0, then owner-draws
+    // the menu before it opens (or restores plain items when the skin is off).
+    tmenuskin menuskin;
+    void SetMeasuredMenuHeight(int height) { measuredmenuheight_ = height; }
+    int MeasuredMenuHeight() const { return measuredmenuheight_; }
+    void OwnerDrawPopup(TPopupMenu& menu);
+    void RestorePopup(TPopupMenu& menu);
+    void CopyMenuSkin(const tadvancedform& source);
+
+    // Exposed for tests and for windows that draw menus themselves.
+    void MeasureMenuItem(TMenuItem& item, MEASUREITEMSTRUCT& mis) override;
+    void DrawMenuItem(TMenuItem& item, const DRAWITEMSTRUCT& dis) override;
+
+protected:
+    void Loaded() override;
+    void Destroyed() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+    void ApplyOpacity();
+
+    std::unique_ptr<tprofiler> profile_;
+
+private:
+    void DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis);
+    bool IsOwnItem(const TMenuItem& item) const;
+
+    TColor transparentcolor_ = clNone;
+    int masteralpha_ = 255;
+    int alpha_ = 255;
+    bool alwayslayered_ = false;
+    bool layered_ = false;
+    LONG baseexstyle_ = 0;
+    int itemheight_ = 16;
+    int measuredmenuheight_ = 0;
+    int chosensidebar_ = 0;
+    std::vector<UINT> ownitems_;
+    TBitmap fontbitmap_;
+};

@@ -1,0 +1,338 @@
+#include "host/windows/advancedform.h"
+
+#include "classlib/application.h"
+#include "tests/common/testfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class ttestwindow : public tadvancedform {
+public:
+    explicit ttestwindow(std::string name) : tadvancedform(std::move(name)) {}
+    void Press(WORD key, TShiftState shift) { KeyDown(key, shift); }
+    void MouseWheel(int keys, int delta, int x, int y) override
+    {
+        wheel = std::to_string(keys) + " " + std::to_string(delta) + " " + std::to_string(x) + " " + std::to_string(y);
+    }
+    std::string wheel;
+
+protected:
+    void Layout() override
+    {
+        layout.style = WS_POPUP;
+        layout.left = 100;
+        layout.top = 80;
+        layout.clientwidth = 120;
+        layout.clientheight = 90;
+    }
+};
+
+class AdvancedFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application().Reset();
+        folder = tmp.Path() + "\\";
+        SetWindowProfileFolder(folder);
+    }
+    void TearDown() override
+    {
+        Application().Reset();
+        SetWindowProfileFolder("");
+    }
+    void WriteProfile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder + name + ".txt", std::ios::binary) << text;
+    }
+    std::string ReadProfile(const std::string& name)
+    {
+        std::ifstream in(folder + name + ".txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    testing_support::TestFolder tmp{"windows"};
+    std::string folder;
+};
+
+bool HasLayeredStyle(HWND h)
+{
+    return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+}  // namespace
+
+TEST_F(AdvancedFormTest, OpacityMatrix)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("opacity");
+    EXPECT_EQ(w.alpha(), 255);
+    EXPECT_FALSE(HasLayeredStyle(w.Handle()));
+    struct tstep {
+        int alpha;
+        bool always;
+        TColor key;
+        bool layered;
+        DWORD flags;
+    };
+    const tstep steps[] = {
+        {200, false, clNone, true, LWA_ALPHA},
+        {255, false, clNone, false, 0},
+        {255, true, clNone, true, LWA_ALPHA},
+        {255, false, clNone, false, 0},
+        {128, false, RGB(1, 2, 3), true, LWA_ALPHA | LWA_COLORKEY},
+        {300, false, RGB(1, 2, 3), false, 0},  // clamped to 255
+        {-5, false, clNone, true, LWA_ALPHA},  // clamped to 0
+    };
+    for (const tstep& s : steps) {
+        w.SetAlwaysLayered(s.always);
+        w.SetTransparentColor(s.key);
+        w.SetAlpha(s.alpha);
+        EXPECT_EQ(HasLayeredStyle(w.Handle()), s.layered) << s.alpha << " " << s.always;
+        EXPECT_EQ(w.Layered(), s.layered);
+        EXPECT_GE(w.alpha(), 0);
+        EXPECT_LE(w.alpha(), 255);
+        if (s.layered) {
+            COLORREF key = 0;
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            ASSERT_TRUE(GetLayeredWindowAttributes(w.Handle(), &key, &alpha, &flags));
+            EXPECT_EQ(alpha, static_cast<BYTE>(w.alpha()));
+            EXPECT_EQ(flags, s.flags);
+            if (s.key != clNone) {
+                EXPECT_EQ(key, static_cast<COLORREF>(s.key));
+            }
+        }
+    }
+    w.SetMasterAlpha(90);
+    EXPECT_EQ(w.masteralpha(), 90);
+    EXPECT_EQ(w.alpha(), 90);
+}
+
+TEST_F(AdvancedFormTest, EmptyProfileKeepsTheLayoutAndTheWindowSavesItsProfileAtDestruction)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("roundtrip");
+    EXPECT_EQ(w.Left(), 100);
+    EXPECT_EQ(w.Top(), 80);
+    EXPECT_EQ(w.ClientWidth(), 120);
+    EXPECT_EQ(w.ClientHeight(), 90);
+    EXPECT_EQ(w.masteralpha(), 255);
+    EXPECT_FALSE(w.lockmove);
+    EXPECT_FALSE(w.Layered());
+    w.SetBounds(30, 40, w.Width(), w.Height());
+    w.SetClientWidth(64);
+    w.SetClientHeight(48);
+    w.SetMasterAlpha(180);
+    w.lockmove = true;
+    w.SetAlwaysLayered(true);
+    Application().DestroyForms();
+    const std::string saved = ReadProfile("roundtrip");
+    for (const char* line : {"left,30\r\n", "top,40\r\n", "clientwidth,64\r\n", "clientheight,48\r\n", "lockmove,1\r\n",
+                             "alpha,180\r\n", "alwayslayered,1\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+
+    ttestwindow& again = Application().CreateForm<ttestwindow>("roundtrip");
+    EXPECT_EQ(again.Left(), 30);
+    EXPECT_EQ(again.Top(), 40);
+    EXPECT_EQ(again.ClientWidth(), 64);
+    EXPECT_EQ(again.ClientHeight(), 48);
+    EXPECT_EQ(again.masteralpha(), 180);
+    EXPECT_EQ(again.alpha(), 180);
+    EXPECT_TRUE(again.lockmove);
+    EXPECT_TRUE(again.alwayslayered());
+    EXPECT_TRUE(HasLayeredStyle(again.Handle()));
+}
+
+TEST_F(AdvancedFormTest, KeyboardMovesAndSizesUnlessLocked)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("keys");
+    const struct {
+        WORD key;
+        TShiftState shift;
+        int dx, dy, dw, dh;
+    } cases[] = {
+        {VK_RIGHT, ssCtrl | ssShift, 4, 0, 0, 0}, {VK_RIGHT, ssCtrl, 1, 0, 0, 0}, {VK_UP, ssCtrl, 0, -1, 0, 0},
+        {VK_DOWN, ssCtrl | ssShift, 0, 4, 0, 0},  {VK_LEFT, ssAlt, 0, 0, -1, 0}, {VK_RIGHT, ssAlt | ssShift, 0, 0, 4, 0},
+        {VK_DOWN, ssAlt, 0, 0, 0, 1},             {VK_UP, ssAlt | ssShift, 0, 0, 0, -4},
+        {VK_RIGHT, 0, 0, 0, 0, 0},                {'A', ssCtrl, 0, 0, 0, 0},
+    };
+    for (bool locked : {false, true}) {
+        w.lockmove = locked;
+        for (const auto& c : cases) {
+            const int x = w.Left(), y = w.Top(), width = w.Width(), height = w.Height();
+            w.Press(c.key, c.shift);
+            const int k = locked ? 0 : 1;
+            EXPECT_EQ(w.Left() - x, k * c.dx) << c.key << " " << c.shift << " locked " << locked;
+            EXPECT_EQ(w.Top() - y, k * c.dy);
+            EXPECT_EQ(w.Width() - width, k * c.dw);
+            EXPECT_EQ(w.Height() - height, k * c.dh);
+        }
+    }
+}
+
+TEST_F(AdvancedFormTest, MessagesOfTheBaseClass)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("messages");
+    MINMAXINFO info = {};
+    w.Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 16);
+    EXPECT_EQ(info.ptMinTrackSize.y, 16);
+
+    w.Perform(WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, static_cast<WORD>(-120)), MAKELPARAM(300, static_cast<WORD>(-20)));
+    EXPECT_EQ(w.wheel, std::to_string(MK_SHIFT) + " -120 300 -20");
+
+    // Locked, a move or size command from the system menu does nothing (and returns at once).
+    w.lockmove = true;
+    const int x = w.Left();
+    EXPECT_EQ(w.Perform(WM_SYSCOMMAND, SC_MOVE, 0), 0);
+    EXPECT_EQ(w.Perform(WM_SYSCOMMAND, SC_SIZE | 2, 0), 0);
+    EXPECT_EQ(w.Left(), x);
+}
+
+namespace {
+
+// A skin with plain colours: background picture red (bottom-right pixel green), foreground blue,
+// sidebars 10 and 14 pixels wide.
+void PaintSkin(tadvancedform& w)
+{
+    tmenuskin& s = w.menuskin;
+    s.enabled = true;
+    s.background.SetSize(200, 100);
+    s.background.Canvas().Brush().color = RGB(255, 0, 0);
+    s.background.Canvas().FillRect(RECT{0, 0, 200, 100});
+    s.background.Canvas().SetPixel(199, 99, RGB(0, 255, 0));
+    s.foreground.SetSize(200, 100);
+    s.foreground.Canvas().Brush().color = RGB(0, 0, 255);
+    s.foreground.Canvas().FillRect(RECT{0, 0, 200, 100});
+    s.sidebar[0].SetSize(10, 30);
+    s.sidebar[1].SetSize(14, 30);
+    for (TBitmap* b : {&s.sidebar[0], &s.sidebar[1]}) {
+        b->Canvas().Brush().color = RGB(9, 9, 9);
+        b->Canvas().FillRect(RECT{0, 0, b->GetWidth(), 30});
+    }
+    s.backgroundfontcolor = RGB(1, 1, 1);
+    s.separatorcolor = RGB(0, 128, 0);
+}
+
+}  // namespace
+
+TEST_F(AdvancedFormTest, OwnerDrawnMenusMeasureAndDrawOnAMemoryContext)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("menus");
+    TPopupMenu& menu = w.Own<TPopupMenu>("popupmenu0");
+    w.SetPopupMenu(&menu);
+    TMenuItem& text = menu.Items().Add("Item");
+    TMenuItem& separator = menu.Items().Add("-");
+    TMenuItem& hidden = menu.Items().Add("hidden");
+    hidden.Visible = false;
+    TMenuItem& sub = menu.Items().Add("Sub");
+    TMenuItem& inner = sub.Add("inner");
+    text.Checked = true;
+
+    // Without a skin the menu stays plain.
+    w.OwnerDrawPopup(menu);
+    EXPECT_FALSE(text.OwnerDraw);
+
+    PaintSkin(w);
+    w.SetMeasuredMenuHeight(0);
+    w.OwnerDrawPopup(menu);
+    EXPECT_TRUE(text.OwnerDraw);
+    EXPECT_TRUE(separator.OwnerDraw);
+    EXPECT_TRUE(inner.OwnerDraw);
+    EXPECT_FALSE(hidden.OwnerDraw);
+
+    MEASUREITEMSTRUCT mis = {};
+    mis.CtlType = ODT_MENU;
+    mis.itemData = separator.Command();
+    w.Perform(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    EXPECT_EQ(mis.itemHeight, 10u);
+    mis.itemData = text.Command();
+    w.Perform(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    EXPECT_EQ(mis.itemHeight, 20u);
+    EXPECT_EQ(w.MeasuredMenuHeight(), 30);
+    TBitmap probe(1, 1);
+    probe.Canvas().Font().height = 12;
+    const int widths[] = {probe.Canvas().TextWidth("Item") + 20 + 10, probe.Canvas().TextWidth("Item") + 20 + 14};
+    EXPECT_TRUE(static_cast<int>(mis.itemWidth) == widths[0] || static_cast<int>(mis.itemWidth) == widths[1])
+        << mis.itemWidth;
+    const int s = static_cast<int>(mis.itemWidth) == widths[0] ? 10 : 14;
+
+    TBitmap target(120, 40);
+    DRAWITEMSTRUCT dis = {};
+    dis.CtlType = ODT_MENU;
+    dis.hDC = target.Canvas().Handle();
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemData = text.Command();
+    dis.rcItem = RECT{0, 0, 120, 20};
+    w.Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(target.Canvas().Pixel(s + 60, 2), RGB(255, 0, 0));  // the background picture's rows
+    EXPECT_EQ(target.Canvas().Pixel(s + 8, 8), RGB(1, 1, 1));     // the check mark
+    EXPECT_EQ(target.Canvas().Pixel(s + 9, 9), RGB(1, 1, 1));
+    EXPECT_EQ(target.Canvas().Pixel(s + 11, 7), RGB(1, 1, 1));
+    EXPECT_EQ(target.Canvas().Pixel(0, 0), RGB(9, 9, 9));  // the sidebar strip
+
+    dis.itemData = separator.Command();
+    dis.rcItem = RECT{0, 20, 120, 30};
+    w.Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(target.Canvas().Pixel(s + 50, 24), RGB(0, 128, 0));
+
+    // Selected and enabled: the foreground picture.
+    dis.itemData = text.Command();
+    dis.itemAction = ODA_SELECT;
+    dis.itemState = ODS_SELECTED;
+    dis.rcItem = RECT{0, 0, 120, 20};
+    w.Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(target.Canvas().Pixel(s + 60, 2), RGB(0, 0, 255));
+
+    // A submenu item has no sidebar: its fill starts at x = 0 (the background's corner colour
+    // lies under the picture, which covers the row here).
+    dis.itemData = inner.Command();
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = 0;
+    w.Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(target.Canvas().Pixel(0, 2), RGB(255, 0, 0));
+
+    w.RestorePopup(menu);
+    EXPECT_FALSE(text.OwnerDraw);
+    EXPECT_FALSE(inner.OwnerDraw);
+}
+
+TEST_F(AdvancedFormTest, DrawingWithoutSkinPicturesDoesNotFail)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("bare");
+    TPopupMenu& menu = w.Own<TPopupMenu>("popupmenu0");
+    TMenuItem& item = menu.Items().Add("x");
+    w.menuskin.enabled = true;
+    w.OwnerDrawPopup(menu);
+    MEASUREITEMSTRUCT mis = {};
+    mis.CtlType = ODT_MENU;
+    mis.itemData = item.Command();
+    w.Perform(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    EXPECT_EQ(mis.itemHeight, 20u);
+    TBitmap target(50, 20);
+    DRAWITEMSTRUCT dis = {};
+    dis.CtlType = ODT_MENU;
+    dis.hDC = target.Canvas().Handle();
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemData = item.Command();
+    dis.rcItem = RECT{0, 0, 50, 20};
+    w.Perform(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+}
+
+TEST_F(AdvancedFormTest, TakingOverAnotherWindowsSkin)
+{
+    ttestwindow& a = Application().CreateForm<ttestwindow>("a");
+    ttestwindow& b = Application().CreateForm<ttestwindow>("b");
+    PaintSkin(a);
+    a.menuskin.sidebaralign = 4;
+    b.CopyMenuSkin(a);
+    EXPECT_TRUE(b.menuskin.enabled);
+    EXPECT_EQ(b.menuskin.sidebaralign, 4);
+    EXPECT_EQ(b.menuskin.separatorcolor, static_cast<TColor>(RGB(0, 128, 0)));
+    EXPECT_EQ(b.menuskin.sidebar[1].GetWidth(), 14);
+    EXPECT_EQ(b.menuskin.background.Canvas().Pixel(199, 99), RGB(0, 255, 0));
+}
