@@ -99,6 +99,13 @@ void tscriptplayer::StepTimerTick()
         stage_.PostStepMessage();
 }
 
+void tscriptplayer::AnimationTimerTick(bool main_window_visible)
+{
+    int32_t none = 0;
+    if (main_window_visible && animationposted.compare_exchange_strong(none, 1))
+        stage_.PostAnimationMessage();
+}
+
 void tscriptplayer::StepMessage()
 {
     tscriptinterpreter(*this).Step();

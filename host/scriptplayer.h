@@ -40,6 +40,10 @@ public:
     void StepTimerTick();
     // The posted step, on the GUI thread.
     void StepMessage();
+    // animationtimer's handler on the timer thread: posts one animation tick unless one is
+    // waiting or the main window is hidden. The GUI thread calls AnimationDone after the tick.
+    void AnimationTimerTick(bool main_window_visible);
+    void AnimationDone() { animationposted.fetch_sub(1); }
     // closemessageboxtimer's handler: auto-close and the choice time-out.
     void CloseMessageBoxTick();
 
@@ -57,6 +61,7 @@ public:
     std::string transcript;
     int32_t talkcount = 0;
     std::atomic<int32_t> stepposted{0};
+    std::atomic<int32_t> animationposted{0};
     tscriptorigin origin = tscriptorigin::ghost;
 
     // Interpreter modes.

@@ -23,6 +23,7 @@ public:
     virtual void StartStepTimer() {}
     virtual void StopStepTimer() {}
     virtual void PostStepMessage() {}
+    virtual void PostAnimationMessage() {}
     virtual void SetCloseTimer(bool enabled, uint32_t interval_ms) { (void)enabled; (void)interval_ms; }
     virtual void SetRestoreFaceTimer(bool enabled) { (void)enabled; }
 

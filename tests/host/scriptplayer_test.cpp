@@ -162,6 +162,23 @@ TEST(ScriptPlayer, AtMostOneStepIsPosted)
     EXPECT_EQ(stage.posted, 2);
 }
 
+TEST(ScriptPlayer, AtMostOneAnimationTickIsPostedAndOnlyWhenVisible)
+{
+    struct CountingStage : trecordingstage {
+        int animations = 0;
+        void PostAnimationMessage() override { ++animations; }
+    } stage;
+    tscriptplayer player(stage);
+    player.AnimationTimerTick(false);
+    EXPECT_EQ(stage.animations, 0);
+    player.AnimationTimerTick(true);
+    player.AnimationTimerTick(true);
+    EXPECT_EQ(stage.animations, 1);
+    player.AnimationDone();
+    player.AnimationTimerTick(true);
+    EXPECT_EQ(stage.animations, 2);
+}
+
 TEST(ScriptPlayer, WaitScriptEndReturnsWhenIdleReplacedOrQuitting)
 {
     trecordingstage stage;
