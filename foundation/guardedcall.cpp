@@ -2,14 +2,46 @@
 
 #include <windows.h>
 
+#if defined(_M_X64) || defined(__x86_64__)
+#define VELMOR_GUARD_X64 1
+#endif
+
+#ifdef VELMOR_GUARD_X64
 // The captured context is resumed a second time when a guarded call faults, like setjmp: the
-// compiler must keep what it needs after the capture in memory.
+// compiler must keep what it needs after the capture in memory. On x86_64 the system's capture
+// gives the context of its immediate caller.
 extern "C" NTSYSAPI VOID NTAPI RtlCaptureContext(PCONTEXT ContextRecord) __attribute__((returns_twice));
+using GuardResume = CONTEXT;
+#else
+// On i686 the system's capture takes the caller's caller from the frame-pointer chain, which is
+// not the point to resume at; the guard keeps the registers the calling convention preserves,
+// the stack pointer and the return address itself.
+struct GuardRegisters {
+    DWORD ebx, esi, edi, ebp, esp, eip;
+};
+using GuardResume = GuardRegisters;
+extern "C" int __cdecl velmor_guard_capture(GuardRegisters* registers) __attribute__((returns_twice));
+__asm__(
+    ".text\n"
+    ".globl _velmor_guard_capture\n"
+    "_velmor_guard_capture:\n"
+    "    movl 4(%esp), %eax\n"
+    "    movl %ebx, 0(%eax)\n"
+    "    movl %esi, 4(%eax)\n"
+    "    movl %edi, 8(%eax)\n"
+    "    movl %ebp, 12(%eax)\n"
+    "    leal 4(%esp), %ecx\n"  // the stack pointer once it has returned
+    "    movl %ecx, 16(%eax)\n"
+    "    movl (%esp), %ecx\n"  // where it returns to
+    "    movl %ecx, 20(%eax)\n"
+    "    xorl %eax, %eax\n"
+    "    ret\n");
+#endif
 
 namespace {
 
 struct GuardFrame {
-    CONTEXT resume;            // where and with which registers to go on after a fault
+    GuardResume resume;        // where and with which registers to go on after a fault
     GuardFrame* previous;      // the enclosing guard of the thread (guards nest)
     volatile LONG faulted;
     DWORD code;
@@ -43,9 +75,9 @@ bool IsHardwareFault(DWORD code)
 }
 
 // Puts the registers the guard needs back into the context the fault will continue with.
+#ifdef VELMOR_GUARD_X64
 void ResumeAtGuard(CONTEXT* context, const CONTEXT& resume)
 {
-#if defined(_M_X64) || defined(__x86_64__)
     context->Rbx = resume.Rbx;
     context->Rbp = resume.Rbp;
     context->Rsi = resume.Rsi;
@@ -59,18 +91,28 @@ void ResumeAtGuard(CONTEXT* context, const CONTEXT& resume)
     context->EFlags = resume.EFlags;
     // The floating-point and SSE state as it was, Xmm6..Xmm15 (kept across calls) included.
     context->FltSave = resume.FltSave;
-#else
-    context->Ebx = resume.Ebx;
-    context->Ebp = resume.Ebp;
-    context->Esi = resume.Esi;
-    context->Edi = resume.Edi;
-    context->Esp = resume.Esp;
-    context->Eip = resume.Eip;
-    context->EFlags = resume.EFlags;
-#endif
 }
+#else
+void ResumeAtGuard(CONTEXT* context, const GuardRegisters& resume)
+{
+    context->Ebx = resume.ebx;
+    context->Esi = resume.esi;
+    context->Edi = resume.edi;
+    context->Ebp = resume.ebp;
+    context->Esp = resume.esp;
+    context->Eip = resume.eip;
+    context->Eax = 1;
+    context->EFlags &= ~0x400u;  // the direction flag is clear at every call boundary
+    if ((context->ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT) {
+        // A fault in the middle of x87 code may leave values on the register stack; the
+        // calling convention wants it empty.
+        context->FloatSave.TagWord = 0xFFFF;
+        context->FloatSave.StatusWord &= ~0x38FFu;  // top of stack, exception and busy flags
+    }
+}
+#endif
 
-#if defined(_M_X64) || defined(__x86_64__)
+#ifdef VELMOR_GUARD_X64
 
 // The innermost guard of each thread, in a system TLS slot: the handler runs for every
 // exception of every thread, and reading a slot never allocates (a fault inside the heap must
@@ -214,9 +256,13 @@ __attribute__((noinline, optimize("no-omit-frame-pointer"))) bool RunGuarded(voi
     frame.code = 0;
     frame.address = nullptr;
     ActiveGuard guard(&frame);
+#ifdef VELMOR_GUARD_X64
     RtlCaptureContext(&frame.resume);
+#else
+    velmor_guard_capture(&frame.resume);
+#endif
     if (frame.faulted == 0) {
-#if defined(_M_X64) || defined(__x86_64__)
+#ifdef VELMOR_GUARD_X64
         SetCurrentGuard(&frame);
 #endif
         call(context);

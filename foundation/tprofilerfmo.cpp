@@ -107,10 +107,13 @@ void tprofilerfmo::Save()
     changed_ = false;
     if (!mapped_)
         return;
-    // Never past the view, whatever the size says.
-    const size_t limit = size_ <= 0 ? 0 : (static_cast<uint64_t>(size_) > view_size_ ? view_size_ : size_);
+    // Never past the view, whatever the size says; a negative size counts as none.
+    int64_t size = size_ < 0 ? 0 : size_;
+    if (static_cast<uint64_t>(size) > view_size_)
+        size = static_cast<int64_t>(view_size_);
+    const size_t limit = static_cast<size_t>(size);
     std::string image(limit > 4 ? limit : 4, '\0');
-    const int32_t word = static_cast<int32_t>(static_cast<uint64_t>(size_) > view_size_ ? view_size_ : size_);
+    const int32_t word = static_cast<int32_t>(size);
     std::memcpy(&image[0], &word, sizeof word);
     size_t at = 4;
     for (int32_t i = 0; i < lines_.Count(); ++i) {

@@ -108,6 +108,8 @@ TEST(Tprofilerfmo, DamagedSizeWordsStayInsideTheMapping)
         if (word > 8192) {
             EXPECT_EQ(block.SizeWord(), 8192);
             EXPECT_EQ(block.Text(), "new\x01value\r\n");
+        } else if (word < 0) {
+            EXPECT_EQ(block.SizeWord(), 0);  // never a size that would make the old text valid
         }
     }
 }
