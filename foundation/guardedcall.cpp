@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #if defined(_M_X64) || defined(__x86_64__)
 #define VELMOR_GUARD_X64 1
 #endif
@@ -68,6 +70,7 @@ bool IsHardwareFault(DWORD code)
     case EXCEPTION_PRIV_INSTRUCTION:
     case EXCEPTION_IN_PAGE_ERROR:
     case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_STACK_OVERFLOW:
         return true;
     default:
         return false;
@@ -268,7 +271,10 @@ __attribute__((noinline, optimize("no-omit-frame-pointer"))) bool RunGuarded(voi
         call(context);
         return true;
     }
-    // Resumed here by the handler after a fault inside the call.
+    // Resumed here by the handler after a fault inside the call. An overflow used up the
+    // stack's guard page: put it back, or the next overflow would end the program unannounced.
+    if (frame.code == EXCEPTION_STACK_OVERFLOW)
+        _resetstkoflw();
     if (fault) {
         fault->code = frame.code;
         fault->address = frame.address;

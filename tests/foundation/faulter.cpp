@@ -40,3 +40,17 @@ __declspec(dllexport) int fault_deep(int depth)
 }
 
 }
+
+extern "C" {
+
+// Recurses until the stack is gone (the limit is never reached, but the compiler cannot tell).
+__declspec(dllexport) int fault_overflow(int limit)
+{
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(limit);
+    if (limit == 0)
+        return pad[0];
+    return fault_overflow(limit + 1) + pad[0];
+}
+
+}

@@ -90,6 +90,19 @@ TEST_F(GuardedCallTest, ManyFaultsInARowLeaveTheStackAndRegistersSound)
     EXPECT_DOUBLE_EQ(accumulated, 2000.5);
 }
 
+TEST_F(GuardedCallTest, AStackOverflowIsSurvivedTwice)
+{
+    auto overflow = faulter.Get<int (*)(int)>("fault_overflow");
+    for (int round = 0; round < 2; ++round) {
+        GuardedFault fault;
+        EXPECT_FALSE(GuardedCall([&] { overflow(1); }, &fault)) << round;
+        EXPECT_EQ(fault.code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW)) << round;
+    }
+    int sum = 0;
+    EXPECT_TRUE(GuardedCall([&] { sum = add(1, 2); }));
+    EXPECT_EQ(sum, 3);
+}
+
 TEST_F(GuardedCallTest, GuardsNest)
 {
     bool inner_result = true;
