@@ -91,7 +91,8 @@ __declspec(dllexport) HGLOBAL getmd5(const char* text, int* length)
 __declspec(dllexport) HGLOBAL getmd52(const void* block, int* length)
 {
     const int n = length && *length > 0 ? *length : 0;
-    if (!block && n > 0) {
+    // A size below zero or bytes that are not there give no text rather than the MD5 of nothing.
+    if ((length && *length < 0) || (!block && n > 0)) {
         *length = 0;
         return nullptr;
     }

@@ -90,6 +90,47 @@ TEST(Olvar, EntriesByPlainName)
     FreeLibrary(lib);
 }
 
+// The block entry as the host calls it: the size in, the text's length out; a block of no bytes
+// has an MD5 too, and a size that cannot be right gives no text.
+TEST(Olvar, BlockEntryByPlainName)
+{
+    HMODULE lib = LoadLibraryA("olvar.dll");
+    ASSERT_NE(lib, nullptr);
+    using Md5BlockFn = HGLOBAL (*)(const void*, int*);
+    auto getmd52 = reinterpret_cast<Md5BlockFn>(reinterpret_cast<void*>(GetProcAddress(lib, "getmd52")));
+    ASSERT_NE(getmd52, nullptr);
+    struct Case { const void* block; int size; const char* md5; };
+    const Case cases[] = {
+        {"abc", 3, "900150983cd24fb0d6963f7d28e17f72"},
+        {"a\0b", 3, "70350f6027bce3713f6b76473084309b"},
+        {"\x82\xa0", 2, "8f03c3a6dbec1d0f1a5af60947b7b052"},
+        {"x", 0, "d41d8cd98f00b204e9800998ecf8427e"},
+        {nullptr, 0, "d41d8cd98f00b204e9800998ecf8427e"},
+        {nullptr, 5, ""},
+        {"abc", -1, ""},
+    };
+    for (const Case& c : cases) {
+        int length = c.size;
+        HGLOBAL block = getmd52(c.block, &length);
+        EXPECT_EQ(length, block ? 32 : 0) << c.size;
+        if (block) {
+            EXPECT_EQ(GlobalSize(block), 32u);
+        }
+        EXPECT_EQ(GlobalBlockToString(block, length), c.md5) << c.size;
+    }
+    // The seed makes the sequence.
+    using RandomizeFn = void (*)(int32_t);
+    using RandomFn = double (*)();
+    auto randomize = reinterpret_cast<RandomizeFn>(reinterpret_cast<void*>(GetProcAddress(lib, "randomize")));
+    auto random = reinterpret_cast<RandomFn>(reinterpret_cast<void*>(GetProcAddress(lib, "random")));
+    randomize(-7);
+    const double a = random(), b = random();
+    randomize(-7);
+    EXPECT_EQ(random(), a);
+    EXPECT_EQ(random(), b);
+    FreeLibrary(lib);
+}
+
 TEST(GlobalBlock, RoundTripAndLimits)
 {
     EXPECT_EQ(StringToGlobalBlock(""), nullptr);
