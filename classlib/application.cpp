@@ -255,6 +255,13 @@ int TApplication::RunProtected(const std::function<void()>& body)
     return 0;
 }
 
+void TApplication::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    if (OnHint)
+        OnHint();
+}
+
 void TApplication::ActivateChanged(bool active)
 {
     if (active == active_)
@@ -302,7 +309,8 @@ void TApplication::Reset()
     minimized_ = false;
     ShowMainForm = true;
     HelpFile.clear();
-    Hint.clear();
+    hint_.clear();
+    OnHint = nullptr;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }

@@ -27,7 +27,10 @@ public:
     void SetTitle(const std::string& title);
     HICON Icon() const { return icon_; }
     std::string HelpFile;
-    std::string Hint;
+    // The hint of the menu item under the mouse ("" when none); every change calls OnHint.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    std::function<void()> OnHint;
     // The main window shows itself when the loop starts unless this is cleared.
     bool ShowMainForm = true;
 
@@ -104,6 +107,7 @@ private:
     HWND utility_ = nullptr;
     HICON icon_ = nullptr;
     std::string title_;
+    std::string hint_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainform_ = nullptr;
     bool terminated_ = false;

@@ -351,6 +351,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         WORD key = static_cast<WORD>(wparam);
+        if (popupmenu_) {
+            const TShiftState shift = KeyboardShiftState() & (ssShift | ssCtrl | ssAlt);
+            if (TMenuItem* item = popupmenu_->Items().FindShortCut(key, shift)) {
+                item->Click();
+                return 0;
+            }
+        }
         KeyDown(key, KeyboardShiftState());
         if (key == 0)
             return 0;
@@ -402,6 +409,21 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
             }
         }
         break;
+    case WM_MENUSELECT: {
+        const UINT flags = HIWORD(wparam);
+        HMENU menu = reinterpret_cast<HMENU>(lparam);
+        std::string hint;
+        if (menu && flags != 0xFFFF) {
+            MENUITEMINFOA info = {};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_DATA;
+            if (GetMenuItemInfoA(menu, LOWORD(wparam), (flags & MF_POPUP) ? TRUE : FALSE, &info))
+                if (TMenuItem* item = FindMenuItem(static_cast<UINT>(info.dwItemData)))
+                    hint = item->Hint;
+        }
+        Application().SetHint(hint);
+        break;
+    }
     case WM_MEASUREITEM: {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
         if (mis && mis->CtlType == ODT_MENU) {

@@ -3,6 +3,8 @@
 #include "application.h"
 #include "form.h"
 
+#include <string>
+
 #include <atomic>
 
 namespace {
@@ -93,6 +95,40 @@ TMenuItem* TMenuItem::Find(const std::string& name)
     return nullptr;
 }
 
+TMenuItem* TMenuItem::FindShortCut(WORD key, unsigned shift)
+{
+    if (ShortCutKey != 0 && ShortCutKey == key && ShortCutShift == shift && Enabled)
+        return this;
+    for (auto& item : items_)
+        if (TMenuItem* found = item->FindShortCut(key, shift))
+            return found;
+    return nullptr;
+}
+
+std::string TMenuItem::ShortCutText() const
+{
+    if (ShortCutKey == 0)
+        return std::string();
+    std::string text;
+    if (ShortCutShift & ssShift)
+        text += "Shift+";
+    if (ShortCutShift & ssCtrl)
+        text += "Ctrl+";
+    if (ShortCutShift & ssAlt)
+        text += "Alt+";
+    if ((ShortCutKey >= 'A' && ShortCutKey <= 'Z') || (ShortCutKey >= '0' && ShortCutKey <= '9')) {
+        text += static_cast<char>(ShortCutKey);
+    } else {
+        char name[64] = {};
+        const UINT scan = MapVirtualKeyA(ShortCutKey, MAPVK_VK_TO_VSC);
+        if (GetKeyNameTextA(static_cast<LONG>(scan << 16), name, sizeof(name)) > 0)
+            text += name;
+        else
+            text += "#" + std::to_string(ShortCutKey);
+    }
+    return text;
+}
+
 HMENU TMenuItem::BuildPopup() const
 {
     HMENU menu = CreatePopupMenu();
@@ -118,8 +154,16 @@ HMENU TMenuItem::BuildPopup() const
         } else if (item->IsSeparator() && !sub) {
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         } else {
-            AppendMenuA(menu, flags | MF_STRING, id, item->Caption.c_str());
+            const std::string shortcut = item->ShortCutText();
+            const std::string text = shortcut.empty() ? item->Caption : item->Caption + "\t" + shortcut;
+            AppendMenuA(menu, flags | MF_STRING, id, text.c_str());
         }
+        // Every entry carries its item's command id, also submenu roots (for hints and drawing).
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_DATA;
+        info.dwItemData = item->Command();
+        SetMenuItemInfoA(menu, static_cast<UINT>(GetMenuItemCount(menu) - 1), TRUE, &info);
     }
     return menu;
 }

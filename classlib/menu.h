@@ -28,6 +28,10 @@ public:
     bool Checked = false;
     bool OwnerDraw = false;
     int Tag = 0;
+    // A key that clicks the item while its form has the focus: a virtual key with ssShift, ssCtrl
+    // and ssAlt of TShiftState (0 = none).
+    WORD ShortCutKey = 0;
+    unsigned ShortCutShift = 0;
     std::function<void(TMenuItem&)> OnClick;
 
     bool IsSeparator() const { return Caption == "-"; }
@@ -49,6 +53,10 @@ public:
     // Depth-first search of this item's tree (the item itself included).
     TMenuItem* FindCommand(UINT command);
     TMenuItem* Find(const std::string& name);
+    // The enabled item of this tree whose short cut is the key with that shift state.
+    TMenuItem* FindShortCut(WORD key, unsigned shift);
+    // The short cut as the menu shows it after the caption ("Ctrl+Q"); "" for none.
+    std::string ShortCutText() const;
 
     // Builds the system menu of this item's visible children (the caller owns the handle).
     HMENU BuildPopup() const;

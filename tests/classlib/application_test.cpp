@@ -257,3 +257,60 @@ TEST_F(ApplicationTest, AnOrdinaryEndAlsoDestroysTheFormsAfterTheStepsThatFollow
               0);
     EXPECT_EQ(events, (std::vector<std::string>{"after the loop", "destroy main"}));
 }
+
+TEST_F(ApplicationTest, MenuShortCutsClickTheirItemsAndShowInTheCaption)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    TPopupMenu& menu = form.Own<TPopupMenu>("popupmenu0");
+    form.SetPopupMenu(&menu);
+    int quits = 0, keys = 0;
+    form.onkey = [&] { ++keys; };
+    TMenuItem& quit = menu.Items().Add("&Quit", "quitbutton");
+    quit.ShortCutKey = 'Q';
+    quit.ShortCutShift = ssCtrl;
+    quit.OnClick = [&](TMenuItem&) { ++quits; };
+
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    form.Perform(WM_KEYDOWN, 'Q', 0);
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+    form.Perform(WM_KEYDOWN, 'Q', 0);  // without Ctrl it is an ordinary key
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(keys, 1);
+    quit.Enabled = false;
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    form.Perform(WM_KEYDOWN, 'Q', 0);
+    state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+    EXPECT_EQ(quits, 1);
+
+    quit.Enabled = true;
+    HMENU h = menu.Items().BuildPopup();
+    char text[64] = {};
+    GetMenuStringA(h, 0, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "&Quit\tCtrl+Q");
+    DestroyMenu(h);
+}
+
+TEST_F(ApplicationTest, TheHighlightedMenuItemsHintBecomesTheApplicationsHint)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    TPopupMenu& menu = form.Own<TPopupMenu>("popupmenu0");
+    TMenuItem& site = menu.Items().Add("site");
+    site.Hint = "banner.png";
+    TMenuItem& root = menu.Items().Add("shells");
+    root.Hint = "thumbnail.png";
+    root.Add("inner");
+    std::vector<std::string> hints;
+    Application().OnHint = [&] { hints.push_back(Application().Hint()); };
+    HMENU h = menu.Items().BuildPopup();
+    form.Perform(WM_MENUSELECT, MAKEWPARAM(site.Command(), MF_STRING), reinterpret_cast<LPARAM>(h));
+    form.Perform(WM_MENUSELECT, MAKEWPARAM(1, MF_POPUP), reinterpret_cast<LPARAM>(h));
+    form.Perform(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+    DestroyMenu(h);
+    EXPECT_EQ(hints, (std::vector<std::string>{"banner.png", "thumbnail.png", ""}));
+}
