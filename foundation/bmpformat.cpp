@@ -81,7 +81,7 @@ bool ReadLayout(const uint8_t* data, size_t size, size_t start, uint32_t file_si
             return Fail(reason, "truncated header");
         const uint8_t* p = data + start;
         h.width = U16(p + 4);
-        h.height = int16_t(U16(p + 6));
+        h.height = U16(p + 6);  // unsigned in this header: always bottom-up
         h.planes = U16(p + 8);
         h.bitcount = U16(p + 10);
         switch (h.bitcount) {

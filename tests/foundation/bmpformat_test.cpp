@@ -185,6 +185,7 @@ TEST(BmpFormat, RefusesWhatItCannotRead)
     add("run-length at 24 bits", [](BmpSpec& s) { s.compression = 1; });
     add("bit fields at 8 bits", [](BmpSpec& s) { s.bitcount = 8; s.compression = 3; s.masks = {1, 2, 4}; });
     add("jpeg compression", [](BmpSpec& s) { s.compression = 4; });
+    add("core header taller than the limit", [](BmpSpec& s) { s.header_size = 12; s.height = -2; });
     for (const Case& c : cases) {
         Decoded d;
         std::string reason;
