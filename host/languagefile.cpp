@@ -1,0 +1,87 @@
+#include "host/languagefile.h"
+
+#include <map>
+
+#include "foundation/texthelpers.h"
+#include "foundation/tprofiler.h"
+
+const char* const DefaultBalloonFontName = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+const char* const DefaultWindowFontName = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+
+std::string DefaultLanguageFileName(uint16_t language_id)
+{
+    switch (language_id) {
+    case 0x409:
+        return "usa.lcl";
+    case 0x412:
+        return "korea.lcl";
+    default:
+        return "japan.lcl";
+    }
+}
+
+int LanguageFileCodePage(const std::string& file_name)
+{
+    // LowerText folds ASCII letters only, which is all the three names hold.
+    const std::string base = LowerText(BareFileName(ExtractFileName(file_name)));
+    if (base == "japan")
+        return 932;
+    if (base == "korea")
+        return 949;
+    if (base == "usa")
+        return 437;
+    return 0;
+}
+
+struct tlanguagefile::tsections {
+    std::map<std::string, std::unique_ptr<tprofiler>> byname;
+};
+
+tlanguagefile::tlanguagefile(const std::string& path) : path_(path), sections_(new tsections) {}
+
+tlanguagefile::~tlanguagefile() = default;
+
+tprofiler& tlanguagefile::Section(const std::string& name)
+{
+    std::unique_ptr<tprofiler>& section = sections_->byname[name];
+    if (!section)
+        section = tprofiler::CreateSection(path_, name);
+    return *section;
+}
+
+std::string tlanguagefile::Caption(const std::string& section, const std::string& component, const std::string& fallback)
+{
+    return Section(section).ReadString(component + ".caption", fallback);
+}
+
+std::string tlanguagefile::Property(const std::string& key, const std::string& fallback)
+{
+    return Section("system.properties").ReadString(key, fallback);
+}
+
+int32_t tlanguagefile::PropertyInteger(const std::string& key, int32_t fallback)
+{
+    return Section("system.properties").ReadInteger(key, fallback);
+}
+
+namespace {
+
+// A height the file gives that no font can have (zero, negative, absurdly large) keeps the
+// default; the balloon's line height is taken from it.
+int32_t FontHeight(int32_t height, int32_t fallback)
+{
+    return height > 0 && height <= 1000 ? height : fallback;
+}
+
+}  // namespace
+
+tlanguagefonts tlanguagefile::Fonts()
+{
+    tlanguagefonts fonts;
+    fonts.balloonfontname = Property("balloon.font.name", fonts.balloonfontname);
+    fonts.balloonfontheight = FontHeight(PropertyInteger("balloon.font.height", 12), 12);
+    fonts.systemfontname = Property("system.font.name", fonts.systemfontname);
+    fonts.systemfontheight = FontHeight(PropertyInteger("system.font.height", 12), 12);
+    fonts.systemfontcharset = Property("system.font.charset", fonts.systemfontcharset);
+    return fonts;
+}

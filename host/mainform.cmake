@@ -1,0 +1,13 @@
+# The main window's settings, the language file and the protected passwords: no windows.h, so
+# they are also built natively; the profile store comes from `foundation` on Windows.
+add_library(host_settings STATIC
+  languagefile.cpp
+  mainformsettings.cpp
+  passwordprotector.cpp
+)
+if(WIN32)
+  target_sources(host_settings PRIVATE passwordprotector_win.cpp)
+  target_link_libraries(host_settings PUBLIC foundation crypt32)
+else()
+  target_link_libraries(host_settings PUBLIC foundation_core)
+endif()
