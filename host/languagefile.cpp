@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 
@@ -22,15 +23,7 @@ std::string DefaultLanguageFileName(uint16_t language_id)
 
 int LanguageFileCodePage(const std::string& file_name)
 {
-    // LowerText folds ASCII letters only, which is all the three names hold.
-    const std::string base = LowerText(BareFileName(ExtractFileName(file_name)));
-    if (base == "japan")
-        return 932;
-    if (base == "korea")
-        return 949;
-    if (base == "usa")
-        return 437;
-    return 0;
+    return static_cast<int>(CodePageOfLocale(BareFileName(ExtractFileName(file_name))));
 }
 
 struct tlanguagefile::tsections {
