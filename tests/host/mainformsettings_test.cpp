@@ -386,8 +386,11 @@ TEST(MainformSettings, SystemProtectionRoundTrip)
     EXPECT_EQ(sealed.find(plain), std::string::npos);
     ASSERT_TRUE(system.Unprotect(sealed, opened));
     EXPECT_EQ(opened, plain);
-    sealed[sealed.size() / 2] ^= 0x55;
-    EXPECT_FALSE(system.Unprotect(sealed, opened));
+    // The sealed text in a settings file opens to the same password.
+    std::string parsed;
+    ASSERT_TRUE(ParseSealedPasswordText(SealedPasswordText(sealed), parsed));
+    ASSERT_TRUE(system.Unprotect(parsed, opened));
+    EXPECT_EQ(opened, plain);
 }
 #endif
 

@@ -1,0 +1,182 @@
+#include "host/windows/stateform.h"
+
+#include "classlib/timer.h"
+#include "foundation/systemhelpers.h"
+
+namespace {
+
+constexpr int kLineHeight = 12;
+constexpr int kShowMs = 12000;
+constexpr int kFadeStep = 16;
+constexpr TColor kShadowColor = 0x101010;  // (16, 16, 16)
+constexpr TColor kLineColor = 0x00FF00;    // pure green
+
+}  // namespace
+
+bool LayeredWindowsAvailable()
+{
+    static const bool available =
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetLayeredWindowAttributes") != nullptr;
+    return available;
+}
+
+int32_t StateLineCapacity(int workbottom, int worktop, bool layeredavailable)
+{
+    if (!layeredavailable)
+        return 11;
+    const int64_t capacity = (static_cast<int64_t>(workbottom) - worktop - 48) / kLineHeight;
+    return capacity < 1 ? 1 : static_cast<int32_t>(capacity > 100000 ? 100000 : capacity);
+}
+
+Tstateform::Tstateform() : tadvancedform("stateform") {}
+
+Tstateform::~Tstateform() = default;
+
+void Tstateform::Layout()
+{
+    layout.caption = "state";
+    layout.style = WS_POPUP;
+    layout.clientwidth = 300;
+    layout.clientheight = 96;
+    killmyselftimer_ = &Own<TTimer>("killmyselftimer", 8000, true);
+    killmyselftimer_->OnTimer = [this](TTimer&) { killmyselftimerTimer(); };
+    fadeouttimer_ = &Own<TTimer>("fadeouttimer", 50, false);
+    fadeouttimer_->OnTimer = [this](TTimer&) { fadeouttimerTimer(); };
+}
+
+void Tstateform::CreateParams(TCreateParams& params)
+{
+    tadvancedform::CreateParams(params);
+    if (LayeredWindowsAvailable()) {
+        params.style = WS_POPUP;
+        params.exstyle |= WS_EX_LAYERED;
+    } else {
+        params.style = WS_POPUP | WS_DLGFRAME;
+    }
+}
+
+void Tstateform::FormCreate()
+{
+    SetTransparentColor(clBlack);
+    SetAlwaysLayered(true);
+    SetMasterAlpha(255);
+    linecapacity_ = StateLineCapacity(WorkAreaBottomOf(Handle()), WorkAreaTop(), LayeredWindowsAvailable());
+    SetBounds(WorkAreaLeft() + 20, WorkAreaTop() + 20, 300, 104);
+    SetClientWidth(300);
+    SetClientHeight(StateClientHeight(linecapacity_));
+    background_.SetSize(ClientWidth(), ClientHeight());
+    drawing_.SetSize(ClientWidth(), ClientHeight());
+}
+
+void Tstateform::FormDestroy()
+{
+    background_.SetSize(0, 0);
+    drawing_.SetSize(0, 0);
+    lines_.Clear();
+}
+
+void Tstateform::AddLine(const std::string& text)
+{
+    lines_.Add(text);
+    ShowLines();
+}
+
+void Tstateform::ReplaceLastLine(const std::string& text)
+{
+    // With no line to replace the text is added: a progress message never ends the program.
+    if (lines_.Count() == 0)
+        lines_.Add(text);
+    else
+        lines_.Put(lines_.Count() - 1, text);
+    ShowLines();
+}
+
+void Tstateform::AddOrReplaceLine(const std::string& text, const std::string& tag)
+{
+    if (lines_.Count() > 0 && lines_[lines_.Count() - 1].find(tag) != std::string::npos)
+        lines_.Put(lines_.Count() - 1, text);
+    else
+        lines_.Add(text);
+    ShowLines();
+}
+
+void Tstateform::ShowLines()
+{
+    if (StateVisible && !StateVisible())
+        return;
+    if (!Handle())
+        return;
+    fadeouttimer_->SetEnabled(false);
+    SetAlpha(255);
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (!Visible())
+        Show();
+    killmyselftimer_->SetEnabled(false);
+    killmyselftimer_->SetInterval(kShowMs);
+    killmyselftimer_->SetEnabled(true);
+    Invalidate();
+    Update();
+}
+
+void Tstateform::DrawLines()
+{
+    if (drawing_.GetEmpty())
+        return;
+    TCanvas& canvas = drawing_.Canvas();
+    canvas.Brush().color = clBlack;
+    canvas.Brush().style = TBrushStyle::solid;
+    const RECT all = {0, 0, drawing_.GetWidth(), drawing_.GetHeight()};
+    canvas.FillRect(all);
+    while (lines_.Count() > linecapacity_)
+        lines_.Delete(0);
+    canvas.Font().name = "Arial";
+    canvas.Font().height = kLineHeight;
+    canvas.Brush().style = TBrushStyle::clear;
+    for (int32_t k = 0; k < lines_.Count(); ++k) {
+        canvas.Font().color = kShadowColor;
+        canvas.TextOut(9, kLineHeight * k + 5, lines_[k]);
+        canvas.Font().color = kLineColor;
+        canvas.TextOut(8, kLineHeight * k + 4, lines_[k]);
+    }
+}
+
+void Tstateform::FormPaint(TCanvas& canvas)
+{
+    DrawLines();
+    if (RepaintLoadOverlay)
+        RepaintLoadOverlay();
+    canvas.Draw(0, 0, drawing_);
+}
+
+void Tstateform::FormMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    (void)button;
+    (void)shift;
+    (void)x;
+    (void)y;
+    killmyselftimerTimer();
+}
+
+void Tstateform::killmyselftimerTimer()
+{
+    if (LayeredWindowsAvailable()) {
+        fadeouttimer_->SetEnabled(true);
+        killmyselftimer_->SetEnabled(false);
+    } else {
+        Hide();
+    }
+}
+
+void Tstateform::fadeouttimerTimer()
+{
+    // At or below zero: the steps of 16 from 255 never land on zero exactly.
+    const int next = alpha() - kFadeStep;
+    if (next <= 0) {
+        fadeouttimer_->SetEnabled(false);
+        SetAlpha(0);
+        Hide();
+        return;
+    }
+    SetAlpha(next);
+}
