@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/datafolderpath.h"
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
 #include "engine/vanethmatch.h"
@@ -180,9 +181,11 @@ TEST(DictionaryFile, SaveStaysInsideTheDataFolder) {
     // Another folder that merely starts like the data folder.
     EXPECT_EQ(engine.SaveDictionary(folder.Path() + "x.txt", {"a"}, false), 0);
     EXPECT_EQ(engine.SaveDictionary(data + "ok.txt", {"a"}, false), 1);
-    // A trail byte equal to "\" is part of the name.
-    EXPECT_EQ(engine.SaveDictionary(data + "\x95\x5c.txt", {"a"}, false), 1);
-    EXPECT_TRUE(folder.Exists("\x95\x5c.txt"));
+    EXPECT_EQ(engine.SaveDictionary(data + "sub" + TestFolder::Sep() + "none.txt", {"a"}, false), 0);
+    // A trail byte equal to "\" is part of the name, not a separator.
+    EXPECT_TRUE(IsSafeRelativeName("\x95\x5c.txt"));
+    EXPECT_TRUE(IsSafeRelativeName("sub/\x95\x5c\\x.txt"));
+    EXPECT_FALSE(IsSafeRelativeName("\x95\x5c\\..\\x.txt"));
 }
 
 TEST(DictionaryFile, FailedSaveKeepsTheOldFileAndReportsFailure) {
