@@ -1,8 +1,8 @@
-#include "datafolderpath.h"
+#include "engine/datafolderpath.h"
 
 #include <vector>
 
-#include "numbertext.h"
+#include "engine/numbertext.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 #include <fstream>
 #include <memory>
 
-#include "datafolderpath.h"
-#include "encipheredline.h"
+#include "engine/datafolderpath.h"
+#include "engine/encipheredline.h"
 #include "foundation/atomicfile.h"
-#include "vanethani.h"
-#include "vanethdictionary.h"
-#include "vanethengine.h"
-#include "vanethlexer.h"
-#include "vanethmatch.h"
-#include "vanethsyntaxerror.h"
+#include "engine/vanethani.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "engine/vanethlexer.h"
+#include "engine/vanethmatch.h"
+#include "engine/vanethsyntaxerror.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "encipheredline.h"
+#include "engine/encipheredline.h"
 
 #include <cstdint>
 

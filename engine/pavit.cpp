@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "pavitconsole.h"
+#include "engine/pavitconsole.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 
-#include "sakuraapi.h"
+#include "engine/sakuraapi.h"
 #endif
 
 int main(int argc, char** argv) {

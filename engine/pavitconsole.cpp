@@ -1,13 +1,13 @@
-#include "pavitconsole.h"
+#include "engine/pavitconsole.h"
 
 #include <istream>
 #include <ostream>
 
-#include "numbertext.h"
-#include "vanethani.h"
-#include "vanethengine.h"
-#include "vanethinterface.h"
-#include "vanethsyntaxerror.h"
+#include "engine/numbertext.h"
+#include "engine/vanethani.h"
+#include "engine/vanethengine.h"
+#include "engine/vanethinterface.h"
+#include "engine/vanethsyntaxerror.h"
 
 namespace {
 

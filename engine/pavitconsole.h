@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sakurahosts.h"
-#include "vanethinterface.h"
+#include "engine/sakurahosts.h"
+#include "engine/vanethinterface.h"
 
 // Where the console finds running hosts and attaches to one. The build
 // without windows has none.

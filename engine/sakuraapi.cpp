@@ -1,10 +1,10 @@
-#include "sakuraapi.h"
+#include "engine/sakuraapi.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "numbertext.h"
+#include "engine/numbertext.h"
 
 namespace {
 

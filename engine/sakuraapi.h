@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pavitconsole.h"
-#include "vanethinterface.h"
+#include "engine/pavitconsole.h"
+#include "engine/vanethinterface.h"
 
 // The running hosts from the shared memory "Sakura": only handles of live
 // windows are listed.

@@ -1,4 +1,4 @@
-#include "sakurahosts.h"
+#include "engine/sakurahosts.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "vanethani.h"
+#include "engine/vanethani.h"
 
 #include <ctime>
 #include <iterator>
 
-#include "numbertext.h"
-#include "vanethengine.h"
+#include "engine/numbertext.h"
+#include "engine/vanethengine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "vanethinterface.h"
+#include "engine/vanethinterface.h"
 
-#include "vanethani.h"
-#include "vanethengine.h"
+#include "engine/vanethani.h"
+#include "engine/vanethengine.h"
 
 TVanethInterfacePavit::TVanethInterfacePavit(std::unique_ptr<TNS_VanethANI> loader,
                                              TVanethEngine* engine)
