@@ -19,3 +19,6 @@ if(WIN32)
   target_link_options(pavit PRIVATE -mconsole)
 endif()
 velmor_stage(pavit)
+
+# The sample settings and dictionary that the run command starts pavit on.
+velmor_stage_files("" ${CMAKE_CURRENT_LIST_DIR}/sample/vaneth.ini ${CMAKE_CURRENT_LIST_DIR}/sample/sample.txt)

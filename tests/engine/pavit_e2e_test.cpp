@@ -248,3 +248,12 @@ TEST(PavitAttach, CutAtCharacter) {
     EXPECT_EQ(CutAtCharacter("a\x82\xa0", 3), "a\x82\xa0");
     EXPECT_EQ(CutAtCharacter("a\x82", 5), "a\x82");
 }
+
+// The sample that the run command starts pavit on loads and answers.
+TEST(PavitProgram, StagedSampleDictionary) {
+    TRun run = RunProgram(Staged("pavit.exe"), "", "${name}\r\n${weather & weather}\r\nexit\r\n",
+                          PlatformPath(VELMOR_STAGE_DIR));
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string guest = "\x83\x51\x83\x58\x83\x67";
+    EXPECT_NE(run.output.find("echo-mode > " + guest + "\r\necho-mode > "), std::string::npos) << run.output;
+}
