@@ -40,9 +40,9 @@ bool IsDeviceName(const std::string& name)
     if (base.size() == 4) {
         const std::string stem = base.substr(0, 3);
         const unsigned char digit = static_cast<unsigned char>(base[3]);
-        // COM1..COM9, LPT1..LPT9 and the superscript digits of code page 1252.
+        // COM0..COM9, LPT0..LPT9 and the superscript digits of code page 1252.
         if ((EqualsIgnoreCase(stem, "COM") || EqualsIgnoreCase(stem, "LPT")) &&
-            ((digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3))
+            ((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3))
             return true;
     }
     return false;

@@ -33,6 +33,7 @@ TEST(SafePath, RefusesHostileNames)
         "prn.log",
         "COM1",
         "lpt9.dat",
+        "COM0.txt",
         "conin$",
         "CONOUT$",
         std::string("COM\xB9"),
