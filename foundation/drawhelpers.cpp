@@ -157,7 +157,8 @@ HRGN RegionFromBitmap(TBitmap& bitmap, COLORREF)
     p.width = w;
     p.height = h;
     std::vector<RegionRun> runs;
-    ScanOpaqueRuns(p, 32, runs);
+    if (!ScanOpaqueRuns(p, 32, runs))
+        return nullptr;
     return RegionFromRuns(runs, w, h);
 }
 

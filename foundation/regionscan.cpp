@@ -12,7 +12,7 @@ inline uint32_t Key(const uint8_t* p)
 }
 
 template <int Bytes>
-void Scan(const PixelRows& rows, std::vector<RegionRun>& runs)
+bool Scan(const PixelRows& rows, std::vector<RegionRun>& runs, size_t limit)
 {
     const uint32_t transparent = Key<Bytes>(rows.Row(0));
     const int32_t width = rows.width;
@@ -27,21 +27,24 @@ void Scan(const PixelRows& rows, std::vector<RegionRun>& runs)
             const int32_t start = x;
             while (x < width && Key<Bytes>(p + size_t(x) * Bytes) != transparent)
                 ++x;
+            if (runs.size() >= limit)
+                return false;
             runs.push_back(RegionRun{start, y, x, y + 1});
         }
     }
+    return true;
 }
 
 }  // namespace
 
-bool ScanOpaqueRuns(const PixelRows& rows, int bitcount, std::vector<RegionRun>& runs)
+bool ScanOpaqueRuns(const PixelRows& rows, int bitcount, std::vector<RegionRun>& runs, size_t limit)
 {
     if (!rows.top || rows.width <= 0 || rows.height <= 0)
         return bitcount == 8 || bitcount == 24 || bitcount == 32;
     switch (bitcount) {
-    case 8: Scan<1>(rows, runs); return true;
-    case 24: Scan<3>(rows, runs); return true;
-    case 32: Scan<4>(rows, runs); return true;
+    case 8: return Scan<1>(rows, runs, limit);
+    case 24: return Scan<3>(rows, runs, limit);
+    case 32: return Scan<4>(rows, runs, limit);
     default: return false;
     }
 }

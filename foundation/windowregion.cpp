@@ -92,6 +92,7 @@ HRGN RegionFromDibBits(const BITMAPINFOHEADER& header, const void* bits)
         p.step = -stride;
     }
     std::vector<RegionRun> runs;
-    ScanOpaqueRuns(p, bitcount, runs);
+    if (!ScanOpaqueRuns(p, bitcount, runs))
+        return nullptr;
     return RegionFromRuns(runs, p.width, p.height);
 }

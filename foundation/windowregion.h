@@ -11,5 +11,6 @@
 HRGN RegionFromRuns(const std::vector<RegionRun>& runs, int width, int height);
 
 // The region of every pixel of a packed DIB (header, table, rows) whose colour differs from
-// pixel (0,0): 8, 24 and 32 bits uncompressed; null for anything else.
+// pixel (0,0): 8, 24 and 32 bits uncompressed; null for anything else and for an outline of
+// more than MaxRegionRuns runs.
 HRGN RegionFromDibBits(const BITMAPINFOHEADER& header, const void* bits);

@@ -245,3 +245,23 @@ TEST(DrawHelpers, FontInstalledFindsAListedFace)
     other[0] = char(other[0] ^ 0x20);  // another case: not the same name
     EXPECT_FALSE(FontInstalled(other));
 }
+
+TEST(DrawHelpers, OutlineOfTooManyRunsGivesNoRegion)
+{
+    // 2050 × 1024 at 8 bits, every other pixel opaque: 1025 runs a row, past the limit.
+    BmpSpec s;
+    s.width = 2050;
+    s.height = 1024;
+    s.bitcount = 8;
+    s.clrused = 2;
+    s.table = {0, 0xFFFFFF};
+    const size_t stride = 2052;
+    s.bits.assign(stride * 1024, '\0');
+    for (size_t y = 0; y < 1024; ++y)
+        for (size_t x = 1; x < 2050; x += 2)
+            s.bits[y * stride + x] = 1;
+    tbitmapex b;
+    TMemoryStream stream(MakeBmp(s));
+    b.LoadFromStream(stream);
+    EXPECT_EQ(RegionFromDib(b), nullptr);
+}

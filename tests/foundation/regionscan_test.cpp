@@ -70,3 +70,18 @@ TEST(RegionScan, BottomUpTwentyFourAndThirtyTwoBits)
     EXPECT_FALSE(ScanOpaqueRuns(q, 16, runs));
     EXPECT_FALSE(ScanOpaqueRuns(q, 4, runs));
 }
+
+TEST(RegionScan, StopsAtTheLimit)
+{
+    // Every other pixel opaque: one run per two pixels.
+    std::string bits(64 * 8, '\0');
+    for (size_t i = 1; i < bits.size(); i += 2)
+        bits[i] = 1;
+    PixelRows p{reinterpret_cast<const uint8_t*>(bits.data()), 64, 64, 8};
+    std::vector<RegionRun> runs;
+    EXPECT_TRUE(ScanOpaqueRuns(p, 8, runs, 256));
+    EXPECT_EQ(runs.size(), 256u);
+    runs.clear();
+    EXPECT_FALSE(ScanOpaqueRuns(p, 8, runs, 255));
+    EXPECT_LE(runs.size(), 255u);
+}
