@@ -1,10 +1,11 @@
 // Reading and writing dictionary files.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
-#include "engine/datafolderpath.h"
 #include "engine/encipheredline.h"
 #include "foundation/atomicfile.h"
+#include "foundation/safepath.h"
 #include "engine/vanethani.h"
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
@@ -91,7 +92,10 @@ int TVanethEngine::SaveDictionary(const std::string& fileName, const std::vector
                                   bool encipher) {
     // Saves go below the data folder only: a name from a dictionary or a
     // script must not reach any other file of the user.
-    if (!IsInsideDataFolder(GetDataPath(), fileName)) return 0;
+    const std::string dataPath = GetDataPath();
+    if (fileName.compare(0, dataPath.size(), dataPath) != 0 ||
+        !IsSafeRelativePath(fileName.substr(std::min(dataPath.size(), fileName.size()))))
+        return 0;
     std::string content = kSaveHeader;
     for (const auto& name : names) {
         if (!FitsOnLine(name)) return 0;

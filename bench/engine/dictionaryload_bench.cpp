@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/randomsource.h"
+#include "engine/vanethani.h"
+#include "engine/vanethlexer.h"
 #include "engine/vanethengine.h"
 
 namespace {
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
         fileSize = static_cast<size_t>(in.tellg());
     }
 
-    double baseline = 1e9, load = 1e9;
+    double baseline = 1e9, load = 1e9, parse = 1e9;
     size_t peakBytes = 0, heldBytes = 0, words = 0, entries = 0;
     for (int round = 0; round < 3; ++round) {
         // Baseline: the same file read and split into lines kept in memory.
@@ -115,6 +117,29 @@ int main(int argc, char** argv) {
         }
         double b = Seconds(start);
         if (b < baseline) baseline = b;
+
+        // The reader's own share: the same lines trimmed and compiled, nothing stored.
+        start = Clock::now();
+        {
+            TVanethEngine engine;
+            std::ifstream in(path, std::ios::binary);
+            std::string line;
+            size_t compiled = 0;
+            while (std::getline(in, line)) {
+                TVanethLexer lexer(TrimLine(line));
+                std::vector<std::string> names;
+                lexer.ReadIdentifierList(names, ',');
+                if (lexer.position < lexer.text.size()) ++lexer.position;
+                while (lexer.position < lexer.text.size()) {
+                    size_t at = lexer.position;
+                    if (engine.CompileWord(lexer)) ++compiled;
+                    if (lexer.position == at) break;
+                }
+            }
+            sink = compiled;
+        }
+        double p = Seconds(start);
+        if (p < parse) parse = p;
 
         size_t before = heapNow.load();
         heapPeak = before;
@@ -135,6 +160,8 @@ int main(int argc, char** argv) {
     std::printf("dictionary load: %zu bytes, %zu entries, %zu words\n", fileSize, entries, words);
     std::printf("  baseline (read and split into lines): %.3f s\n", baseline);
     std::printf("  load: %.3f s, ratio %.2f (target at most 5)\n", load, load / baseline);
+    std::printf("  of which reading and compiling the words without storing them: %.3f s, ratio %.2f\n", parse,
+                parse / baseline);
     std::printf("  heap held after load: %.2f x file size; peak during load: %.2f x file size (target at most 4)\n",
                 static_cast<double>(heldBytes) / static_cast<double>(fileSize),
                 static_cast<double>(peakBytes) / static_cast<double>(fileSize));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/datafolderpath.h"
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
 #include "engine/vanethmatch.h"
@@ -183,9 +182,9 @@ TEST(DictionaryFile, SaveStaysInsideTheDataFolder) {
     EXPECT_EQ(engine.SaveDictionary(data + "ok.txt", {"a"}, false), 1);
     EXPECT_EQ(engine.SaveDictionary(data + "sub" + TestFolder::Sep() + "none.txt", {"a"}, false), 0);
     // A trail byte equal to "\" is part of the name, not a separator.
-    EXPECT_TRUE(IsSafeRelativeName("\x95\x5c.txt"));
-    EXPECT_TRUE(IsSafeRelativeName("sub/\x95\x5c\\x.txt"));
-    EXPECT_FALSE(IsSafeRelativeName("\x95\x5c\\..\\x.txt"));
+    EXPECT_EQ(engine.SaveDictionary(data + "\x95\x5c.txt", {"a"}, false), 1);
+    EXPECT_EQ(folder.Read("\x95\x5c.txt"), kHeader + "# Entry a\r\na : \"x\"\r\n");
+    EXPECT_EQ(engine.SaveDictionary(data + "\x95\x5c\\..\\..\\x.txt", {"a"}, false), 0);
 }
 
 TEST(DictionaryFile, FailedSaveKeepsTheOldFileAndReportsFailure) {

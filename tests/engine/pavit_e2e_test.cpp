@@ -184,6 +184,29 @@ TEST(PavitProgram, MalformedDictionaryIsReported) {
     EXPECT_NE(run.output.find("echo-mode > one\r\n"), std::string::npos) << run.output;
 }
 
+TEST(PavitProgram, SaveAndLoadFromTheConsole) {
+    TestFolder folder;
+    TestFolder outside;
+    folder.Write("vaneth.ini", "dict: d.txt\n");
+    folder.Write("d.txt", "a : one, ${b}\nb : two\n");
+    folder.Write("bad.txt", "c : three\nbroken\n");
+    const std::string escape = "..\\" + outside.Path().substr(outside.Path().rfind('\\') + 1) + "\\x.txt";
+    TRun run = RunProgram(Staged("pavit.exe"), "\"" + folder.File("vaneth.ini") + "\"",
+                          ".\nsave out.txt a b\nsavecrypt crypt.txt b\nsave " + escape + " a\nload bad.txt\n"
+                          "load out.txt\n.\n${c}\nexit\n",
+                          "");
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string header = "#\r\n# Vaneth\x83\x5a\x81\x5b\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\r\n#\r\n";
+    EXPECT_EQ(folder.Read("out.txt"), header + "# Entry a\r\na : \"one\" , ${b}\r\n# Entry b\r\nb : \"two\"\r\n");
+    EXPECT_EQ(folder.Read("crypt.txt"), header + "# Entry b\r\n!VANE0000x4WfhYfR0sqH\r\n");
+    EXPECT_FALSE(outside.Exists("x.txt"));
+    // The faulty file's error is shown and the console goes on with what was read before it.
+    EXPECT_NE(run.output.find("command-mode > error (" + folder.File("bad.txt") + " line 2)\r\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("echo-mode > three\r\necho-mode > "), std::string::npos) << run.output;
+}
+
 TEST(PavitAttach, LinesReachTheHostAsShioriEcho) {
     TestFolder folder;
     const std::string name = "Fake\x82\xb1" + std::to_string(GetCurrentProcessId());
