@@ -178,6 +178,26 @@ void TApplication::Run()
             terminated_ = true;
             break;
         }
+        Dispatch(msg);
+    }
+    CheckExit();
+}
+
+void TApplication::Dispatch(MSG& msg)
+{
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    bool handled = false;
+    if (root) {
+        for (const auto& form : forms_) {
+            if (form->Handle() == root) {
+                // Only forms with controls: the character windows need their arrow keys.
+                if (form->HasControls())
+                    handled = IsDialogMessageA(root, &msg) != FALSE;
+                break;
+            }
+        }
+    }
+    if (!handled) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -192,9 +212,7 @@ void TApplication::ProcessMessages()
             terminated_ = true;
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        CheckExit();
+        Dispatch(msg);
     }
     CheckExit();
 }

@@ -64,6 +64,9 @@ public:
     // the main loop rather than swallowed. Throws ProgramEnd once the exit path is requested.
     void ProcessMessages();
     void Terminate();
+    // One message as the loops handle it: the dialog keys for forms with controls, then the
+    // window's procedure; throws ProgramEnd once the exit path is requested.
+    void Dispatch(MSG& msg);
     bool Terminated() const { return terminated_; }
 
     // Called by every window and timer procedure with an exception that escaped a handler.

@@ -8,7 +8,9 @@ TComponent::~TComponent()
 void TComponent::Adopt(std::unique_ptr<TComponent> component)
 {
     component->owner_ = this;
+    TComponent* raw = component.get();
     components_.push_back(std::move(component));
+    raw->Adopted();
 }
 
 bool TComponent::FreeComponent(TComponent* component)

@@ -29,6 +29,8 @@ public:
         return ref;
     }
     void Adopt(std::unique_ptr<TComponent> component);
+    // Called on a component when an owner has taken it.
+    virtual void Adopted() {}
     // Frees an owned component now; false when this does not own it.
     bool FreeComponent(TComponent* component);
     size_t ComponentCount() const { return components_.size(); }

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "controls.h"
 #include "menu.h"
 
 #include <windowsx.h>
@@ -98,6 +99,10 @@ TForm::TForm(std::string name) : TComponent(std::move(name))
 
 TForm::~TForm()
 {
+    // The controls' windows go before the font they use and before the form's window.
+    DestroyComponents();
+    if (controlfont_)
+        DeleteObject(controlfont_);
     if (handle_) {
         SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -136,6 +141,83 @@ void TForm::CreateHandle()
                     Application().Instance(), this);
     if (!handle_)
         throw std::runtime_error("cannot create the window " + Name());
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(Component(i)))
+            control->CreateHandle();
+}
+
+HFONT TForm::ControlFont()
+{
+    if (!controlfont_) {
+        LOGFONTA lf = {};
+        lf.lfHeight = layout.font.height;
+        lf.lfWeight = layout.font.bold ? FW_BOLD : FW_NORMAL;
+        lf.lfCharSet = static_cast<BYTE>(layout.font.charset);
+        lstrcpynA(lf.lfFaceName, layout.font.name.c_str(), LF_FACESIZE);
+        controlfont_ = CreateFontIndirectA(&lf);
+    }
+    return controlfont_;
+}
+
+bool TForm::HasControls() const
+{
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (dynamic_cast<TControl*>(Component(i)))
+            return true;
+    return false;
+}
+
+TButton* TForm::FindDialogButton(bool cancel) const
+{
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TButton*>(Component(i)))
+            if ((cancel ? button->Cancel : button->Default) && button->Enabled() && button->Visible())
+                return button;
+    return nullptr;
+}
+
+int TForm::ShowModal()
+{
+    modalresult_ = 0;
+    modal_ = true;
+    // The other forms take no input while this one waits for its answer.
+    std::vector<HWND> disabled;
+    for (size_t i = 0; i < Application().FormCount(); ++i) {
+        HWND h = Application().Form(i)->Handle();
+        if (h && h != handle_ && IsWindowEnabled(h)) {
+            EnableWindow(h, FALSE);
+            disabled.push_back(h);
+        }
+    }
+    struct treenable {
+        std::vector<HWND>& windows;
+        ~treenable()
+        {
+            for (HWND h : windows)
+                if (IsWindow(h))
+                    EnableWindow(h, TRUE);
+        }
+    } reenable{disabled};
+    struct tendmodal {
+        bool& flag;
+        ~tendmodal() { flag = false; }
+    } endmodal{modal_};
+    Show();
+    SetForegroundWindow(handle_);
+    SetFocus(handle_);
+    while (modalresult_ == 0 && handle_) {
+        MSG msg;
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            // The quit belongs to the main loop: hand it on.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            modalresult_ = mrCancel;
+            break;
+        }
+        Application().Dispatch(msg);
+    }
+    Hide();
+    return modalresult_;
 }
 
 void TForm::Destroy()
@@ -295,7 +377,9 @@ void TForm::Close()
     if (!canclose)
         return;
     FormClose();
-    if (Application().MainForm() == this)
+    if (modal_)
+        modalresult_ = modalresult_ ? modalresult_ : static_cast<int>(mrCancel);
+    else if (Application().MainForm() == this)
         Application().Terminate();
     else
         Hide();
@@ -402,6 +486,22 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         MouseMove(MouseShiftState(wparam), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
         return 0;
     case WM_COMMAND:
+        if (lparam != 0) {
+            for (size_t i = 0; i < ComponentCount(); ++i) {
+                auto* control = dynamic_cast<TControl*>(Component(i));
+                if (control && control->Handle() == reinterpret_cast<HWND>(lparam)) {
+                    control->Notify(HIWORD(wparam));
+                    return 0;
+                }
+            }
+        }
+        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+            // Enter and Esc, as the dialog keys of the message loop report them.
+            if (TButton* button = FindDialogButton(LOWORD(wparam) == IDCANCEL)) {
+                button->Click();
+                return 0;
+            }
+        }
         if (lparam == 0 && HIWORD(wparam) == 0) {
             if (TMenuItem* item = FindMenuItem(LOWORD(wparam))) {
                 item->Click();

@@ -12,6 +12,11 @@
 
 class TPopupMenu;
 class TMenuItem;
+class TControl;
+class TButton;
+
+// Results of a modal form.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 enum TShift : unsigned {
     ssShift = 1,
@@ -80,6 +85,18 @@ public:
     // Sends a message to the window procedure of this object directly (not through the system).
     LRESULT Perform(UINT message, WPARAM wparam, LPARAM lparam);
 
+    // Shows the form and handles messages until its modal result is set (a button with a modal
+    // result, Close, or SetModalResult); the other forms take no input meanwhile.
+    int ShowModal();
+    int ModalResult() const { return modalresult_; }
+    void SetModalResult(int result) { modalresult_ = result; }
+    bool Modal() const { return modal_; }
+
+    // The form has controls: the message loop then gives it the dialog keys (Tab, Enter, Esc).
+    bool HasControls() const;
+    // The font the form's controls use (made from `layout.font`).
+    HFONT ControlFont();
+
 protected:
     // Window class name and creation values; Layout sets the latter.
     virtual const char* WindowClassName() const { return "TForm"; }
@@ -89,6 +106,7 @@ protected:
         int left = CW_USEDEFAULT, top = CW_USEDEFAULT, clientwidth = 320, clientheight = 240;
         std::string caption;
         HWND parent = nullptr;  // null: owned by the application's window
+        TFont font;
     };
     virtual void CreateParams(TCreateParams& params);
     TCreateParams layout;
@@ -141,7 +159,12 @@ private:
     void Paint();
     TMenuItem* FindMenuItem(UINT id) const;
 
+    TButton* FindDialogButton(bool cancel) const;
+
     HWND handle_ = nullptr;
+    HFONT controlfont_ = nullptr;
+    int modalresult_ = 0;
+    bool modal_ = false;
     unsigned serial_;
     bool destroying_ = false;
     bool initialized_ = false;

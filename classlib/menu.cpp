@@ -9,16 +9,13 @@
 
 namespace {
 
-// Command ids of menu items: 16 bits in WM_COMMAND, 0 means none. Ids are handed out in a ring;
-// a menu would need 65535 items alive at once to meet an id still in use.
+// Command ids of menu items: 16 bits in WM_COMMAND. Ids are handed out in a ring above the ids
+// the dialog keys use (IDOK, IDCANCEL ...); a menu would need some 65000 items alive at once to
+// meet an id still in use.
 UINT NextCommand()
 {
     static std::atomic<unsigned> next{0};
-    unsigned id;
-    do {
-        id = (next.fetch_add(1) % 0xFFFF) + 1;
-    } while (id == 0);
-    return id;
+    return 100 + next.fetch_add(1) % (0xFFFF - 100);
 }
 
 }  // namespace

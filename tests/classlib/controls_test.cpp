@@ -1,0 +1,115 @@
+#include "classlib/application.h"
+#include "classlib/controls.h"
+#include "classlib/form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small dialog as the language program has it: a label, a drop-down list and one button that
+// both Enter and Esc press.
+class tdialog : public TForm {
+public:
+    tdialog() : TForm("setupform") {}
+    TLabel* label = nullptr;
+    TComboBox* list = nullptr;
+    TButton* ok = nullptr;
+    TCheckBox* check = nullptr;
+    TEdit* password = nullptr;
+    int oks = 0;
+
+protected:
+    void Layout() override
+    {
+        layout.style = WS_POPUP | WS_CAPTION;
+        layout.clientwidth = 427;
+        layout.clientheight = 85;
+        label = &Own<TLabel>("language", 13, 16, 45, 12);
+        label->SetCaption("language");
+        list = &Own<TComboBox>("languagecbox", 72, 14, 337, 20);
+        list->AddItem("Japanese");
+        list->AddItem("English");
+        ok = &Own<TButton>("okbutton", 336, 48, 75, 25);
+        ok->SetCaption("OK");
+        ok->Default = true;
+        ok->Cancel = true;
+        ok->OnClick = [this](TButton&) { ++oks; };
+        check = &Own<TCheckBox>("check", 10, 50, 60, 16);
+        check->SetChecked(true);
+        password = &Own<TEdit>("password", 80, 50, 100, 20);
+        password->PasswordChar = '*';
+    }
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application().Reset(); }
+    void TearDown() override { Application().Reset(); }
+};
+
+std::string WindowText(HWND h)
+{
+    char text[256] = {};
+    GetWindowTextA(h, text, sizeof(text));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, ControlsBecomeChildWindowsWithTheirSettings)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    ASSERT_NE(d.label->Handle(), nullptr);
+    EXPECT_EQ(GetParent(d.label->Handle()), d.Handle());
+    EXPECT_EQ(WindowText(d.label->Handle()), "language");
+    EXPECT_EQ(WindowText(d.ok->Handle()), "OK");
+    EXPECT_EQ(SendMessageA(d.list->Handle(), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(d.list->ItemIndex(), -1);
+    d.list->SetItemIndex(1);
+    EXPECT_EQ(d.list->ItemIndex(), 1);
+    d.list->AddItem("Korean");  // added after the window exists
+    EXPECT_EQ(SendMessageA(d.list->Handle(), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_TRUE(d.check->Checked());
+    d.check->SetChecked(false);
+    EXPECT_FALSE(d.check->Checked());
+    d.password->SetText("secret");
+    EXPECT_EQ(d.password->Text(), "secret");
+    EXPECT_EQ(SendMessageA(d.password->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
+    EXPECT_TRUE(d.HasControls());
+}
+
+TEST_F(ControlsTest, EnterAndEscPressTheDialogButtonsThroughTheLoop)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    d.Show();
+    PostMessageA(d.list->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Application().ProcessMessages();
+    EXPECT_EQ(d.oks, 1);
+    PostMessageA(d.list->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    Application().ProcessMessages();
+    EXPECT_EQ(d.oks, 2);
+    // A click reaches the button as its notification.
+    d.Perform(WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(d.ok->Handle()));
+    EXPECT_EQ(d.oks, 3);
+}
+
+TEST_F(ControlsTest, ShowModalEndsWithTheButtonsResultAndKeepsTheOtherFormsDisabledMeanwhile)
+{
+    tdialog& main = Application().CreateForm<tdialog>();
+    tdialog& box = Application().CreateForm<tdialog>();
+    box.ok->ModalResult = mrOk;
+    bool mainenabled = true;
+    box.ok->OnClick = [&](TButton&) { mainenabled = IsWindowEnabled(main.Handle()) != FALSE; };
+    PostMessageA(box.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(box.ok->Handle()));
+    EXPECT_EQ(box.ShowModal(), mrOk);
+    EXPECT_FALSE(mainenabled);
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    EXPECT_FALSE(box.Visible());
+
+    PostMessageA(box.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(box.ShowModal(), mrCancel);
+    EXPECT_FALSE(Application().Terminated());
+}
