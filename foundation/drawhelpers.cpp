@@ -7,6 +7,7 @@
 #include "classlib/canvas.h"
 #include "foundation/bitmapex.h"
 #include "foundation/regionscan.h"
+#include "foundation/unicodetext.h"
 #include "foundation/windowregion.h"
 
 namespace {
@@ -54,21 +55,9 @@ void TextOutWide(HDC dc, int x, int y, const void* text, int byte_count)
 
 void TextOutUtf8(HDC dc, int x, int y, const std::string& utf8)
 {
-    if (utf8.empty())
-        return;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    if (n <= 0)
-        return;
-    std::vector<wchar_t> wide(size_t(n) + 1);
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    // A byte order mark is not drawn.
-    const wchar_t* start = wide.data();
-    int count = n;
-    if (count > 0 && start[0] == 0xFEFF) {
-        ++start;
-        --count;
-    }
-    TextOutW(dc, x, y, start, count);
+    const std::u16string wide = Utf8ToUtf16NoBom(utf8);
+    if (!wide.empty())
+        TextOutW(dc, x, y, reinterpret_cast<const wchar_t*>(wide.data()), int(wide.size()));
 }
 
 int TextWidthA(const std::string& text, HDC dc) { return AnsiExtent(text, dc).cx; }

@@ -216,8 +216,24 @@ TEST(DrawHelpers, FontsAndText)
     EXPECT_EQ(WideTextWidth(text, 1, dc), 0);
     EXPECT_EQ(TextWidthA("abc", dc), three.cx);
     EXPECT_GT(TextHeightA("abc", dc), 0);
+    // Text is drawn: black pixels appear on white.
+    auto inked = [&](int top) {
+        GdiFlush();
+        for (int y = top; y < top + 20; ++y)
+            for (int x = 0; x < 200; ++x)
+                if ((bitmap.ScanLine(y)[x] & 0xFFFFFF) == 0)
+                    return true;
+        return false;
+    };
+    RECT all = {0, 0, 200, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
     TextOutWide(dc, 0, 0, text, 8);
+    EXPECT_TRUE(inked(0));
+    EXPECT_FALSE(inked(20));
     TextOutUtf8(dc, 0, 20, "\xEF\xBB\xBFOK \xE3\x81\x82");
+    EXPECT_TRUE(inked(20));
 
     EXPECT_FALSE(FontInstalled("No Such Font At All"));
     EXPECT_GT(ScreenColorDepth(), 8);
