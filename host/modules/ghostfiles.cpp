@@ -37,9 +37,3 @@ std::vector<std::string> VisibleSubfolders(const std::string& folder)
     std::sort(folders.begin(), folders.end());
     return folders;
 }
-
-// STOPGAP: the text-code conversion is being built in foundation; this stands in until it lands.
-std::string AnswerInCodePage(const ShioriAnswer& answer, int)
-{
-    return answer.value;
-}

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "host/modules/shioriresponse.h"
 
 // What the module hosts read from a ghost's or shell's folders, in one place.
 
@@ -17,5 +16,3 @@ bool ModuleFileInFolder(const std::string& folder, const std::string& name, std:
 // The visible subfolders of a folder (not hidden, not beginning with "."), each as folder + name
 // + "\", in bytewise order of their names.
 std::vector<std::string> VisibleSubfolders(const std::string& folder);
-// A module answer's value in the host's code page (UTF-8 sentences kept as character escapes).
-std::string AnswerInCodePage(const ShioriAnswer& answer, int codepage);

@@ -18,7 +18,7 @@ void ModuleHostSite::DebugLine(const std::string& text)
     }
 }
 
-int ModuleHostSite::CodePage() const
+unsigned ModuleHostSite::CodePage() const
 {
     return 0;
 }

@@ -13,7 +13,7 @@ public:
     // A line appended to "debug.txt" in the log folder.
     virtual void DebugLine(const std::string& text);
     // The host's code page, into which module answers are converted (0: the system's).
-    virtual int CodePage() const;
+    virtual unsigned CodePage() const;
     // The screen, as the display request tells it to a conversation module.
     virtual int BitsPerPixel() const;
     virtual int ScreenWidth() const;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
+#include "foundation/unicodetext.h"
 
 namespace {
 
@@ -119,4 +121,11 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
     result.escape_utf8 =
         !result.value.empty() && sentence_came && fields.to.empty() && LowerText(result.charset) == "utf-8";
     return result;
+}
+
+std::string ShioriAnswerText(const ShioriAnswer& answer, unsigned code_page)
+{
+    if (answer.escape_utf8)
+        return Utf8ToEscapedText(answer.value);
+    return DecodeCharset(answer.value, answer.charset, code_page);
 }

@@ -26,3 +26,6 @@ struct ShioriAnswer {
 // 310, 311, 312; otherwise the value of the last "String", "Sentence", "Word", "Status" or
 // "Version" line, with the kept fields updated. Only complete lines (ended by CR LF) are read.
 ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fields);
+// The answer's value in the host's code page (0: the system's); a UTF-8 sentence for this ghost
+// keeps its characters outside ASCII as character escapes.
+std::string ShioriAnswerText(const ShioriAnswer& answer, unsigned code_page);

@@ -222,7 +222,7 @@ std::string tai::SendRequest(const std::string& text)
 
 std::string tai::ParseResponse(const std::string& answer)
 {
-    return AnswerInCodePage(ReadShioriAnswer(answer, fields_), site_.CodePage());
+    return ShioriAnswerText(ReadShioriAnswer(answer, fields_), site_.CodePage());
 }
 
 std::string tai::GetString(const std::string& id, const std::string& fallback)

@@ -22,6 +22,7 @@ public:
         status.push_back(text);
     }
     void DebugLine(const std::string& text) override { debug.push_back(text); }
+    unsigned CodePage() const override { return 932; }
     int BitsPerPixel() const override { return 32; }
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }

@@ -192,4 +192,23 @@ TEST(ShioriAnswer, CharsetAndEscapeDecision)
     }
 }
 
+TEST(ShioriAnswer, TextInTheHostCodePage)
+{
+    const struct {
+        const char* answer;
+        const char* text;
+    } cases[] = {
+        {"SHIORI/2.0 200 OK\r\nSentence: \x82\xa0\r\n\r\n", "\x82\xa0"},
+        {"SHIORI/2.0 200 OK\r\nCharset: UTF-8\r\nSentence: a\xe3\x81\x82\r\n\r\n", "a\\_u[0x3042]"},
+        {"SHIORI/2.0 200 OK\r\nCharset: EUC-JP\r\nSentence: \xa4\xa2\r\n\r\n", "\x82\xa0"},
+        {"SHIORI/2.0 200 OK\r\nCharset: ISO-2022-JP\r\nString: \x1b$B$\"\x1b(B\r\n\r\n", "\x82\xa0"},
+        // A raw answer is read as Shift_JIS.
+        {"\x82\xa0", "\x82\xa0"},
+    };
+    for (const auto& c : cases) {
+        ShioriAnswerFields fields;
+        EXPECT_EQ(ShioriAnswerText(ReadShioriAnswer(c.answer, fields), 932), c.text) << c.answer;
+    }
+}
+
 }  // namespace

@@ -137,6 +137,20 @@ TEST_F(TaiTest, SendRequestCompletesTheRequestAndReadsTheAnswer)
     EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnGhostChanged\r\n\r\n"), "two");
 }
 
+TEST_F(TaiTest, AnswersAreConvertedFromTheirCharset)
+{
+    TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
+    module.SetTable("[mine]\nSHIORI/2.2 200 OK\nCharset: UTF-8\nSentence: a\xe3\x81\x82\n"
+                    "[theirs]\nSHIORI/2.2 200 OK\nCharset: UTF-8\nSentence: a\xe3\x81\x82\nTo: kero\n"
+                    "[euc]\nSHIORI/2.2 200 OK\nCharset: EUC-JP\nSentence: \xa4\xa2\n");
+    tai host(master, "sakura", site);
+    // A sentence for this ghost keeps characters as escapes; one for another ghost is converted.
+    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: mine\r\n\r\n"), "a\\_u[0x3042]");
+    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: theirs\r\n\r\n"), "a\x82\xa0");
+    host.Fields().to.clear();
+    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: euc\r\n\r\n"), "\x82\xa0");
+}
+
 TEST_F(TaiTest, FixedRequestsReachTheModuleByteForByte)
 {
     TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
