@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "engine/vanethdictionary.h"
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             std::string result = engine.RunScript(line);
             (void)result;
-        } catch (const std::string&) {
-            // a dictionary error raised below a command
+        } catch (const std::exception&) {
+            // a dictionary syntax error raised by "load" below a command
         }
         if (engine.Vxs().StackDepth() != 0 || engine.Vxs().RunDepth() != 0) abort();
     }
