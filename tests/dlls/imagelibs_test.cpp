@@ -18,7 +18,7 @@
 #include "tests/foundation/bmpbuilder.h"
 
 using testing_support::BinaryPath;
-using testing_support::BmpSpec;
+using testing_support::BmpRecipe;
 using testing_support::MakeBmp;
 using testing_support::TestFolder;
 
@@ -349,7 +349,7 @@ TEST(ImageLoaders, FaultsInsideTheLibrariesAreFailures)
     EXPECT_THROW(LoadImageThroughRulo(bitmap, Picture("rgb.png"), &value), Exception);
     tbitmapex dib;
     ASSERT_EQ(LoadPngImage(dib, Picture("rgb.png")), nullptr);
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.bits = std::string(8, '\x01');
     const std::string bmp = MakeBmp(s);

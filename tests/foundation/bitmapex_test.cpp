@@ -8,7 +8,7 @@
 #include "foundation/tgmemorystream.h"
 #include "tests/foundation/bmpbuilder.h"
 
-using testing_support::BmpSpec;
+using testing_support::BmpRecipe;
 using testing_support::MakeBmp;
 using testing_support::Rows24;
 
@@ -23,14 +23,14 @@ void Load(tbitmapex& b, const std::string& file)
 // A 3 × 2 picture at each depth, with its pixels as GetPixel gives them, top row first.
 struct DepthCase {
     const char* name;
-    BmpSpec spec;
+    BmpRecipe recipe;
     std::vector<uint32_t> pixels;
 };
 
 std::vector<DepthCase> DepthCases()
 {
     std::vector<DepthCase> cases;
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 3;
     s.height = 2;
 
@@ -68,7 +68,7 @@ TEST(Bitmapex, ReadsEveryDepthPixelExact)
 {
     for (const DepthCase& c : DepthCases()) {
         tbitmapex b;
-        Load(b, MakeBmp(c.spec));
+        Load(b, MakeBmp(c.recipe));
         ASSERT_EQ(b.GetWidth(), 3) << c.name;
         ASSERT_EQ(b.GetHeight(), 2) << c.name;
         for (int y = 0; y < 2; ++y)
@@ -79,7 +79,7 @@ TEST(Bitmapex, ReadsEveryDepthPixelExact)
 
 TEST(Bitmapex, TopDownRowsAndWriteBack)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 1;
     s.height = -2;
     s.bits = Rows24({{0x0000FF}, {0xFF0000}});  // stored first: 0xFF0000, which is the top here
@@ -88,7 +88,7 @@ TEST(Bitmapex, TopDownRowsAndWriteBack)
     EXPECT_EQ(b.GetPixel(0, 0), 0x0000FFu);  // 0xFF0000 as a colour with red low
     EXPECT_EQ(b.GetPixel(0, 1), 0xFF0000u);
 
-    BmpSpec t;
+    BmpRecipe t;
     t.width = 2;
     t.height = 2;
     t.bits = Rows24({{1, 2}, {3, 4}});
@@ -102,7 +102,7 @@ TEST(Bitmapex, TopDownRowsAndWriteBack)
 
 TEST(Bitmapex, UnreadableImagesAndBadAccessEndTheProgram)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.header_size = 108;
     s.bits = std::string(4, '\0');
     tbitmapex b;
@@ -121,7 +121,7 @@ TEST(Bitmapex, UnreadableImagesAndBadAccessEndTheProgram)
     EXPECT_THROW(tinternaldib().Init(1, 1, 257, 8), ProgramEnd);
 
     // Run-length pictures are kept but refuse pixel access.
-    BmpSpec r;
+    BmpRecipe r;
     r.width = 2;
     r.bitcount = 8;
     r.compression = 1;
@@ -136,7 +136,7 @@ TEST(Bitmapex, UnreadableImagesAndBadAccessEndTheProgram)
 TEST(Bitmapex, CopiesShareUntilChanged)
 {
     tbitmapex a, b;
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.height = 2;
     s.bits = Rows24({{1, 2}, {3, 4}});
@@ -174,7 +174,7 @@ TEST(Bitmapex, SizesAndFormats)
 
 TEST(Bitmapex, PaletteAndClipboardForm)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.bitcount = 8;
     s.clrused = 3;
@@ -224,7 +224,7 @@ TEST(Bitmapex, PaletteAndClipboardForm)
 
 TEST(Bitmapex, DrawsAndConvertsWithTheClassLibraryBitmap)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.height = 2;
     s.bits = Rows24({{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
@@ -255,7 +255,7 @@ TEST(Bitmapex, DrawsAndConvertsWithTheClassLibraryBitmap)
 
 TEST(Bitmapex, ReadsFromTheStreamPositionAndLeavesItAfterTheImage)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 1;
     s.bits = Rows24({{0x010203}});
     const std::string image = MakeBmp(s);

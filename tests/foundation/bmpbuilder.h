@@ -12,7 +12,7 @@ inline void PutLE(std::string& s, uint64_t v, int bytes)
         s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-struct BmpSpec {
+struct BmpRecipe {
     int header_size = 40;             // 40 or 12 (or anything, to test refusal)
     int32_t width = 1;
     int32_t height = 1;
@@ -28,7 +28,7 @@ struct BmpSpec {
     char type0 = 'B', type1 = 'M';
 };
 
-inline std::string MakeBmp(const BmpSpec& s)
+inline std::string MakeBmp(const BmpRecipe& s)
 {
     std::string body;
     PutLE(body, uint32_t(s.header_size), 4);

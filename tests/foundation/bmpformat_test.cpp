@@ -6,7 +6,7 @@
 
 #include "tests/foundation/bmpbuilder.h"
 
-using testing_support::BmpSpec;
+using testing_support::BmpRecipe;
 using testing_support::MakeBmp;
 using testing_support::Rows24;
 
@@ -27,9 +27,9 @@ bool Read(const std::string& file, Decoded& out, std::string* reason = nullptr)
     return true;
 }
 
-BmpSpec TwoByTwo24()
+BmpRecipe TwoByTwo24()
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2;
     s.height = 2;
     s.bits = Rows24({{0x112233, 0x445566}, {0x778899, 0xAABBCC}});
@@ -52,7 +52,7 @@ TEST(BmpFormat, Reads24BitRowsAsStored)
 TEST(BmpFormat, FileSizeFieldIsNotTrusted)
 {
     for (int64_t field : {int64_t(0), int64_t(20), int64_t(0xFFFFFFFF)}) {
-        BmpSpec s = TwoByTwo24();
+        BmpRecipe s = TwoByTwo24();
         s.file_size = field;
         Decoded d;
         ASSERT_TRUE(Read(MakeBmp(s), d)) << field;
@@ -62,14 +62,14 @@ TEST(BmpFormat, FileSizeFieldIsNotTrusted)
 
 TEST(BmpFormat, BitsOffsetSkipsPaddingAndIsIgnoredWhenImpossible)
 {
-    BmpSpec s = TwoByTwo24();
+    BmpRecipe s = TwoByTwo24();
     s.gap = std::string(6, '\x77');
     Decoded d;
     ASSERT_TRUE(Read(MakeBmp(s), d));
     EXPECT_EQ(d.bits, s.bits);
 
     for (int64_t offset : {int64_t(3), int64_t(100000), int64_t(0xFFFFFFF0)}) {
-        BmpSpec t = TwoByTwo24();
+        BmpRecipe t = TwoByTwo24();
         t.bits_offset = offset;
         ASSERT_TRUE(Read(MakeBmp(t), d)) << offset;
         EXPECT_EQ(d.bits, t.bits) << offset;
@@ -93,7 +93,7 @@ TEST(BmpFormat, SixteenAndThirtyTwoBitsBecomeTwentyFour)
         {"32 fields low", 32, 3, {0x0000000F, 0x000000F0, 0x00000F00}, std::string("\x21\x03\x00\x00\x00\x00\x00\x00", 8), std::string("\x30\x20\x10\x00\x00\x00\x00\x00", 8)},
     };
     for (const Case& c : cases) {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = 2;
         s.bitcount = c.bitcount;
         s.compression = c.compression;
@@ -109,7 +109,7 @@ TEST(BmpFormat, SixteenAndThirtyTwoBitsBecomeTwentyFour)
 
 TEST(BmpFormat, TopDownThirtyTwoBitKeepsItsOrder)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 1;
     s.height = -2;
     s.bitcount = 32;
@@ -122,7 +122,7 @@ TEST(BmpFormat, TopDownThirtyTwoBitKeepsItsOrder)
 
 TEST(BmpFormat, CoreHeaderFourBitGetsSixteenColours)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.header_size = 12;
     s.width = 2;
     s.bitcount = 4;
@@ -141,7 +141,7 @@ TEST(BmpFormat, CoreHeaderFourBitGetsSixteenColours)
 
 TEST(BmpFormat, LongColourTableKeeps256Entries)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 4;
     s.bitcount = 8;
     s.clrused = 300;
@@ -159,44 +159,44 @@ TEST(BmpFormat, RefusesWhatItCannotRead)
 {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpRecipe recipe;
     };
     std::vector<Case> cases;
     auto add = [&](const char* name, auto change) {
-        BmpSpec s = TwoByTwo24();
+        BmpRecipe s = TwoByTwo24();
         change(s);
         cases.push_back({name, s});
     };
-    add("type", [](BmpSpec& s) { s.type1 = 'A'; });
-    add("header 108", [](BmpSpec& s) { s.header_size = 108; });
-    add("header 0", [](BmpSpec& s) { s.header_size = 0; });
-    add("bit count 2", [](BmpSpec& s) { s.bitcount = 2; });
-    add("bit count 0", [](BmpSpec& s) { s.bitcount = 0; });
-    add("width 0", [](BmpSpec& s) { s.width = 0; });
-    add("width negative", [](BmpSpec& s) { s.width = -2; });
-    add("height 0", [](BmpSpec& s) { s.height = 0; });
-    add("rows cut short", [](BmpSpec& s) { s.bits.resize(s.bits.size() - 1); });
-    add("huge width", [](BmpSpec& s) { s.width = 0x7FFFFFFF; });
-    add("huge height", [](BmpSpec& s) { s.height = int32_t(0x80000000); });
-    add("within side limit but too many bytes", [](BmpSpec& s) { s.width = 30000; s.height = 30000; });
-    add("huge colour count", [](BmpSpec& s) { s.bitcount = 8; s.clrused = 0xFFFFFFFF; });
-    add("zero mask", [](BmpSpec& s) { s.bitcount = 16; s.compression = 3; s.masks = {0xF800, 0, 0x1F}; });
-    add("masks missing", [](BmpSpec& s) { s.bitcount = 32; s.compression = 3; s.bits.clear(); });
-    add("run-length at 24 bits", [](BmpSpec& s) { s.compression = 1; });
-    add("bit fields at 8 bits", [](BmpSpec& s) { s.bitcount = 8; s.compression = 3; s.masks = {1, 2, 4}; });
-    add("jpeg compression", [](BmpSpec& s) { s.compression = 4; });
-    add("core header taller than the limit", [](BmpSpec& s) { s.header_size = 12; s.height = -2; });
+    add("type", [](BmpRecipe& s) { s.type1 = 'A'; });
+    add("header 108", [](BmpRecipe& s) { s.header_size = 108; });
+    add("header 0", [](BmpRecipe& s) { s.header_size = 0; });
+    add("bit count 2", [](BmpRecipe& s) { s.bitcount = 2; });
+    add("bit count 0", [](BmpRecipe& s) { s.bitcount = 0; });
+    add("width 0", [](BmpRecipe& s) { s.width = 0; });
+    add("width negative", [](BmpRecipe& s) { s.width = -2; });
+    add("height 0", [](BmpRecipe& s) { s.height = 0; });
+    add("rows cut short", [](BmpRecipe& s) { s.bits.resize(s.bits.size() - 1); });
+    add("huge width", [](BmpRecipe& s) { s.width = 0x7FFFFFFF; });
+    add("huge height", [](BmpRecipe& s) { s.height = int32_t(0x80000000); });
+    add("within side limit but too many bytes", [](BmpRecipe& s) { s.width = 30000; s.height = 30000; });
+    add("huge colour count", [](BmpRecipe& s) { s.bitcount = 8; s.clrused = 0xFFFFFFFF; });
+    add("zero mask", [](BmpRecipe& s) { s.bitcount = 16; s.compression = 3; s.masks = {0xF800, 0, 0x1F}; });
+    add("masks missing", [](BmpRecipe& s) { s.bitcount = 32; s.compression = 3; s.bits.clear(); });
+    add("run-length at 24 bits", [](BmpRecipe& s) { s.compression = 1; });
+    add("bit fields at 8 bits", [](BmpRecipe& s) { s.bitcount = 8; s.compression = 3; s.masks = {1, 2, 4}; });
+    add("jpeg compression", [](BmpRecipe& s) { s.compression = 4; });
+    add("core header taller than the limit", [](BmpRecipe& s) { s.header_size = 12; s.height = -2; });
     for (const Case& c : cases) {
         Decoded d;
         std::string reason;
-        EXPECT_FALSE(Read(MakeBmp(c.spec), d, &reason)) << c.name;
+        EXPECT_FALSE(Read(MakeBmp(c.recipe), d, &reason)) << c.name;
         EXPECT_FALSE(reason.empty()) << c.name;
     }
 }
 
 TEST(BmpFormat, EveryTruncationIsRefusedNotOverread)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 3;
     s.height = 2;
     s.bitcount = 8;
@@ -216,7 +216,7 @@ TEST(BmpFormat, EveryTruncationIsRefusedNotOverread)
 
 TEST(BmpFormat, RunLengthDataIsKeptAsStored)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 4;
     s.height = 1;
     s.bitcount = 8;
@@ -250,7 +250,7 @@ TEST(BmpFormat, WriteAndReadBack)
 
 TEST(BmpFormat, PackedDibTakesRowsAfterTheTable)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 8;
     s.height = 2;
     s.bitcount = 1;

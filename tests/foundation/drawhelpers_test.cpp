@@ -7,7 +7,7 @@
 #include "foundation/stream.h"
 #include "tests/foundation/bmpbuilder.h"
 
-using testing_support::BmpSpec;
+using testing_support::BmpRecipe;
 using testing_support::MakeBmp;
 
 namespace {
@@ -30,7 +30,7 @@ bool Opaque(int x, int y, int w, int h)
 
 void Ragged(tbitmapex& b, int bitcount, int w, int h)
 {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = w;
     s.height = h;
     s.bitcount = uint16_t(bitcount);
@@ -81,7 +81,7 @@ TEST(DrawHelpers, RegionFromDibMatchesEveryPixel)
 TEST(DrawHelpers, RegionEdgeCases)
 {
     // Every pixel transparent: an empty region.
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 3;
     s.height = 2;
     s.bits = std::string(24, '\x05');
@@ -110,7 +110,7 @@ TEST(DrawHelpers, RegionEdgeCases)
     DeleteObject(top);
 
     // Depths other than 8 and 24 bits keep the window rectangular: no region.
-    BmpSpec four;
+    BmpRecipe four;
     four.width = 2;
     four.bitcount = 4;
     four.table.assign(16, 0);
@@ -265,7 +265,7 @@ TEST(DrawHelpers, FontInstalledFindsAListedFace)
 TEST(DrawHelpers, OutlineOfTooManyRunsGivesNoRegion)
 {
     // 2050 × 1024 at 8 bits, every other pixel opaque: 1025 runs a row, past the limit.
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 2050;
     s.height = 1024;
     s.bitcount = 8;

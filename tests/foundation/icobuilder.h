@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-struct IcoImageSpec {
+struct IcoImageRecipe {
     int width = 16, height = 16;
     uint16_t bitcount = 4;
     uint16_t colour_field = 16;  // the directory's colour byte and reserved byte
@@ -16,7 +16,7 @@ struct IcoImageSpec {
     bool mask_set = false;       // every mask bit set (transparent)
 };
 
-inline std::string MakeIco(const std::vector<IcoImageSpec>& images)
+inline std::string MakeIco(const std::vector<IcoImageRecipe>& images)
 {
     std::vector<std::string> bodies;
     for (const auto& im : images) {

@@ -4,7 +4,7 @@
 
 #include "tests/foundation/icobuilder.h"
 
-using testing_support::IcoImageSpec;
+using testing_support::IcoImageRecipe;
 using testing_support::MakeIco;
 
 namespace {
@@ -19,8 +19,8 @@ bool Choose(const std::string& file, int w, int h, int c, IconImage& image)
 
 TEST(IcoFile, ChoosesBySizeAndColours)
 {
-    IcoImageSpec small{16, 16, 4, 16, 3, false};
-    IcoImageSpec large{32, 32, 8, 0, 7, false};
+    IcoImageRecipe small{16, 16, 4, 16, 3, false};
+    IcoImageRecipe large{32, 32, 8, 0, 7, false};
     const std::string file = MakeIco({small, large});
     IconImage image;
     ASSERT_TRUE(Choose(file, 16, 16, 16, image));
@@ -37,7 +37,7 @@ TEST(IcoFile, ChoosesBySizeAndColours)
     EXPECT_EQ(image.width, 16);
 
     // Among several of one size: the exact colour count, else more than 255 colours.
-    IcoImageSpec a{16, 16, 4, 16, 0, false}, b{16, 16, 24, 300, 0, false}, c{16, 16, 8, 256, 0, false};
+    IcoImageRecipe a{16, 16, 4, 16, 0, false}, b{16, 16, 24, 300, 0, false}, c{16, 16, 8, 256, 0, false};
     const std::string three = MakeIco({a, b, c});
     ASSERT_TRUE(Choose(three, 16, 16, 256, image));
     EXPECT_EQ(image.header.bitcount, 8);
@@ -47,7 +47,7 @@ TEST(IcoFile, ChoosesBySizeAndColours)
 
 TEST(IcoFile, OnlyFortyEightServesEveryRequest)
 {
-    const std::string file = MakeIco({IcoImageSpec{48, 48, 32, 0, 0x123456, false}});
+    const std::string file = MakeIco({IcoImageRecipe{48, 48, 32, 0, 0x123456, false}});
     IconImage image;
     EXPECT_TRUE(Choose(file, 32, 32, 256, image));
     EXPECT_EQ(image.width, 48);
@@ -57,7 +57,7 @@ TEST(IcoFile, OnlyFortyEightServesEveryRequest)
 
 TEST(IcoFile, RefusesMalformedFiles)
 {
-    const std::string good = MakeIco({IcoImageSpec{}});
+    const std::string good = MakeIco({IcoImageRecipe{}});
     std::vector<std::pair<const char*, std::string>> cases;
     cases.push_back({"empty", ""});
     cases.push_back({"no images", good.substr(0, 4) + std::string("\0\0", 2)});

@@ -5,7 +5,7 @@
 #include "tests/common/testfolder.h"
 #include "tests/foundation/icobuilder.h"
 
-using testing_support::IcoImageSpec;
+using testing_support::IcoImageRecipe;
 using testing_support::MakeIco;
 using testing_support::TestFolder;
 
@@ -34,8 +34,8 @@ TEST(IconReader, BuildsTheSystemSizeFromTheChosenImage)
 {
     TestFolder folder;
     // 16 × 16 at 4 bits filled with index 3 (0x2D2D2D); 32 × 32 at 24 bits, red.
-    folder.Write("two.ico", MakeIco({IcoImageSpec{16, 16, 4, 16, 3, false}, IcoImageSpec{32, 32, 24, 0, 0xFF0000, false}}));
-    folder.Write("big.ico", MakeIco({IcoImageSpec{48, 48, 32, 0, 0x0000FF, false}}));
+    folder.Write("two.ico", MakeIco({IcoImageRecipe{16, 16, 4, 16, 3, false}, IcoImageRecipe{32, 32, 24, 0, 0xFF0000, false}}));
+    folder.Write("big.ico", MakeIco({IcoImageRecipe{48, 48, 32, 0, 0x0000FF, false}}));
     const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
     struct Case {
         const char* file;
@@ -64,7 +64,7 @@ TEST(IconReader, BuildsTheSystemSizeFromTheChosenImage)
 TEST(IconReader, MissingOrMalformedGivesNoIcon)
 {
     TestFolder folder;
-    const std::string good = MakeIco({IcoImageSpec{}});
+    const std::string good = MakeIco({IcoImageRecipe{}});
     folder.Write("cut.ico", good.substr(0, good.size() - 10));
     folder.Write("empty.ico", "");
     std::string liar = good;
