@@ -11,6 +11,7 @@
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
 #include "foundation/exceptions.h"
+#include "foundation/filebytes.h"
 #include "foundation/programend.h"
 #include "foundation/randomgenerator.h"
 #include "foundation/stream.h"
@@ -163,17 +164,8 @@ void ConvertLegacy(const std::string& path, uint32_t factor, const std::string& 
 
 std::string ReadDataFileBytes(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw EInOutError("cannot open " + path);
     std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (ReadFileBytes(path, bytes) != FileRead::ok)
         throw EInOutError("cannot read " + path);
     return bytes;
 }

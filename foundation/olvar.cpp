@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/clock.h"
+#include "foundation/filebytes.h"
 #include "foundation/globalblock.h"
 
 namespace {
@@ -65,17 +66,8 @@ std::string Md5OfBlock(const void* block, size_t size)
 
 std::string Md5OfFile(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return std::string();
     std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (ReadFileBytes(path, bytes) != FileRead::ok)
         return std::string();
     return Md5OfBlock(bytes.data(), bytes.size());
 }

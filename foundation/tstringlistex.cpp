@@ -6,6 +6,7 @@
 
 #include "foundation/atomicfile.h"
 #include "foundation/exceptions.h"
+#include "foundation/filebytes.h"
 #include "foundation/stream.h"
 
 namespace {
@@ -248,20 +249,11 @@ void tstringlistex::SetCommaText(const std::string& text)
 void tstringlistex::LoadFromFile(const std::string& path)
 {
     Clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT)  // a missing file gives an empty list
-            return;
-        throw EInOutError("cannot open " + path);
-    }
     std::string bytes;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    const FileRead read = ReadFileBytes(path, bytes);
+    if (read == FileRead::missing)  // a missing file gives an empty list
+        return;
+    if (read == FileRead::failed)
         throw EInOutError("cannot read " + path);
 
     SetCapacity(static_cast<int32_t>(std::min<size_t>(bytes.size() / 28, MaxListSize)));
