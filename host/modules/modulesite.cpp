@@ -4,6 +4,7 @@
 
 #include "foundation/exceptions.h"
 #include "foundation/filehelpers.h"
+#include "foundation/pdhthread.h"
 
 void ModuleHostSite::AddStatusLine(const std::string&) {}
 
@@ -49,7 +50,7 @@ std::string ModuleHostSite::ProgramFolder() const
 
 double ModuleHostSite::WorkingSetBytes() const
 {
-    return 0;
+    return ProcessWorkingSet(LowerExeName());
 }
 
 ModuleHostSite& DefaultModuleHostSite()

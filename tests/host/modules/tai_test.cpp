@@ -47,6 +47,19 @@ TEST_F(TaiTest, LoadsTheModuleAndTellsItTheDisplayAndTheOwner)
     EXPECT_EQ(calls.back(), "detach");
 }
 
+TEST_F(TaiTest, StatusLinesTellTheTimeAndTheMemoryTaken)
+{
+    class MeasuringSite : public RecordingSite {
+    public:
+        double WorkingSetBytes() const override { return samples++ == 0 ? 1000000.0 : 3500400.0; }
+        mutable int samples = 0;
+    } measuring;
+    TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
+    tai host(master, "sakura", measuring);
+    ASSERT_EQ(measuring.status.size(), 2u);
+    EXPECT_EQ(measuring.status[1], "[ 2,500 KB ]");
+}
+
 TEST_F(TaiTest, VersionAcrossModules)
 {
     const struct {
