@@ -168,8 +168,12 @@ void TApplication::DestroyForms()
 
 void TApplication::Run()
 {
-    if (ShowMainForm && mainform_)
+    if (ShowMainForm && mainform_) {
+        // A main form shown by the loop takes the focus, as a program's first window does.
         mainform_->Show();
+        SetForegroundWindow(mainform_->Handle());
+        SetFocus(mainform_->Handle());
+    }
     while (!terminated_) {
         CheckExit();
         MSG msg;

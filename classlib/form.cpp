@@ -167,6 +167,21 @@ bool TForm::HasControls() const
     return false;
 }
 
+TControl* TForm::FirstTabControl() const
+{
+    TControl* first = nullptr;
+    for (size_t i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(Component(i));
+        if (!control || !control->Handle() || !control->Enabled() || !control->Visible())
+            continue;
+        if (!(GetWindowLongA(control->Handle(), GWL_STYLE) & WS_TABSTOP))
+            continue;
+        if (!first || control->TabOrder < first->TabOrder)
+            first = control;
+    }
+    return first;
+}
+
 TButton* TForm::FindDialogButton(bool cancel) const
 {
     for (size_t i = 0; i < ComponentCount(); ++i)
@@ -422,7 +437,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         Paint();
         return 0;
     case WM_ERASEBKGND:
+        if (HasControls())
+            break;  // dialogs keep the system's background behind their controls
         return 1;
+    case WM_SETFOCUS:
+        // A form with controls hands the focus on to its first control in tab order.
+        if (TControl* first = FirstTabControl()) {
+            SetFocus(first->Handle());
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         Close();
         return 0;

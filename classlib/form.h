@@ -160,6 +160,7 @@ private:
     TMenuItem* FindMenuItem(UINT id) const;
 
     TButton* FindDialogButton(bool cancel) const;
+    TControl* FirstTabControl() const;
 
     HWND handle_ = nullptr;
     HFONT controlfont_ = nullptr;

@@ -32,15 +32,19 @@ protected:
         list = &Own<TComboBox>("languagecbox", 72, 14, 337, 20);
         list->AddItem("Japanese");
         list->AddItem("English");
+        list->TabOrder = 0;
         ok = &Own<TButton>("okbutton", 336, 48, 75, 25);
+        ok->TabOrder = 1;
         ok->SetCaption("OK");
         ok->Default = true;
         ok->Cancel = true;
         ok->OnClick = [this](TButton&) { ++oks; };
         check = &Own<TCheckBox>("check", 10, 50, 60, 16);
+        check->TabOrder = 2;
         check->SetChecked(true);
         password = &Own<TEdit>("password", 80, 50, 100, 20);
         password->PasswordChar = '*';
+        password->TabOrder = 3;
     }
 };
 
@@ -79,6 +83,15 @@ TEST_F(ControlsTest, ControlsBecomeChildWindowsWithTheirSettings)
     EXPECT_EQ(d.password->Text(), "secret");
     EXPECT_EQ(SendMessageA(d.password->Handle(), EM_GETPASSWORDCHAR, 0, 0), '*');
     EXPECT_TRUE(d.HasControls());
+}
+
+TEST_F(ControlsTest, TheFocusGoesToTheFirstControlInTabOrder)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    d.Show();
+    SetForegroundWindow(d.Handle());
+    SetFocus(d.Handle());
+    EXPECT_EQ(GetFocus(), d.list->Handle());
 }
 
 TEST_F(ControlsTest, EnterAndEscPressTheDialogButtonsThroughTheLoop)
