@@ -18,10 +18,10 @@ namespace {
 const char kSaveHeader[] =
     "#\r\n# Vaneth\x83\x5a\x81\x5b\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\r\n#\r\n";
 
-// A name written into a save file must stay on its line.
-bool FitsOnLine(const std::string& name) {
-    return name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
+// A name written into a save file must stay on its line: the reader splits
+// lines at LF only (a CR inside a line, even one that follows a lead byte,
+// reads back as it was).
+bool FitsOnLine(const std::string& name) { return name.find('\n') == std::string::npos; }
 
 }  // namespace
 

@@ -24,3 +24,9 @@ endif()
 
 # The sample settings and dictionary that the run command starts pavit on.
 velmor_stage_files("" ${CMAKE_CURRENT_LIST_DIR}/sample/vaneth.ini ${CMAKE_CURRENT_LIST_DIR}/sample/sample.txt)
+
+if(VELMOR_FUZZ)
+  add_executable(pavitfiles_fuzz ${CMAKE_CURRENT_LIST_DIR}/pavitfiles_fuzz.cpp)
+  target_link_libraries(pavitfiles_fuzz PRIVATE vaneth)
+  target_link_options(pavitfiles_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+endif()
