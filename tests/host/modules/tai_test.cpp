@@ -286,6 +286,17 @@ TEST_F(TaiTest, AFaultingModuleGivesFailureResultsAndTheHostGoesOn)
     EXPECT_EQ(module.CountCalls("detach"), 1);
 }
 
+TEST_F(TaiTest, FileThatIsNoLibraryAnswersNothing)
+{
+    tree.Write("ghost\\master\\shiori.dll", "MZ not really a library");
+    tai host(master, "sakura", site);
+    EXPECT_FALSE(host.Loaded());
+    EXPECT_EQ(host.Version(), 0);
+    EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), "");
+    EXPECT_EQ(host.GetString("x", "d"), "d");
+    EXPECT_EQ(host.GetStatus(), "0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
 TEST_F(TaiTest, ModuleWithoutRequestAnswersNothing)
 {
     TestModule module("testshiori_norequest", master.substr(0, master.size() - 1), "shiori.dll");
