@@ -113,7 +113,9 @@ void tprimaryform::SaveProfile()
 void tprimaryform::Destroyed()
 {
     RemoveTrayIcon();
-    if (!Application().HelpFile.empty())
+    // Only a help viewer that is open is told to quit: asking where none runs would start one on
+    // systems that no longer have it.
+    if (!Application().HelpFile.empty() && FindWindowA("MS_WINHELP", nullptr))
         WinHelpA(Application().Handle(), Application().HelpFile.c_str(), HELP_QUIT, 0);
     tadvancedform::Destroyed();
 }
