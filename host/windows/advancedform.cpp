@@ -372,17 +372,33 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
     }
 
     if (own && s > 0 && (dis.itemAction & ODA_DRAWENTIRE)) {
+        // The strip runs down the whole menu from its top. Every item drawn whole paints the rows
+        // of the strip beside itself; together they give the whole strip, at a cost that grows
+        // with the menu rather than with its square.
         const bool top = menuskin.sidebaralign == 4;
         const int stripheight = top ? r.bottom : measuredmenuheight_;
         if (stripheight > 0) {
-            TBitmap strip(s, stripheight);
-            strip.Canvas().Brush().color = static_cast<TColor>(
-                top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0));
-            strip.Canvas().FillRect(RECT{0, 0, s, stripheight});
-            const int y = top ? 0 : stripheight - sidebar.GetHeight();
-            BitBlt(strip.Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(), sidebar.Canvas().Handle(), 0,
-                   0, SRCCOPY);
-            BitBlt(dis.hDC, 0, 0, s, stripheight, strip.Canvas().Handle(), 0, 0, SRCCOPY);
+            const bool fresh = !strip_ || stripsidebar_ != chosensidebar_ || stripalign_ != menuskin.sidebaralign ||
+                               (top ? stripheight > stripheight_ : stripheight != stripheight_);
+            if (fresh) {
+                // Aligned to the top, the strip only grows downwards with the items: compose it for
+                // the whole menu once.
+                const int height = top ? std::max(stripheight, measuredmenuheight_) : stripheight;
+                strip_ = std::make_unique<TBitmap>(s, height);
+                strip_->Canvas().Brush().color = static_cast<TColor>(
+                    top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0));
+                strip_->Canvas().FillRect(RECT{0, 0, s, height});
+                const int y = top ? 0 : height - sidebar.GetHeight();
+                BitBlt(strip_->Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(),
+                       sidebar.Canvas().Handle(), 0, 0, SRCCOPY);
+                stripsidebar_ = chosensidebar_;
+                stripalign_ = menuskin.sidebaralign;
+                stripheight_ = height;
+            }
+            const int from = std::max<int>(r.top, 0);
+            const int to = std::min(static_cast<int>(r.bottom), stripheight);
+            if (to > from)
+                BitBlt(dis.hDC, 0, from, s, to - from, strip_->Canvas().Handle(), 0, from, SRCCOPY);
         }
     }
 }

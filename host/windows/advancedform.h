@@ -66,7 +66,11 @@ public:
     // Skinned pop-up menus: the pop-up handler sets the measured height to 0, then owner-draws
     // the menu before it opens (or restores plain items when the skin is off).
     tmenuskin menuskin;
-    void SetMeasuredMenuHeight(int height) { measuredmenuheight_ = height; }
+    void SetMeasuredMenuHeight(int height)
+    {
+        measuredmenuheight_ = height;
+        strip_.reset();
+    }
     int MeasuredMenuHeight() const { return measuredmenuheight_; }
     void OwnerDrawPopup(TPopupMenu& menu);
     void RestorePopup(TPopupMenu& menu);
@@ -100,4 +104,7 @@ private:
     int chosensidebar_ = 0;
     std::vector<UINT> ownitems_;
     TBitmap fontbitmap_;
+    // The sidebar strip as composed for the menu being drawn, with what it was composed for.
+    std::unique_ptr<TBitmap> strip_;
+    int stripsidebar_ = -1, stripalign_ = -1, stripheight_ = -1;
 };

@@ -38,6 +38,11 @@ void RegisterTrayIconClass()
 
 }  // namespace
 
+// The first version of the record is 88 bytes on 32 bits and larger on 64 (handles and
+// pointers grow), so its size is always taken from the platform's headers.
+static_assert(sizeof(void*) != 4 || NOTIFYICONDATAA_V1_SIZE == 88, "32-bit notify icon record");
+static_assert(sizeof(void*) != 8 || NOTIFYICONDATAA_V1_SIZE > 88, "64-bit notify icon record");
+
 std::string TrayTip(const std::string& text)
 {
     size_t end = 0;

@@ -336,3 +336,48 @@ TEST_F(AdvancedFormTest, TakingOverAnotherWindowsSkin)
     EXPECT_EQ(b.menuskin.sidebar[1].GetWidth(), 14);
     EXPECT_EQ(b.menuskin.background.Canvas().Pixel(199, 99), RGB(0, 255, 0));
 }
+
+TEST_F(AdvancedFormTest, TheSidebarStripRunsDownTheWholeMenuWhenEveryItemIsDrawn)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("strip");
+    TPopupMenu& menu = w.Own<TPopupMenu>("popupmenu0");
+    for (int i = 0; i < 5; ++i)
+        menu.Items().Add("item " + std::to_string(i));
+    w.menuskin.enabled = true;
+    for (TBitmap& side : w.menuskin.sidebar) {
+        side.SetSize(10, 30);
+        side.Canvas().Brush().color = RGB(9, 9, 9);
+        side.Canvas().FillRect(RECT{0, 0, 10, 30});
+        side.Canvas().SetPixel(0, 0, RGB(7, 7, 7));    // the fill when the picture sits at the bottom
+        side.Canvas().SetPixel(0, 29, RGB(5, 5, 5));   // the fill when it sits at the top
+    }
+    for (int align : {5, 4}) {
+        w.menuskin.sidebaralign = align;
+        w.SetMeasuredMenuHeight(0);
+        w.OwnerDrawPopup(menu);
+        for (size_t i = 0; i < 5; ++i) {
+            MEASUREITEMSTRUCT mis = {};
+            mis.CtlType = ODT_MENU;
+            w.MeasureMenuItem(menu.Items().Item(i), mis);
+        }
+        ASSERT_EQ(w.MeasuredMenuHeight(), 100);
+        TBitmap target(60, 100);
+        for (size_t i = 0; i < 5; ++i) {
+            DRAWITEMSTRUCT dis = {};
+            dis.CtlType = ODT_MENU;
+            dis.hDC = target.Canvas().Handle();
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.rcItem = RECT{0, static_cast<LONG>(20 * i), 60, static_cast<LONG>(20 * i + 20)};
+            w.DrawMenuItem(menu.Items().Item(i), dis);
+        }
+        TCanvas& c = target.Canvas();
+        if (align == 5) {
+            EXPECT_EQ(c.Pixel(3, 10), RGB(7, 7, 7));  // filled above the picture
+            EXPECT_EQ(c.Pixel(3, 90), RGB(9, 9, 9));  // the picture at the bottom of the menu
+            EXPECT_EQ(c.Pixel(0, 70), RGB(7, 7, 7));  // its own top-left pixel
+        } else {
+            EXPECT_EQ(c.Pixel(3, 10), RGB(9, 9, 9));  // the picture at the top
+            EXPECT_EQ(c.Pixel(3, 90), RGB(5, 5, 5));  // filled below it
+        }
+    }
+}
