@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "form.h"
+#include "foundation/clock.h"
 #include "foundation/messagebox.h"
 #include "foundation/programend.h"
 
@@ -219,6 +220,21 @@ void TApplication::ProcessMessages()
         Dispatch(msg);
     }
     CheckExit();
+}
+
+bool TApplication::WaitUntil(const std::function<bool()>& done, uint32_t timeoutms)
+{
+    const uint32_t start = Clock().TickCount();
+    for (;;) {
+        ProcessMessages();
+        if (done())
+            return true;
+        if (terminated_)
+            return false;
+        if (timeoutms != 0 && Clock().TickCount() - start >= timeoutms)
+            return false;
+        Sleep(1);
+    }
 }
 
 void TApplication::Terminate()

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ public:
     // the main loop rather than swallowed. Throws ProgramEnd once the exit path is requested.
     void ProcessMessages();
     void Terminate();
+    // The host's waits: handles pending messages, sleeps 1 ms, and again, until done() holds
+    // (true), the program is quitting or timeoutms (by the clock seam; 0 = no limit) have passed
+    // (false). Throws ProgramEnd when the exit path is requested meanwhile.
+    bool WaitUntil(const std::function<bool()>& done, uint32_t timeoutms = 0);
     // One message as the loops handle it: the dialog keys for forms with controls, then the
     // window's procedure; throws ProgramEnd once the exit path is requested.
     void Dispatch(MSG& msg);

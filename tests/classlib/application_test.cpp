@@ -2,6 +2,7 @@
 #include "classlib/form.h"
 #include "classlib/menu.h"
 #include "foundation/messagebox.h"
+#include "foundation/clock.h"
 #include "foundation/programend.h"
 #include "classlib/timer.h"
 
@@ -313,4 +314,36 @@ TEST_F(ApplicationTest, TheHighlightedMenuItemsHintBecomesTheApplicationsHint)
     form.Perform(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
     DestroyMenu(h);
     EXPECT_EQ(hints, (std::vector<std::string>{"banner.png", "thumbnail.png", ""}));
+}
+
+TEST_F(ApplicationTest, WaitsEndWhenDoneWhenQuittingOrAfterTheirLimit)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    int clicks = 0;
+    form.onmousedown = [&] { ++clicks; };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    // Done once the posted click has been handled: the wait keeps the loop going.
+    EXPECT_TRUE(Application().WaitUntil([&] { return clicks == 1; }));
+
+    // A limit by the clock seam: a clock that jumps a second at every reading.
+    struct tjumpingclock : tclock {
+        mutable uint32_t now = 0;
+        LocalTime Now() const override { return LocalTime(); }
+        uint32_t TickCount() const override { return now += 1000; }
+    } clock;
+    SetClock(&clock);
+    EXPECT_FALSE(Application().WaitUntil([] { return false; }, 2500));
+    SetClock(nullptr);
+
+    // Quitting ends every wait, and the quit stays for the main loop.
+    PostQuitMessage(0);
+    EXPECT_FALSE(Application().WaitUntil([] { return false; }));
+    EXPECT_TRUE(Application().Terminated());
+
+    // The exit path leaves a wait by ProgramEnd.
+    Application().Reset();
+    ttestform& other = Application().CreateForm<ttestform>("main");
+    other.onmousedown = [] { throw ProgramEnd(); };
+    PostMessageA(other.Handle(), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_THROW(Application().WaitUntil([] { return false; }), ProgramEnd);
 }
