@@ -2,7 +2,7 @@
 // shared memory "Sakura", answers the message "Sakura" (138 process id, 139
 // slot addresses, 256 raise the event) and appends every raised event with
 // its slots to "events.dat" in the folder named by its first argument.
-//   fakesakurahost <folder> <name> [honest|badpid|zeroslot]
+//   fakesakurahost <folder> <name> [honest|badpid|zeroslot|hang]
 #include <windows.h>
 
 #include <cstdio>
@@ -54,6 +54,8 @@ void AppendEvent() {
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == sakuraMessage && sakuraMessage != 0) {
         if (wParam == 138) {
+            // A host busy for longer than a client waits.
+            if (mode == "hang") Sleep(8000);
             DWORD pid = GetCurrentProcessId();
             return static_cast<LRESULT>(mode == "badpid" ? pid + 4 : pid);
         }

@@ -250,7 +250,8 @@ TEST(PavitAttach, LinesReachTheHostAsShioriEcho) {
 }
 
 TEST(PavitAttach, HostsThatAnswerWronglyGetNothing) {
-    for (const char* mode : {"badpid", "zeroslot"}) {
+    // "hang": the host does not answer in time; the client gives up instead of waiting on.
+    for (const char* mode : {"badpid", "zeroslot", "hang"}) {
         TestFolder folder;
         TFakeHost host(folder, "Wrong" + std::to_string(GetCurrentProcessId()), mode);
         ASSERT_NE(host.window, 0u);
