@@ -11,3 +11,9 @@ if(WIN32)
 else()
   target_link_libraries(host_settings PUBLIC foundation_core)
 endif()
+
+if(WIN32)
+  # The main window and what it offers the script player and the module hosts.
+  add_library(host STATIC _mainform.cpp mainformsites.cpp)
+  target_link_libraries(host PUBLIC host_settings host_script host_modules host_windows)
+endif()

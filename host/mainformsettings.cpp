@@ -132,7 +132,6 @@ bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& pro
     fastheadline = profile.ReadBool("fastheadline", false);
     autochange = profile.ReadBool("autochange", false);
     autochangeinterval = Bounded(profile.ReadInteger("autochangeinterval", 60), -NumberLimit, NumberLimit);
-    stayontop = profile.ReadBool("stayontop", true);
     return true;
 }
 

@@ -56,12 +56,12 @@ public:
     bool fastheadline = false;
     bool autochange = false;
     int32_t autochangeinterval = 60;
-    bool stayontop = true;
 
     // Tells whether the program folder + a ghost name is an existing folder.
     using tfolderexists = std::function<bool(const std::string& ghostname)>;
 
-    // Reads every key in the file's order. A "ghostname" that names no folder (or names one
+    // Reads every key in the file's order but the last, "stayontop" (default on), which is the
+    // main window's own property and read by it. A "ghostname" that names no folder (or names one
     // outside the program folder) falls back to the default ghost; "lastletter" is read only for
     // the default ghost. False when not even the default ghost's folder exists: the caller ends
     // the program, and the reading stops there.

@@ -196,7 +196,6 @@ TEST(MainformSettings, MissingKeysGiveDefaults)
     EXPECT_EQ(read.sntphost, tmainformsettings::DefaultSntpHost);
     EXPECT_EQ(read.ghostname, "ghost\\tovani");
     EXPECT_FALSE(read.lastletter);
-    EXPECT_TRUE(read.stayontop);
     EXPECT_FALSE(profile.Changed());  // reading writes nothing
 }
 

@@ -1,0 +1,155 @@
+// The main window: the first character's window and the heart of the host. It owns the program
+// settings ("profile\mainform.txt"), the language file, the script player, the module hosts, the
+// timers and the state that the rest of the host shares.
+#pragma once
+
+#include "host/windows/primaryform.h"
+
+#include "classlib/bitmap.h"
+#include "foundation/tstringlistex.h"
+#include "host/languagefile.h"
+#include "host/mainformsettings.h"
+#include "host/scriptorigin.h"
+#include "host/scriptplayer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TPopupMenu;
+class TTimer;
+class Tstateform;
+class tai;
+class tpasswordprotector;
+class tpdhthread;
+class tpiro;
+class ttimerex;
+class ttranslator;
+class tmainformstage;
+class tmainformvariables;
+class tmainformmodulesite;
+
+class Tmainform : public tprimaryform, public tmainformsettings {
+public:
+    static constexpr int SurfaceCount = 8192;
+    // The messages of one script step and one animation step, each posted at most once at a time.
+    static constexpr UINT StepMessageId = WM_USER + 2;
+    static constexpr UINT AnimationMessageId = WM_USER + 1;
+
+    // `programfolder` (with its trailing "\") holds the ghosts, the language files and the folders
+    // the window creates.
+    explicit Tmainform(std::string programfolder = std::string());
+    ~Tmainform() override;
+
+    // Components, owned by the window.
+    TPopupMenu* popupmenu0 = nullptr;
+    TTimer* timer = nullptr;
+    TTimer* closemessageboxtimer = nullptr;
+    TTimer* restorefacetimer = nullptr;
+    TTimer* timeouttimer = nullptr;
+    TTimer* mailtimeouttimer = nullptr;
+    TTimer* servertimeouttimer = nullptr;
+    TTimer* serverstarttimer = nullptr;
+    TTimer* sstprestoretimer = nullptr;
+    TTimer* fadeintimer = nullptr;
+    TTimer* fadeouttimer = nullptr;
+    ttimerex* animationtimer = nullptr;
+    ttimerex* messagetimer2 = nullptr;
+
+    // The script player: the pending script, the player state, the busy flags, the interpreter
+    // modes, `closingflag` and `choicecount` live there.
+    tscriptplayer& player() { return *player_; }
+    // The one entry of every script.
+    void PlayScript(const std::string& script, tscriptorigin origin = tscriptorigin::ghost, bool notranslate = false);
+
+    // Shared state.
+    std::string mastername, shellname;
+    std::string sakuraname, keroname;
+    std::unique_ptr<tai> shiorihost;
+    std::unique_ptr<tpiro> pirohost;
+    std::unique_ptr<ttranslator> translator;
+    std::vector<std::string> surfacefilenames;
+    int32_t currentsurface = 0;
+    int32_t patternsurface = 0;
+    std::array<TBitmap, 4> balloonbitmaps;
+    tstringlistex recentwords;
+    tstringlistex peerlist;
+    int32_t codepage = 0;
+    bool talklog = false;
+    bool firstboot = false;
+    bool hotkeyowner = false;
+    bool ownerdrawmenu = true;
+    bool skinnedmenu = false;
+    bool pdhavailable = false;
+    tpdhthread* cputhread = nullptr;
+    tpdhthread* idlethread = nullptr;
+    tpdhthread* memorythread = nullptr;
+    bool shellchangedpending = false;
+    std::string newshellname;
+    bool ghostchangedpending = false;
+    bool autochangeflag = false;
+    int32_t minutecount = 1;
+    uint32_t minutetick = 0;
+    int32_t uptimeminutes = 0;
+    int32_t lastminute = 0;
+    int32_t tickwraps = 0;
+    uint32_t lasttick = 0;
+    int32_t mailoffset = 0;
+    int32_t sntpdifference = 0;
+    std::string osname;
+    std::string playertitleformat;
+    std::string username;
+
+    // The language file and its fonts (read at creation).
+    tlanguagefile* language() const { return language_.get(); }
+    tlanguagefonts fonts;
+
+    const std::string& ProgramFolder() const { return programfolder_; }
+    std::string LanguageDir() const;
+    std::string MasterDir() const;
+    // True once every setting was read: only then is the settings file written at the end.
+    bool SettingsRead() const { return settingsread_; }
+
+    // The status overlay (owned by the application) and the lines the host's modules report.
+    void AttachStateForm(Tstateform* form);
+    Tstateform* stateform() const { return stateform_; }
+    void AddStatusLine(const std::string& text);
+    void ReplaceStatusLine(const std::string& text);
+
+    // The protection of account passwords (the system's unless a test gives another).
+    void SetPasswordProtector(tpasswordprotector* protector) { protector_ = protector; }
+
+    void SaveProfile() override;
+    void FirstBoot() override {}
+    void TrayDoubleClick() override;
+
+    // The one-tick start of the network server.
+    void serverstarttimerTimer();
+
+protected:
+    void Layout() override;
+    void FormCreate() override;
+    void FormDestroy() override;
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    friend class tmainformstage;
+    friend class tmainformvariables;
+    friend class tmainformmodulesite;
+
+    void MakeMenu();
+    void ApplyMenuCaptions();
+    tpasswordprotector& Protector();
+
+    std::string programfolder_;
+    bool settingsread_ = false;
+    std::unique_ptr<tlanguagefile> language_;
+    std::unique_ptr<tmainformstage> stage_;
+    std::unique_ptr<tmainformvariables> variables_;
+    std::unique_ptr<tmainformmodulesite> modulesite_;
+    std::unique_ptr<tscriptplayer> player_;
+    Tstateform* stateform_ = nullptr;
+    tpasswordprotector* protector_ = nullptr;
+};

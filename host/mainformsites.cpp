@@ -1,0 +1,190 @@
+#include "host/mainformsites.h"
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "foundation/clock.h"
+#include "foundation/olvar.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/timerex.h"
+#include "host/_mainform.h"
+#include "host/modules/tai.h"
+#include "host/modules/ttranslator.h"
+
+#include <windows.h>
+
+uint32_t tmainformstage::ClockMs()
+{
+    return Clock().TickCount();
+}
+
+bool tmainformstage::CtrlKeyDown()
+{
+    return KeyIsDown(VK_CONTROL);
+}
+
+void tmainformstage::PumpOnce()
+{
+    Sleep(1);
+    Application().ProcessMessages();
+}
+
+bool tmainformstage::Quitting()
+{
+    return Application().Terminated() || Application().ExitRequested();
+}
+
+void tmainformstage::StartStepTimer()
+{
+    form_.messagetimer2->Start();
+}
+
+void tmainformstage::StopStepTimer()
+{
+    form_.messagetimer2->Stop();
+}
+
+void tmainformstage::PostStepMessage()
+{
+    PostMessageA(form_.Handle(), Tmainform::StepMessageId, 0, 0);
+}
+
+void tmainformstage::PostAnimationMessage()
+{
+    PostMessageA(form_.Handle(), Tmainform::AnimationMessageId, 0, 0);
+}
+
+void tmainformstage::SetCloseTimer(bool enabled, uint32_t interval_ms)
+{
+    form_.closemessageboxtimer->SetEnabled(false);
+    form_.closemessageboxtimer->SetInterval(interval_ms);
+    form_.closemessageboxtimer->SetEnabled(enabled);
+}
+
+void tmainformstage::SetRestoreFaceTimer(bool enabled)
+{
+    form_.restorefacetimer->SetEnabled(enabled);
+}
+
+uint32_t tmainformstage::CloseMessageInterval()
+{
+    return static_cast<uint32_t>(form_.closemessageinterval);
+}
+
+bool tmainformstage::AutoClose()
+{
+    return form_.autoclose;
+}
+
+bool tmainformstage::ActivateOnTalk()
+{
+    return form_.activateontalk;
+}
+
+bool tmainformstage::TalkLogEnabled()
+{
+    return form_.talklog;
+}
+
+bool tmainformstage::HostWindowInForeground()
+{
+    return GetForegroundWindow() == form_.Handle();
+}
+
+int tmainformstage::LineHeight()
+{
+    return form_.fonts.balloonfontheight;
+}
+
+std::string tmainformstage::Translate(const std::string& script)
+{
+    return form_.translator ? form_.translator->Translate(script) : script;
+}
+
+std::string tmainformstage::ExpandVariables(const std::string& script)
+{
+    return ::ExpandVariables(script, *form_.variables_);
+}
+
+std::string tmainformstage::SendShioriRequest(const std::string& request)
+{
+    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+}
+
+std::string tmainformstage::RandomSentence()
+{
+    return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();
+}
+
+int tmainformstage::RandomBelow(int n)
+{
+    return n > 0 ? ::RandomBelow(n) : 0;
+}
+
+void tmainformstage::BringToFrontQuietly()
+{
+    form_.BringToFrontQuietly();
+}
+
+int tmainformvariables::NtpDiffSecond()
+{
+    return form_.sntpdifference;
+}
+
+int tmainformvariables::ScreenWidth()
+{
+    return ::ScreenWidth();
+}
+
+int tmainformvariables::ScreenHeight()
+{
+    return ::ScreenHeight();
+}
+
+std::string tmainformvariables::SakuraName()
+{
+    return form_.sakuraname;
+}
+
+std::string tmainformvariables::KeroName()
+{
+    return form_.keroname;
+}
+
+std::string tmainformvariables::UserName()
+{
+    return form_.username;
+}
+
+int tmainformvariables::RandomBelow(int n)
+{
+    return n > 0 ? ::RandomBelow(n) : 0;
+}
+
+std::string tmainformvariables::Word(const std::string& type)
+{
+    if (!form_.shiorihost)
+        return std::string();
+    if (type == "dms")
+        return form_.shiorihost->DmsWord();
+    return form_.shiorihost->WordByType("\\" + type);
+}
+
+void tmainformmodulesite::AddStatusLine(const std::string& text)
+{
+    form_.AddStatusLine(text);
+}
+
+void tmainformmodulesite::ReplaceStatusLine(const std::string& text)
+{
+    form_.ReplaceStatusLine(text);
+}
+
+unsigned tmainformmodulesite::CodePage() const
+{
+    return static_cast<unsigned>(form_.codepage);
+}
+
+std::string tmainformmodulesite::ProgramFolder() const
+{
+    return form_.ProgramFolder();
+}

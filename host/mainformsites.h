@@ -1,0 +1,76 @@
+// What the main window offers the parts that run inside it: the stage of the script player, the
+// source of the script variables and the site of the module hosts. Each is a thin view of the
+// window's own state; hooks whose windows do not exist yet keep their harmless defaults.
+#pragma once
+
+#include "host/modules/modulesite.h"
+#include "host/scriptstage.h"
+#include "host/variableexpander.h"
+
+class Tmainform;
+
+class tmainformstage : public tscriptstage {
+public:
+    explicit tmainformstage(Tmainform& form) : form_(form) {}
+
+    uint32_t ClockMs() override;
+    bool CtrlKeyDown() override;
+    void PumpOnce() override;
+    bool Quitting() override;
+
+    void StartStepTimer() override;
+    void StopStepTimer() override;
+    // Called on the multimedia timer's thread: posting is all it does.
+    void PostStepMessage() override;
+    void PostAnimationMessage() override;
+    void SetCloseTimer(bool enabled, uint32_t interval_ms) override;
+    void SetRestoreFaceTimer(bool enabled) override;
+
+    uint32_t CloseMessageInterval() override;
+    bool AutoClose() override;
+    bool ActivateOnTalk() override;
+    bool TalkLogEnabled() override;
+    bool HostWindowInForeground() override;
+    int LineHeight() override;
+
+    std::string Translate(const std::string& script) override;
+    std::string ExpandVariables(const std::string& script) override;
+    std::string SendShioriRequest(const std::string& request) override;
+    std::string RandomSentence() override;
+
+    int RandomBelow(int n) override;
+    void BringToFrontQuietly() override;
+
+private:
+    Tmainform& form_;
+};
+
+class tmainformvariables : public tvariablesource {
+public:
+    explicit tmainformvariables(Tmainform& form) : form_(form) {}
+
+    int NtpDiffSecond() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    std::string SakuraName() override;
+    std::string KeroName() override;
+    std::string UserName() override;
+    int RandomBelow(int n) override;
+    std::string Word(const std::string& type) override;
+
+private:
+    Tmainform& form_;
+};
+
+class tmainformmodulesite : public ModuleHostSite {
+public:
+    explicit tmainformmodulesite(Tmainform& form) : form_(form) {}
+
+    void AddStatusLine(const std::string& text) override;
+    void ReplaceStatusLine(const std::string& text) override;
+    unsigned CodePage() const override;
+    std::string ProgramFolder() const override;
+
+private:
+    Tmainform& form_;
+};
