@@ -1,5 +1,6 @@
 #include "host/scriptinterpreter.h"
 
+#include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "host/scripttokenizer.h"
 
@@ -35,6 +36,17 @@ bool ParseUtf16Unit(std::string text, uint16_t& unit)
     }
     unit = static_cast<uint16_t>(value);
     return true;
+}
+
+// Sound and picture names of a script are joined to the ghost's folder: each must stay inside it.
+bool FileListInsideFolder(const std::string& files)
+{
+    tstringlistex names;
+    SplitByChar(files, ',', names);
+    for (int i = 0; i < names.Count(); ++i)
+        if (!IsSafeRelativePath(names[i]))
+            return false;
+    return names.Count() > 0;
 }
 
 }  // namespace
@@ -241,7 +253,8 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
     if (token == "\\_v") {
         const std::string file = bracket();
         player_.soundwait = false;
-        stage_.PlayScriptSound(file);
+        if (IsSafeRelativePath(file))
+            stage_.PlayScriptSound(file);
         return Flow::ends;
     }
     if (token == "\\_V") {
@@ -249,7 +262,9 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         return Flow::ends;
     }
     if (token == "\\8") {
-        stage_.PlaySoundFiles(bracket());
+        const std::string files = bracket();
+        if (FileListInsideFolder(files))
+            stage_.PlaySoundFiles(files);
         return Flow::ends;
     }
     if (token == "\\l") {
@@ -262,8 +277,13 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         stop_ = true;
         return Flow::ends;
     }
-    if (token == "\\_b")
-        return stage_.BalloonPicture(scope, bracket()) ? Flow::ends : Flow::continues;
+    if (token == "\\_b") {
+        // A picture that cannot be named inside the ghost's folder counts as a missing file.
+        const std::string argument = bracket();
+        if (!IsSafeRelativePath(NthCommaField(argument, 0)))
+            return Flow::continues;
+        return stage_.BalloonPicture(scope, argument) ? Flow::ends : Flow::continues;
+    }
     if (token == "\\b") {
         const std::string a = position < script.size() && script[position] == '[' ? bracket() : character();
         if (a == "-1")

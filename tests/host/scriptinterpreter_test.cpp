@@ -54,6 +54,9 @@ TEST(ScriptInterpreter, ScriptsAndTheirEffects)
         {"\\_v[a.wav]\\x", {"clear", "hideballoon1", "sound:a.wav", "clickwait"}},
         {"\\n[half", {"clear", "hideballoon1", "newline0", "end"}},
         {"\\c", {"clear", "hideballoon1", "clearballoon0", "end"}},
+        // Names of sounds and pictures stay inside the ghost's folder.
+        {"\\_v[..\\..\\x.wav]\\_v[C:\\x.wav]\\_v[sub\\b.wav]", {"clear", "hideballoon1", "sound:sub\\b.wav", "end"}},
+        {"\\_b[..\\p.png,0,0]a", {"clear", "hideballoon1", "0:a", "end"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Effects(c.script), c.effects) << c.script;
