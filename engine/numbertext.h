@@ -5,10 +5,10 @@
 #include <string>
 
 // Shift-JIS lead byte by the engine's own fixed rule (no code page query).
-inline bool IsLeadByte(unsigned char b) {
+inline bool IsVanethLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-inline bool IsLeadByte(char c) { return IsLeadByte(static_cast<unsigned char>(c)); }
+inline bool IsVanethLeadByte(char c) { return IsVanethLeadByte(static_cast<unsigned char>(c)); }
 
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsAsciiLetter(char c) {

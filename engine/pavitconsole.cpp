@@ -101,7 +101,7 @@ std::string DataPathOf(const std::string& iniPath) {
     if (slash != std::string::npos) return iniPath.substr(0, slash + 1);
     size_t backslash = std::string::npos;
     for (size_t i = 0; i < iniPath.size(); ++i) {
-        if (IsLeadByte(iniPath[i])) {
+        if (IsVanethLeadByte(iniPath[i])) {
             ++i;
             continue;
         }

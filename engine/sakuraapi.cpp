@@ -69,7 +69,7 @@ void ListSakuraHosts(TSakuraHostList& out) {
 std::string CutAtCharacter(const std::string& text, size_t max) {
     size_t end = 0;
     while (end < text.size()) {
-        size_t step = IsLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1;
+        size_t step = IsVanethLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1;
         if (end + step > max) break;
         end += step;
     }

@@ -46,7 +46,7 @@ std::string QuoteText(const std::string& text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (IsLeadByte(c) && i + 1 < text.size()) {
+        if (IsVanethLeadByte(c) && i + 1 < text.size()) {
             out += c;
             out += text[++i];
         } else if (c == '"') {
@@ -57,7 +57,7 @@ std::string QuoteText(const std::string& text) {
             // The lexer takes a backslash and the character after it together.
             out += c;
             out += text[++i];
-            if (IsLeadByte(text[i]) && i + 1 < text.size()) out += text[++i];
+            if (IsVanethLeadByte(text[i]) && i + 1 < text.size()) out += text[++i];
         } else {
             out += c;
         }
@@ -70,7 +70,7 @@ std::string QuoteText(const std::string& text) {
 bool EndsInLoneLeadByte(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
-        if (IsLeadByte(text[i])) {
+        if (IsVanethLeadByte(text[i])) {
             if (i + 1 == text.size()) return true;
             i += 2;
         } else {

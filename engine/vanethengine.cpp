@@ -27,7 +27,7 @@ std::string TVanethEngine::EncodeEntryName(const std::string& text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (IsLeadByte(c)) {
+        if (IsVanethLeadByte(c)) {
             if (i + 1 >= text.size()) break;
             out += c;
             out += text[++i];

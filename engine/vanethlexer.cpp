@@ -34,7 +34,7 @@ size_t TVanethLexer::ScanQuoted(char quote) const {
     while (i < text.size()) {
         if (text[i] == quote) return i + 1;
         if (text[i] == '\\' && i + 1 < text.size()) ++i;
-        if (IsLeadByte(text[i]) && i + 1 < text.size())
+        if (IsVanethLeadByte(text[i]) && i + 1 < text.size())
             i += 2;
         else
             i += 1;
@@ -46,7 +46,7 @@ size_t TVanethLexer::ScanIdentifier() const {
     size_t p = position;
     size_t i = p;
     while (i < text.size()) {
-        if (IsLeadByte(text[i])) {
+        if (IsVanethLeadByte(text[i])) {
             if (i + 1 < text.size())
                 i += 2;
             else
@@ -124,7 +124,7 @@ TVanethLexer::TToken TVanethLexer::ReadToken() {
     }
     token.kind = Text;
     while (position < text.size() && !IsWordStopper(text[position])) {
-        if (IsLeadByte(text[position])) {
+        if (IsVanethLeadByte(text[position])) {
             if (position + 1 < text.size()) {
                 token.text.append(text, position, 2);
                 position += 2;
@@ -173,7 +173,7 @@ std::string Unquote(const std::string& t) {
             if (t[i + 1] != q) out.push_back('\\');
             ++i;
         }
-        if (IsLeadByte(t[i]) && i + 1 < t.size()) {
+        if (IsVanethLeadByte(t[i]) && i + 1 < t.size()) {
             out.append(t, i, 2);
             i += 2;
         } else {

@@ -48,7 +48,7 @@ std::u16string MultibyteToWide(const std::string& bytes) {
     std::u16string codes;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (IsLeadByte(b) && i + 1 < bytes.size()) {
+        if (IsVanethLeadByte(b) && i + 1 < bytes.size()) {
             codes += static_cast<char16_t>(b * 256u + static_cast<unsigned char>(bytes[i + 1]));
             ++i;
         } else {

@@ -12,7 +12,7 @@ std::string VXS_escape::Call(const std::vector<std::string>& words) {
         const std::string& word = words[w];
         for (size_t i = 0; i < word.size(); ++i) {
             const char c = word[i];
-            if (IsLeadByte(c)) {
+            if (IsVanethLeadByte(c)) {
                 out += c;  // its trail byte may be 0x5C and is not examined
                 if (i + 1 < word.size()) out += word[++i];
             } else {

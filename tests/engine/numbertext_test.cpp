@@ -27,14 +27,14 @@ TEST(NumberText, TruthOfTexts) {
 }
 
 TEST(NumberText, LeadBytesAreTestedUnsigned) {
-    EXPECT_TRUE(IsLeadByte('\x81'));
-    EXPECT_TRUE(IsLeadByte('\x9f'));
-    EXPECT_TRUE(IsLeadByte('\xe0'));
-    EXPECT_TRUE(IsLeadByte('\xfc'));
-    EXPECT_FALSE(IsLeadByte('\x80'));
-    EXPECT_FALSE(IsLeadByte('\xa0'));
-    EXPECT_FALSE(IsLeadByte('\xfd'));
-    EXPECT_FALSE(IsLeadByte('a'));
+    EXPECT_TRUE(IsVanethLeadByte('\x81'));
+    EXPECT_TRUE(IsVanethLeadByte('\x9f'));
+    EXPECT_TRUE(IsVanethLeadByte('\xe0'));
+    EXPECT_TRUE(IsVanethLeadByte('\xfc'));
+    EXPECT_FALSE(IsVanethLeadByte('\x80'));
+    EXPECT_FALSE(IsVanethLeadByte('\xa0'));
+    EXPECT_FALSE(IsVanethLeadByte('\xfd'));
+    EXPECT_FALSE(IsVanethLeadByte('a'));
 }
 
 TEST(RandomSource, GeneratorIsFixedAcrossBuilds) {
