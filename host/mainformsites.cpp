@@ -3,6 +3,7 @@
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "foundation/clock.h"
+#include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
@@ -83,6 +84,11 @@ bool tmainformstage::ActivateOnTalk()
 bool tmainformstage::TalkLogEnabled()
 {
     return form_.talklog;
+}
+
+void tmainformstage::AppendTalkLog(const std::string& script)
+{
+    WriteTextFile(form_.ProgramFolder() + "talk.log", script, "a");
 }
 
 bool tmainformstage::HostWindowInForeground()

@@ -30,6 +30,7 @@ public:
     bool AutoClose() override;
     bool ActivateOnTalk() override;
     bool TalkLogEnabled() override;
+    void AppendTalkLog(const std::string& script) override;
     bool HostWindowInForeground() override;
     int LineHeight() override;
 

@@ -156,7 +156,9 @@ TEST_F(MainformTest, ScriptsPlayThroughTheStepTimer)
 {
     Folder("ghost\\tovani");
     Tmainform& m = Make();
+    m.talklog = true;
     m.PlayScript("\\0\\s[0]hello\\e");
+    EXPECT_EQ(tmp.Read("talk.log"), "\\0\\s[0]hello\\e\r\n");
     EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);
     EXPECT_TRUE(m.messagetimer2->Running());
     const DWORD start = GetTickCount();
