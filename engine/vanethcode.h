@@ -37,6 +37,8 @@ public:
     virtual void Dump(std::ostream& out, unsigned level) const = 0;
     // Ordering against another node of the same kind.
     virtual bool Less(const TVanethCode_base& other) const = 0;
+    // Structural hash: equal for nodes that neither order before the other.
+    virtual size_t Hash() const = 0;
     virtual ~TVanethCode_base() = default;
 
     virtual Kind GetKind() const = 0;
@@ -50,6 +52,11 @@ struct TVanethCode_baseP_Less {
     bool operator()(const TVanethCode_base* a, const TVanethCode_base* b) const;
 };
 
+// The hash that goes with that ordering: kind and structure, never the address.
+struct TVanethCode_baseP_Hash {
+    size_t operator()(const TVanethCode_base* node) const;
+};
+
 class TVanethCodeString : public TVanethCode_base {
 public:
     explicit TVanethCodeString(std::string text) : text(std::move(text)) {}
@@ -57,6 +64,7 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindString; }
     virtual std::string GetText() const { return text; }
 
@@ -71,6 +79,7 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindWord; }
 
     TVanethCodeList pieces;
@@ -83,6 +92,7 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindContext; }
 
     TVanethCodePtr inner;
@@ -97,6 +107,7 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindInlineScriptStatement; }
 
     // The text of the first argument when it is a text node, else "".
@@ -116,6 +127,7 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindInlineScript; }
 
     TVanethStatementList statements;

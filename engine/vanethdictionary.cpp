@@ -28,8 +28,24 @@ void TNS_VanethDictionary::Link(unsigned entry, unsigned word) {
         unsigned target = CreateEntry(static_cast<const TVanethCodeEntryCall*>(tree)->name);
         callTargets[word] = target;
     }
+    if (entry >= entryWords.size()) {
+        entryWords.resize(entry + 1);
+        hasList.resize(entry + 1);
+    }
+    if (!hasList[entry]) {
+        hasList[entry] = true;
+        ++listCount;
+    }
     entryWords[entry].push_back(word);
-    wordEntries[word].insert(entry);
+    if (word > wordEntries.size()) wordEntries.resize(word);
+    std::vector<unsigned>& holders = wordEntries[word - 1];
+    // Entries mostly come in ascending order, so this is nearly always an append.
+    holders.insert(std::upper_bound(holders.begin(), holders.end(), entry), entry);
+}
+
+const std::vector<unsigned>* TNS_VanethDictionary::WordHolders(unsigned word) const {
+    if (word == 0 || word > wordEntries.size()) return nullptr;
+    return &wordEntries[word - 1];
 }
 
 unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
@@ -55,14 +71,14 @@ unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
 }
 
 int TNS_VanethDictionary::ClearEntry(unsigned entry) {
-    auto it = entryWords.find(entry);
-    if (it == entryWords.end()) return 0;
-    for (unsigned word : it->second) {
-        auto& holders = wordEntries[word];
-        auto one = holders.find(entry);  // one occurrence per listed occurrence
-        if (one != holders.end()) holders.erase(one);
+    if (entry >= hasList.size() || !hasList[entry]) return 0;
+    std::vector<unsigned>& list = entryWords[entry];
+    for (unsigned word : list) {
+        std::vector<unsigned>& holders = wordEntries[word - 1];
+        auto one = std::lower_bound(holders.begin(), holders.end(), entry);  // one per listed occurrence
+        if (one != holders.end() && *one == entry) holders.erase(one);
     }
-    it->second.clear();
+    list.clear();
     return 1;
 }
 
@@ -85,12 +101,12 @@ unsigned TNS_VanethDictionary::GetEntryWords(unsigned entry, std::vector<unsigne
 }
 
 const std::vector<unsigned>* TNS_VanethDictionary::EntryWordList(unsigned entry) const {
-    auto it = entryWords.find(entry);
-    return it == entryWords.end() ? nullptr : &it->second;
+    if (entry >= hasList.size() || !hasList[entry]) return nullptr;
+    return &entryWords[entry];
 }
 
 unsigned TNS_VanethDictionary::CollectReachableWords(unsigned entry, std::set<unsigned>& out) const {
-    if (entryWords.find(entry) == entryWords.end()) return 0;
+    if (!EntryWordList(entry)) return 0;
     std::set<unsigned> visited;
     std::vector<unsigned> stack{entry};
     while (!stack.empty()) {

@@ -37,12 +37,29 @@ public:
     const std::string* EntryName(unsigned entry) const { return entryNames.Get(entry); }
     TVanethCode_base* GetWord(unsigned word) const { return words.Get(word); }
 
-    TWordPointerCollection<TVanethCode_base, TVanethCode_baseP_Less> words;
+    // Entries that ever held a word (emptied ones included), and words that
+    // were ever held: every stored word is, from the moment it is stored.
+    unsigned EntryCount() const { return listCount; }
+    unsigned WordCount() const { return static_cast<unsigned>(wordEntries.size()); }
+    // The entries holding the word, one element per occurrence, ascending;
+    // null for a word never stored.
+    const std::vector<unsigned>* WordHolders(unsigned word) const;
+
+    TWordPointerCollection<TVanethCode_base, TVanethCode_baseP_Less, TVanethCode_baseP_Hash> words;
     TWordCollection<std::string, std::less<std::string>> entryNames;
     std::map<unsigned, unsigned> callTargets;
-    std::map<unsigned, std::vector<unsigned>> entryWords;
-    std::map<unsigned, std::multiset<unsigned>> wordEntries;
 
 private:
+    // Both indexes are vectors by id (entryWords by entry id, wordEntries by
+    // word id minus 1): ids are dense and given in order, so a slot costs a
+    // vector and no tree node.
+    // An entry's slot is a word list once hasList says so (an emptied entry
+    // keeps its list); a word's slot lists its holders in ascending order,
+    // a multiset in a vector.
+    std::vector<std::vector<unsigned>> entryWords;
+    std::vector<bool> hasList;
+    unsigned listCount = 0;
+    std::vector<std::vector<unsigned>> wordEntries;
+
     void Link(unsigned entry, unsigned word);
 };

@@ -16,9 +16,9 @@ TVanethEngine::TVanethEngine()
 // with every stored tree.
 TVanethEngine::~TVanethEngine() = default;
 
-unsigned TVanethEngine::WordCount() { return static_cast<unsigned>(dictionary->wordEntries.size()); }
+unsigned TVanethEngine::WordCount() { return static_cast<unsigned>(dictionary->WordCount()); }
 
-unsigned TVanethEngine::EntryCount() { return static_cast<unsigned>(dictionary->entryWords.size()); }
+unsigned TVanethEngine::EntryCount() { return static_cast<unsigned>(dictionary->EntryCount()); }
 
 unsigned TVanethEngine::MatchCount() { return matches->Count(); }
 

@@ -1,4 +1,5 @@
 #include "engine/vanethentrycall.h"
+#include "engine/wordcollection.h"
 
 #include "script/vxsengine.h"
 #include "engine/numbertext.h"
@@ -52,6 +53,8 @@ bool TVanethCodeEntryCall::Less(const TVanethCode_base& other) const {
     return name < static_cast<const TVanethCodeEntryCall&>(other).name;
 }
 
+size_t TVanethCodeEntryCall::Hash() const { return std::hash<std::string>()(name); }
+
 std::string TVanethCodeAndEntryCall::Run(TVxsEngine* engine) const {
     TRunDepthGuard depth(*engine);
     if (!depth.Entered()) return std::string();
@@ -85,6 +88,12 @@ bool TVanethCodeAndEntryCall::Less(const TVanethCode_base& other) const {
     return names < o;
 }
 
+size_t TVanethCodeAndEntryCall::Hash() const {
+    size_t h = names.size();
+    for (const auto& n : names) h = HashCombine(h, std::hash<std::string>()(n));
+    return h;
+}
+
 std::string TVanethCodeTempEntryCall::Run(TVxsEngine* engine) const {
     TVxsEngine::TContext* top = engine->Top();
     if (!top || index >= top->history.size() || engine->OutputExhausted()) return std::string();
@@ -103,3 +112,5 @@ void TVanethCodeTempEntryCall::Dump(std::ostream& out, unsigned level) const {
 bool TVanethCodeTempEntryCall::Less(const TVanethCode_base& other) const {
     return index < static_cast<const TVanethCodeTempEntryCall&>(other).index;
 }
+
+size_t TVanethCodeTempEntryCall::Hash() const { return index; }

@@ -29,6 +29,13 @@ bool TVanethMatchFind::Less(const TVanethMatch_base& other) const {
     return terms < o.terms;
 }
 
+size_t TVanethMatchFind::Hash() const {
+    std::hash<std::string> hash;
+    size_t h = HashCombine(hash(entryName), terms.size());
+    for (const auto& term : terms) h = HashCombine(h, hash(term));
+    return h;
+}
+
 unsigned TNS_VanethMatchDictionary::AddMatch(std::unique_ptr<TVanethMatch_base> condition) {
     if (!condition) return 0;
     unsigned id = 0;

@@ -24,6 +24,8 @@ public:
     virtual bool Match(TNS_Engine_base* engine) const = 0;
     virtual std::ostream& Dump(std::ostream& out, unsigned level) const = 0;
     virtual bool Less(const TVanethMatch_base& other) const = 0;
+    // Equal for conditions that neither order before the other.
+    virtual size_t Hash() const = 0;
     virtual ~TVanethMatch_base() = default;
 
     virtual Kind GetKind() const = 0;
@@ -36,6 +38,12 @@ struct TVanethMatch_baseP_Less {
     }
 };
 
+struct TVanethMatch_baseP_Hash {
+    size_t operator()(const TVanethMatch_base* m) const {
+        return HashCombine(static_cast<size_t>(m->GetKind()), m->Hash());
+    }
+};
+
 // Holds when every term occurs, as bytes, in the first word of the entry, run now.
 class TVanethMatchFind : public TVanethMatch_base {
 public:
@@ -44,6 +52,7 @@ public:
     bool Match(TNS_Engine_base* engine) const override;
     std::ostream& Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethMatch_base& other) const override;
+    size_t Hash() const override;
     Kind GetKind() const override { return KindFind; }
 
     std::string entryName;
@@ -62,7 +71,7 @@ public:
     unsigned CollectMatchingEntries(std::vector<unsigned>& out) const;
     unsigned Count() const { return conditions.Count(); }
 
-    TWordPointerCollection<TVanethMatch_base, TVanethMatch_baseP_Less> conditions;
+    TWordPointerCollection<TVanethMatch_base, TVanethMatch_baseP_Less, TVanethMatch_baseP_Hash> conditions;
     std::map<unsigned, unsigned> matchEntries;
     TNS_VanethDictionary* dictionary;
     TNS_Engine_base* engine;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -11,10 +12,15 @@ namespace {
 // entry occurs in the word's holders.
 void ExpectIndexesAgree(const TNS_VanethDictionary& d) {
     std::map<std::pair<unsigned, unsigned>, int> count;
-    for (const auto& ew : d.entryWords)
-        for (unsigned w : ew.second) ++count[{ew.first, w}];
-    for (const auto& we : d.wordEntries)
-        for (unsigned e : we.second) --count[{e, we.first}];
+    for (unsigned e = 0; e <= d.entryNames.Count(); ++e)
+        if (const std::vector<unsigned>* list = d.EntryWordList(e))
+            for (unsigned w : *list) ++count[{e, w}];
+    for (unsigned w = 1; w <= d.words.Count(); ++w) {
+        const std::vector<unsigned>* holders = d.WordHolders(w);
+        ASSERT_NE(holders, nullptr) << "word " << w;
+        EXPECT_TRUE(std::is_sorted(holders->begin(), holders->end()));
+        for (unsigned e : *holders) --count[{e, w}];
+    }
     for (const auto& c : count)
         ASSERT_EQ(c.second, 0) << "entry " << c.first.first << " word " << c.first.second;
 }
@@ -27,8 +33,8 @@ TEST(VanethDictionary, OneWordSharedByTwoEntries) {
     unsigned w1 = d.InsertWordText(a, "hello ${x}");
     unsigned w2 = d.InsertWordText(b, "hello ${x}");
     EXPECT_EQ(w1, w2);
-    EXPECT_EQ(d.wordEntries.size(), 1u);
-    EXPECT_EQ(d.wordEntries[w1].size(), 2u);
+    EXPECT_EQ(d.WordCount(), 1u);
+    EXPECT_EQ(d.WordHolders(w1)->size(), 2u);
     // A text node and a word of the same text are two words.
     EXPECT_NE(d.InsertWordText(a, "a b"), d.InsertWordText(a, "\"a b\""));
     ExpectIndexesAgree(d);
@@ -45,12 +51,12 @@ TEST(VanethDictionary, RepeatsAndClearing) {
     EXPECT_EQ(ids, (std::vector<unsigned>{w, w}));
     EXPECT_EQ(d.ClearEntry(a), 1);
     // Both of a's occurrences go, b's stays.
-    EXPECT_EQ(d.wordEntries[w], (std::multiset<unsigned>{b}));
+    EXPECT_EQ(*d.WordHolders(w), (std::vector<unsigned>{b}));
     EXPECT_EQ(d.GetFirstWordId(a), 0u);
     ids.clear();
     EXPECT_EQ(d.GetEntryWords(a, ids), 0u);
     EXPECT_TRUE(ids.empty());
-    EXPECT_EQ(d.entryWords.size(), 2u);
+    EXPECT_EQ(d.EntryCount(), 2u);
     EXPECT_EQ(d.ClearEntry(d.CreateEntry("never")), 0);
     EXPECT_EQ(d.SetWordText(b, ""), 0u);
     EXPECT_EQ(d.GetFirstWordId(b), 0u);

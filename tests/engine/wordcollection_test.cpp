@@ -20,6 +20,19 @@ TEST(WordCollection, IdsFromOneWithoutRepeats) {
     EXPECT_EQ(*c.Get(3), "c");
 }
 
+TEST(WordCollection, IdsHoldThroughGrowth) {
+    TWordCollection<std::string, std::less<std::string>> c;
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(c.Insert("item" + std::to_string(i)));
+    for (int i = 0; i < 5000; i += 7) {
+        unsigned id = 0;
+        EXPECT_FALSE(c.Insert("item" + std::to_string(i), &id));
+        EXPECT_EQ(id, static_cast<unsigned>(i + 1));
+        EXPECT_EQ(c.Find("item" + std::to_string(i)), static_cast<unsigned>(i + 1));
+    }
+    EXPECT_EQ(c.Count(), 5000u);
+    EXPECT_EQ(c.Find("item5000"), 0u);
+}
+
 namespace {
 
 int destroyed = 0;
@@ -34,23 +47,30 @@ struct CountedLess {
     bool operator()(const Counted* a, const Counted* b) const { return a->value < b->value; }
 };
 
+// Few hash values on purpose: items whose hashes meet are told apart by Less.
+struct CountedHash {
+    size_t operator()(const Counted* c) const { return static_cast<size_t>(c->value % 2); }
+};
+
 }  // namespace
 
 TEST(WordCollection, PointerCollectionOwnsEachObjectOnce) {
     destroyed = 0;
     {
-        TWordPointerCollection<Counted, CountedLess> c;
+        TWordPointerCollection<Counted, CountedLess, CountedHash> c;
         c.Insert(new Counted(1));
         c.Insert(new Counted(2));
+        c.Insert(new Counted(3));
         Counted* duplicate = new Counted(1);
         unsigned id = 0;
         EXPECT_FALSE(c.Insert(duplicate, &id));
         EXPECT_EQ(id, 1u);
         delete duplicate;  // the caller keeps what was not stored
         EXPECT_EQ(c.Get(2)->value, 2);
-        EXPECT_EQ(c.Get(3), nullptr);
+        EXPECT_EQ(c.Get(3)->value, 3);
+        EXPECT_EQ(c.Get(4), nullptr);
     }
-    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(destroyed, 4);
 }
 
 TEST(WordCollection, KindsOrderApartEvenWithEqualText) {
