@@ -59,7 +59,8 @@ struct TVanethCode_baseP_Hash {
 
 class TVanethCodeString : public TVanethCode_base {
 public:
-    explicit TVanethCodeString(std::string text) : text(std::move(text)) {}
+    // Texts are built by appending; a stored word keeps no spare capacity.
+    explicit TVanethCodeString(std::string text) : text(std::move(text)) { this->text.shrink_to_fit(); }
     std::string Run(TVxsEngine* engine) const override;
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
@@ -73,7 +74,7 @@ public:
 
 class TVanethCodeWord : public TVanethCode_base {
 public:
-    explicit TVanethCodeWord(TVanethCodeList pieces) : pieces(std::move(pieces)) {}
+    explicit TVanethCodeWord(TVanethCodeList pieces) : pieces(std::move(pieces)) { this->pieces.shrink_to_fit(); }
     std::string Run(TVxsEngine* engine) const override;
     std::string GetSource() const override;
     TVanethCode_base* WrapInContext() override;
@@ -101,7 +102,9 @@ public:
 class TVanethCodeInlineScriptStatement : public TVanethCode_base {
 public:
     explicit TVanethCodeInlineScriptStatement(TVanethCodeList arguments)
-        : arguments(std::move(arguments)) {}
+        : arguments(std::move(arguments)) {
+        this->arguments.shrink_to_fit();
+    }
     std::string Run(TVxsEngine* engine) const override;
     std::string GetSource() const override;
     TVanethCode_base* WrapInContext() override;
@@ -121,7 +124,9 @@ using TVanethStatementList = std::vector<std::unique_ptr<TVanethCodeInlineScript
 class TVanethCodeInlineScript : public TVanethCode_base {
 public:
     explicit TVanethCodeInlineScript(TVanethStatementList statements)
-        : statements(std::move(statements)) {}
+        : statements(std::move(statements)) {
+        this->statements.shrink_to_fit();
+    }
     std::string Run(TVxsEngine* engine) const override;
     std::string GetSource() const override;
     TVanethCode_base* WrapInContext() override;

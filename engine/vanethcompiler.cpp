@@ -27,21 +27,56 @@ uint32_t LeadingDigits(const std::string& name) {
 
 }  // namespace
 
-bool CompileLiteral(TVanethCodeString& node, TVanethLexer& lexer) {
-    std::string text;
+namespace {
+
+// The kind of the token at the position, as ReadToken would give it, without
+// reading it: the compiler looks ahead far more often than it keeps a token,
+// and building the token's text only to put it back costs most of a compile.
+int PeekKind(const TVanethLexer& lexer) {
+    const std::string& t = lexer.text;
+    const size_t p = lexer.position;
+    if (p >= t.size()) return TVanethLexer::End;
+    const char c = t[p];
+    if (c == '$') {
+        if (p + 2 < t.size() && t[p + 1] == '{') return TVanethLexer::EntryCallOpener;
+        if (p + 2 < t.size() && t[p + 1] == '(') return TVanethLexer::ScriptOpener;
+        return TVanethLexer::End;  // a malformed "$" sequence
+    }
+    if (TVanethLexer::IsMark(c)) return TVanethLexer::Mark;
+    if (TVanethLexer::IsBlank(c)) return TVanethLexer::Blanks;
+    return TVanethLexer::Text;
+}
+
+bool IsMarkAt(const TVanethLexer& lexer, int kind, char mark) {
+    return kind == TVanethLexer::Mark && lexer.text[lexer.position] == mark;
+}
+
+// Appends a run of plain texts, quoted strings and "]" to text.
+bool ReadLiteralText(std::string& text, TVanethLexer& lexer) {
+    const size_t before = text.size();
     while (!lexer.AtEnd()) {
-        size_t at = lexer.position;
-        TVanethLexer::TToken token = lexer.ReadToken();
-        if (token.kind == TVanethLexer::Text) {
-            text += token.text;
-        } else if (token.kind == TVanethLexer::Mark && token.text == "]") {
-            text += "]";
+        int kind = PeekKind(lexer);
+        if (kind == TVanethLexer::Text) {
+            TVanethLexer::TToken token = lexer.ReadToken();
+            if (text.empty())
+                text = std::move(token.text);
+            else
+                text += token.text;
+        } else if (IsMarkAt(lexer, kind, ']')) {
+            text += ']';
+            ++lexer.position;
         } else {
-            lexer.position = at;
             break;
         }
     }
-    if (text.empty()) return false;
+    return text.size() > before;
+}
+
+}  // namespace
+
+bool CompileLiteral(TVanethCodeString& node, TVanethLexer& lexer) {
+    std::string text;
+    if (!ReadLiteralText(text, lexer)) return false;
     node.text = std::move(text);
     return true;
 }
@@ -49,9 +84,10 @@ bool CompileLiteral(TVanethCodeString& node, TVanethLexer& lexer) {
 bool CompileSubstitution(TVanethCodeList& out, TVanethLexer& lexer) {
     size_t before = out.size();
     while (!lexer.AtEnd()) {
-        size_t p = lexer.position;
-        TVanethLexer::TToken token = lexer.ReadToken();
-        if (token.kind == TVanethLexer::EntryCallOpener) {
+        const size_t p = lexer.position;
+        const int kind = PeekKind(lexer);
+        if (kind == TVanethLexer::EntryCallOpener) {
+            lexer.position = p + 2;
             std::vector<std::string> names;
             lexer.ReadIdentifierList(names, '&');
             if (!lexer.AtEnd() && lexer.text[lexer.position] == '}') {
@@ -59,30 +95,27 @@ bool CompileSubstitution(TVanethCodeList& out, TVanethLexer& lexer) {
                 if (names.size() == 1 && IsAsciiDigit(names[0][0]))
                     out.push_back(TVanethCodePtr(new TVanethCodeTempEntryCall(LeadingDigits(names[0]))));
                 else if (names.size() == 1)
-                    out.push_back(TVanethCodePtr(new TVanethCodeEntryCall(names[0])));
+                    out.push_back(TVanethCodePtr(new TVanethCodeEntryCall(std::move(names[0]))));
                 else if (names.size() > 1)
                     out.push_back(TVanethCodePtr(new TVanethCodeAndEntryCall(std::move(names))));
             } else {
                 out.push_back(MakeString(lexer.text.substr(p, lexer.position - p)));
             }
-        } else if (token.kind == TVanethLexer::ScriptOpener) {
-            lexer.position = p;
+        } else if (kind == TVanethLexer::ScriptOpener) {
             TVanethStatementList statements;
             if (CompileInlineScript(statements, lexer))
                 out.push_back(TVanethCodePtr(new TVanethCodeInlineScript(std::move(statements))));
             else
                 out.push_back(MakeString(lexer.text.substr(p, lexer.position - p)));
-        } else if (token.kind == TVanethLexer::Blanks) {
-            lexer.position = p;
+        } else if (kind == TVanethLexer::Blanks) {
             break;
         } else {
-            lexer.position = p;
-            std::unique_ptr<TVanethCodeString> node(new TVanethCodeString(std::string()));
-            if (!CompileLiteral(*node, lexer)) {
+            std::string text;
+            if (!ReadLiteralText(text, lexer)) {
                 lexer.position = p;
                 break;
             }
-            out.push_back(std::move(node));
+            out.push_back(MakeString(std::move(text)));
         }
     }
     return out.size() > before;
@@ -92,24 +125,27 @@ bool CompileWordPieces(TVanethCodeList& out, TVanethLexer& lexer, char terminato
     size_t before = out.size();
     std::string pending;
     while (!lexer.AtEnd()) {
-        size_t at = lexer.position;
-        TVanethLexer::TToken token = lexer.ReadToken();
-        if (terminator != 0 && token.kind == TVanethLexer::Mark && token.text[0] == terminator)
+        const size_t at = lexer.position;
+        const int kind = PeekKind(lexer);
+        if (terminator != 0 && IsMarkAt(lexer, kind, terminator)) {
+            ++lexer.position;
             return out.size() > before;
-        if (token.kind == TVanethLexer::Blanks) {
-            pending = token.text;
+        }
+        if (kind == TVanethLexer::Blanks) {
+            const size_t end = lexer.SkipBlanks();
+            pending.assign(lexer.text, at, end - at);
+            lexer.position = end;
             continue;
         }
-        lexer.position = at;
-        TVanethCodeList substitution;
-        if (CompileSubstitution(substitution, lexer)) {
+        // The substitution goes straight into out; pending blanks go before it.
+        const size_t mark = out.size();
+        if (CompileSubstitution(out, lexer)) {
             if (!pending.empty()) {
-                out.push_back(MakeString(pending));
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(mark), MakeString(std::move(pending)));
                 pending.clear();
             }
-            for (auto& node : substitution) out.push_back(std::move(node));
         } else {
-            token = lexer.ReadToken();
+            TVanethLexer::TToken token = lexer.ReadToken();
             if (!token.text.empty()) {
                 out.push_back(MakeString(pending + token.text));
                 pending.clear();
@@ -149,21 +185,24 @@ bool CompileStatement(TVanethCodeList& out, TVanethLexer& lexer) {
     TVanethCodeList pieces;
     bool semicolon = false;
     while (!lexer.AtEnd()) {
-        size_t at = lexer.position;
-        TVanethLexer::TToken token = lexer.ReadToken();
-        if (token.kind == TVanethLexer::Mark && token.text == ")") break;
-        if (token.kind == TVanethLexer::Mark && token.text == ";") {
+        const int kind = PeekKind(lexer);
+        if (IsMarkAt(lexer, kind, ')')) {
+            ++lexer.position;
+            break;
+        }
+        if (IsMarkAt(lexer, kind, ';')) {
+            ++lexer.position;
             semicolon = true;
             break;
         }
-        if (token.kind == TVanethLexer::Blanks) {
+        if (kind == TVanethLexer::Blanks) {
+            lexer.position = lexer.SkipBlanks();
             FinishArgument(out, pieces);
             continue;
         }
-        lexer.position = at;
         if (!CompileSubstitution(pieces, lexer)) {
-            token = lexer.ReadToken();
-            if (!token.text.empty()) pieces.push_back(MakeString(token.text));
+            TVanethLexer::TToken token = lexer.ReadToken();
+            if (!token.text.empty()) pieces.push_back(MakeString(std::move(token.text)));
         }
     }
     FinishArgument(out, pieces);

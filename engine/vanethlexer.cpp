@@ -2,10 +2,7 @@
 
 #include "engine/numbertext.h"
 
-#include <cstring>
-
 namespace {
-const char kMarks[] = ":;,](!&|)";
 
 bool IsIdentifierByte(char c, bool first) {
     return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c == '@' ||
@@ -14,7 +11,12 @@ bool IsIdentifierByte(char c, bool first) {
 }  // namespace
 
 bool TVanethLexer::IsMark(char c) {
-    return c != '\0' && std::strchr(kMarks, c) != nullptr;
+    switch (c) {
+        case ':': case ';': case ',': case ']': case '(': case '!': case '&': case '|': case ')':
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool TVanethLexer::IsWordStopper(char c) {
@@ -123,19 +125,21 @@ TVanethLexer::TToken TVanethLexer::ReadToken() {
         return token;
     }
     token.kind = Text;
+    size_t run = position;
     while (position < text.size() && !IsWordStopper(text[position])) {
         if (IsVanethLeadByte(text[position])) {
             if (position + 1 < text.size()) {
-                token.text.append(text, position, 2);
                 position += 2;
             } else {
-                ++position;  // a lone lead byte at the very end is dropped
+                // A lone lead byte at the very end is dropped.
+                token.text.append(text, run, position - run);
+                run = ++position;
             }
         } else {
-            token.text.push_back(text[position]);
             ++position;
         }
     }
+    token.text.append(text, run, position - run);
     return token;
 }
 
