@@ -7,6 +7,41 @@
 #include "engine/vanethentrycall.h"
 #include "engine/vanethlexer.h"
 
+TWordHolders::TWordHolders(TWordHolders&& other) noexcept : count(other.count), capacity(other.capacity) {
+    if (other.OnHeap()) {
+        heap = other.heap;
+        other.capacity = kLocal;
+        other.count = 0;
+    } else {
+        std::copy(other.local, other.local + kLocal, local);
+    }
+}
+
+void TWordHolders::Insert(unsigned entry) {
+    if (count == capacity) {
+        const uint32_t bigger = capacity * 2;
+        unsigned* grown = new unsigned[bigger];
+        std::copy(Data(), Data() + count, grown);
+        if (OnHeap()) delete[] heap;
+        heap = grown;
+        capacity = bigger;
+    }
+    unsigned* data = Data();
+    // Entries mostly come in ascending order, so this is nearly always an append.
+    unsigned* at = std::upper_bound(data, data + count, entry);
+    std::copy_backward(at, data + count, data + count + 1);
+    *at = entry;
+    ++count;
+}
+
+void TWordHolders::EraseOne(unsigned entry) {
+    unsigned* data = Data();
+    unsigned* at = std::lower_bound(data, data + count, entry);
+    if (at == data + count || *at != entry) return;
+    std::copy(at + 1, data + count, at);
+    --count;
+}
+
 TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
     TVanethLexer lexer(text);
     TVanethCodeList pieces;
@@ -38,12 +73,10 @@ void TNS_VanethDictionary::Link(unsigned entry, unsigned word) {
     }
     entryWords[entry].push_back(word);
     if (word > wordEntries.size()) wordEntries.resize(word);
-    std::vector<unsigned>& holders = wordEntries[word - 1];
-    // Entries mostly come in ascending order, so this is nearly always an append.
-    holders.insert(std::upper_bound(holders.begin(), holders.end(), entry), entry);
+    wordEntries[word - 1].Insert(entry);
 }
 
-const std::vector<unsigned>* TNS_VanethDictionary::WordHolders(unsigned word) const {
+const TWordHolders* TNS_VanethDictionary::WordHolders(unsigned word) const {
     if (word == 0 || word > wordEntries.size()) return nullptr;
     return &wordEntries[word - 1];
 }
@@ -73,11 +106,7 @@ unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
 int TNS_VanethDictionary::ClearEntry(unsigned entry) {
     if (entry >= hasList.size() || !hasList[entry]) return 0;
     std::vector<unsigned>& list = entryWords[entry];
-    for (unsigned word : list) {
-        std::vector<unsigned>& holders = wordEntries[word - 1];
-        auto one = std::lower_bound(holders.begin(), holders.end(), entry);  // one per listed occurrence
-        if (one != holders.end() && *one == entry) holders.erase(one);
-    }
+    for (unsigned word : list) wordEntries[word - 1].EraseOne(entry);  // one per listed occurrence
     list.clear();
     return 1;
 }

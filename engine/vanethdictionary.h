@@ -2,6 +2,8 @@
 // trees stored once and shared by every entry that holds them).
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +11,40 @@
 
 #include "engine/vanethcode.h"
 #include "engine/wordcollection.h"
+
+// The entries that hold one word: ascending, one element per occurrence (a
+// multiset). Most words have one holder, so up to two are kept in place and
+// only more go to the heap.
+class TWordHolders {
+public:
+    TWordHolders() : local{0, 0} {}
+    TWordHolders(TWordHolders&& other) noexcept;
+    TWordHolders(const TWordHolders&) = delete;
+    TWordHolders& operator=(const TWordHolders&) = delete;
+    TWordHolders& operator=(TWordHolders&&) = delete;
+    ~TWordHolders() {
+        if (OnHeap()) delete[] heap;
+    }
+
+    const unsigned* begin() const { return OnHeap() ? heap : local; }
+    const unsigned* end() const { return begin() + count; }
+    size_t size() const { return count; }
+    void Insert(unsigned entry);
+    // Removes one occurrence of the entry, if it holds the word.
+    void EraseOne(unsigned entry);
+
+private:
+    static constexpr uint32_t kLocal = 2;
+    uint32_t count = 0;
+    uint32_t capacity = kLocal;
+    union {
+        unsigned local[kLocal];
+        unsigned* heap;
+    };
+
+    bool OnHeap() const { return capacity > kLocal; }
+    unsigned* Data() { return OnHeap() ? heap : local; }
+};
 
 class TNS_VanethDictionary {
 public:
@@ -43,23 +79,23 @@ public:
     unsigned WordCount() const { return static_cast<unsigned>(wordEntries.size()); }
     // The entries holding the word, one element per occurrence, ascending;
     // null for a word never stored.
-    const std::vector<unsigned>* WordHolders(unsigned word) const;
+    const TWordHolders* WordHolders(unsigned word) const;
 
     TWordPointerCollection<TVanethCode_base, TVanethCode_baseP_Less, TVanethCode_baseP_Hash> words;
     TWordCollection<std::string, std::less<std::string>> entryNames;
     std::map<unsigned, unsigned> callTargets;
 
 private:
-    // Both indexes are vectors by id (entryWords by entry id, wordEntries by
-    // word id minus 1): ids are dense and given in order, so a slot costs a
-    // vector and no tree node.
+    // Both indexes are indexed by id (entryWords by entry id, wordEntries by
+    // word id minus 1): ids are dense and given in order, so a slot costs no
+    // tree node. Deques grow without moving what they hold, so a list handed
+    // out stays where it is and growing never holds two copies at once.
     // An entry's slot is a word list once hasList says so (an emptied entry
-    // keeps its list); a word's slot lists its holders in ascending order,
-    // a multiset in a vector.
-    std::vector<std::vector<unsigned>> entryWords;
+    // keeps its list).
+    std::deque<std::vector<unsigned>> entryWords;
     std::vector<bool> hasList;
     unsigned listCount = 0;
-    std::vector<std::vector<unsigned>> wordEntries;
+    std::deque<TWordHolders> wordEntries;
 
     void Link(unsigned entry, unsigned word);
 };

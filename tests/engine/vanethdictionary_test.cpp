@@ -16,7 +16,7 @@ void ExpectIndexesAgree(const TNS_VanethDictionary& d) {
         if (const std::vector<unsigned>* list = d.EntryWordList(e))
             for (unsigned w : *list) ++count[{e, w}];
     for (unsigned w = 1; w <= d.words.Count(); ++w) {
-        const std::vector<unsigned>* holders = d.WordHolders(w);
+        const TWordHolders* holders = d.WordHolders(w);
         ASSERT_NE(holders, nullptr) << "word " << w;
         EXPECT_TRUE(std::is_sorted(holders->begin(), holders->end()));
         for (unsigned e : *holders) --count[{e, w}];
@@ -51,7 +51,8 @@ TEST(VanethDictionary, RepeatsAndClearing) {
     EXPECT_EQ(ids, (std::vector<unsigned>{w, w}));
     EXPECT_EQ(d.ClearEntry(a), 1);
     // Both of a's occurrences go, b's stays.
-    EXPECT_EQ(*d.WordHolders(w), (std::vector<unsigned>{b}));
+    EXPECT_EQ(std::vector<unsigned>(d.WordHolders(w)->begin(), d.WordHolders(w)->end()),
+              (std::vector<unsigned>{b}));
     EXPECT_EQ(d.GetFirstWordId(a), 0u);
     ids.clear();
     EXPECT_EQ(d.GetEntryWords(a, ids), 0u);
