@@ -170,6 +170,7 @@ bool CompileInlineScript(TVanethStatementList& out, TVanethLexer& lexer) {
     size_t before = out.size();
     for (;;) {
         TVanethCodeList arguments;
+        arguments.reserve(4);  // a command and a few arguments, without regrowing
         bool more = CompileStatement(arguments, lexer);
         if (!arguments.empty())
             out.push_back(std::unique_ptr<TVanethCodeInlineScriptStatement>(

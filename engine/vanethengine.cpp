@@ -99,6 +99,7 @@ std::string TVanethEngine::RunScript(const std::string& text) {
 TVanethCodePtr TVanethEngine::CompileWord(TVanethLexer& lexer) {
     lexer.position = lexer.SkipBlanks();
     TVanethCodeList pieces;
+    pieces.reserve(8);
     CompileWordPieces(pieces, lexer, ',');
     if (pieces.empty()) return nullptr;
     if (pieces.size() == 1) return std::move(pieces[0]);
