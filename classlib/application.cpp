@@ -349,6 +349,10 @@ void TApplication::Reset()
     HelpFile.clear();
     hint_.clear();
     OnHint = nullptr;
+    // A stay-on-top setting of the last forms must not make the next forms topmost through
+    // their owner.
+    if (handle_)
+        SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
