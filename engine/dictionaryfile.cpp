@@ -11,6 +11,7 @@
 #include "engine/vanethengine.h"
 #include "engine/vanethlexer.h"
 #include "engine/vanethmatch.h"
+#include "engine/vanethpackedcode.h"
 #include "engine/vanethsyntaxerror.h"
 
 namespace {
@@ -30,19 +31,26 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
     if (!in) return 0;
     std::string raw;
     size_t lineNumber = 0;
+    // One lexer, name list and code buffer for the whole file: their storage
+    // is reused from line to line and word to word.
+    TVanethLexer lexer("");
+    std::vector<std::string> names;
+    std::vector<unsigned> others;
+    TVanethPackedCode code;
     while (std::getline(in, raw)) {
         ++lineNumber;
-        std::string line = TrimLine(raw);
+        std::string& line = lexer.text;
+        TrimLineInto(raw, line);
         if (!line.empty() && line[0] == '!')
             line = IsEncipheredLine(line) ? TrimLine(DecipherLine(line)) : std::string();
         if (line.empty() || line[0] == '#' || line[0] == ':') continue;
 
-        TVanethLexer lexer(std::move(line), 0);
+        lexer.position = 0;
         const std::string& text = lexer.text;
         auto fail = [&]() { throw TVanethSyntaxError(fileName, lineNumber); };
 
         unsigned firstEntry = 0;
-        std::vector<unsigned> others;
+        others.clear();
         if (text[0] == '[') {
             lexer.position = 1;
             auto condition = std::make_unique<TVanethMatchFind>("system.Sentence");
@@ -61,7 +69,7 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             ++lexer.position;
             firstEntry = matches->AddMatch(std::move(condition));
         } else {
-            std::vector<std::string> names;
+            names.clear();
             lexer.ReadIdentifierList(names, ',');
             if (names.empty()) continue;
             if (lexer.position >= text.size() || text[lexer.position] != ':') fail();
@@ -76,12 +84,12 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
         }
         while (lexer.position < text.size()) {
             size_t before = lexer.position;
-            TVanethCodePtr word = CompileWord(lexer);
-            if (!word) {
+            code.Clear();
+            if (!CompilePackedWord(lexer, code)) {
                 if (lexer.position == before) break;
                 continue;
             }
-            unsigned w = dictionary->InsertWord(firstEntry, std::move(word));
+            unsigned w = dictionary->InsertPackedWord(firstEntry, code);
             for (unsigned id : others) dictionary->AddWordId(id, w);
         }
     }

@@ -5,13 +5,13 @@
 #include <string>
 
 // Shift-JIS lead byte by the engine's own fixed rule (no code page query).
-inline bool IsVanethLeadByte(unsigned char b) {
+constexpr bool IsVanethLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-inline bool IsVanethLeadByte(char c) { return IsVanethLeadByte(static_cast<unsigned char>(c)); }
+constexpr bool IsVanethLeadByte(char c) { return IsVanethLeadByte(static_cast<unsigned char>(c)); }
 
-inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsAsciiLetter(char c) {
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 

@@ -31,10 +31,16 @@ bool SplitNameAndWord(const std::string& value, std::string& name, std::string& 
 }  // namespace
 
 std::string TrimLine(const std::string& text) {
+    std::string out;
+    TrimLineInto(text, out);
+    return out;
+}
+
+void TrimLineInto(const std::string& text, std::string& out) {
     size_t begin = 0, end = text.size();
     while (begin < end && IsTrimmed(text[begin])) ++begin;
     while (end > begin && IsTrimmed(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+    out.assign(text, begin, end - begin);
 }
 
 TNS_VanethANI::~TNS_VanethANI() {

@@ -48,3 +48,5 @@ private:
 
 // Trims blanks, tabs, CR and LF at both ends.
 std::string TrimLine(const std::string& text);
+// The same into out, whose storage is reused.
+void TrimLineInto(const std::string& text, std::string& out);

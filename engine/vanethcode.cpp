@@ -18,15 +18,6 @@ bool ListLess(const List& a, const List& b) {
     return false;
 }
 
-// Agrees with ListLess: the length, then each child's hash in order.
-template <typename List>
-size_t ListHash(const List& list) {
-    TVanethCode_baseP_Hash hash;
-    size_t h = list.size();
-    for (const auto& child : list) h = HashCombine(h, hash(child.get()));
-    return h;
-}
-
 }  // namespace
 
 void DumpIndent(std::ostream& out, unsigned level) {
@@ -37,10 +28,6 @@ bool TVanethCode_baseP_Less::operator()(const TVanethCode_base* a, const TVaneth
     TVanethCode_base::Kind ka = a->GetKind(), kb = b->GetKind();
     if (ka != kb) return ka < kb;
     return a->Less(*b);
-}
-
-size_t TVanethCode_baseP_Hash::operator()(const TVanethCode_base* node) const {
-    return HashCombine(static_cast<size_t>(node->GetKind()), node->Hash());
 }
 
 TVanethCode_base* TVanethCode_base::WrapInContext() { return this; }
@@ -116,7 +103,6 @@ bool TVanethCodeString::Less(const TVanethCode_base& other) const {
     return text < static_cast<const TVanethCodeString&>(other).text;
 }
 
-size_t TVanethCodeString::Hash() const { return std::hash<std::string>()(text); }
 
 // ---- word
 
@@ -151,7 +137,6 @@ bool TVanethCodeWord::Less(const TVanethCode_base& other) const {
     return ListLess(pieces, static_cast<const TVanethCodeWord&>(other).pieces);
 }
 
-size_t TVanethCodeWord::Hash() const { return ListHash(pieces); }
 
 // ---- context
 
@@ -174,7 +159,6 @@ bool TVanethCodeContext::Less(const TVanethCode_base& other) const {
     return TVanethCode_baseP_Less()(inner.get(), static_cast<const TVanethCodeContext&>(other).inner.get());
 }
 
-size_t TVanethCodeContext::Hash() const { return TVanethCode_baseP_Hash()(inner.get()); }
 
 // ---- inline script
 
@@ -237,7 +221,6 @@ bool TVanethCodeInlineScript::Less(const TVanethCode_base& other) const {
     return ListLess(statements, static_cast<const TVanethCodeInlineScript&>(other).statements);
 }
 
-size_t TVanethCodeInlineScript::Hash() const { return ListHash(statements); }
 
 // ---- statement
 
@@ -275,7 +258,6 @@ bool TVanethCodeInlineScriptStatement::Less(const TVanethCode_base& other) const
     return ListLess(arguments, static_cast<const TVanethCodeInlineScriptStatement&>(other).arguments);
 }
 
-size_t TVanethCodeInlineScriptStatement::Hash() const { return ListHash(arguments); }
 
 std::string TVanethCodeInlineScriptStatement::GetLeadingLiteral() const {
     if (arguments.empty() || arguments[0]->GetKind() != KindString) return std::string();

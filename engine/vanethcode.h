@@ -37,8 +37,6 @@ public:
     virtual void Dump(std::ostream& out, unsigned level) const = 0;
     // Ordering against another node of the same kind.
     virtual bool Less(const TVanethCode_base& other) const = 0;
-    // Structural hash: equal for nodes that neither order before the other.
-    virtual size_t Hash() const = 0;
     virtual ~TVanethCode_base() = default;
 
     virtual Kind GetKind() const = 0;
@@ -52,11 +50,6 @@ struct TVanethCode_baseP_Less {
     bool operator()(const TVanethCode_base* a, const TVanethCode_base* b) const;
 };
 
-// The hash that goes with that ordering: kind and structure, never the address.
-struct TVanethCode_baseP_Hash {
-    size_t operator()(const TVanethCode_base* node) const;
-};
-
 class TVanethCodeString : public TVanethCode_base {
 public:
     // Texts are built by appending; a stored word keeps no spare capacity.
@@ -65,7 +58,6 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindString; }
     virtual std::string GetText() const { return text; }
 
@@ -80,7 +72,6 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindWord; }
 
     TVanethCodeList pieces;
@@ -93,7 +84,6 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindContext; }
 
     TVanethCodePtr inner;
@@ -110,7 +100,6 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindInlineScriptStatement; }
 
     // The text of the first argument when it is a text node, else "".
@@ -132,7 +121,6 @@ public:
     TVanethCode_base* WrapInContext() override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindInlineScript; }
 
     TVanethStatementList statements;

@@ -1,37 +1,18 @@
 #include "engine/vanethcompiler.h"
 
 #include "engine/numbertext.h"
-#include "engine/vanethentrycall.h"
 
 namespace {
 
-TVanethCodePtr MakeString(std::string text) {
-    return TVanethCodePtr(new TVanethCodeString(std::move(text)));
-}
-
-// No piece: nothing; one piece: itself; several: a word that owns them.
-void FinishArgument(TVanethCodeList& out, TVanethCodeList& pieces) {
-    if (pieces.size() == 1)
-        out.push_back(std::move(pieces[0]));
-    else if (pieces.size() > 1)
-        out.push_back(TVanethCodePtr(new TVanethCodeWord(std::move(pieces))));
-    pieces.clear();
-}
-
-uint32_t LeadingDigits(const std::string& name) {
+uint32_t LeadingDigits(const char* name, size_t size) {
     uint32_t value = 0;
-    for (size_t i = 0; i < name.size() && IsAsciiDigit(name[i]); ++i)
+    for (size_t i = 0; i < size && IsAsciiDigit(name[i]); ++i)
         value = value * 10u + static_cast<uint32_t>(name[i] - '0');
     return value;
 }
 
-}  // namespace
-
-namespace {
-
 // The kind of the token at the position, as ReadToken would give it, without
-// reading it: the compiler looks ahead far more often than it keeps a token,
-// and building the token's text only to put it back costs most of a compile.
+// reading it: the compiler looks ahead far more often than it keeps a token.
 int PeekKind(const TVanethLexer& lexer) {
     const std::string& t = lexer.text;
     const size_t p = lexer.position;
@@ -57,11 +38,7 @@ bool ReadLiteralText(std::string& text, TVanethLexer& lexer) {
     while (!lexer.AtEnd()) {
         int kind = PeekKind(lexer);
         if (kind == TVanethLexer::Text) {
-            TVanethLexer::TToken token = lexer.ReadToken();
-            if (text.empty())
-                text = std::move(token.text);
-            else
-                text += token.text;
+            lexer.ReadTextInto(text);
         } else if (IsMarkAt(lexer, kind, ']')) {
             text += ']';
             ++lexer.position;
@@ -72,118 +49,158 @@ bool ReadLiteralText(std::string& text, TVanethLexer& lexer) {
     return text.size() > before;
 }
 
+// "${" names "}" with the position past "${": one node, or none for "${}".
+// Without the closing "}" the bytes read stay text.
+void CompileEntryCall(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer, size_t opener) {
+    // Written as an and-entry call; one name becomes a plain or temporary call.
+    const size_t mark = out.BeginList(TVanethCode_base::KindAndEntryCall);
+    uint32_t names = 0;
+    size_t b = 0, e = 0;
+    while (lexer.NextIdentifier('&', b, e)) {
+        out.AppendNumber(static_cast<uint32_t>(e - b));
+        out.bytes.append(lexer.text, b, e - b);
+        ++names;
+    }
+    lexer.position = lexer.SkipBlanks();
+    if (lexer.AtEnd() || lexer.text[lexer.position] != '}') {
+        out.Truncate(mark);
+        out.AppendText(TVanethCode_base::KindString, lexer.text.data() + opener, lexer.position - opener);
+        ++count;
+        return;
+    }
+    ++lexer.position;
+    if (names == 0) {
+        out.Truncate(mark);
+        return;
+    }
+    ++count;
+    if (names > 1) {
+        out.PatchNumber(mark + 1, names);
+        return;
+    }
+    const size_t name = mark + 1 + 4 + 4;  // kind, count, the name's length
+    if (IsAsciiDigit(out.bytes[name])) {
+        const uint32_t index = LeadingDigits(out.bytes.data() + name, out.bytes.size() - name);
+        out.Truncate(mark);
+        out.AppendTempEntryCall(index);
+    } else {
+        // The name's length and bytes follow the kind directly.
+        out.bytes.erase(mark + 1, 4);
+        out.bytes[mark] = static_cast<char>(TVanethCode_base::KindEntryCall);
+    }
+}
+
 }  // namespace
 
-bool CompileLiteral(TVanethCodeString& node, TVanethLexer& lexer) {
-    std::string text;
-    if (!ReadLiteralText(text, lexer)) return false;
-    node.text = std::move(text);
+bool CompileLiteral(TVanethPackedCode& out, TVanethLexer& lexer) {
+    const size_t mark = out.BeginText(TVanethCode_base::KindString);
+    if (!ReadLiteralText(out.bytes, lexer)) {
+        out.Truncate(mark);
+        return false;
+    }
+    out.EndText(mark);
     return true;
 }
 
-bool CompileSubstitution(TVanethCodeList& out, TVanethLexer& lexer) {
-    size_t before = out.size();
+bool CompileSubstitution(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer) {
+    const uint32_t before = count;
     while (!lexer.AtEnd()) {
         const size_t p = lexer.position;
         const int kind = PeekKind(lexer);
         if (kind == TVanethLexer::EntryCallOpener) {
             lexer.position = p + 2;
-            std::vector<std::string> names;
-            lexer.ReadIdentifierList(names, '&');
-            if (!lexer.AtEnd() && lexer.text[lexer.position] == '}') {
-                ++lexer.position;
-                if (names.size() == 1 && IsAsciiDigit(names[0][0]))
-                    out.push_back(TVanethCodePtr(new TVanethCodeTempEntryCall(LeadingDigits(names[0]))));
-                else if (names.size() == 1)
-                    out.push_back(TVanethCodePtr(new TVanethCodeEntryCall(std::move(names[0]))));
-                else if (names.size() > 1)
-                    out.push_back(TVanethCodePtr(new TVanethCodeAndEntryCall(std::move(names))));
-            } else {
-                out.push_back(MakeString(lexer.text.substr(p, lexer.position - p)));
-            }
+            CompileEntryCall(out, count, lexer, p);
         } else if (kind == TVanethLexer::ScriptOpener) {
-            TVanethStatementList statements;
-            if (CompileInlineScript(statements, lexer))
-                out.push_back(TVanethCodePtr(new TVanethCodeInlineScript(std::move(statements))));
-            else
-                out.push_back(MakeString(lexer.text.substr(p, lexer.position - p)));
+            if (!CompileInlineScript(out, lexer))
+                out.AppendText(TVanethCode_base::KindString, lexer.text.data() + p, lexer.position - p);
+            ++count;
         } else if (kind == TVanethLexer::Blanks) {
             break;
         } else {
-            std::string text;
-            if (!ReadLiteralText(text, lexer)) {
+            if (!CompileLiteral(out, lexer)) {
                 lexer.position = p;
                 break;
             }
-            out.push_back(MakeString(std::move(text)));
+            ++count;
         }
     }
-    return out.size() > before;
+    return count > before;
 }
 
-bool CompileWordPieces(TVanethCodeList& out, TVanethLexer& lexer, char terminator) {
-    size_t before = out.size();
-    std::string pending;
+bool CompileWordPieces(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer, char terminator) {
+    const uint32_t before = count;
+    // Blanks read last and not yet written: they go before the next piece.
+    size_t pendingBegin = 0, pendingEnd = 0;
     while (!lexer.AtEnd()) {
         const size_t at = lexer.position;
         const int kind = PeekKind(lexer);
         if (terminator != 0 && IsMarkAt(lexer, kind, terminator)) {
             ++lexer.position;
-            return out.size() > before;
+            return count > before;
         }
         if (kind == TVanethLexer::Blanks) {
-            const size_t end = lexer.SkipBlanks();
-            pending.assign(lexer.text, at, end - at);
-            lexer.position = end;
+            pendingBegin = at;
+            pendingEnd = lexer.position = lexer.SkipBlanks();
             continue;
         }
-        // The substitution goes straight into out; pending blanks go before it.
-        const size_t mark = out.size();
-        if (CompileSubstitution(out, lexer)) {
-            if (!pending.empty()) {
-                out.insert(out.begin() + static_cast<std::ptrdiff_t>(mark), MakeString(std::move(pending)));
-                pending.clear();
+        // The substitution goes straight into out; pending blanks go before it
+        // as a text of their own.
+        const size_t mark = out.Size();
+        if (CompileSubstitution(out, count, lexer)) {
+            if (pendingEnd > pendingBegin) {
+                TVanethPackedCode blanks;
+                blanks.AppendText(TVanethCode_base::KindString, lexer.text.data() + pendingBegin,
+                                  pendingEnd - pendingBegin);
+                out.bytes.insert(mark, blanks.bytes);
+                ++count;
+                pendingBegin = pendingEnd = 0;
             }
         } else {
             TVanethLexer::TToken token = lexer.ReadToken();
             if (!token.text.empty()) {
-                out.push_back(MakeString(pending + token.text));
-                pending.clear();
+                const size_t text = out.BeginText(TVanethCode_base::KindString);
+                out.bytes.append(lexer.text, pendingBegin, pendingEnd - pendingBegin);
+                out.bytes += token.text;
+                out.EndText(text);
+                ++count;
+                pendingBegin = pendingEnd = 0;
             }
         }
     }
-    if (!pending.empty() && terminator == 0) out.push_back(MakeString(pending));
-    return out.size() > before;
+    if (pendingEnd > pendingBegin && terminator == 0) {
+        out.AppendText(TVanethCode_base::KindString, lexer.text.data() + pendingBegin, pendingEnd - pendingBegin);
+        ++count;
+    }
+    return count > before;
 }
 
-bool CompileInlineScript(TVanethStatementList& out, TVanethLexer& lexer) {
-    if (lexer.AtEnd()) return false;
-    size_t at = lexer.position;
-    TVanethLexer::TToken token = lexer.ReadToken();
-    if (token.kind != TVanethLexer::ScriptOpener) {
-        lexer.position = at;
-        return false;
-    }
+bool CompileInlineScript(TVanethPackedCode& out, TVanethLexer& lexer) {
+    if (PeekKind(lexer) != TVanethLexer::ScriptOpener) return false;
+    lexer.position += 2;
     // Past the nesting limit the opener is consumed and stays literal text.
     if (lexer.scriptNesting >= kMaxScriptNesting) return false;
     ++lexer.scriptNesting;
-    size_t before = out.size();
+    const size_t script = out.BeginList(TVanethCode_base::KindInlineScript);
+    uint32_t statements = 0;
     for (;;) {
-        TVanethCodeList arguments;
-        arguments.reserve(4);  // a command and a few arguments, without regrowing
-        bool more = CompileStatement(arguments, lexer);
-        if (!arguments.empty())
-            out.push_back(std::unique_ptr<TVanethCodeInlineScriptStatement>(
-                new TVanethCodeInlineScriptStatement(std::move(arguments))));
+        const size_t statement = out.BeginList(TVanethCode_base::KindInlineScriptStatement);
+        uint32_t arguments = 0;
+        const bool more = CompileStatement(out, arguments, lexer);
+        out.EndList(statement, arguments, false);
+        if (arguments != 0) ++statements;
         if (!more) break;
     }
     --lexer.scriptNesting;
-    return out.size() > before;
+    out.EndList(script, statements, false);
+    return statements != 0;
 }
 
-bool CompileStatement(TVanethCodeList& out, TVanethLexer& lexer) {
-    size_t before = out.size();
-    TVanethCodeList pieces;
+bool CompileStatement(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer) {
+    const uint32_t before = count;
+    // Each argument is written as a word and ends up as its only piece when
+    // it has one.
+    size_t argument = out.BeginList(TVanethCode_base::KindWord);
+    uint32_t pieces = 0;
     bool semicolon = false;
     while (!lexer.AtEnd()) {
         const int kind = PeekKind(lexer);
@@ -198,14 +215,29 @@ bool CompileStatement(TVanethCodeList& out, TVanethLexer& lexer) {
         }
         if (kind == TVanethLexer::Blanks) {
             lexer.position = lexer.SkipBlanks();
-            FinishArgument(out, pieces);
+            out.EndList(argument, pieces, true);
+            if (pieces != 0) ++count;
+            argument = out.BeginList(TVanethCode_base::KindWord);
+            pieces = 0;
             continue;
         }
-        if (!CompileSubstitution(pieces, lexer)) {
+        if (!CompileSubstitution(out, pieces, lexer)) {
             TVanethLexer::TToken token = lexer.ReadToken();
-            if (!token.text.empty()) pieces.push_back(MakeString(std::move(token.text)));
+            if (!token.text.empty()) {
+                out.AppendText(TVanethCode_base::KindString, token.text);
+                ++pieces;
+            }
         }
     }
-    FinishArgument(out, pieces);
-    return semicolon && out.size() > before;
+    out.EndList(argument, pieces, true);
+    if (pieces != 0) ++count;
+    return semicolon && count > before;
+}
+
+bool CompileWordCode(TVanethPackedCode& out, TVanethLexer& lexer, char terminator) {
+    const size_t word = out.BeginList(TVanethCode_base::KindWord);
+    uint32_t pieces = 0;
+    CompileWordPieces(out, pieces, lexer, terminator);
+    out.EndList(word, pieces, true);
+    return pieces != 0;
 }

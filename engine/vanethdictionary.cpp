@@ -6,6 +6,17 @@
 #include "engine/vanethcompiler.h"
 #include "engine/vanethentrycall.h"
 #include "engine/vanethlexer.h"
+#include "engine/vanethpackedcode.h"
+
+namespace {
+
+// The packed code of the whole text as one word (blanks at both ends kept).
+void CompileText(const std::string& text, TVanethPackedCode& out) {
+    TVanethLexer lexer(text);
+    CompileWordCode(out, lexer, 0);
+}
+
+}  // namespace
 
 TWordHolders::TWordHolders(TWordHolders&& other) noexcept : count(other.count), capacity(other.capacity) {
     if (other.OnHeap()) {
@@ -28,6 +39,10 @@ void TWordHolders::Insert(unsigned entry) {
     }
     unsigned* data = Data();
     // Entries mostly come in ascending order, so this is nearly always an append.
+    if (count == 0 || data[count - 1] <= entry) {
+        data[count++] = entry;
+        return;
+    }
     unsigned* at = std::upper_bound(data, data + count, entry);
     std::copy_backward(at, data + count, data + count + 1);
     *at = entry;
@@ -43,12 +58,9 @@ void TWordHolders::EraseOne(unsigned entry) {
 }
 
 TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
-    TVanethLexer lexer(text);
-    TVanethCodeList pieces;
-    CompileWordPieces(pieces, lexer, 0);
-    if (pieces.empty()) return nullptr;
-    if (pieces.size() == 1) return std::move(pieces[0]);
-    return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
+    TVanethPackedCode code;
+    CompileText(text, code);
+    return UnpackCode(code.bytes);
 }
 
 unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
@@ -57,10 +69,10 @@ unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
     return id;
 }
 
-void TNS_VanethDictionary::Link(unsigned entry, unsigned word) {
-    const TVanethCode_base* tree = words.Get(word);
-    if (tree->GetKind() == TVanethCode_base::KindEntryCall) {
-        unsigned target = CreateEntry(static_cast<const TVanethCodeEntryCall*>(tree)->name);
+void TNS_VanethDictionary::Link(unsigned entry, unsigned word, std::string_view packed) {
+    if (static_cast<unsigned char>(packed[0]) == TVanethCode_base::KindEntryCall) {
+        // The kind, the name's length, the name.
+        unsigned target = CreateEntry(std::string(packed.substr(TVanethPackedCode::kHeaderSize)));
         callTargets[word] = target;
     }
     if (entry >= entryWords.size()) {
@@ -70,14 +82,27 @@ void TNS_VanethDictionary::Link(unsigned entry, unsigned word) {
     if (!hasList[entry]) {
         hasList[entry] = true;
         ++listCount;
+        // Room for a few words at once: most entries hold a handful.
+        entryWords[entry].reserve(4);
     }
     entryWords[entry].push_back(word);
+    if (holdersBuilt) AddHolder(word, entry);
+}
+
+void TNS_VanethDictionary::AddHolder(unsigned word, unsigned entry) const {
     if (word > wordEntries.size()) wordEntries.resize(word);
     wordEntries[word - 1].Insert(entry);
 }
 
 const TWordHolders* TNS_VanethDictionary::WordHolders(unsigned word) const {
-    if (word == 0 || word > wordEntries.size()) return nullptr;
+    if (word == 0 || word > words.Count()) return nullptr;
+    if (!holdersBuilt) {
+        // Entries in ascending order: each word's holders come out sorted.
+        for (unsigned entry = 0; entry < entryWords.size(); ++entry)
+            for (unsigned w : entryWords[entry]) AddHolder(w, entry);
+        holdersBuilt = true;
+    }
+    if (word > wordEntries.size()) wordEntries.resize(word);
     return &wordEntries[word - 1];
 }
 
@@ -85,36 +110,50 @@ unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
     if (!tree) return 0;
     TVanethCode_base* raw = tree.release();
     TVanethCodePtr wrapped(raw->WrapInContext());
+    TVanethPackedCode code;
+    PackCode(*wrapped, code);
     unsigned id = 0;
-    if (words.Insert(wrapped.get(), &id))
-        wrapped.release();  // the collection owns it now
+    if (words.Insert(code.bytes, &id)) words.KeepTree(id, std::move(wrapped));
     // else: an equivalent word is stored; the new tree goes with `wrapped`.
-    Link(entry, id);
+    Link(entry, id, code.bytes);
+    return id;
+}
+
+unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCode& code) {
+    if (code.Size() == 0) return 0;
+    code.WrapInContext();
+    unsigned id = 0;
+    words.Insert(code.bytes, &id);
+    Link(entry, id, code.bytes);
     return id;
 }
 
 unsigned TNS_VanethDictionary::InsertWordText(unsigned entry, const std::string& text) {
-    return InsertWord(entry, Compile(text));
+    TVanethPackedCode code;
+    CompileText(text, code);
+    return InsertPackedWord(entry, code);
 }
 
 unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
-    if (word == 0 || words.Get(word) == nullptr) return 0;
-    Link(entry, word);
+    if (word == 0 || word > words.Count()) return 0;
+    Link(entry, word, words.Packed(word));
     return word;
 }
 
 int TNS_VanethDictionary::ClearEntry(unsigned entry) {
     if (entry >= hasList.size() || !hasList[entry]) return 0;
     std::vector<unsigned>& list = entryWords[entry];
-    for (unsigned word : list) wordEntries[word - 1].EraseOne(entry);  // one per listed occurrence
+    if (holdersBuilt)
+        for (unsigned word : list) wordEntries[word - 1].EraseOne(entry);  // one per listed occurrence
     list.clear();
     return 1;
 }
 
 unsigned TNS_VanethDictionary::SetWordText(unsigned entry, const std::string& text) {
-    TVanethCodePtr tree = Compile(text);
+    TVanethPackedCode code;
+    CompileText(text, code);
     ClearEntry(entry);
-    return InsertWord(entry, std::move(tree));
+    return InsertPackedWord(entry, code);
 }
 
 unsigned TNS_VanethDictionary::GetFirstWordId(unsigned entry) const {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/packedwordcollection.h"
 #include "engine/vanethcode.h"
 #include "engine/wordcollection.h"
+
+class TVanethPackedCode;
 
 // The entries that hold one word: ascending, one element per occurrence (a
 // multiset). Most words have one holder, so up to two are kept in place and
@@ -58,6 +61,9 @@ public:
     unsigned CreateEntry(const std::string& name);
     // Takes the tree over; returns its word id, 0 for a null tree.
     unsigned InsertWord(unsigned entry, TVanethCodePtr tree);
+    // The same for a word in packed form (wrapped in its context here, so
+    // the code is changed); 0 for empty code.
+    unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
     int ClearEntry(unsigned entry);
@@ -76,12 +82,12 @@ public:
     // Entries that ever held a word (emptied ones included), and words that
     // were ever held: every stored word is, from the moment it is stored.
     unsigned EntryCount() const { return listCount; }
-    unsigned WordCount() const { return static_cast<unsigned>(wordEntries.size()); }
+    unsigned WordCount() const { return words.Count(); }
     // The entries holding the word, one element per occurrence, ascending;
     // null for a word never stored.
     const TWordHolders* WordHolders(unsigned word) const;
 
-    TWordPointerCollection<TVanethCode_base, TVanethCode_baseP_Less, TVanethCode_baseP_Hash> words;
+    TPackedWordCollection words;
     TWordCollection<std::string, std::less<std::string>> entryNames;
     std::map<unsigned, unsigned> callTargets;
 
@@ -95,7 +101,11 @@ private:
     std::deque<std::vector<unsigned>> entryWords;
     std::vector<bool> hasList;
     unsigned listCount = 0;
-    std::deque<TWordHolders> wordEntries;
+    // wordEntries is built from entryWords the first time it is read and
+    // kept up to date from then on: loading a dictionary does not pay for it.
+    mutable std::deque<TWordHolders> wordEntries;
+    mutable bool holdersBuilt = false;
 
-    void Link(unsigned entry, unsigned word);
+    void Link(unsigned entry, unsigned word, std::string_view packed);
+    void AddHolder(unsigned word, unsigned entry) const;
 };

@@ -6,6 +6,7 @@
 #include "engine/vanethdictionary.h"
 #include "engine/vanethlexer.h"
 #include "engine/vanethmatch.h"
+#include "engine/vanethpackedcode.h"
 
 TVanethEngine::TVanethEngine()
     : dictionary(new TNS_VanethDictionary),
@@ -97,13 +98,14 @@ std::string TVanethEngine::RunScript(const std::string& text) {
 }
 
 TVanethCodePtr TVanethEngine::CompileWord(TVanethLexer& lexer) {
+    TVanethPackedCode code;
+    CompilePackedWord(lexer, code);
+    return UnpackCode(code.bytes);
+}
+
+bool TVanethEngine::CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out) {
     lexer.position = lexer.SkipBlanks();
-    TVanethCodeList pieces;
-    pieces.reserve(8);
-    CompileWordPieces(pieces, lexer, ',');
-    if (pieces.empty()) return nullptr;
-    if (pieces.size() == 1) return std::move(pieces[0]);
-    return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
+    return CompileWordCode(out, lexer, ',');
 }
 
 void TVanethEngine::SeedRandom(uint32_t seed) { vxs->SeedRandom(seed); }

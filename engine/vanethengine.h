@@ -12,6 +12,7 @@
 class TNS_VanethDictionary;
 class TNS_VanethMatchDictionary;
 class TVanethLexer;
+class TVanethPackedCode;
 class TVxsEngine;
 
 class TNS_Engine_base {
@@ -71,6 +72,8 @@ public:
     std::string RunScript(const std::string& text);
     // One word of a dictionary line, up to and including the next ",".
     TVanethCodePtr CompileWord(TVanethLexer& lexer);
+    // The same in packed form, appended to out; false when the word is empty.
+    bool CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out);
 
     // Seeds the random source that every pick draws from.
     void SeedRandom(uint32_t seed);

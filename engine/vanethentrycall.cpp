@@ -53,7 +53,6 @@ bool TVanethCodeEntryCall::Less(const TVanethCode_base& other) const {
     return name < static_cast<const TVanethCodeEntryCall&>(other).name;
 }
 
-size_t TVanethCodeEntryCall::Hash() const { return std::hash<std::string>()(name); }
 
 std::string TVanethCodeAndEntryCall::Run(TVxsEngine* engine) const {
     TRunDepthGuard depth(*engine);
@@ -88,11 +87,6 @@ bool TVanethCodeAndEntryCall::Less(const TVanethCode_base& other) const {
     return names < o;
 }
 
-size_t TVanethCodeAndEntryCall::Hash() const {
-    size_t h = names.size();
-    for (const auto& n : names) h = HashCombine(h, std::hash<std::string>()(n));
-    return h;
-}
 
 std::string TVanethCodeTempEntryCall::Run(TVxsEngine* engine) const {
     TVxsEngine::TContext* top = engine->Top();
@@ -113,4 +107,3 @@ bool TVanethCodeTempEntryCall::Less(const TVanethCode_base& other) const {
     return index < static_cast<const TVanethCodeTempEntryCall&>(other).index;
 }
 
-size_t TVanethCodeTempEntryCall::Hash() const { return index; }

@@ -15,7 +15,6 @@ public:
     std::string GetSource() const override { return "${" + name + "}"; }
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindEntryCall; }
 
     std::string name;
@@ -28,7 +27,6 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindAndEntryCall; }
 
     std::vector<std::string> names;
@@ -41,7 +39,6 @@ public:
     std::string GetSource() const override;
     void Dump(std::ostream& out, unsigned level) const override;
     bool Less(const TVanethCode_base& other) const override;
-    size_t Hash() const override;
     Kind GetKind() const override { return KindTempEntryCall; }
 
     uint32_t index;

@@ -1,28 +1,5 @@
 #include "engine/vanethlexer.h"
 
-#include "engine/numbertext.h"
-
-namespace {
-
-bool IsIdentifierByte(char c, bool first) {
-    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c == '@' ||
-           (c == '-' && !first);
-}
-}  // namespace
-
-bool TVanethLexer::IsMark(char c) {
-    switch (c) {
-        case ':': case ';': case ',': case ']': case '(': case '!': case '&': case '|': case ')':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool TVanethLexer::IsWordStopper(char c) {
-    return c == '$' || IsMark(c) || IsBlank(c) || c == '"';
-}
-
 size_t TVanethLexer::SkipBlanks() const {
     size_t p = position;
     while (p < text.size() && IsBlank(text[p])) ++p;
@@ -45,15 +22,18 @@ size_t TVanethLexer::ScanQuoted(char quote) const {
 }
 
 size_t TVanethLexer::ScanIdentifier() const {
-    size_t p = position;
+    const char* t = text.data();
+    const size_t n = text.size();
+    const size_t p = position;
     size_t i = p;
-    while (i < text.size()) {
-        if (IsVanethLeadByte(text[i])) {
-            if (i + 1 < text.size())
+    while (i < n) {
+        const uint8_t k = VanethByteClass(t[i]);
+        if (k & kVanethLead) {
+            if (i + 1 < n)
                 i += 2;
             else
                 break;
-        } else if (IsIdentifierByte(text[i], i == p)) {
+        } else if (k & (i == p ? kVanethIdentifierFirst : kVanethIdentifier)) {
             i += 1;
         } else {
             break;
@@ -63,22 +43,24 @@ size_t TVanethLexer::ScanIdentifier() const {
 }
 
 size_t TVanethLexer::ReadIdentifierList(std::vector<std::string>& out, char separator) {
-    while (position < text.size()) {
-        size_t b = SkipBlanks();
-        position = b;
-        size_t e = ScanIdentifier();
-        position = e;
-        if (b == e) {
-            if (position < text.size() && text[position] == separator) {
-                ++position;
-                continue;
-            }
-            break;
-        }
-        out.push_back(text.substr(b, e - b));
-    }
+    size_t b = 0, e = 0;
+    while (NextIdentifier(separator, b, e)) out.push_back(text.substr(b, e - b));
     position = SkipBlanks();
     return position;
+}
+
+bool TVanethLexer::NextIdentifier(char separator, size_t& begin, size_t& end) {
+    while (position < text.size()) {
+        begin = position = SkipBlanks();
+        end = position = ScanIdentifier();
+        if (begin != end) return true;
+        if (position < text.size() && text[position] == separator) {
+            ++position;
+            continue;
+        }
+        break;
+    }
+    return false;
 }
 
 TVanethLexer::TToken TVanethLexer::ReadToken() {
@@ -117,30 +99,36 @@ TVanethLexer::TToken TVanethLexer::ReadToken() {
         position = e;
         return token;
     }
-    if (c == '"') {
-        size_t e = ScanQuoted('"');
-        token.kind = Text;
-        token.text = Unquote(text.substr(position, e - position));
-        position = e;
-        return token;
-    }
     token.kind = Text;
-    size_t run = position;
-    while (position < text.size() && !IsWordStopper(text[position])) {
-        if (IsVanethLeadByte(text[position])) {
-            if (position + 1 < text.size()) {
-                position += 2;
-            } else {
-                // A lone lead byte at the very end is dropped.
-                token.text.append(text, run, position - run);
-                run = ++position;
-            }
+    ReadTextInto(token.text);
+    return token;
+}
+
+void TVanethLexer::ReadTextInto(std::string& out) {
+    if (position < text.size() && text[position] == '"') {
+        size_t e = ScanQuoted('"');
+        AppendUnquoted(out, text.data() + position, e - position);
+        position = e;
+        return;
+    }
+    const char* t = text.data();
+    const size_t n = text.size();
+    size_t run = position, p = position;
+    while (p < n) {
+        const uint8_t k = VanethByteClass(t[p]);
+        if (k & kVanethStopper) break;
+        if (!(k & kVanethLead)) {
+            ++p;
+        } else if (p + 1 < n) {
+            p += 2;
         } else {
-            ++position;
+            // A lone lead byte at the very end is dropped.
+            out.append(t + run, p - run);
+            run = ++p;
         }
     }
-    token.text.append(text, run, position - run);
-    return token;
+    out.append(t + run, p - run);
+    position = p;
 }
 
 std::string TVanethLexer::ReadPhrase(const std::string& delimiters) {
@@ -167,23 +155,27 @@ std::string TVanethLexer::ReadPhrase(const std::string& delimiters) {
 
 std::string Unquote(const std::string& t) {
     std::string out;
-    if (t.empty()) return out;
+    AppendUnquoted(out, t.data(), t.size());
+    return out;
+}
+
+void AppendUnquoted(std::string& out, const char* t, size_t size) {
+    if (size == 0) return;
     char q = t[0];
     size_t i = 1;
-    while (i < t.size() && t[i] != q) {
-        if (t[i] == '\\' && i + 1 < t.size()) {
+    while (i < size && t[i] != q) {
+        if (t[i] == '\\' && i + 1 < size) {
             // A backslash keeps the character after it from ending the string;
             // it is dropped only before the quote itself.
             if (t[i + 1] != q) out.push_back('\\');
             ++i;
         }
-        if (IsVanethLeadByte(t[i]) && i + 1 < t.size()) {
-            out.append(t, i, 2);
+        if (IsVanethLeadByte(t[i]) && i + 1 < size) {
+            out.append(t + i, 2);
             i += 2;
         } else {
             out.push_back(t[i]);
             i += 1;
         }
     }
-    return out;
 }

@@ -3,8 +3,41 @@
 // carries its raw bytes, which the compiler keeps as literal text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/numbertext.h"
+
+// What each byte can be to the lexer, looked up once per byte.
+enum TVanethByteClass : uint8_t {
+    kVanethMark = 1,        // : ; , ] ( ! & | )
+    kVanethBlank = 2,       // blank, tab
+    kVanethStopper = 4,     // ends a plain text run: marks, blanks, "$" and the double quote
+    kVanethLead = 8,        // a double-byte lead byte
+    kVanethIdentifier = 16, // letters, digits and _ . @ -
+    kVanethIdentifierFirst = 32,  // the same without "-"
+};
+struct TVanethByteClasses {
+    uint8_t of[256];
+    constexpr TVanethByteClasses() : of() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            uint8_t k = 0;
+            for (char mark : {':', ';', ',', ']', '(', '!', '&', '|', ')'})
+                if (c == mark) k |= kVanethMark | kVanethStopper;
+            if (c == ' ' || c == '\t') k |= kVanethBlank | kVanethStopper;
+            if (c == '$' || c == '"') k |= kVanethStopper;
+            if (IsVanethLeadByte(static_cast<unsigned char>(b))) k |= kVanethLead;
+            if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c == '@')
+                k |= kVanethIdentifier | kVanethIdentifierFirst;
+            if (c == '-') k |= kVanethIdentifier;
+            of[b] = k;
+        }
+    }
+};
+inline constexpr TVanethByteClasses kVanethByteClasses{};
+inline uint8_t VanethByteClass(char c) { return kVanethByteClasses.of[static_cast<unsigned char>(c)]; }
 
 class TVanethLexer {
 public:
@@ -28,14 +61,20 @@ public:
     size_t ScanIdentifier() const;
     // Identifiers separated by the separator, blanks or both; moves the position.
     size_t ReadIdentifierList(std::vector<std::string>& out, char separator);
+    // The next identifier of such a list, past blanks and separators: its
+    // span, or false with the position at the first byte that is neither.
+    bool NextIdentifier(char separator, size_t& begin, size_t& end);
     TToken ReadToken();
+    // Appends the text of the text token at the position (a plain run, or a
+    // quoted string unquoted) and moves past it.
+    void ReadTextInto(std::string& out);
     // A phrase up to one of the delimiters or an entry-call opener; blanks at
     // both ends dropped, inner blanks kept, quoted strings unquoted.
     std::string ReadPhrase(const std::string& delimiters = ",");
 
-    static bool IsMark(char c);
-    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-    static bool IsWordStopper(char c);
+    static bool IsMark(char c) { return (VanethByteClass(c) & kVanethMark) != 0; }
+    static bool IsBlank(char c) { return (VanethByteClass(c) & kVanethBlank) != 0; }
+    static bool IsWordStopper(char c) { return (VanethByteClass(c) & kVanethStopper) != 0; }
 
     std::string text;
     size_t position;
@@ -46,3 +85,5 @@ public:
 // The contents of a quoted string without its quotes; a backslash before the
 // quote byte is dropped, every other backslash stays.
 std::string Unquote(const std::string& quoted);
+// The same for the quoted string of size bytes at data, appended to out.
+void AppendUnquoted(std::string& out, const char* data, size_t size);

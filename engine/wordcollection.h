@@ -19,7 +19,18 @@ inline size_t HashCombine(size_t seed, size_t value) {
     return seed ^ (value + static_cast<size_t>(0x9e3779b97f4a7c15ull) + (seed << 6) + (seed >> 2));
 }
 
-template <typename T, typename Less, typename Hash = std::hash<T>>
+// Equivalence under Less, the default test of two items with equal hashes.
+template <typename T, typename Less>
+struct TEquivalentUnder {
+    bool operator()(const T& a, const T& b) const {
+        Less less;
+        return !less(a, b) && !less(b, a);
+    }
+};
+
+// Equal, when given, must agree with that equivalence; it saves the second
+// comparison where items can be compared for equality in one.
+template <typename T, typename Less, typename Hash = std::hash<T>, typename Equal = TEquivalentUnder<T, Less>>
 class TWordCollection {
 public:
     // Id of the stored item equivalent to item; 0 when none.
@@ -37,6 +48,13 @@ public:
 
     // True when the item was new; *id receives the new or existing id.
     bool Insert(const T& item, unsigned* id = nullptr) {
+        return InsertWith(item, id, [](const T& same) -> const T& { return same; });
+    }
+
+    // The same, but a new item is stored as keep(item) gives it: an
+    // equivalent item that may outlive the one looked up.
+    template <typename Keep>
+    bool InsertWith(const T& item, unsigned* id, Keep keep) {
         // Grown before the probe, so that the probed slot stays the one to fill.
         if ((items.size() + 1) * 4 > slots.size() * 3) Grow();
         const uint32_t hash = Spread(Hash()(item));
@@ -45,7 +63,7 @@ public:
             if (id) *id = slot.id;
             return false;
         }
-        items.push_back(item);
+        items.push_back(keep(item));
         slot.hash = hash;
         slot.id = static_cast<unsigned>(items.size());
         if (id) *id = slot.id;
@@ -74,18 +92,13 @@ private:
         return static_cast<uint32_t>(x);
     }
 
-    static bool Equivalent(const T& a, const T& b) {
-        Less less;
-        return !less(a, b) && !less(b, a);
-    }
-
     // The slot that holds the item's id, or the empty slot where it belongs.
     size_t Probe(const T& item, uint32_t hash) const {
         const size_t mask = slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const TSlot& slot = slots[i];
             if (slot.id == 0) return i;
-            if (slot.hash == hash && Equivalent(items[slot.id - 1], item)) return i;
+            if (slot.hash == hash && Equal()(items[slot.id - 1], item)) return i;
         }
     }
 

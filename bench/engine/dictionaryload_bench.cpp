@@ -15,6 +15,7 @@
 #include "engine/vanethani.h"
 #include "engine/vanethlexer.h"
 #include "engine/vanethengine.h"
+#include "engine/vanethpackedcode.h"
 
 namespace {
 
@@ -125,14 +126,19 @@ int main(int argc, char** argv) {
             std::ifstream in(path, std::ios::binary);
             std::string line;
             size_t compiled = 0;
+            TVanethLexer lexer("");
+            std::vector<std::string> names;
+            TVanethPackedCode code;
             while (std::getline(in, line)) {
-                TVanethLexer lexer(TrimLine(line));
-                std::vector<std::string> names;
+                TrimLineInto(line, lexer.text);
+                lexer.position = 0;
+                names.clear();
                 lexer.ReadIdentifierList(names, ',');
                 if (lexer.position < lexer.text.size()) ++lexer.position;
                 while (lexer.position < lexer.text.size()) {
                     size_t at = lexer.position;
-                    if (engine.CompileWord(lexer)) ++compiled;
+                    code.Clear();
+                    if (engine.CompilePackedWord(lexer, code)) ++compiled;
                     if (lexer.position == at) break;
                 }
             }

@@ -1,0 +1,228 @@
+#include "engine/vanethpackedcode.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/vanethentrycall.h"
+
+size_t TVanethPackedCode::BeginList(TVanethCode_base::Kind kind) {
+    const size_t mark = bytes.size();
+    bytes.push_back(static_cast<char>(kind));
+    AppendNumber(0);
+    return mark;
+}
+
+void TVanethPackedCode::EndList(size_t mark, uint32_t count, bool collapse) {
+    if (count == 0)
+        bytes.resize(mark);
+    else if (count == 1 && collapse)
+        bytes.erase(mark, kHeaderSize);
+    else
+        PatchNumber(mark + 1, count);
+}
+
+size_t TVanethPackedCode::BeginText(TVanethCode_base::Kind kind) { return BeginList(kind); }
+
+void TVanethPackedCode::EndText(size_t mark) {
+    PatchNumber(mark + 1, static_cast<uint32_t>(bytes.size() - mark - kHeaderSize));
+}
+
+void TVanethPackedCode::AppendText(TVanethCode_base::Kind kind, const char* data, size_t size) {
+    bytes.push_back(static_cast<char>(kind));
+    AppendNumber(static_cast<uint32_t>(size));
+    bytes.append(data, size);
+}
+
+void TVanethPackedCode::AppendTempEntryCall(uint32_t index) {
+    bytes.push_back(static_cast<char>(TVanethCode_base::KindTempEntryCall));
+    AppendNumber(index);
+}
+
+void TVanethPackedCode::WrapInContext() {
+    if (bytes.empty()) return;
+    switch (KindAt(0)) {
+        case TVanethCode_base::KindWord:
+        case TVanethCode_base::KindInlineScript:
+        case TVanethCode_base::KindInlineScriptStatement:
+            bytes.insert(bytes.begin(), static_cast<char>(TVanethCode_base::KindContext));
+            break;
+        default:
+            break;
+    }
+}
+
+void TVanethPackedCode::AppendNumber(uint32_t value) {
+    const char b[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 24)};
+    bytes.append(b, 4);
+}
+
+void TVanethPackedCode::PatchNumber(size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+uint32_t TVanethPackedCode::ReadNumber(const char* at) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(at);
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
+}
+
+namespace {
+
+// Reads nodes off packed code; every read is checked against the end, so cut
+// or foreign bytes give null rather than a read past the buffer.
+class TUnpacker {
+public:
+    TUnpacker(const char* data, size_t size) : at(data), end(data + size) {}
+
+    TVanethCodePtr Node() {
+        if (at == end || depth >= kMaxDepth) return nullptr;
+        ++depth;
+        TVanethCodePtr node = Read();
+        --depth;
+        return node;
+    }
+
+private:
+    // Far deeper than the compiler's nesting limit makes any tree.
+    static constexpr unsigned kMaxDepth = 512;
+    const char* at;
+    const char* end;
+    unsigned depth = 0;
+
+    TVanethCodePtr Read() {
+        const auto kind = static_cast<TVanethCode_base::Kind>(static_cast<unsigned char>(*at++));
+        uint32_t n = 0;
+        if (kind != TVanethCode_base::KindContext && !Number(n)) return nullptr;
+        switch (kind) {
+            case TVanethCode_base::KindString: {
+                std::string text;
+                if (!Bytes(n, text)) return nullptr;
+                return TVanethCodePtr(new TVanethCodeString(std::move(text)));
+            }
+            case TVanethCode_base::KindEntryCall: {
+                std::string name;
+                if (!Bytes(n, name)) return nullptr;
+                return TVanethCodePtr(new TVanethCodeEntryCall(std::move(name)));
+            }
+            case TVanethCode_base::KindAndEntryCall: {
+                std::vector<std::string> names(Capped(n));
+                for (auto& name : names) {
+                    uint32_t length = 0;
+                    if (!Number(length) || !Bytes(length, name)) return nullptr;
+                }
+                return TVanethCodePtr(new TVanethCodeAndEntryCall(std::move(names)));
+            }
+            case TVanethCode_base::KindTempEntryCall:
+                return TVanethCodePtr(new TVanethCodeTempEntryCall(n));
+            case TVanethCode_base::KindContext: {
+                TVanethCodePtr inner = Node();
+                if (!inner) return nullptr;
+                return TVanethCodePtr(new TVanethCodeContext(std::move(inner)));
+            }
+            case TVanethCode_base::KindWord: {
+                TVanethCodeList pieces;
+                if (!Children(Capped(n), pieces)) return nullptr;
+                return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
+            }
+            case TVanethCode_base::KindInlineScriptStatement: {
+                TVanethCodeList arguments;
+                if (!Children(Capped(n), arguments)) return nullptr;
+                return TVanethCodePtr(new TVanethCodeInlineScriptStatement(std::move(arguments)));
+            }
+            case TVanethCode_base::KindInlineScript: {
+                TVanethStatementList statements(Capped(n));
+                for (auto& statement : statements) {
+                    if (at == end || *at != static_cast<char>(TVanethCode_base::KindInlineScriptStatement))
+                        return nullptr;
+                    TVanethCodePtr node = Node();
+                    if (!node) return nullptr;
+                    statement.reset(static_cast<TVanethCodeInlineScriptStatement*>(node.release()));
+                }
+                return TVanethCodePtr(new TVanethCodeInlineScript(std::move(statements)));
+            }
+        }
+        return nullptr;
+    }
+
+    bool Number(uint32_t& value) {
+        if (end - at < 4) return false;
+        value = TVanethPackedCode::ReadNumber(at);
+        at += 4;
+        return true;
+    }
+
+    bool Bytes(uint32_t n, std::string& out) {
+        if (static_cast<size_t>(end - at) < n) return false;
+        out.assign(at, n);
+        at += n;
+        return true;
+    }
+
+    // A count can never exceed the bytes left (each child takes at least
+    // one), so a damaged count cannot make a huge list.
+    size_t Capped(uint32_t n) const { return std::min<size_t>(n, static_cast<size_t>(end - at)); }
+
+    bool Children(size_t n, TVanethCodeList& out) {
+        out.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            TVanethCodePtr child = Node();
+            if (!child) return false;
+            out.push_back(std::move(child));
+        }
+        return true;
+    }
+};
+
+template <typename List>
+void PackChildren(TVanethCode_base::Kind kind, const List& children, TVanethPackedCode& out) {
+    out.bytes.push_back(static_cast<char>(kind));
+    out.AppendNumber(static_cast<uint32_t>(children.size()));
+    for (const auto& child : children) PackCode(*child, out);
+}
+
+}  // namespace
+
+TVanethCodePtr UnpackCode(const char* data, size_t size) {
+    TUnpacker unpacker(data, size);
+    return unpacker.Node();
+}
+
+void PackCode(const TVanethCode_base& tree, TVanethPackedCode& out) {
+    switch (tree.GetKind()) {
+        case TVanethCode_base::KindString:
+            out.AppendText(TVanethCode_base::KindString, static_cast<const TVanethCodeString&>(tree).text);
+            break;
+        case TVanethCode_base::KindEntryCall:
+            out.AppendText(TVanethCode_base::KindEntryCall, static_cast<const TVanethCodeEntryCall&>(tree).name);
+            break;
+        case TVanethCode_base::KindAndEntryCall: {
+            const auto& names = static_cast<const TVanethCodeAndEntryCall&>(tree).names;
+            out.bytes.push_back(static_cast<char>(TVanethCode_base::KindAndEntryCall));
+            out.AppendNumber(static_cast<uint32_t>(names.size()));
+            for (const auto& name : names) {
+                out.AppendNumber(static_cast<uint32_t>(name.size()));
+                out.bytes += name;
+            }
+            break;
+        }
+        case TVanethCode_base::KindTempEntryCall:
+            out.AppendTempEntryCall(static_cast<const TVanethCodeTempEntryCall&>(tree).index);
+            break;
+        case TVanethCode_base::KindContext:
+            out.bytes.push_back(static_cast<char>(TVanethCode_base::KindContext));
+            PackCode(*static_cast<const TVanethCodeContext&>(tree).inner, out);
+            break;
+        case TVanethCode_base::KindWord:
+            PackChildren(TVanethCode_base::KindWord, static_cast<const TVanethCodeWord&>(tree).pieces, out);
+            break;
+        case TVanethCode_base::KindInlineScript:
+            PackChildren(TVanethCode_base::KindInlineScript,
+                         static_cast<const TVanethCodeInlineScript&>(tree).statements, out);
+            break;
+        case TVanethCode_base::KindInlineScriptStatement:
+            PackChildren(TVanethCode_base::KindInlineScriptStatement,
+                         static_cast<const TVanethCodeInlineScriptStatement&>(tree).arguments, out);
+            break;
+    }
+}
