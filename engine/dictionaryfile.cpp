@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/dictionaryreader.h"
 #include "engine/encipheredline.h"
 #include "foundation/atomicfile.h"
 #include "foundation/safepath.h"
@@ -24,73 +25,51 @@ const char kSaveHeader[] =
 // reads back as it was).
 bool FitsOnLine(const std::string& name) { return name.find('\n') == std::string::npos; }
 
+// How many words ahead of the one being stored the store is asked to fetch.
+constexpr size_t kPrefetchAhead = 8;
+
 }  // namespace
 
 int TVanethEngine::LoadDictionary(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
     if (!in) return 0;
-    std::string raw;
-    size_t lineNumber = 0;
-    // One lexer, name list and code buffer for the whole file: their storage
-    // is reused from line to line and word to word.
-    TVanethLexer lexer("");
-    std::vector<std::string> names;
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    TDictionaryReader reader(in, TDictionaryReader::WorkersFor(size > 0 ? static_cast<uint64_t>(size) : 0));
+    // Lines are stored in file order, so ids come out as if each line were
+    // read and stored in turn; a malformed line stops the load with every
+    // line before it stored.
     std::vector<unsigned> others;
-    TVanethPackedCode code;
-    while (std::getline(in, raw)) {
-        ++lineNumber;
-        std::string& line = lexer.text;
-        TrimLineInto(raw, line);
-        if (!line.empty() && line[0] == '!')
-            line = IsEncipheredLine(line) ? TrimLine(DecipherLine(line)) : std::string();
-        if (line.empty() || line[0] == '#' || line[0] == ':') continue;
-
-        lexer.position = 0;
-        const std::string& text = lexer.text;
-        auto fail = [&]() { throw TVanethSyntaxError(fileName, lineNumber); };
-
-        unsigned firstEntry = 0;
-        others.clear();
-        if (text[0] == '[') {
-            lexer.position = 1;
-            auto condition = std::make_unique<TVanethMatchFind>("system.Sentence");
-            while (lexer.position < text.size()) {
-                std::string term = lexer.ReadPhrase(",&]");
-                if (!term.empty()) condition->terms.push_back(term);
-                lexer.position = lexer.SkipBlanks();
-                if (lexer.position >= text.size()) fail();
-                char c = text[lexer.position];
-                ++lexer.position;
-                if (c == ']') break;
-                if (c != ',' && c != '&') fail();
+    while (const TDictionaryChunk* chunk = reader.Next()) {
+        size_t name = 0, word = 0;
+        for (const TDictionaryChunk::TLine& line : chunk->lines) {
+            if (line.kind == TDictionaryChunk::TLine::Error) throw TVanethSyntaxError(fileName, line.number);
+            unsigned firstEntry = 0;
+            others.clear();
+            if (line.kind == TDictionaryChunk::TLine::Match) {
+                auto condition = std::make_unique<TVanethMatchFind>("system.Sentence");
+                condition->terms.assign(chunk->names.begin() + static_cast<std::ptrdiff_t>(name),
+                                        chunk->names.begin() + static_cast<std::ptrdiff_t>(line.namesEnd));
+                firstEntry = matches->AddMatch(std::move(condition));
+            } else {
+                for (size_t k = name; k < line.namesEnd; ++k) {
+                    const unsigned id = dictionary->CreateEntry(chunk->names[k], chunk->nameHashes[k]);
+                    if (k == name)
+                        firstEntry = id;
+                    else
+                        others.push_back(id);
+                }
             }
-            lexer.position = lexer.SkipBlanks();
-            if (lexer.position >= text.size() || text[lexer.position] != ':') fail();
-            ++lexer.position;
-            firstEntry = matches->AddMatch(std::move(condition));
-        } else {
-            names.clear();
-            lexer.ReadIdentifierList(names, ',');
-            if (names.empty()) continue;
-            if (lexer.position >= text.size() || text[lexer.position] != ':') fail();
-            ++lexer.position;
-            for (size_t k = 0; k < names.size(); ++k) {
-                unsigned id = dictionary->CreateEntry(names[k]);
-                if (k == 0)
-                    firstEntry = id;
-                else
-                    others.push_back(id);
+            name = line.namesEnd;
+            for (; word < line.wordsEnd; ++word) {
+                // The hash table slot of a word a little ahead is fetched
+                // while this one is stored.
+                if (word + kPrefetchAhead < chunk->words.size())
+                    dictionary->PrefetchWord(chunk->words[word + kPrefetchAhead].hash);
+                const TDictionaryChunk::TWord& w = chunk->words[word];
+                const unsigned id = dictionary->InsertPackedWord(firstEntry, chunk->Code(w), w.hash);
+                for (unsigned other : others) dictionary->AddWordId(other, id);
             }
-        }
-        while (lexer.position < text.size()) {
-            size_t before = lexer.position;
-            code.Clear();
-            if (!CompilePackedWord(lexer, code)) {
-                if (lexer.position == before) break;
-                continue;
-            }
-            unsigned w = dictionary->InsertPackedWord(firstEntry, code);
-            for (unsigned id : others) dictionary->AddWordId(id, w);
         }
     }
     return 1;

@@ -12,8 +12,8 @@ constexpr size_t kBlockSize = 256 * 1024;
 
 }  // namespace
 
-bool TPackedWordCollection::Insert(std::string_view packed, unsigned* id) {
-    return ids.InsertWith(packed, id, [this](std::string_view item) { return Keep(item); });
+bool TPackedWordCollection::Insert(std::string_view packed, uint32_t hash, unsigned* id) {
+    return ids.InsertHashed(packed, hash, id, [this](std::string_view item) { return Keep(item); });
 }
 
 std::string_view TPackedWordCollection::Keep(std::string_view packed) {

@@ -25,7 +25,11 @@ public:
     // Id of the word with this packed form; 0 when none.
     unsigned Find(std::string_view packed) const { return ids.Find(packed); }
     // True when the word was new; *id receives the new or existing id.
-    bool Insert(std::string_view packed, unsigned* id = nullptr);
+    bool Insert(std::string_view packed, unsigned* id = nullptr) { return Insert(packed, HashOf(packed), id); }
+    // The same with the code's HashOf, computed ahead.
+    bool Insert(std::string_view packed, uint32_t hash, unsigned* id);
+    static uint32_t HashOf(std::string_view packed) { return TIds::HashOf(packed); }
+    void Prefetch(uint32_t hash) const { ids.Prefetch(hash); }
     // Gives a new word its tree, already built by the caller (an equivalent
     // of its packed form), so that it is not built again.
     void KeepTree(unsigned id, TVanethCodePtr tree);
@@ -38,9 +42,9 @@ public:
     unsigned Count() const { return ids.Count(); }
 
 private:
-    TWordCollection<std::string_view, std::less<std::string_view>, std::hash<std::string_view>,
-                    std::equal_to<std::string_view>>
-        ids;
+    using TIds = TWordCollection<std::string_view, std::less<std::string_view>, std::hash<std::string_view>,
+                                 std::equal_to<std::string_view>>;
+    TIds ids;
     std::vector<std::unique_ptr<char[]>> blocks;
     size_t blockLeft = 0;
     char* blockNext = nullptr;

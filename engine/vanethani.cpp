@@ -36,11 +36,13 @@ std::string TrimLine(const std::string& text) {
     return out;
 }
 
-void TrimLineInto(const std::string& text, std::string& out) {
-    size_t begin = 0, end = text.size();
+void TrimLineInto(const std::string& text, std::string& out) { TrimLineInto(text.data(), text.size(), out); }
+
+void TrimLineInto(const char* text, size_t size, std::string& out) {
+    size_t begin = 0, end = size;
     while (begin < end && IsTrimmed(text[begin])) ++begin;
     while (end > begin && IsTrimmed(text[end - 1])) --end;
-    out.assign(text, begin, end - begin);
+    out.assign(text + begin, end - begin);
 }
 
 TNS_VanethANI::~TNS_VanethANI() {

@@ -50,3 +50,4 @@ private:
 std::string TrimLine(const std::string& text);
 // The same into out, whose storage is reused.
 void TrimLineInto(const std::string& text, std::string& out);
+void TrimLineInto(const char* text, size_t size, std::string& out);

@@ -64,8 +64,12 @@ TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
 }
 
 unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
+    return CreateEntry(name, EntryNameHash(name));
+}
+
+unsigned TNS_VanethDictionary::CreateEntry(const std::string& name, uint32_t hash) {
     unsigned id = 0;
-    entryNames.Insert(name, &id);
+    entryNames.InsertHashed(name, hash, &id, [](const std::string& same) -> const std::string& { return same; });
     return id;
 }
 
@@ -122,9 +126,14 @@ unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
 unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCode& code) {
     if (code.Size() == 0) return 0;
     code.WrapInContext();
+    return InsertPackedWord(entry, code.bytes, WordHash(code.bytes));
+}
+
+unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash) {
+    if (wrapped.empty()) return 0;
     unsigned id = 0;
-    words.Insert(code.bytes, &id);
-    Link(entry, id, code.bytes);
+    words.Insert(wrapped, hash, &id);
+    Link(entry, id, wrapped);
     return id;
 }
 

@@ -59,11 +59,19 @@ public:
     static TVanethCodePtr Compile(const std::string& text);
 
     unsigned CreateEntry(const std::string& name);
+    // The same with the name's EntryNameHash, computed ahead.
+    unsigned CreateEntry(const std::string& name, uint32_t hash);
+    static uint32_t EntryNameHash(const std::string& name) { return TEntryNames::HashOf(name); }
     // Takes the tree over; returns its word id, 0 for a null tree.
     unsigned InsertWord(unsigned entry, TVanethCodePtr tree);
     // The same for a word in packed form (wrapped in its context here, so
     // the code is changed); 0 for empty code.
     unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
+    // The same for code already wrapped, with its WordHash computed ahead.
+    unsigned InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash);
+    static uint32_t WordHash(std::string_view wrapped) { return TPackedWordCollection::HashOf(wrapped); }
+    // Fetches what inserting a word with this hash will look at first.
+    void PrefetchWord(uint32_t hash) const { words.Prefetch(hash); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
     int ClearEntry(unsigned entry);
@@ -88,7 +96,8 @@ public:
     const TWordHolders* WordHolders(unsigned word) const;
 
     TPackedWordCollection words;
-    TWordCollection<std::string, std::less<std::string>> entryNames;
+    using TEntryNames = TWordCollection<std::string, std::less<std::string>>;
+    TEntryNames entryNames;
     std::map<unsigned, unsigned> callTargets;
 
 private:

@@ -73,7 +73,7 @@ public:
     // One word of a dictionary line, up to and including the next ",".
     TVanethCodePtr CompileWord(TVanethLexer& lexer);
     // The same in packed form, appended to out; false when the word is empty.
-    bool CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out);
+    static bool CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out);
 
     // Seeds the random source that every pick draws from.
     void SeedRandom(uint32_t seed);

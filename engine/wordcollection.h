@@ -36,7 +36,7 @@ public:
     // Id of the stored item equivalent to item; 0 when none.
     unsigned Find(const T& item) const {
         if (slots.empty()) return 0;
-        return slots[Probe(item, Spread(Hash()(item)))].id;
+        return slots[Probe(item, HashOf(item))].id;
     }
 
     // The stored item, or null for 0 or an id above the count. The address is
@@ -48,16 +48,19 @@ public:
 
     // True when the item was new; *id receives the new or existing id.
     bool Insert(const T& item, unsigned* id = nullptr) {
-        return InsertWith(item, id, [](const T& same) -> const T& { return same; });
+        return InsertHashed(item, HashOf(item), id, [](const T& same) -> const T& { return same; });
     }
 
-    // The same, but a new item is stored as keep(item) gives it: an
-    // equivalent item that may outlive the one looked up.
+    // The hash an item is filed under; it can be computed ahead, on any
+    // thread, and handed to InsertHashed and Prefetch.
+    static uint32_t HashOf(const T& item) { return Spread(Hash()(item)); }
+
+    // Insert with the item's HashOf; a new item is stored as keep(item)
+    // gives it: an equivalent item that may outlive the one looked up.
     template <typename Keep>
-    bool InsertWith(const T& item, unsigned* id, Keep keep) {
+    bool InsertHashed(const T& item, uint32_t hash, unsigned* id, Keep keep) {
         // Grown before the probe, so that the probed slot stays the one to fill.
         if ((items.size() + 1) * 4 > slots.size() * 3) Grow();
-        const uint32_t hash = Spread(Hash()(item));
         TSlot& slot = slots[Probe(item, hash)];
         if (slot.id != 0) {
             if (id) *id = slot.id;
@@ -68,6 +71,12 @@ public:
         slot.id = static_cast<unsigned>(items.size());
         if (id) *id = slot.id;
         return true;
+    }
+
+    // Asks the processor to fetch the slot an item with this hash is probed
+    // at first, so that an insert shortly after finds it in cache.
+    void Prefetch(uint32_t hash) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
     unsigned Count() const { return static_cast<unsigned>(items.size()); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dictionaryreader.h"
 #include "engine/randomsource.h"
 #include "engine/vanethani.h"
 #include "engine/vanethlexer.h"
@@ -165,8 +166,9 @@ int main(int argc, char** argv) {
 
     std::printf("dictionary load: %zu bytes, %zu entries, %zu words\n", fileSize, entries, words);
     std::printf("  baseline (read and split into lines): %.3f s\n", baseline);
-    std::printf("  load: %.3f s, ratio %.2f (target at most 5)\n", load, load / baseline);
-    std::printf("  of which reading and compiling the words without storing them: %.3f s, ratio %.2f\n", parse,
+    std::printf("  load: %.3f s, ratio %.2f (target at most 5), compiled by %u worker threads\n", load,
+                load / baseline, TDictionaryReader::WorkersFor(fileSize));
+    std::printf("  reading and compiling the words on one thread, storing nothing: %.3f s, ratio %.2f\n", parse,
                 parse / baseline);
     std::printf("  heap held after load: %.2f x file size; peak during load: %.2f x file size (target at most 4)\n",
                 static_cast<double>(heldBytes) / static_cast<double>(fileSize),

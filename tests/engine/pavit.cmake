@@ -2,6 +2,7 @@
 velmor_test(pavit_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dictionaryfile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dictionaryreader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/encipheredline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pavitconsole_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sakurahosts_test.cpp

@@ -1,0 +1,216 @@
+#include "engine/dictionaryreader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "engine/encipheredline.h"
+#include "engine/vanethani.h"
+#include "engine/vanethdictionary.h"
+#include "engine/vanethengine.h"
+#include "engine/vanethlexer.h"
+#include "engine/vanethpackedcode.h"
+
+namespace {
+
+// Bytes read at a time; a chunk holds this much and the rest of its last line.
+constexpr size_t kChunkBytes = 256 * 1024;
+// Smaller files are not worth a thread.
+constexpr uint64_t kThreadedFileSize = 1024 * 1024;
+constexpr unsigned kMostWorkers = 4;
+
+}  // namespace
+
+void TDictionaryChunk::Compile() {
+    lines.clear();
+    names.clear();
+    nameHashes.clear();
+    code.clear();
+    words.clear();
+    failure = nullptr;
+    TVanethLexer lexer("");
+    TVanethPackedCode word;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    size_t number = firstLine;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = lf ? lf : end;
+        CompileLine(p, static_cast<size_t>(lineEnd - p), number, lexer, word);
+        if (!lines.empty() && lines.back().kind == TLine::Error) break;
+        ++number;
+        p = lf ? lf + 1 : end;
+    }
+}
+
+void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer,
+                                   TVanethPackedCode& word) {
+    std::string& line = lexer.text;
+    TrimLineInto(data, size, line);
+    if (!line.empty() && line[0] == '!')
+        line = IsEncipheredLine(line) ? TrimLine(DecipherLine(line)) : std::string();
+    if (line.empty() || line[0] == '#' || line[0] == ':') return;
+    lexer.position = 0;
+
+    const size_t namesBefore = names.size();
+    auto fail = [&]() {
+        names.resize(namesBefore);
+        nameHashes.resize(namesBefore);
+        lines.push_back({TLine::Error, number, namesBefore, words.size()});
+    };
+    TLine::Kind kind;
+    if (line[0] == '[') {
+        // A match line: "[" terms separated by "," or "&" "]" ":" words.
+        lexer.position = 1;
+        while (lexer.position < line.size()) {
+            std::string term = lexer.ReadPhrase(",&]");
+            if (!term.empty()) {
+                names.push_back(std::move(term));
+                nameHashes.push_back(0);
+            }
+            lexer.position = lexer.SkipBlanks();
+            if (lexer.position >= line.size()) return fail();
+            const char c = line[lexer.position++];
+            if (c == ']') break;
+            if (c != ',' && c != '&') return fail();
+        }
+        lexer.position = lexer.SkipBlanks();
+        if (lexer.position >= line.size() || line[lexer.position] != ':') return fail();
+        ++lexer.position;
+        kind = TLine::Match;
+    } else {
+        // An entry line: names separated by "," ":" words.
+        lexer.ReadIdentifierList(names, ',');
+        if (names.size() == namesBefore) return;
+        if (lexer.position >= line.size() || line[lexer.position] != ':') return fail();
+        ++lexer.position;
+        for (size_t k = namesBefore; k < names.size(); ++k)
+            nameHashes.push_back(TNS_VanethDictionary::EntryNameHash(names[k]));
+        kind = TLine::Entry;
+    }
+    while (lexer.position < line.size()) {
+        const size_t before = lexer.position;
+        word.Clear();
+        if (!TVanethEngine::CompilePackedWord(lexer, word)) {
+            if (lexer.position == before) break;
+            continue;
+        }
+        word.WrapInContext();
+        words.push_back({code.size(), code.size() + word.Size(), TNS_VanethDictionary::WordHash(word.bytes)});
+        code += word.bytes;
+    }
+    lines.push_back({kind, number, names.size(), words.size()});
+}
+
+TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers) : in(in) {
+    // Enough chunks that every worker has one while the caller stores one
+    // and the next waits read.
+    const size_t chunks = workers == 0 ? 1 : workers + 2;
+    for (size_t i = 0; i < chunks; ++i) ring.emplace_back(new TDictionaryChunk);
+    states.assign(chunks, Free);
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: fewer workers, or none
+        }
+    }
+}
+
+TDictionaryReader::~TDictionaryReader() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    workReady.notify_all();
+    for (std::thread& t : threads) t.join();
+}
+
+unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
+    if (fileSize < kThreadedFileSize) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) return 0;
+    return std::min(cores - 1, kMostWorkers);
+}
+
+bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
+    chunk.text.swap(carry);
+    carry.clear();
+    chunk.firstLine = nextLine;
+    while (!atEnd) {
+        const size_t old = chunk.text.size();
+        chunk.text.resize(old + kChunkBytes);
+        in.read(&chunk.text[old], static_cast<std::streamsize>(kChunkBytes));
+        const size_t got = static_cast<size_t>(in.gcount());
+        chunk.text.resize(old + got);
+        if (got < kChunkBytes) atEnd = true;
+        // The carried start of a line holds no line feed, so one found is new.
+        const size_t lf = chunk.text.rfind('\n');
+        if (lf != std::string::npos) {
+            // The cut line goes to the next chunk.
+            carry.assign(chunk.text, lf + 1, std::string::npos);
+            chunk.text.resize(lf + 1);
+            break;
+        }
+    }
+    if (chunk.text.empty()) return false;
+    nextLine += static_cast<size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
+    if (chunk.text.back() != '\n') ++nextLine;
+    return true;
+}
+
+const TDictionaryChunk* TDictionaryReader::Next() {
+    if (threads.empty()) {
+        TDictionaryChunk& chunk = *ring[0];
+        if (!ReadChunk(chunk)) return nullptr;
+        chunk.Compile();
+        return &chunk;
+    }
+    std::unique_lock<std::mutex> guard(lock);
+    if (handedOut) {
+        // The chunk handed out last is stored; its place takes the next read.
+        states[head] = Free;
+        head = (head + 1) % ring.size();
+        --filled;
+        handedOut = false;
+    }
+    // At the end of the file the carried last line may still be to hand out.
+    while (filled < ring.size() && (!atEnd || !carry.empty())) {
+        const size_t slot = (head + filled) % ring.size();
+        TDictionaryChunk& chunk = *ring[slot];
+        guard.unlock();
+        const bool read = ReadChunk(chunk);
+        guard.lock();
+        if (!read) break;
+        states[slot] = Queued;
+        queue.push_back(slot);
+        ++filled;
+        workReady.notify_one();
+    }
+    if (filled == 0) return nullptr;
+    chunkDone.wait(guard, [this] { return states[head] == Done; });
+    handedOut = true;
+    TDictionaryChunk& chunk = *ring[head];
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    return &chunk;
+}
+
+void TDictionaryReader::Work() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        workReady.wait(guard, [this] { return stopping || !queue.empty(); });
+        if (stopping) return;
+        const size_t slot = queue.front();
+        queue.pop_front();
+        guard.unlock();
+        TDictionaryChunk& chunk = *ring[slot];
+        try {
+            chunk.Compile();
+        } catch (...) {
+            chunk.failure = std::current_exception();
+        }
+        guard.lock();
+        states[slot] = Done;
+        chunkDone.notify_one();
+    }
+}

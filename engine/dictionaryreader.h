@@ -1,0 +1,101 @@
+// Reading a dictionary file ahead of storing it. The file is cut into chunks
+// of whole lines, and the lines of each chunk are trimmed, deciphered and
+// compiled (entry names, match terms, words in packed form with their
+// hashes) without touching any engine; storing them, in file order, is the
+// caller's part. The chunks of a large file are compiled by worker threads
+// while the caller stores the chunks before them; a small file is read and
+// compiled on the caller's thread, one chunk at a time.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class TVanethLexer;
+class TVanethPackedCode;
+
+class TDictionaryChunk {
+public:
+    // A line that stores something or stops the load; the lines that do
+    // nothing (empty, comments, undecipherable) are not listed.
+    struct TLine {
+        enum Kind : uint8_t { Entry, Match, Error };
+        Kind kind;
+        size_t number;    // counted from 1 in the file
+        size_t namesEnd;  // the line's names or match terms end here in `names`
+        size_t wordsEnd;  // its words end here in `words`
+    };
+    struct TWord {
+        size_t begin, end;  // the word's packed code, wrapped in its context, in `code`
+        uint32_t hash;      // TNS_VanethDictionary::WordHash of it
+    };
+
+    // Input: whole lines, each ended by a line feed but perhaps the file's last.
+    std::string text;
+    size_t firstLine = 1;
+
+    // Output. Compiling stops after the first Error line.
+    std::vector<TLine> lines;
+    std::vector<std::string> names;
+    std::vector<uint32_t> nameHashes;  // TNS_VanethDictionary::EntryNameHash; 0 for match terms
+    std::string code;
+    std::vector<TWord> words;
+    // Set when compiling failed (out of memory): the caller rethrows it.
+    std::exception_ptr failure;
+
+    void Compile();
+    std::string_view Code(const TWord& word) const {
+        return std::string_view(code).substr(word.begin, word.end - word.begin);
+    }
+
+private:
+    void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer, TVanethPackedCode& word);
+};
+
+class TDictionaryReader {
+public:
+    // workers: threads that compile ahead; 0 compiles on the caller's thread.
+    TDictionaryReader(std::istream& in, unsigned workers);
+    ~TDictionaryReader();
+    TDictionaryReader(const TDictionaryReader&) = delete;
+    TDictionaryReader& operator=(const TDictionaryReader&) = delete;
+
+    // The next chunk in file order, compiled; null after the last. It stays
+    // as it is until the next call.
+    const TDictionaryChunk* Next();
+
+    // Workers worth starting for a file of this size on this machine.
+    static unsigned WorkersFor(uint64_t fileSize);
+
+private:
+    std::istream& in;
+    bool atEnd = false;
+    size_t nextLine = 1;
+    std::string carry;  // the start of a line that the last read cut
+
+    // Chunks in flight, reused in turn: ring[(head + k) % size] is the k-th
+    // chunk after the one handed out last.
+    enum State { Free, Queued, Done };
+    std::vector<std::unique_ptr<TDictionaryChunk>> ring;
+    std::vector<State> states;
+    size_t head = 0;     // the oldest chunk not yet handed out
+    size_t filled = 0;   // chunks read and not yet handed out
+    bool handedOut = false;
+
+    std::mutex lock;
+    std::condition_variable workReady, chunkDone;
+    std::deque<size_t> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+
+    bool ReadChunk(TDictionaryChunk& chunk);
+    void Work();
+};
