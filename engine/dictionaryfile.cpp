@@ -25,9 +25,6 @@ const char kSaveHeader[] =
 // reads back as it was).
 bool FitsOnLine(const std::string& name) { return name.find('\n') == std::string::npos; }
 
-// How many words ahead of the one being stored the store is asked to fetch.
-constexpr size_t kPrefetchAhead = 8;
-
 }  // namespace
 
 int TVanethEngine::LoadDictionary(const std::string& fileName) {
@@ -62,10 +59,6 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             }
             name = line.namesEnd;
             for (; word < line.wordsEnd; ++word) {
-                // The hash table slot of a word a little ahead is fetched
-                // while this one is stored.
-                if (word + kPrefetchAhead < chunk->words.size())
-                    dictionary->PrefetchWord(chunk->words[word + kPrefetchAhead].hash);
                 const TDictionaryChunk::TWord& w = chunk->words[word];
                 const unsigned id = dictionary->InsertPackedWord(firstEntry, chunk->Code(w), w.hash);
                 for (unsigned other : others) dictionary->AddWordId(other, id);

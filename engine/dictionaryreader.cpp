@@ -14,7 +14,7 @@
 namespace {
 
 // Bytes read at a time; a chunk holds this much and the rest of its last line.
-constexpr size_t kChunkBytes = 256 * 1024;
+constexpr size_t kChunkBytes = 128 * 1024;
 // Smaller files are not worth a thread.
 constexpr uint64_t kThreadedFileSize = 1024 * 1024;
 constexpr unsigned kMostWorkers = 4;

@@ -29,7 +29,6 @@ public:
     // The same with the code's HashOf, computed ahead.
     bool Insert(std::string_view packed, uint32_t hash, unsigned* id);
     static uint32_t HashOf(std::string_view packed) { return TIds::HashOf(packed); }
-    void Prefetch(uint32_t hash) const { ids.Prefetch(hash); }
     // Gives a new word its tree, already built by the caller (an equivalent
     // of its packed form), so that it is not built again.
     void KeepTree(unsigned id, TVanethCodePtr tree);

@@ -70,8 +70,6 @@ public:
     // The same for code already wrapped, with its WordHash computed ahead.
     unsigned InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash);
     static uint32_t WordHash(std::string_view wrapped) { return TPackedWordCollection::HashOf(wrapped); }
-    // Fetches what inserting a word with this hash will look at first.
-    void PrefetchWord(uint32_t hash) const { words.Prefetch(hash); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
     int ClearEntry(unsigned entry);

@@ -52,7 +52,7 @@ public:
     }
 
     // The hash an item is filed under; it can be computed ahead, on any
-    // thread, and handed to InsertHashed and Prefetch.
+    // thread, and handed to InsertHashed.
     static uint32_t HashOf(const T& item) { return Spread(Hash()(item)); }
 
     // Insert with the item's HashOf; a new item is stored as keep(item)
@@ -71,12 +71,6 @@ public:
         slot.id = static_cast<unsigned>(items.size());
         if (id) *id = slot.id;
         return true;
-    }
-
-    // Asks the processor to fetch the slot an item with this hash is probed
-    // at first, so that an insert shortly after finds it in cache.
-    void Prefetch(uint32_t hash) const {
-        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
     unsigned Count() const { return static_cast<unsigned>(items.size()); }
