@@ -1,6 +1,5 @@
 #include "engine/vanethpackedcode.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/vanethentrycall.h"
@@ -106,7 +105,8 @@ private:
                 return TVanethCodePtr(new TVanethCodeEntryCall(std::move(name)));
             }
             case TVanethCode_base::KindAndEntryCall: {
-                std::vector<std::string> names(Capped(n));
+                if (!Fits(n)) return nullptr;
+                std::vector<std::string> names(n);
                 for (auto& name : names) {
                     uint32_t length = 0;
                     if (!Number(length) || !Bytes(length, name)) return nullptr;
@@ -122,16 +122,17 @@ private:
             }
             case TVanethCode_base::KindWord: {
                 TVanethCodeList pieces;
-                if (!Children(Capped(n), pieces)) return nullptr;
+                if (!Fits(n) || !Children(n, pieces)) return nullptr;
                 return TVanethCodePtr(new TVanethCodeWord(std::move(pieces)));
             }
             case TVanethCode_base::KindInlineScriptStatement: {
                 TVanethCodeList arguments;
-                if (!Children(Capped(n), arguments)) return nullptr;
+                if (!Fits(n) || !Children(n, arguments)) return nullptr;
                 return TVanethCodePtr(new TVanethCodeInlineScriptStatement(std::move(arguments)));
             }
             case TVanethCode_base::KindInlineScript: {
-                TVanethStatementList statements(Capped(n));
+                if (!Fits(n)) return nullptr;
+                TVanethStatementList statements(n);
                 for (auto& statement : statements) {
                     if (at == end || *at != static_cast<char>(TVanethCode_base::KindInlineScriptStatement))
                         return nullptr;
@@ -159,9 +160,9 @@ private:
         return true;
     }
 
-    // A count can never exceed the bytes left (each child takes at least
-    // one), so a damaged count cannot make a huge list.
-    size_t Capped(uint32_t n) const { return std::min<size_t>(n, static_cast<size_t>(end - at)); }
+    // Each child takes at least one byte, so a count above the bytes left
+    // is damaged: it is refused before any list is made for it.
+    bool Fits(uint32_t n) const { return n <= static_cast<size_t>(end - at); }
 
     bool Children(size_t n, TVanethCodeList& out) {
         out.reserve(n);

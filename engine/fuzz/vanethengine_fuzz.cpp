@@ -1,6 +1,7 @@
 // libFuzzer target: compiles arbitrary bytes as words and scripts, checks that
 // source forms compile back to stable forms, and runs the compiled words
-// against a small dictionary the input fills.
+// against a small dictionary the input fills; the whole input is also read
+// as packed code.
 //
 // Input: lines. "=name word" adds a word to an entry; any other line is run
 // as a script text.
@@ -12,11 +13,19 @@
 
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
+#include "engine/vanethpackedcode.h"
 #include "script/vxsengine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     std::string input(reinterpret_cast<const char*>(data), size);
+    // The same bytes as packed code: damaged code must give null, never a
+    // read past the end or a runaway recursion.
+    if (TVanethCodePtr unpacked = UnpackCode(input)) {
+        TVanethPackedCode repacked;
+        PackCode(*unpacked, repacked);
+        if (input.compare(0, repacked.bytes.size(), repacked.bytes) != 0) abort();
+    }
     TVanethEngine engine;
     engine.SetDataPath("/nonexistent-fuzz-data/");
     // Loops and fan-out are bounded by a step budget, not by the language.

@@ -1,6 +1,7 @@
 #include "engine/vanethcompiler.h"
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
+#include "engine/vanethpackedcode.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,29 @@ TEST(VanethCompiler, DeepNestingStaysLiteralAndBounded) {
     EXPECT_EQ(scripts, kMaxScriptNesting);
     TVanethEngine engine;
     EXPECT_EQ(engine.RunScript(text).substr(0, 3), "$(e");
+}
+
+TEST(VanethCompiler, PackedFormIsTheTreesForm) {
+    const std::string texts[] = {
+        "", "abc", "${x}", "${12x}", "${a & b & c}", "$(echo a;echo b)", "x${a}y z", " a ", "a:b",
+        "$(if ${c} $(echo y) n)", "\"q, t\"]x", "$\x89", "${a,b", "\x82\xb1${\x82\xb2}",
+    };
+    for (const auto& text : texts) {
+        TVanethPackedCode compiled;
+        TVanethLexer lexer(text);
+        CompileWordCode(compiled, lexer, 0);
+        TVanethCodePtr tree = UnpackCode(compiled.bytes);
+        if (compiled.bytes.empty()) {
+            EXPECT_EQ(tree, nullptr) << text;
+            continue;
+        }
+        ASSERT_TRUE(tree) << text;
+        // The tree packs back to the same bytes, so equal bytes mean equal trees.
+        TVanethPackedCode repacked;
+        PackCode(*tree, repacked);
+        EXPECT_EQ(repacked.bytes, compiled.bytes) << text;
+        // Cut code gives no tree rather than a read past its end.
+        for (size_t n = 0; n < compiled.bytes.size(); ++n)
+            EXPECT_EQ(UnpackCode(compiled.bytes.data(), n), nullptr) << text << " cut at " << n;
+    }
 }
