@@ -32,69 +32,99 @@ bool IsMarkAt(const TVanethLexer& lexer, int kind, char mark) {
     return kind == TVanethLexer::Mark && lexer.text[lexer.position] == mark;
 }
 
-// Appends a run of plain texts, quoted strings and "]" to text.
-bool ReadLiteralText(std::string& text, TVanethLexer& lexer) {
-    const size_t before = text.size();
+// Writes the text of a span read from the lexer; the bytes of a plain run are
+// copied as they stand, a quoted string is unquoted straight into the code.
+void PutSpan(TVanethPackedWriter& out, const TVanethLexer& lexer, const TVanethLexer::TSpan& span) {
+    const char* from = lexer.text.data() + span.begin;
+    const size_t size = span.end - span.begin;
+    if (span.quoted)
+        out.Advance(UnquoteInto(out.Room(size), from, size));
+    else
+        out.Put(from, size);
+}
+
+// Where no substitution or literal text starts, one token stands as a text of
+// its own, after the blanks given: a mark, blanks (after a "${}") or a
+// malformed "$" sequence. A text token there, an empty quoted string or a lone
+// lead byte at the end, yields nothing.
+bool CompileToken(TVanethPackedWriter& out, TVanethLexer& lexer, const char* blanks, size_t blankSize) {
+    TVanethLexer::TSpan span;
+    lexer.ReadTokenSpan(span);
+    const size_t text = out.BeginText(TVanethCode_base::KindString);
+    out.Put(blanks, blankSize);
+    PutSpan(out, lexer, span);
+    if (out.TextSize(text) == blankSize) {
+        out.Truncate(text);
+        return false;
+    }
+    out.EndText(text);
+    return true;
+}
+
+// Reads the closing "}" of an entry call, past blanks; without it the
+// position stays on the first byte that is not blank.
+bool CloseEntryCall(TVanethLexer& lexer) {
+    lexer.position = lexer.SkipBlanks();
+    if (lexer.AtEnd() || lexer.text[lexer.position] != '}') return false;
+    ++lexer.position;
+    return true;
+}
+
+// "${" names "}" with the position past "${": one node, or none for "${}".
+// Without the closing "}" the bytes read stay text.
+void CompileEntryCall(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer, size_t opener) {
+    const char* t = lexer.text.data();
+    // One name is kept aside: it becomes a plain or temporary call. A second
+    // one makes an and-entry call of them all.
+    size_t first = 0, firstEnd = 0, b = 0, e = 0, list = 0;
+    uint32_t names = 0;
+    if (lexer.NextIdentifier('&', first, firstEnd)) {
+        names = 1;
+        while (lexer.NextIdentifier('&', b, e)) {
+            if (names == 1) {
+                list = out.BeginList(TVanethCode_base::KindAndEntryCall);
+                out.PutNumber(static_cast<uint32_t>(firstEnd - first));
+                out.Put(t + first, firstEnd - first);
+            }
+            out.PutNumber(static_cast<uint32_t>(e - b));
+            out.Put(t + b, e - b);
+            ++names;
+        }
+    }
+    if (!CloseEntryCall(lexer)) {
+        if (names > 1) out.Truncate(list);
+        out.PutText(TVanethCode_base::KindString, t + opener, lexer.position - opener);
+        ++count;
+        return;
+    }
+    if (names == 0) return;
+    ++count;
+    if (names > 1)
+        out.PatchNumber(list + 1, names);
+    else if (IsAsciiDigit(t[first]))
+        out.PutTempEntryCall(LeadingDigits(t + first, firstEnd - first));
+    else
+        out.PutText(TVanethCode_base::KindEntryCall, t + first, firstEnd - first);
+}
+
+}  // namespace
+
+bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer) {
+    const size_t mark = out.BeginText(TVanethCode_base::KindString);
+    const std::string& t = lexer.text;
     while (!lexer.AtEnd()) {
-        int kind = PeekKind(lexer);
-        if (kind == TVanethLexer::Text) {
-            lexer.ReadTextInto(text);
-        } else if (IsMarkAt(lexer, kind, ']')) {
-            text += ']';
+        const char c = t[lexer.position];
+        // Plain texts and quoted strings; every other stopper but "]" ends the node.
+        if (!TVanethLexer::IsWordStopper(c) || c == '"') {
+            PutSpan(out, lexer, lexer.ReadTextSpan());
+        } else if (c == ']') {
+            out.Put(']');
             ++lexer.position;
         } else {
             break;
         }
     }
-    return text.size() > before;
-}
-
-// "${" names "}" with the position past "${": one node, or none for "${}".
-// Without the closing "}" the bytes read stay text.
-void CompileEntryCall(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer, size_t opener) {
-    // Written as an and-entry call; one name becomes a plain or temporary call.
-    const size_t mark = out.BeginList(TVanethCode_base::KindAndEntryCall);
-    uint32_t names = 0;
-    size_t b = 0, e = 0;
-    while (lexer.NextIdentifier('&', b, e)) {
-        out.AppendNumber(static_cast<uint32_t>(e - b));
-        out.bytes.append(lexer.text, b, e - b);
-        ++names;
-    }
-    lexer.position = lexer.SkipBlanks();
-    if (lexer.AtEnd() || lexer.text[lexer.position] != '}') {
-        out.Truncate(mark);
-        out.AppendText(TVanethCode_base::KindString, lexer.text.data() + opener, lexer.position - opener);
-        ++count;
-        return;
-    }
-    ++lexer.position;
-    if (names == 0) {
-        out.Truncate(mark);
-        return;
-    }
-    ++count;
-    if (names > 1) {
-        out.PatchNumber(mark + 1, names);
-        return;
-    }
-    const size_t name = mark + 1 + 4 + 4;  // kind, count, the name's length
-    if (IsAsciiDigit(out.bytes[name])) {
-        const uint32_t index = LeadingDigits(out.bytes.data() + name, out.bytes.size() - name);
-        out.Truncate(mark);
-        out.AppendTempEntryCall(index);
-    } else {
-        // The name's length and bytes follow the kind directly.
-        out.bytes.erase(mark + 1, 4);
-        out.bytes[mark] = static_cast<char>(TVanethCode_base::KindEntryCall);
-    }
-}
-
-}  // namespace
-
-bool CompileLiteral(TVanethPackedCode& out, TVanethLexer& lexer) {
-    const size_t mark = out.BeginText(TVanethCode_base::KindString);
-    if (!ReadLiteralText(out.bytes, lexer)) {
+    if (out.TextSize(mark) == 0) {
         out.Truncate(mark);
         return false;
     }
@@ -102,7 +132,7 @@ bool CompileLiteral(TVanethPackedCode& out, TVanethLexer& lexer) {
     return true;
 }
 
-bool CompileSubstitution(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer) {
+bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer) {
     const uint32_t before = count;
     while (!lexer.AtEnd()) {
         const size_t p = lexer.position;
@@ -112,7 +142,7 @@ bool CompileSubstitution(TVanethPackedCode& out, uint32_t& count, TVanethLexer& 
             CompileEntryCall(out, count, lexer, p);
         } else if (kind == TVanethLexer::ScriptOpener) {
             if (!CompileInlineScript(out, lexer))
-                out.AppendText(TVanethCode_base::KindString, lexer.text.data() + p, lexer.position - p);
+                out.PutText(TVanethCode_base::KindString, lexer.text.data() + p, lexer.position - p);
             ++count;
         } else if (kind == TVanethLexer::Blanks) {
             break;
@@ -127,8 +157,9 @@ bool CompileSubstitution(TVanethPackedCode& out, uint32_t& count, TVanethLexer& 
     return count > before;
 }
 
-bool CompileWordPieces(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer, char terminator) {
+bool CompileWordPieces(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer, char terminator) {
     const uint32_t before = count;
+    const char* t = lexer.text.data();
     // Blanks read last and not yet written: they go before the next piece.
     size_t pendingBegin = 0, pendingEnd = 0;
     while (!lexer.AtEnd()) {
@@ -143,38 +174,29 @@ bool CompileWordPieces(TVanethPackedCode& out, uint32_t& count, TVanethLexer& le
             pendingEnd = lexer.position = lexer.SkipBlanks();
             continue;
         }
-        // The substitution goes straight into out; pending blanks go before it
-        // as a text of their own.
+        // Pending blanks go before a substitution as a text of their own, and
+        // are taken back when it yields nothing: then they join the token that
+        // follows.
         const size_t mark = out.Size();
+        const size_t blanks = pendingEnd - pendingBegin;
+        if (blanks != 0) out.PutText(TVanethCode_base::KindString, t + pendingBegin, blanks);
         if (CompileSubstitution(out, count, lexer)) {
-            if (pendingEnd > pendingBegin) {
-                TVanethPackedCode blanks;
-                blanks.AppendText(TVanethCode_base::KindString, lexer.text.data() + pendingBegin,
-                                  pendingEnd - pendingBegin);
-                out.bytes.insert(mark, blanks.bytes);
-                ++count;
-                pendingBegin = pendingEnd = 0;
-            }
+            if (blanks != 0) ++count;
         } else {
-            TVanethLexer::TToken token = lexer.ReadToken();
-            if (!token.text.empty()) {
-                const size_t text = out.BeginText(TVanethCode_base::KindString);
-                out.bytes.append(lexer.text, pendingBegin, pendingEnd - pendingBegin);
-                out.bytes += token.text;
-                out.EndText(text);
-                ++count;
-                pendingBegin = pendingEnd = 0;
-            }
+            out.Truncate(mark);
+            if (!CompileToken(out, lexer, t + pendingBegin, blanks)) continue;
+            ++count;
         }
+        pendingBegin = pendingEnd = 0;
     }
     if (pendingEnd > pendingBegin && terminator == 0) {
-        out.AppendText(TVanethCode_base::KindString, lexer.text.data() + pendingBegin, pendingEnd - pendingBegin);
+        out.PutText(TVanethCode_base::KindString, t + pendingBegin, pendingEnd - pendingBegin);
         ++count;
     }
     return count > before;
 }
 
-bool CompileInlineScript(TVanethPackedCode& out, TVanethLexer& lexer) {
+bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer) {
     if (PeekKind(lexer) != TVanethLexer::ScriptOpener) return false;
     lexer.position += 2;
     // Past the nesting limit the opener is consumed and stays literal text.
@@ -195,7 +217,7 @@ bool CompileInlineScript(TVanethPackedCode& out, TVanethLexer& lexer) {
     return statements != 0;
 }
 
-bool CompileStatement(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer) {
+bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer) {
     const uint32_t before = count;
     // Each argument is written as a word and ends up as its only piece when
     // it has one.
@@ -221,20 +243,15 @@ bool CompileStatement(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lex
             pieces = 0;
             continue;
         }
-        if (!CompileSubstitution(out, pieces, lexer)) {
-            TVanethLexer::TToken token = lexer.ReadToken();
-            if (!token.text.empty()) {
-                out.AppendText(TVanethCode_base::KindString, token.text);
-                ++pieces;
-            }
-        }
+        if (!CompileSubstitution(out, pieces, lexer) && CompileToken(out, lexer, nullptr, 0)) ++pieces;
     }
     out.EndList(argument, pieces, true);
     if (pieces != 0) ++count;
     return semicolon && count > before;
 }
 
-bool CompileWordCode(TVanethPackedCode& out, TVanethLexer& lexer, char terminator) {
+bool CompileWordCode(TVanethPackedCode& code, TVanethLexer& lexer, char terminator) {
+    TVanethPackedWriter out(code);
     const size_t word = out.BeginList(TVanethCode_base::KindWord);
     uint32_t pieces = 0;
     CompileWordPieces(out, pieces, lexer, terminator);

@@ -13,20 +13,21 @@
 // without bound.
 constexpr unsigned kMaxScriptNesting = 64;
 
-// Each function appends nodes to out and adds their number to count; the
-// result is whether it appended any.
+// Each step writes nodes to out and adds their number to count; the result
+// is whether it wrote any.
 
 // The pieces of one word up to the terminator (consumed; 0 = none). Blanks
 // before a terminator are dropped; without one, trailing blanks are kept.
-bool CompileWordPieces(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer, char terminator);
+bool CompileWordPieces(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer, char terminator);
 // A run of adjacent substitutions and literal texts.
-bool CompileSubstitution(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer);
+bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer);
 // One text node of plain texts, quoted strings and "]".
-bool CompileLiteral(TVanethPackedCode& out, TVanethLexer& lexer);
+bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer);
 // One inline-script node, "$(" to ")"; nothing and false when it holds no statement.
-bool CompileInlineScript(TVanethPackedCode& out, TVanethLexer& lexer);
+bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer);
 // The arguments of one statement; true only when it ended with ";" and has one.
-bool CompileStatement(TVanethPackedCode& out, uint32_t& count, TVanethLexer& lexer);
+bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer);
 
-// A whole word as one node: nothing, its only piece, or a word node of its pieces.
+// A whole word as one node appended to out: nothing, its only piece, or a
+// word node of its pieces.
 bool CompileWordCode(TVanethPackedCode& out, TVanethLexer& lexer, char terminator);

@@ -1,10 +1,6 @@
 #include "engine/vanethlexer.h"
 
-size_t TVanethLexer::SkipBlanks() const {
-    size_t p = position;
-    while (p < text.size() && IsBlank(text[p])) ++p;
-    return p;
-}
+#include <algorithm>
 
 size_t TVanethLexer::ScanQuoted(char quote) const {
     size_t p = position;
@@ -65,70 +61,75 @@ bool TVanethLexer::NextIdentifier(char separator, size_t& begin, size_t& end) {
 
 TVanethLexer::TToken TVanethLexer::ReadToken() {
     TToken token;
-    size_t start = position;
-    if (position >= text.size()) return token;
-    char c = text[position];
-    if (c == '$') {
-        ++position;
-        bool malformed = true;
-        if (position < text.size()) {
-            char next = text[position];
-            ++position;
-            if ((next == '{' || next == '(') && position < text.size()) {
-                token.kind = next == '{' ? EntryCallOpener : ScriptOpener;
-                token.text = next == '{' ? "${" : "$(";
-                malformed = false;
-            }
-        }
-        if (malformed) {
-            token.kind = End;
-            token.text = text.substr(start, position - start);
-        }
-        return token;
-    }
-    if (IsMark(c)) {
-        token.kind = Mark;
-        token.text.assign(1, c);
-        ++position;
-        return token;
-    }
-    if (IsBlank(c)) {
-        size_t e = SkipBlanks();
-        token.kind = Blanks;
-        token.text = text.substr(position, e - position);
-        position = e;
-        return token;
-    }
-    token.kind = Text;
-    ReadTextInto(token.text);
+    TSpan span;
+    token.kind = ReadTokenSpan(span);
+    AppendSpan(token.text, span);
     return token;
 }
 
-void TVanethLexer::ReadTextInto(std::string& out) {
+int TVanethLexer::ReadTokenSpan(TSpan& span) {
+    span = TSpan();
+    span.begin = span.end = position;
+    if (position >= text.size()) return End;
+    const char c = text[position];
+    if (c == '$') {
+        // "${" and "$(" open only with something after them; otherwise the
+        // "$" and the byte after it are a malformed sequence kept as it stands.
+        int kind = End;
+        if (position + 2 < text.size() && (text[position + 1] == '{' || text[position + 1] == '('))
+            kind = text[position + 1] == '{' ? EntryCallOpener : ScriptOpener;
+        span.end = position = std::min(position + 2, text.size());
+        return kind;
+    }
+    if (IsMark(c)) {
+        span.end = ++position;
+        return Mark;
+    }
+    if (IsBlank(c)) {
+        span.end = position = SkipBlanks();
+        return Blanks;
+    }
+    span = ReadTextSpan();
+    return Text;
+}
+
+TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {
+    TSpan span;
+    span.begin = position;
     if (position < text.size() && text[position] == '"') {
-        size_t e = ScanQuoted('"');
-        AppendUnquoted(out, text.data() + position, e - position);
-        position = e;
-        return;
+        span.end = position = ScanQuoted('"');
+        span.quoted = true;
+        return span;
     }
     const char* t = text.data();
     const size_t n = text.size();
-    size_t run = position, p = position;
+    size_t p = position;
     while (p < n) {
         const uint8_t k = VanethByteClass(t[p]);
-        if (k & kVanethStopper) break;
-        if (!(k & kVanethLead)) {
+        if (!(k & (kVanethStopper | kVanethLead))) {
             ++p;
+        } else if (k & kVanethStopper) {
+            break;
         } else if (p + 1 < n) {
             p += 2;
         } else {
             // A lone lead byte at the very end is dropped.
-            out.append(t + run, p - run);
-            run = ++p;
+            span.end = p;
+            position = n;
+            return span;
         }
     }
-    out.append(t + run, p - run);
-    position = p;
+    span.end = position = p;
+    return span;
+}
+
+void TVanethLexer::ReadTextInto(std::string& out) { AppendSpan(out, ReadTextSpan()); }
+
+void TVanethLexer::AppendSpan(std::string& out, const TSpan& span) const {
+    if (span.quoted)
+        AppendUnquoted(out, text.data() + span.begin, span.end - span.begin);
+    else
+        out.append(text, span.begin, span.end - span.begin);
 }
 
 std::string TVanethLexer::ReadPhrase(const std::string& delimiters) {
@@ -160,22 +161,28 @@ std::string Unquote(const std::string& t) {
 }
 
 void AppendUnquoted(std::string& out, const char* t, size_t size) {
-    if (size == 0) return;
-    char q = t[0];
+    const size_t before = out.size();
+    out.resize(before + size);
+    out.resize(before + UnquoteInto(&out[before], t, size));
+}
+
+size_t UnquoteInto(char* out, const char* t, size_t size) {
+    if (size == 0) return 0;
+    char* o = out;
+    const char q = t[0];
     size_t i = 1;
     while (i < size && t[i] != q) {
         if (t[i] == '\\' && i + 1 < size) {
             // A backslash keeps the character after it from ending the string;
             // it is dropped only before the quote itself.
-            if (t[i + 1] != q) out.push_back('\\');
+            if (t[i + 1] != q) *o++ = '\\';
             ++i;
         }
-        if (IsVanethLeadByte(t[i]) && i + 1 < size) {
-            out.append(t + i, 2);
-            i += 2;
-        } else {
-            out.push_back(t[i]);
-            i += 1;
-        }
+        *o++ = t[i];
+        // The trail byte of a double-byte character is copied with it, even
+        // when it equals the quote or a backslash.
+        if (IsVanethLeadByte(t[i]) && i + 1 < size) *o++ = t[++i];
+        ++i;
     }
+    return static_cast<size_t>(o - out);
 }

@@ -47,6 +47,13 @@ public:
         int kind = End;
         std::string text;
     };
+    // Where the text of a token lies in the source: its bytes as they stand,
+    // or a quoted string, quotes included, still to be unquoted.
+    struct TSpan {
+        size_t begin = 0;
+        size_t end = 0;
+        bool quoted = false;
+    };
 
     explicit TVanethLexer(std::string source, size_t start = 0)
         : text(std::move(source)), position(start) {}
@@ -54,7 +61,11 @@ public:
     bool AtEnd() const { return position >= text.size(); }
 
     // First position at or after the current one that is neither blank nor tab.
-    size_t SkipBlanks() const;
+    size_t SkipBlanks() const {
+        size_t p = position;
+        while (p < text.size() && IsBlank(text[p])) ++p;
+        return p;
+    }
     // End of the quoted span that starts at the position (the position when none does).
     size_t ScanQuoted(char quote) const;
     // End of the identifier that starts at the position (the position when none does).
@@ -65,9 +76,16 @@ public:
     // span, or false with the position at the first byte that is neither.
     bool NextIdentifier(char separator, size_t& begin, size_t& end);
     TToken ReadToken();
-    // Appends the text of the text token at the position (a plain run, or a
-    // quoted string unquoted) and moves past it.
+    // The kind of the token at the position and where its text lies; moves
+    // past it. Reads what ReadToken reads without copying it.
+    int ReadTokenSpan(TSpan& span);
+    // The text of the text token at the position (a plain run, or a quoted
+    // string); moves past it.
+    TSpan ReadTextSpan();
+    // Appends the text of the text token at the position, unquoted, and moves past it.
     void ReadTextInto(std::string& out);
+    // The text of a span read from this lexer, unquoted, appended to out.
+    void AppendSpan(std::string& out, const TSpan& span) const;
     // A phrase up to one of the delimiters or an entry-call opener; blanks at
     // both ends dropped, inner blanks kept, quoted strings unquoted.
     std::string ReadPhrase(const std::string& delimiters = ",");
@@ -87,3 +105,6 @@ public:
 std::string Unquote(const std::string& quoted);
 // The same for the quoted string of size bytes at data, appended to out.
 void AppendUnquoted(std::string& out, const char* data, size_t size);
+// The same written to out, which has room for size bytes (the contents are
+// never longer than the quoted string); returns the bytes written.
+size_t UnquoteInto(char* out, const char* data, size_t size);

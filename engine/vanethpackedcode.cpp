@@ -1,40 +1,17 @@
 #include "engine/vanethpackedcode.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/vanethentrycall.h"
 
-size_t TVanethPackedCode::BeginList(TVanethCode_base::Kind kind) {
-    const size_t mark = bytes.size();
-    bytes.push_back(static_cast<char>(kind));
-    AppendNumber(0);
-    return mark;
-}
-
-void TVanethPackedCode::EndList(size_t mark, uint32_t count, bool collapse) {
-    if (count == 0)
-        bytes.resize(mark);
-    else if (count == 1 && collapse)
-        bytes.erase(mark, kHeaderSize);
-    else
-        PatchNumber(mark + 1, count);
-}
-
-size_t TVanethPackedCode::BeginText(TVanethCode_base::Kind kind) { return BeginList(kind); }
-
-void TVanethPackedCode::EndText(size_t mark) {
-    PatchNumber(mark + 1, static_cast<uint32_t>(bytes.size() - mark - kHeaderSize));
-}
-
-void TVanethPackedCode::AppendText(TVanethCode_base::Kind kind, const char* data, size_t size) {
-    bytes.push_back(static_cast<char>(kind));
-    AppendNumber(static_cast<uint32_t>(size));
-    bytes.append(data, size);
-}
-
-void TVanethPackedCode::AppendTempEntryCall(uint32_t index) {
-    bytes.push_back(static_cast<char>(TVanethCode_base::KindTempEntryCall));
-    AppendNumber(index);
+void TVanethPackedWriter::Grow(size_t n) {
+    // Steps double, so that a long word takes few of them, and start at a
+    // size most words fit in; growing within the string's capacity costs no
+    // allocation, so a code reused from word to word soon grows no more.
+    bytes.resize(std::max({used + n, 2 * bytes.size(), used + 64}));
+    data = &bytes[0];
+    limit = bytes.size();
 }
 
 void TVanethPackedCode::WrapInContext() {
@@ -48,16 +25,6 @@ void TVanethPackedCode::WrapInContext() {
         default:
             break;
     }
-}
-
-void TVanethPackedCode::AppendNumber(uint32_t value) {
-    const char b[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                       static_cast<char>(value >> 24)};
-    bytes.append(b, 4);
-}
-
-void TVanethPackedCode::PatchNumber(size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
 }
 
 uint32_t TVanethPackedCode::ReadNumber(const char* at) {
@@ -175,44 +142,41 @@ private:
     }
 };
 
+void Pack(const TVanethCode_base& tree, TVanethPackedWriter& out);
+
 template <typename List>
-void PackChildren(TVanethCode_base::Kind kind, const List& children, TVanethPackedCode& out) {
-    out.bytes.push_back(static_cast<char>(kind));
-    out.AppendNumber(static_cast<uint32_t>(children.size()));
-    for (const auto& child : children) PackCode(*child, out);
+void PackChildren(TVanethCode_base::Kind kind, const List& children, TVanethPackedWriter& out) {
+    out.PutHeader(kind, static_cast<uint32_t>(children.size()));
+    for (const auto& child : children) Pack(*child, out);
 }
 
-}  // namespace
-
-TVanethCodePtr UnpackCode(const char* data, size_t size) {
-    TUnpacker unpacker(data, size);
-    return unpacker.Node();
-}
-
-void PackCode(const TVanethCode_base& tree, TVanethPackedCode& out) {
+void Pack(const TVanethCode_base& tree, TVanethPackedWriter& out) {
     switch (tree.GetKind()) {
-        case TVanethCode_base::KindString:
-            out.AppendText(TVanethCode_base::KindString, static_cast<const TVanethCodeString&>(tree).text);
+        case TVanethCode_base::KindString: {
+            const std::string& text = static_cast<const TVanethCodeString&>(tree).text;
+            out.PutText(TVanethCode_base::KindString, text.data(), text.size());
             break;
-        case TVanethCode_base::KindEntryCall:
-            out.AppendText(TVanethCode_base::KindEntryCall, static_cast<const TVanethCodeEntryCall&>(tree).name);
+        }
+        case TVanethCode_base::KindEntryCall: {
+            const std::string& name = static_cast<const TVanethCodeEntryCall&>(tree).name;
+            out.PutText(TVanethCode_base::KindEntryCall, name.data(), name.size());
             break;
+        }
         case TVanethCode_base::KindAndEntryCall: {
             const auto& names = static_cast<const TVanethCodeAndEntryCall&>(tree).names;
-            out.bytes.push_back(static_cast<char>(TVanethCode_base::KindAndEntryCall));
-            out.AppendNumber(static_cast<uint32_t>(names.size()));
+            out.PutHeader(TVanethCode_base::KindAndEntryCall, static_cast<uint32_t>(names.size()));
             for (const auto& name : names) {
-                out.AppendNumber(static_cast<uint32_t>(name.size()));
-                out.bytes += name;
+                out.PutNumber(static_cast<uint32_t>(name.size()));
+                out.Put(name.data(), name.size());
             }
             break;
         }
         case TVanethCode_base::KindTempEntryCall:
-            out.AppendTempEntryCall(static_cast<const TVanethCodeTempEntryCall&>(tree).index);
+            out.PutTempEntryCall(static_cast<const TVanethCodeTempEntryCall&>(tree).index);
             break;
         case TVanethCode_base::KindContext:
-            out.bytes.push_back(static_cast<char>(TVanethCode_base::KindContext));
-            PackCode(*static_cast<const TVanethCodeContext&>(tree).inner, out);
+            out.Put(static_cast<char>(TVanethCode_base::KindContext));
+            Pack(*static_cast<const TVanethCodeContext&>(tree).inner, out);
             break;
         case TVanethCode_base::KindWord:
             PackChildren(TVanethCode_base::KindWord, static_cast<const TVanethCodeWord&>(tree).pieces, out);
@@ -226,4 +190,16 @@ void PackCode(const TVanethCode_base& tree, TVanethPackedCode& out) {
                          static_cast<const TVanethCodeInlineScriptStatement&>(tree).arguments, out);
             break;
     }
+}
+
+}  // namespace
+
+TVanethCodePtr UnpackCode(const char* data, size_t size) {
+    TUnpacker unpacker(data, size);
+    return unpacker.Node();
+}
+
+void PackCode(const TVanethCode_base& tree, TVanethPackedCode& out) {
+    TVanethPackedWriter writer(out);
+    Pack(tree, writer);
 }

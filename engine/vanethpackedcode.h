@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/vanethcode.h"
@@ -26,38 +27,110 @@ public:
 
     size_t Size() const { return bytes.size(); }
     void Clear() { bytes.clear(); }
-    void Truncate(size_t size) { bytes.resize(size); }
     // The kind of the node that starts at the offset.
     TVanethCode_base::Kind KindAt(size_t offset) const {
         return static_cast<TVanethCode_base::Kind>(static_cast<unsigned char>(bytes[offset]));
     }
-
-    // A node with a list of children: the header now, the count when the
-    // children are written. Returns the header's offset.
-    size_t BeginList(TVanethCode_base::Kind kind);
-    // Ends the list at the offset with count children: with none the node is
-    // removed; with one and collapse set, the child takes the node's place.
-    void EndList(size_t mark, uint32_t count, bool collapse);
-
-    // A node holding bytes, written in pieces: the header now, the length
-    // when the bytes are appended. Returns the header's offset.
-    size_t BeginText(TVanethCode_base::Kind kind);
-    void EndText(size_t mark);
-    void AppendText(TVanethCode_base::Kind kind, const char* data, size_t size);
-    void AppendText(TVanethCode_base::Kind kind, const std::string& text) {
-        AppendText(kind, text.data(), text.size());
-    }
-    void AppendTempEntryCall(uint32_t index);
     // Puts the whole code inside a context node when its top node is a word,
     // an inline script or a statement, as a stored or run tree is.
     void WrapInContext();
 
-    void AppendNumber(uint32_t value);
-    void PatchNumber(size_t offset, uint32_t value);
+    static void StoreNumber(char* at, uint32_t value) {
+        at[0] = static_cast<char>(value);
+        at[1] = static_cast<char>(value >> 8);
+        at[2] = static_cast<char>(value >> 16);
+        at[3] = static_cast<char>(value >> 24);
+    }
     static uint32_t ReadNumber(const char* at);
 
     // Bytes of a header: the kind and one number.
     static constexpr size_t kHeaderSize = 5;
+};
+
+// Writes nodes onto the end of a packed code. A word is written in many small
+// pieces, so the code's string is grown ahead in steps and written through a
+// cursor, and cut to what was written when the writer goes. The code's bytes
+// must not be used otherwise while a writer is open on them.
+class TVanethPackedWriter {
+public:
+    explicit TVanethPackedWriter(TVanethPackedCode& code)
+        : bytes(code.bytes), data(&code.bytes[0]), used(code.bytes.size()), limit(code.bytes.size()) {}
+    ~TVanethPackedWriter() { bytes.resize(used); }
+    TVanethPackedWriter(const TVanethPackedWriter&) = delete;
+    TVanethPackedWriter& operator=(const TVanethPackedWriter&) = delete;
+
+    // Offsets count from the start of the code, bytes written before the writer included.
+    size_t Size() const { return used; }
+    void Truncate(size_t size) { used = size; }
+
+    // Room for n more bytes at the end; Advance then keeps what was written there.
+    char* Room(size_t n) {
+        if (n > limit - used) Grow(n);
+        return data + used;
+    }
+    void Advance(size_t n) { used += n; }
+
+    void Put(char c) {
+        *Room(1) = c;
+        ++used;
+    }
+    void Put(const char* from, size_t n) {
+        if (n == 0) return;
+        std::memcpy(Room(n), from, n);
+        used += n;
+    }
+    void PutNumber(uint32_t value) {
+        TVanethPackedCode::StoreNumber(Room(4), value);
+        used += 4;
+    }
+    void PatchNumber(size_t offset, uint32_t value) { TVanethPackedCode::StoreNumber(data + offset, value); }
+    void PutHeader(TVanethCode_base::Kind kind, uint32_t number) {
+        char* at = Room(TVanethPackedCode::kHeaderSize);
+        at[0] = static_cast<char>(kind);
+        TVanethPackedCode::StoreNumber(at + 1, number);
+        used += TVanethPackedCode::kHeaderSize;
+    }
+
+    void PutText(TVanethCode_base::Kind kind, const char* from, size_t n) {
+        PutHeader(kind, static_cast<uint32_t>(n));
+        Put(from, n);
+    }
+    void PutTempEntryCall(uint32_t index) { PutHeader(TVanethCode_base::KindTempEntryCall, index); }
+
+    // A node with a list of children: the header now, the count when the
+    // children are written. Returns the header's offset.
+    size_t BeginList(TVanethCode_base::Kind kind) {
+        const size_t mark = used;
+        PutHeader(kind, 0);
+        return mark;
+    }
+    // Ends the list at the offset with count children: with none the node is
+    // removed; with one and collapse set, the child takes the node's place.
+    void EndList(size_t mark, uint32_t count, bool collapse) {
+        if (count == 0) {
+            used = mark;
+        } else if (count == 1 && collapse) {
+            const size_t child = mark + TVanethPackedCode::kHeaderSize;
+            std::memmove(data + mark, data + child, used - child);
+            used -= TVanethPackedCode::kHeaderSize;
+        } else {
+            PatchNumber(mark + 1, count);
+        }
+    }
+    // A node holding bytes, written in pieces: the header now, the length
+    // when the bytes are written. Returns the header's offset.
+    size_t BeginText(TVanethCode_base::Kind kind) { return BeginList(kind); }
+    // The length of the bytes written since BeginText.
+    size_t TextSize(size_t mark) const { return used - mark - TVanethPackedCode::kHeaderSize; }
+    void EndText(size_t mark) { PatchNumber(mark + 1, static_cast<uint32_t>(TextSize(mark))); }
+
+private:
+    std::string& bytes;
+    char* data;
+    size_t used;
+    size_t limit;
+
+    void Grow(size_t n);
 };
 
 // The tree of packed code (one whole node); null for empty or cut-off code.
