@@ -93,36 +93,6 @@ int TVanethLexer::ReadTokenSpan(TSpan& span) {
     return Text;
 }
 
-TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {
-    TSpan span;
-    span.begin = position;
-    if (position < text.size() && text[position] == '"') {
-        span.end = position = ScanQuoted('"');
-        span.quoted = true;
-        return span;
-    }
-    const char* t = text.data();
-    const size_t n = text.size();
-    size_t p = position;
-    while (p < n) {
-        const uint8_t k = VanethByteClass(t[p]);
-        if (!(k & (kVanethStopper | kVanethLead))) {
-            ++p;
-        } else if (k & kVanethStopper) {
-            break;
-        } else if (p + 1 < n) {
-            p += 2;
-        } else {
-            // A lone lead byte at the very end is dropped.
-            span.end = p;
-            position = n;
-            return span;
-        }
-    }
-    span.end = position = p;
-    return span;
-}
-
 void TVanethLexer::ReadTextInto(std::string& out) { AppendSpan(out, ReadTextSpan()); }
 
 void TVanethLexer::AppendSpan(std::string& out, const TSpan& span) const {

@@ -80,7 +80,7 @@ public:
     // past it. Reads what ReadToken reads without copying it.
     int ReadTokenSpan(TSpan& span);
     // The text of the text token at the position (a plain run, or a quoted
-    // string); moves past it.
+    // string); moves past it. Inline: the compiler reads most of a word by it.
     TSpan ReadTextSpan();
     // Appends the text of the text token at the position, unquoted, and moves past it.
     void ReadTextInto(std::string& out);
@@ -99,6 +99,36 @@ public:
     // How many "$(" the compiler is inside while it reads this text.
     unsigned scriptNesting = 0;
 };
+
+inline TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {
+    TSpan span;
+    span.begin = position;
+    if (position < text.size() && text[position] == '"') {
+        span.end = position = ScanQuoted('"');
+        span.quoted = true;
+        return span;
+    }
+    const char* t = text.data();
+    const size_t n = text.size();
+    size_t p = position;
+    while (p < n) {
+        const uint8_t k = VanethByteClass(t[p]);
+        if (!(k & (kVanethStopper | kVanethLead))) {
+            ++p;
+        } else if (k & kVanethStopper) {
+            break;
+        } else if (p + 1 < n) {
+            p += 2;
+        } else {
+            // A lone lead byte at the very end is dropped.
+            span.end = p;
+            position = n;
+            return span;
+        }
+    }
+    span.end = position = p;
+    return span;
+}
 
 // The contents of a quoted string without its quotes; a backslash before the
 // quote byte is dropped, every other backslash stays.

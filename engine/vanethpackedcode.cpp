@@ -9,7 +9,7 @@ void TVanethPackedWriter::Grow(size_t n) {
     // Steps double, so that a long word takes few of them, and start at a
     // size most words fit in; growing within the string's capacity costs no
     // allocation, so a code reused from word to word soon grows no more.
-    bytes.resize(std::max({used + n, 2 * bytes.size(), used + 64}));
+    bytes.resize(std::max({used + n, 2 * bytes.size(), used + 256}));
     data = &bytes[0];
     limit = bytes.size();
 }

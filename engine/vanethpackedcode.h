@@ -75,8 +75,7 @@ public:
         ++used;
     }
     void Put(const char* from, size_t n) {
-        if (n == 0) return;
-        std::memcpy(Room(n), from, n);
+        CopySmall(Room(n), from, n);
         used += n;
     }
     void PutNumber(uint32_t value) {
@@ -123,6 +122,28 @@ public:
     // The length of the bytes written since BeginText.
     size_t TextSize(size_t mark) const { return used - mark - TVanethPackedCode::kHeaderSize; }
     void EndText(size_t mark) { PatchNumber(mark + 1, static_cast<uint32_t>(TextSize(mark))); }
+
+    // Most pieces of a word are a few bytes long: copied inline they cost
+    // less than a call.
+    static void CopySmall(char* to, const char* from, size_t n) {
+        if (n >= 8 && n <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n < 4) {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
 
 private:
     std::string& bytes;
