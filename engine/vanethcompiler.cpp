@@ -80,7 +80,8 @@ void CompileEntryCall(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
     uint32_t names = 0;
     if (lexer.NextIdentifier('&', first, firstEnd)) {
         names = 1;
-        while (lexer.NextIdentifier('&', b, e)) {
+        // Most calls hold one name and close right after it.
+        while (!lexer.AtEnd() && lexer.text[lexer.position] != '}' && lexer.NextIdentifier('&', b, e)) {
             if (names == 1) {
                 list = out.BeginList(TVanethCode_base::KindAndEntryCall);
                 out.PutNumber(static_cast<uint32_t>(firstEnd - first));
@@ -144,14 +145,15 @@ bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer
             if (!CompileInlineScript(out, lexer))
                 out.PutText(TVanethCode_base::KindString, lexer.text.data() + p, lexer.position - p);
             ++count;
-        } else if (kind == TVanethLexer::Blanks) {
-            break;
-        } else {
+        } else if (kind == TVanethLexer::Text || IsMarkAt(lexer, kind, ']')) {
             if (!CompileLiteral(out, lexer)) {
                 lexer.position = p;
                 break;
             }
             ++count;
+        } else {
+            // Blanks, another mark or a malformed "$" end the run.
+            break;
         }
     }
     return count > before;
@@ -251,10 +253,14 @@ bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
 }
 
 bool CompileWordCode(TVanethPackedCode& code, TVanethLexer& lexer, char terminator) {
-    TVanethPackedWriter out(code);
+    // The word is written in the lexer's workspace, whose size stays from
+    // word to word, and copied out in one piece: growing the code's own
+    // string for it and cutting it again would cost more than the copy.
+    TVanethPackedWriter out(lexer.workspace, 0);
     const size_t word = out.BeginList(TVanethCode_base::KindWord);
     uint32_t pieces = 0;
     CompileWordPieces(out, pieces, lexer, terminator);
     out.EndList(word, pieces, true);
+    code.bytes.append(out.Data(), out.Size());
     return pieces != 0;
 }

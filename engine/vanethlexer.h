@@ -98,6 +98,9 @@ public:
     size_t position;
     // How many "$(" the compiler is inside while it reads this text.
     unsigned scriptNesting = 0;
+    // Where the compiler writes the code of a word before it copies it out;
+    // kept with the text so that one buffer serves every word of a file.
+    std::string workspace;
 };
 
 inline TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {

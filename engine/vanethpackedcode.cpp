@@ -6,12 +6,11 @@
 #include "engine/vanethentrycall.h"
 
 void TVanethPackedWriter::Grow(size_t n) {
-    // Steps double, so that a long word takes few of them, and start at a
-    // size most words fit in; growing within the string's capacity costs no
-    // allocation, so a code reused from word to word soon grows no more.
-    bytes.resize(std::max({used + n, 2 * bytes.size(), used + 256}));
-    data = &bytes[0];
-    limit = bytes.size();
+    // Steps double, so that a long word takes few of them, and the first is
+    // one most words fit in.
+    buffer.resize(std::max({used + n, 2 * buffer.size(), used + 256}));
+    data = &buffer[0];
+    limit = buffer.size();
 }
 
 void TVanethPackedCode::WrapInContext() {
@@ -200,6 +199,7 @@ TVanethCodePtr UnpackCode(const char* data, size_t size) {
 }
 
 void PackCode(const TVanethCode_base& tree, TVanethPackedCode& out) {
-    TVanethPackedWriter writer(out);
+    TVanethPackedWriter writer(out.bytes, out.bytes.size());
     Pack(tree, writer);
+    out.bytes.resize(writer.Size());
 }

@@ -47,20 +47,24 @@ public:
     static constexpr size_t kHeaderSize = 5;
 };
 
-// Writes nodes onto the end of a packed code. A word is written in many small
-// pieces, so the code's string is grown ahead in steps and written through a
-// cursor, and cut to what was written when the writer goes. The code's bytes
-// must not be used otherwise while a writer is open on them.
+// Writes nodes into a string from an offset on. A word is written in many
+// small pieces, and appending each to a string costs a call: the writer grows
+// the string ahead in steps and writes through a cursor instead. It never
+// cuts the string: the bytes written end at Size(), and what lies past it is
+// room, which the owner cuts off or keeps for the next use.
 class TVanethPackedWriter {
 public:
-    explicit TVanethPackedWriter(TVanethPackedCode& code)
-        : bytes(code.bytes), data(&code.bytes[0]), used(code.bytes.size()), limit(code.bytes.size()) {}
-    ~TVanethPackedWriter() { bytes.resize(used); }
+    TVanethPackedWriter(std::string& buffer, size_t start)
+        : buffer(buffer), data(&buffer[0]), used(start), limit(buffer.size()) {
+        // A start past the end grows the string up to it.
+        if (start > limit) Grow(0);
+    }
     TVanethPackedWriter(const TVanethPackedWriter&) = delete;
     TVanethPackedWriter& operator=(const TVanethPackedWriter&) = delete;
 
-    // Offsets count from the start of the code, bytes written before the writer included.
+    // Offsets count from the start of the string, bytes before the writer's included.
     size_t Size() const { return used; }
+    const char* Data() const { return data; }
     void Truncate(size_t size) { used = size; }
 
     // Room for n more bytes at the end; Advance then keeps what was written there.
@@ -146,7 +150,7 @@ public:
     }
 
 private:
-    std::string& bytes;
+    std::string& buffer;
     char* data;
     size_t used;
     size_t limit;
