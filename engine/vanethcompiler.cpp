@@ -37,8 +37,9 @@ bool IsMarkAt(const TVanethLexer& lexer, int kind, char mark) {
 void PutSpan(TVanethPackedWriter& out, const TVanethLexer& lexer, const TVanethLexer::TSpan& span) {
     const char* from = lexer.text.data() + span.begin;
     const size_t size = span.end - span.begin;
+    size_t end = 0;
     if (span.quoted)
-        out.Advance(UnquoteInto(out.Room(size), from, size));
+        out.Advance(UnquoteInto(out.Room(size), from, size, end));
     else
         out.Put(from, size);
 }
@@ -112,19 +113,7 @@ void CompileEntryCall(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
 
 bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer) {
     const size_t mark = out.BeginText(TVanethCode_base::KindString);
-    const std::string& t = lexer.text;
-    while (!lexer.AtEnd()) {
-        const char c = t[lexer.position];
-        // Plain texts and quoted strings; every other stopper but "]" ends the node.
-        if (!TVanethLexer::IsWordStopper(c) || c == '"') {
-            PutSpan(out, lexer, lexer.ReadTextSpan());
-        } else if (c == ']') {
-            out.Put(']');
-            ++lexer.position;
-        } else {
-            break;
-        }
-    }
+    out.Advance(lexer.ReadLiteralInto(out.Room(lexer.text.size() - lexer.position)));
     if (out.TextSize(mark) == 0) {
         out.Truncate(mark);
         return false;

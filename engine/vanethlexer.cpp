@@ -93,7 +93,35 @@ int TVanethLexer::ReadTokenSpan(TSpan& span) {
     return Text;
 }
 
-void TVanethLexer::ReadTextInto(std::string& out) { AppendSpan(out, ReadTextSpan()); }
+TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {
+    TSpan span;
+    span.begin = position;
+    if (position < text.size() && text[position] == '"') {
+        span.end = position = ScanQuoted('"');
+        span.quoted = true;
+        return span;
+    }
+    const char* t = text.data();
+    const size_t n = text.size();
+    size_t p = position;
+    while (p < n) {
+        const uint8_t k = VanethByteClass(t[p]);
+        if (!(k & (kVanethStopper | kVanethLead))) {
+            ++p;
+        } else if (k & kVanethStopper) {
+            break;
+        } else if (p + 1 < n) {
+            p += 2;
+        } else {
+            // A lone lead byte at the very end is dropped.
+            span.end = p;
+            position = n;
+            return span;
+        }
+    }
+    span.end = position = p;
+    return span;
+}
 
 void TVanethLexer::AppendSpan(std::string& out, const TSpan& span) const {
     if (span.quoted)
@@ -132,11 +160,13 @@ std::string Unquote(const std::string& t) {
 
 void AppendUnquoted(std::string& out, const char* t, size_t size) {
     const size_t before = out.size();
+    size_t end = 0;
     out.resize(before + size);
-    out.resize(before + UnquoteInto(&out[before], t, size));
+    out.resize(before + UnquoteInto(&out[before], t, size, end));
 }
 
-size_t UnquoteInto(char* out, const char* t, size_t size) {
+size_t UnquoteInto(char* out, const char* t, size_t size, size_t& end) {
+    end = 0;
     if (size == 0) return 0;
     char* o = out;
     const char q = t[0];
@@ -154,5 +184,6 @@ size_t UnquoteInto(char* out, const char* t, size_t size) {
         if (IsVanethLeadByte(t[i]) && i + 1 < size) *o++ = t[++i];
         ++i;
     }
+    end = i < size ? i + 1 : size;
     return static_cast<size_t>(o - out);
 }

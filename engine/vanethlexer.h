@@ -80,12 +80,16 @@ public:
     // past it. Reads what ReadToken reads without copying it.
     int ReadTokenSpan(TSpan& span);
     // The text of the text token at the position (a plain run, or a quoted
-    // string); moves past it. Inline: the compiler reads most of a word by it.
+    // string); moves past it.
     TSpan ReadTextSpan();
-    // Appends the text of the text token at the position, unquoted, and moves past it.
-    void ReadTextInto(std::string& out);
     // The text of a span read from this lexer, unquoted, appended to out.
     void AppendSpan(std::string& out, const TSpan& span) const;
+    // The literal text at the position: text tokens (quoted strings unquoted)
+    // and "]" marks, up to any other mark, a blank or a "$". Written to out,
+    // which has room for the rest of the text (a literal is never longer than
+    // the bytes it is read from); returns the bytes written and moves past it.
+    // The compiler reads most of a word by it, in one pass (inline below).
+    size_t ReadLiteralInto(char* out);
     // A phrase up to one of the delimiters or an entry-call opener; blanks at
     // both ends dropped, inner blanks kept, quoted strings unquoted.
     std::string ReadPhrase(const std::string& delimiters = ",");
@@ -103,41 +107,48 @@ public:
     std::string workspace;
 };
 
-inline TVanethLexer::TSpan TVanethLexer::ReadTextSpan() {
-    TSpan span;
-    span.begin = position;
-    if (position < text.size() && text[position] == '"') {
-        span.end = position = ScanQuoted('"');
-        span.quoted = true;
-        return span;
-    }
-    const char* t = text.data();
-    const size_t n = text.size();
-    size_t p = position;
-    while (p < n) {
-        const uint8_t k = VanethByteClass(t[p]);
-        if (!(k & (kVanethStopper | kVanethLead))) {
-            ++p;
-        } else if (k & kVanethStopper) {
-            break;
-        } else if (p + 1 < n) {
-            p += 2;
-        } else {
-            // A lone lead byte at the very end is dropped.
-            span.end = p;
-            position = n;
-            return span;
-        }
-    }
-    span.end = position = p;
-    return span;
-}
-
 // The contents of a quoted string without its quotes; a backslash before the
 // quote byte is dropped, every other backslash stays.
 std::string Unquote(const std::string& quoted);
 // The same for the quoted string of size bytes at data, appended to out.
 void AppendUnquoted(std::string& out, const char* data, size_t size);
-// The same written to out, which has room for size bytes (the contents are
-// never longer than the quoted string); returns the bytes written.
-size_t UnquoteInto(char* out, const char* data, size_t size);
+// The same for the quoted string at data, of at most size bytes, written to
+// out, which has room for size bytes (the contents are never longer than the
+// string); returns the bytes written and sets end to the length of the
+// string, quotes included.
+size_t UnquoteInto(char* out, const char* data, size_t size, size_t& end);
+
+inline size_t TVanethLexer::ReadLiteralInto(char* out) {
+    // The rules of ReadTextSpan, with the bytes copied as they are passed.
+    const char* t = text.data();
+    const size_t n = text.size();
+    char* o = out;
+    size_t p = position;
+    while (p < n) {
+        const char c = t[p];
+        const uint8_t k = VanethByteClass(c);
+        if (!(k & (kVanethStopper | kVanethLead))) {
+            *o++ = c;
+            ++p;
+        } else if (k & kVanethLead) {
+            // A lone lead byte at the very end is dropped.
+            if (p + 1 < n) {
+                o[0] = c;
+                o[1] = t[p + 1];
+                o += 2;
+            }
+            p += 2;
+        } else if (c == '"') {
+            size_t end = 0;
+            o += UnquoteInto(o, t + p, n - p, end);
+            p += end;
+        } else if (c == ']') {
+            *o++ = c;
+            ++p;
+        } else {
+            break;
+        }
+    }
+    position = p < n ? p : n;
+    return static_cast<size_t>(o - out);
+}
