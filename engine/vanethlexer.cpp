@@ -20,27 +20,25 @@ size_t TVanethLexer::ScanQuoted(char quote) const {
 size_t TVanethLexer::ScanIdentifier() const {
     const char* t = text.data();
     const size_t n = text.size();
-    const size_t p = position;
-    size_t i = p;
+    size_t i = position;
+    // The first byte may be anything the rest may be but "-".
+    uint8_t allowed = kVanethIdentifierFirst;
     while (i < n) {
         const uint8_t k = VanethByteClass(t[i]);
-        if (k & kVanethLead) {
-            if (i + 1 < n)
-                i += 2;
-            else
-                break;
-        } else if (k & (i == p ? kVanethIdentifierFirst : kVanethIdentifier)) {
+        if (k & allowed)
             i += 1;
-        } else {
+        else if ((k & kVanethLead) && i + 1 < n)
+            i += 2;
+        else
             break;
-        }
+        allowed = kVanethIdentifier;
     }
     return i;
 }
 
 size_t TVanethLexer::ReadIdentifierList(std::vector<std::string>& out, char separator) {
     size_t b = 0, e = 0;
-    while (NextIdentifier(separator, b, e)) out.push_back(text.substr(b, e - b));
+    while (NextIdentifier(separator, b, e)) out.emplace_back(text, b, e - b);
     position = SkipBlanks();
     return position;
 }
@@ -166,24 +164,26 @@ void AppendUnquoted(std::string& out, const char* t, size_t size) {
 }
 
 size_t UnquoteInto(char* out, const char* t, size_t size, size_t& end) {
-    end = 0;
+    end = size;
     if (size == 0) return 0;
     char* o = out;
     const char q = t[0];
-    size_t i = 1;
-    while (i < size && t[i] != q) {
-        if (t[i] == '\\' && i + 1 < size) {
+    for (size_t i = 1; i < size; ++i) {
+        char c = t[i];
+        if (c == q) {
+            end = i + 1;
+            break;
+        }
+        if (c == '\\' && i + 1 < size) {
             // A backslash keeps the character after it from ending the string;
             // it is dropped only before the quote itself.
             if (t[i + 1] != q) *o++ = '\\';
-            ++i;
+            c = t[++i];
         }
-        *o++ = t[i];
+        *o++ = c;
         // The trail byte of a double-byte character is copied with it, even
         // when it equals the quote or a backslash.
-        if (IsVanethLeadByte(t[i]) && i + 1 < size) *o++ = t[++i];
-        ++i;
+        if ((VanethByteClass(c) & kVanethLead) && i + 1 < size) *o++ = t[++i];
     }
-    end = i < size ? i + 1 : size;
     return static_cast<size_t>(o - out);
 }
