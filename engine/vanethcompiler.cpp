@@ -4,6 +4,14 @@
 
 namespace {
 
+// Each step writes nodes to out and adds their number to count; the result
+// is whether it wrote any.
+
+// A run of adjacent substitutions and literal texts.
+bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer);
+// One inline-script node, "$(" to ")"; nothing and false when it holds no statement.
+bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer);
+
 uint32_t LeadingDigits(const char* name, size_t size) {
     uint32_t value = 0;
     for (size_t i = 0; i < size && IsAsciiDigit(name[i]); ++i)
@@ -109,10 +117,10 @@ void CompileEntryCall(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
         out.PutText(TVanethCode_base::KindEntryCall, t + first, firstEnd - first);
 }
 
-}  // namespace
-
+// One text node of plain texts, quoted strings and "]".
 bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer) {
     const size_t mark = out.BeginText(TVanethCode_base::KindString);
+    // Room for the rest of the text, which the literal never exceeds.
     out.Advance(lexer.ReadLiteralInto(out.Room(lexer.text.size() - lexer.position)));
     if (out.TextSize(mark) == 0) {
         out.Truncate(mark);
@@ -148,6 +156,8 @@ bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer
     return count > before;
 }
 
+// The pieces of one word up to the terminator (consumed; 0 = none). Blanks
+// before a terminator are dropped; without one, trailing blanks are kept.
 bool CompileWordPieces(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer, char terminator) {
     const uint32_t before = count;
     const char* t = lexer.text.data();
@@ -187,27 +197,7 @@ bool CompileWordPieces(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& 
     return count > before;
 }
 
-bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer) {
-    if (PeekKind(lexer) != TVanethLexer::ScriptOpener) return false;
-    lexer.position += 2;
-    // Past the nesting limit the opener is consumed and stays literal text.
-    if (lexer.scriptNesting >= kMaxScriptNesting) return false;
-    ++lexer.scriptNesting;
-    const size_t script = out.BeginList(TVanethCode_base::KindInlineScript);
-    uint32_t statements = 0;
-    for (;;) {
-        const size_t statement = out.BeginList(TVanethCode_base::KindInlineScriptStatement);
-        uint32_t arguments = 0;
-        const bool more = CompileStatement(out, arguments, lexer);
-        out.EndList(statement, arguments, false);
-        if (arguments != 0) ++statements;
-        if (!more) break;
-    }
-    --lexer.scriptNesting;
-    out.EndList(script, statements, false);
-    return statements != 0;
-}
-
+// The arguments of one statement; true only when it ended with ";" and has one.
 bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer) {
     const uint32_t before = count;
     // Each argument is written as a word and ends up as its only piece when
@@ -240,6 +230,29 @@ bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
     if (pieces != 0) ++count;
     return semicolon && count > before;
 }
+
+bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer) {
+    if (PeekKind(lexer) != TVanethLexer::ScriptOpener) return false;
+    lexer.position += 2;
+    // Past the nesting limit the opener is consumed and stays literal text.
+    if (lexer.scriptNesting >= kMaxScriptNesting) return false;
+    ++lexer.scriptNesting;
+    const size_t script = out.BeginList(TVanethCode_base::KindInlineScript);
+    uint32_t statements = 0;
+    for (;;) {
+        const size_t statement = out.BeginList(TVanethCode_base::KindInlineScriptStatement);
+        uint32_t arguments = 0;
+        const bool more = CompileStatement(out, arguments, lexer);
+        out.EndList(statement, arguments, false);
+        if (arguments != 0) ++statements;
+        if (!more) break;
+    }
+    --lexer.scriptNesting;
+    out.EndList(script, statements, false);
+    return statements != 0;
+}
+
+}  // namespace
 
 bool CompileWordCode(TVanethPackedCode& code, TVanethLexer& lexer, char terminator) {
     // The word is written in the lexer's workspace, whose size stays from

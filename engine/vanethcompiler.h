@@ -13,21 +13,7 @@
 // without bound.
 constexpr unsigned kMaxScriptNesting = 64;
 
-// Each step writes nodes to out and adds their number to count; the result
-// is whether it wrote any.
-
-// The pieces of one word up to the terminator (consumed; 0 = none). Blanks
-// before a terminator are dropped; without one, trailing blanks are kept.
-bool CompileWordPieces(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer, char terminator);
-// A run of adjacent substitutions and literal texts.
-bool CompileSubstitution(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer);
-// One text node of plain texts, quoted strings and "]".
-bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer);
-// One inline-script node, "$(" to ")"; nothing and false when it holds no statement.
-bool CompileInlineScript(TVanethPackedWriter& out, TVanethLexer& lexer);
-// The arguments of one statement; true only when it ended with ";" and has one.
-bool CompileStatement(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& lexer);
-
 // A whole word as one node appended to out: nothing, its only piece, or a
-// word node of its pieces.
+// word node of its pieces. The terminator (0 = none) is consumed; blanks
+// before it are dropped, and without one trailing blanks are kept.
 bool CompileWordCode(TVanethPackedCode& out, TVanethLexer& lexer, char terminator);
