@@ -79,7 +79,7 @@ public:
         ++used;
     }
     void Put(const char* from, size_t n) {
-        CopySmall(Room(n), from, n);
+        MoveBytes(Room(n), from, n);
         used += n;
     }
     void PutNumber(uint32_t value) {
@@ -114,7 +114,7 @@ public:
             used = mark;
         } else if (count == 1 && collapse) {
             const size_t child = mark + TVanethPackedCode::kHeaderSize;
-            std::memmove(data + mark, data + child, used - child);
+            MoveBytes(data + mark, data + child, used - child);
             used -= TVanethPackedCode::kHeaderSize;
         } else {
             PatchNumber(mark + 1, count);
@@ -127,9 +127,12 @@ public:
     size_t TextSize(size_t mark) const { return used - mark - TVanethPackedCode::kHeaderSize; }
     void EndText(size_t mark) { PatchNumber(mark + 1, static_cast<uint32_t>(TextSize(mark))); }
 
-    // Most pieces of a word are a few bytes long: copied inline they cost
-    // less than a call.
-    static void CopySmall(char* to, const char* from, size_t n) {
+private:
+    // Moves n bytes to a place that does not overlap them or lies before
+    // them. Most pieces of a word, and most children moved over a header,
+    // are a few bytes long: moved inline they cost less than a call.
+    static void MoveBytes(char* to, const char* from, size_t n) {
+        // Each width reads all its bytes before it writes any.
         if (n >= 8 && n <= 16) {
             uint64_t head, tail;
             std::memcpy(&head, from, 8);
@@ -145,11 +148,10 @@ public:
         } else if (n < 4) {
             for (size_t i = 0; i < n; ++i) to[i] = from[i];
         } else {
-            std::memcpy(to, from, n);
+            std::memmove(to, from, n);
         }
     }
 
-private:
     std::string& buffer;
     char* data;
     size_t used;
