@@ -119,14 +119,12 @@ void CompileEntryCall(TVanethPackedWriter& out, uint32_t& count, TVanethLexer& l
 
 // One text node of plain texts, quoted strings and "]".
 bool CompileLiteral(TVanethPackedWriter& out, TVanethLexer& lexer) {
-    const size_t mark = out.BeginText(TVanethCode_base::KindString);
-    // Room for the rest of the text, which the literal never exceeds.
-    out.Advance(lexer.ReadLiteralInto(out.Room(lexer.text.size() - lexer.position)));
-    if (out.TextSize(mark) == 0) {
-        out.Truncate(mark);
-        return false;
-    }
-    out.EndText(mark);
+    // Room for the node with the rest of the text, which its bytes never exceed.
+    char* const node = out.Room(TVanethPackedCode::kHeaderSize + lexer.text.size() - lexer.position);
+    const size_t size = lexer.ReadLiteralInto(node + TVanethPackedCode::kHeaderSize);
+    if (size == 0) return false;
+    out.PutHeader(TVanethCode_base::KindString, static_cast<uint32_t>(size));
+    out.Advance(size);
     return true;
 }
 
