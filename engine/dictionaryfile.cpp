@@ -32,10 +32,19 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
     if (!in) return 0;
     const std::streamoff size = in.tellg();
     in.seekg(0);
-    TDictionaryReader reader(in, TDictionaryReader::WorkersFor(size > 0 ? static_cast<uint64_t>(size) : 0));
-    // Lines are stored in file order, so ids come out as if each line were
-    // read and stored in turn; a malformed line stops the load with every
-    // line before it stored.
+    // Words get their ids in the ordered step, a chunk or more ahead of the
+    // entries below; both go in file order, so every id comes out as if each
+    // line were read and stored in turn. A malformed line stops the load with
+    // every line before it stored, and the words after it are not stored.
+    TNS_VanethDictionary& store = *dictionary;
+    auto storeWords = [&store](TDictionaryChunk& chunk) {
+        chunk.wordIds.resize(chunk.words.size());
+        for (size_t i = 0; i < chunk.words.size(); ++i)
+            chunk.wordIds[i] = store.StoreWord(chunk.Code(chunk.words[i]), chunk.words[i].hash);
+        return chunk.lines.empty() || chunk.lines.back().kind != TDictionaryChunk::TLine::Error;
+    };
+    TDictionaryReader reader(in, TDictionaryReader::WorkersFor(size > 0 ? static_cast<uint64_t>(size) : 0),
+                             storeWords);
     std::vector<unsigned> others;
     while (const TDictionaryChunk* chunk = reader.Next()) {
         size_t name = 0, word = 0;
@@ -50,7 +59,7 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
                 firstEntry = matches->AddMatch(std::move(condition));
             } else {
                 for (size_t k = name; k < line.namesEnd; ++k) {
-                    const unsigned id = dictionary->CreateEntry(chunk->names[k], chunk->nameHashes[k]);
+                    const unsigned id = store.CreateEntry(chunk->names[k], chunk->nameHashes[k]);
                     if (k == name)
                         firstEntry = id;
                     else
@@ -59,9 +68,10 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             }
             name = line.namesEnd;
             for (; word < line.wordsEnd; ++word) {
-                const TDictionaryChunk::TWord& w = chunk->words[word];
-                const unsigned id = dictionary->InsertPackedWord(firstEntry, chunk->Code(w), w.hash);
-                for (unsigned other : others) dictionary->AddWordId(other, id);
+                const std::string_view code = chunk->Code(chunk->words[word]);
+                const unsigned id = chunk->wordIds[word];
+                store.LinkWord(firstEntry, id, code);
+                for (unsigned other : others) store.LinkWord(other, id, code);
             }
         }
     }

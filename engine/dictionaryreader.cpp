@@ -102,18 +102,18 @@ void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number,
     lines.push_back({kind, number, names.size(), words.size()});
 }
 
-TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers) : in(in) {
-    // Enough chunks that every worker has one while the caller stores one
-    // and the next waits read.
-    const size_t chunks = workers == 0 ? 1 : workers + 2;
+TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers, TOrderedStep step)
+    : in(in), step(std::move(step)) {
+    // Enough chunks that every worker has one while the step and the caller
+    // have theirs and the next waits read.
+    const size_t chunks = workers == 0 ? 1 : workers + 3;
     for (size_t i = 0; i < chunks; ++i) ring.emplace_back(new TDictionaryChunk);
     states.assign(chunks, Free);
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: fewer workers, or none
-        }
+    try {
+        for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
+        if (!threads.empty() && this->step) stepThread = std::thread([this] { StepChunks(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: fewer workers, the step in Next, or both.
     }
 }
 
@@ -123,7 +123,9 @@ TDictionaryReader::~TDictionaryReader() {
         stopping = true;
     }
     workReady.notify_all();
+    stateChanged.notify_all();
     for (std::thread& t : threads) t.join();
+    if (stepThread.joinable()) stepThread.join();
 }
 
 unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
@@ -159,11 +161,27 @@ bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
     return true;
 }
 
+void TDictionaryReader::Step(TDictionaryChunk& chunk) {
+    if (!step || stepStopped) return;
+    if (chunk.failure) {
+        stepStopped = true;
+        return;
+    }
+    try {
+        if (!step(chunk)) stepStopped = true;
+    } catch (...) {
+        chunk.failure = std::current_exception();
+        stepStopped = true;
+    }
+}
+
 const TDictionaryChunk* TDictionaryReader::Next() {
     if (threads.empty()) {
         TDictionaryChunk& chunk = *ring[0];
         if (!ReadChunk(chunk)) return nullptr;
         chunk.Compile();
+        Step(chunk);
+        if (chunk.failure) std::rethrow_exception(chunk.failure);
         return &chunk;
     }
     std::unique_lock<std::mutex> guard(lock);
@@ -188,9 +206,12 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         workReady.notify_one();
     }
     if (filled == 0) return nullptr;
-    chunkDone.wait(guard, [this] { return states[head] == Done; });
+    const State wanted = stepThread.joinable() ? Ready : Compiled;
+    stateChanged.wait(guard, [this, wanted] { return states[head] == wanted; });
     handedOut = true;
     TDictionaryChunk& chunk = *ring[head];
+    guard.unlock();
+    if (!stepThread.joinable()) Step(chunk);
     if (chunk.failure) std::rethrow_exception(chunk.failure);
     return &chunk;
 }
@@ -210,7 +231,22 @@ void TDictionaryReader::Work() {
             chunk.failure = std::current_exception();
         }
         guard.lock();
-        states[slot] = Done;
-        chunkDone.notify_one();
+        states[slot] = Compiled;
+        stateChanged.notify_all();
+    }
+}
+
+void TDictionaryReader::StepChunks() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        stateChanged.wait(guard, [this] { return stopping || states[stepSlot] == Compiled; });
+        if (stopping) return;
+        TDictionaryChunk& chunk = *ring[stepSlot];
+        guard.unlock();
+        Step(chunk);
+        guard.lock();
+        states[stepSlot] = Ready;
+        stepSlot = (stepSlot + 1) % ring.size();
+        stateChanged.notify_all();
     }
 }

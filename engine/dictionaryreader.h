@@ -2,15 +2,19 @@
 // of whole lines, and the lines of each chunk are trimmed, deciphered and
 // compiled (entry names, match terms, words in packed form with their
 // hashes) without touching any engine; storing them, in file order, is the
-// caller's part. The chunks of a large file are compiled by worker threads
-// while the caller stores the chunks before them; a small file is read and
-// compiled on the caller's thread, one chunk at a time.
+// caller's part, in two steps: an ordered step that runs on each chunk in
+// file order, and the caller's own work on the chunks handed out. The chunks
+// of a large file are compiled by worker threads and the ordered step runs
+// on a thread of its own, each a chunk or more ahead of the caller; a small
+// file is read, compiled and stepped on the caller's thread, one chunk at a
+// time.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -48,7 +52,10 @@ public:
     std::vector<uint32_t> nameHashes;  // TNS_VanethDictionary::EntryNameHash; 0 for match terms
     std::string code;
     std::vector<TWord> words;
-    // Set when compiling failed (out of memory): the caller rethrows it.
+    // The word ids the ordered step gave the words, one for each.
+    std::vector<unsigned> wordIds;
+    // Set when compiling or the ordered step failed (out of memory): the
+    // caller rethrows it.
     std::exception_ptr failure;
 
     void Compile();
@@ -62,8 +69,12 @@ private:
 
 class TDictionaryReader {
 public:
+    // Runs on each compiled chunk in file order before the chunk is handed
+    // out; false (or a failure) and no later chunk gets the step.
+    using TOrderedStep = std::function<bool(TDictionaryChunk&)>;
+
     // workers: threads that compile ahead; 0 compiles on the caller's thread.
-    TDictionaryReader(std::istream& in, unsigned workers);
+    TDictionaryReader(std::istream& in, unsigned workers, TOrderedStep step = nullptr);
     ~TDictionaryReader();
     TDictionaryReader(const TDictionaryReader&) = delete;
     TDictionaryReader& operator=(const TDictionaryReader&) = delete;
@@ -82,20 +93,31 @@ private:
     std::string carry;  // the start of a line that the last read cut
 
     // Chunks in flight, reused in turn: ring[(head + k) % size] is the k-th
-    // chunk after the one handed out last.
-    enum State { Free, Queued, Done };
+    // chunk after the one handed out last. A chunk goes Free, Queued (read),
+    // Compiled, Ready (stepped).
+    enum State { Free, Queued, Compiled, Ready };
     std::vector<std::unique_ptr<TDictionaryChunk>> ring;
     std::vector<State> states;
     size_t head = 0;     // the oldest chunk not yet handed out
     size_t filled = 0;   // chunks read and not yet handed out
     bool handedOut = false;
 
+    TOrderedStep step;
+    bool stepStopped = false;
+    // The step's thread, when there are workers and it could be started;
+    // otherwise the step runs in Next.
+    std::thread stepThread;
+    size_t stepSlot = 0;  // the ring slot of the next chunk to step
+
     std::mutex lock;
-    std::condition_variable workReady, chunkDone;
+    std::condition_variable workReady, stateChanged;
     std::deque<size_t> queue;
     bool stopping = false;
     std::vector<std::thread> threads;
 
     bool ReadChunk(TDictionaryChunk& chunk);
     void Work();
+    void StepChunks();
+    // Runs the step on the chunk unless stepping has stopped.
+    void Step(TDictionaryChunk& chunk);
 };

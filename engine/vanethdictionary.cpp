@@ -73,7 +73,7 @@ unsigned TNS_VanethDictionary::CreateEntry(const std::string& name, uint32_t has
     return id;
 }
 
-void TNS_VanethDictionary::Link(unsigned entry, unsigned word, std::string_view packed) {
+void TNS_VanethDictionary::LinkWord(unsigned entry, unsigned word, std::string_view packed) {
     if (static_cast<unsigned char>(packed[0]) == TVanethCode_base::KindEntryCall) {
         // The kind, the name's length, the name.
         unsigned target = CreateEntry(std::string(packed.substr(TVanethPackedCode::kHeaderSize)));
@@ -119,7 +119,7 @@ unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
     unsigned id = 0;
     if (words.Insert(code.bytes, &id)) words.KeepTree(id, std::move(wrapped));
     // else: an equivalent word is stored; the new tree goes with `wrapped`.
-    Link(entry, id, code.bytes);
+    LinkWord(entry, id, code.bytes);
     return id;
 }
 
@@ -129,11 +129,10 @@ unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCod
     return InsertPackedWord(entry, code.bytes, WordHash(code.bytes));
 }
 
-unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash) {
+unsigned TNS_VanethDictionary::StoreWord(std::string_view wrapped, uint32_t hash) {
     if (wrapped.empty()) return 0;
     unsigned id = 0;
     words.Insert(wrapped, hash, &id);
-    Link(entry, id, wrapped);
     return id;
 }
 
@@ -145,7 +144,7 @@ unsigned TNS_VanethDictionary::InsertWordText(unsigned entry, const std::string&
 
 unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
     if (word == 0 || word > words.Count()) return 0;
-    Link(entry, word, words.Packed(word));
+    LinkWord(entry, word, words.Packed(word));
     return word;
 }
 

@@ -68,7 +68,17 @@ public:
     // the code is changed); 0 for empty code.
     unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
     // The same for code already wrapped, with its WordHash computed ahead.
-    unsigned InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash);
+    unsigned InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash) {
+        const unsigned word = StoreWord(wrapped, hash);
+        if (word) LinkWord(entry, word, wrapped);
+        return word;
+    }
+    // The two halves of that: StoreWord gives the code its word id (0 for
+    // empty code) and touches nothing but the words; LinkWord adds a stored
+    // word, with its code, to an entry and never reads the words. One load
+    // may run the two on two threads at once, as long as each runs in order.
+    unsigned StoreWord(std::string_view wrapped, uint32_t hash);
+    void LinkWord(unsigned entry, unsigned word, std::string_view wrapped);
     static uint32_t WordHash(std::string_view wrapped) { return TPackedWordCollection::HashOf(wrapped); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
@@ -113,6 +123,5 @@ private:
     mutable std::deque<TWordHolders> wordEntries;
     mutable bool holdersBuilt = false;
 
-    void Link(unsigned entry, unsigned word, std::string_view packed);
     void AddHolder(unsigned word, unsigned entry) const;
 };

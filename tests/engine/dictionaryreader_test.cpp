@@ -119,7 +119,8 @@ TEST(DictionaryFile, LargeFileStoresWhatItsLinesStoreOneByOne) {
     folder.Write("tail.txt", "tail : end");
     ASSERT_EQ(pieces.LoadDictionary(folder.File("tail.txt")), 1);
     EXPECT_GT(whole.WordCount(), 10000u);
-    EXPECT_EQ(StoreListing(whole), StoreListing(pieces));
+    // (Compared whole: a listing this long is not worth a line-by-line difference.)
+    EXPECT_TRUE(StoreListing(whole) == StoreListing(pieces));
     EXPECT_EQ(EntrySources(whole, "e17"), EntrySources(pieces, "e17"));
     EXPECT_EQ(EntrySources(whole, "tail"), "\"end\"");
 }
@@ -141,4 +142,9 @@ TEST(DictionaryFile, MalformedLineDeepInALargeFile) {
     }
     EXPECT_EQ(EntrySources(engine, "before"), "\"1\"");
     EXPECT_EQ(EntrySources(engine, "after"), "-");
+    // Nothing of the lines after it is stored, not even a word no entry holds.
+    folder.Write("head.txt", Joined(lines, 0, bad - 1));
+    TVanethEngine head;
+    ASSERT_EQ(head.LoadDictionary(folder.File("head.txt")), 1);
+    EXPECT_TRUE(StoreListing(engine) == StoreListing(head));
 }
