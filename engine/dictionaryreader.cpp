@@ -95,9 +95,13 @@ void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number,
             if (lexer.position == before) break;
             continue;
         }
-        word.WrapInContext();
-        words.push_back({code.size(), code.size() + word.Size(), TNS_VanethDictionary::WordHash(word.bytes)});
+        // Wrapped in its context as it is copied out.
+        const size_t begin = code.size();
+        if (TVanethPackedCode::NeedsContext(word.KindAt(0)))
+            code.push_back(static_cast<char>(TVanethCode_base::KindContext));
         code += word.bytes;
+        const std::string_view wrapped = std::string_view(code).substr(begin);
+        words.push_back({begin, code.size(), TNS_VanethDictionary::WordHash(wrapped)});
     }
     lines.push_back({kind, number, names.size(), words.size()});
 }

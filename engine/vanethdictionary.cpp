@@ -69,7 +69,7 @@ unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
 
 unsigned TNS_VanethDictionary::CreateEntry(const std::string& name, uint32_t hash) {
     unsigned id = 0;
-    entryNames.InsertHashed(name, hash, &id, [](const std::string& same) -> const std::string& { return same; });
+    entryNames.InsertHashed(name, hash, &id);
     return id;
 }
 
@@ -126,7 +126,9 @@ unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
 unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCode& code) {
     if (code.Size() == 0) return 0;
     code.WrapInContext();
-    return InsertPackedWord(entry, code.bytes, WordHash(code.bytes));
+    const unsigned word = StoreWord(code.bytes, WordHash(code.bytes));
+    LinkWord(entry, word, code.bytes);
+    return word;
 }
 
 unsigned TNS_VanethDictionary::StoreWord(std::string_view wrapped, uint32_t hash) {

@@ -64,16 +64,8 @@ public:
     static uint32_t EntryNameHash(const std::string& name) { return TEntryNames::HashOf(name); }
     // Takes the tree over; returns its word id, 0 for a null tree.
     unsigned InsertWord(unsigned entry, TVanethCodePtr tree);
-    // The same for a word in packed form (wrapped in its context here, so
-    // the code is changed); 0 for empty code.
-    unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
-    // The same for code already wrapped, with its WordHash computed ahead.
-    unsigned InsertPackedWord(unsigned entry, std::string_view wrapped, uint32_t hash) {
-        const unsigned word = StoreWord(wrapped, hash);
-        if (word) LinkWord(entry, word, wrapped);
-        return word;
-    }
-    // The two halves of that: StoreWord gives the code its word id (0 for
+    // The two halves of storing a word in packed form, wrapped in its
+    // context, with its WordHash: StoreWord gives the code its word id (0 for
     // empty code) and touches nothing but the words; LinkWord adds a stored
     // word, with its code, to an entry and never reads the words. One load
     // may run the two on two threads at once, as long as each runs in order.
@@ -124,4 +116,6 @@ private:
     mutable bool holdersBuilt = false;
 
     void AddHolder(unsigned word, unsigned entry) const;
+    // Stores packed code, wrapped in its context here, in the entry; 0 for empty code.
+    unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
 };

@@ -96,7 +96,6 @@ public:
 
     static bool IsMark(char c) { return (VanethByteClass(c) & kVanethMark) != 0; }
     static bool IsBlank(char c) { return (VanethByteClass(c) & kVanethBlank) != 0; }
-    static bool IsWordStopper(char c) { return (VanethByteClass(c) & kVanethStopper) != 0; }
 
     std::string text;
     size_t position;

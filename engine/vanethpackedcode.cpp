@@ -13,17 +13,14 @@ void TVanethPackedWriter::Grow(size_t n) {
     limit = buffer.size();
 }
 
+bool TVanethPackedCode::NeedsContext(TVanethCode_base::Kind top) {
+    return top == TVanethCode_base::KindWord || top == TVanethCode_base::KindInlineScript ||
+           top == TVanethCode_base::KindInlineScriptStatement;
+}
+
 void TVanethPackedCode::WrapInContext() {
-    if (bytes.empty()) return;
-    switch (KindAt(0)) {
-        case TVanethCode_base::KindWord:
-        case TVanethCode_base::KindInlineScript:
-        case TVanethCode_base::KindInlineScriptStatement:
-            bytes.insert(bytes.begin(), static_cast<char>(TVanethCode_base::KindContext));
-            break;
-        default:
-            break;
-    }
+    if (!bytes.empty() && NeedsContext(KindAt(0)))
+        bytes.insert(bytes.begin(), static_cast<char>(TVanethCode_base::KindContext));
 }
 
 uint32_t TVanethPackedCode::ReadNumber(const char* at) {

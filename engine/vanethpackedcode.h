@@ -34,6 +34,8 @@ public:
     // Puts the whole code inside a context node when its top node is a word,
     // an inline script or a statement, as a stored or run tree is.
     void WrapInContext();
+    // Whether code with this top node kind goes inside a context node.
+    static bool NeedsContext(TVanethCode_base::Kind top);
 
     static void StoreNumber(char* at, uint32_t value) {
         at[0] = static_cast<char>(value);

@@ -47,16 +47,18 @@ public:
     }
 
     // True when the item was new; *id receives the new or existing id.
-    bool Insert(const T& item, unsigned* id = nullptr) {
-        return InsertHashed(item, HashOf(item), id, [](const T& same) -> const T& { return same; });
-    }
+    bool Insert(const T& item, unsigned* id = nullptr) { return InsertHashed(item, HashOf(item), id); }
 
     // The hash an item is filed under; it can be computed ahead, on any
     // thread, and handed to InsertHashed.
     static uint32_t HashOf(const T& item) { return Spread(Hash()(item)); }
 
-    // Insert with the item's HashOf; a new item is stored as keep(item)
-    // gives it: an equivalent item that may outlive the one looked up.
+    // Insert with the item's HashOf, computed ahead.
+    bool InsertHashed(const T& item, uint32_t hash, unsigned* id) {
+        return InsertHashed(item, hash, id, [](const T& same) -> const T& { return same; });
+    }
+    // The same, but a new item is stored as keep(item) gives it: an
+    // equivalent item that may outlive the one looked up.
     template <typename Keep>
     bool InsertHashed(const T& item, uint32_t hash, unsigned* id, Keep keep) {
         // Grown before the probe, so that the probed slot stays the one to fill.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/testfolder.h"
+#include "tests/modules/moduletable.h"
 
 namespace testing_support {
 
@@ -27,12 +28,12 @@ public:
     // Replaces the table: "!name value" settings and "[key]" answer blocks, lines split at "\n".
     void SetTable(const std::string& table) const { WriteAll(base_ + ".table", table); }
     // Every text the module received, byte for byte.
-    std::string Received() const { return ReadAll(base_ + ".log"); }
+    std::string Received() const { return testmodule::ReadBytes(base_ + ".log"); }
     // The calls it saw, one per entry ("attach", "load <folder>", "request", "unload", "detach").
     std::vector<std::string> Calls() const
     {
         std::vector<std::string> lines;
-        const std::string text = ReadAll(base_ + ".calls");
+        const std::string text = testmodule::ReadBytes(base_ + ".calls");
         size_t p = 0;
         while (p < text.size()) {
             size_t q = text.find('\n', p);
@@ -57,20 +58,6 @@ public:
         DeleteFileA((base_ + ".calls").c_str());
     }
 
-    static std::string ReadAll(const std::string& path)
-    {
-        std::string bytes;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return bytes;
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            bytes.append(buffer, got);
-        CloseHandle(h);
-        return bytes;
-    }
     static void WriteAll(const std::string& path, const std::string& bytes)
     {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);

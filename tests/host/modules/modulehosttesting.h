@@ -12,6 +12,12 @@
 
 namespace modulehost_testing {
 
+// A folder path without its trailing separator.
+inline std::string NoSlash(const std::string& folder)
+{
+    return folder.substr(0, folder.size() - 1);
+}
+
 class RecordingSite : public ModuleHostSite {
 public:
     void AddStatusLine(const std::string& text) override { status.push_back(text); }

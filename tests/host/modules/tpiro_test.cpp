@@ -7,13 +7,9 @@
 namespace {
 
 using modulehost_testing::GhostTree;
+using modulehost_testing::NoSlash;
 using modulehost_testing::RecordingSite;
 using testing_support::TestModule;
-
-std::string NoSlash(const std::string& folder)
-{
-    return folder.substr(0, folder.size() - 1);
-}
 
 HWND Window(intptr_t n)
 {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -45,17 +43,8 @@ protected:
         Application().Reset();
         SetWindowProfileFolder("");
     }
-    void WriteProfile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(folder + name + ".txt", std::ios::binary) << text;
-    }
-    std::string ReadProfile(const std::string& name)
-    {
-        std::ifstream in(folder + name + ".txt", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void WriteProfile(const std::string& name, const std::string& text) { tmp.Write(name + ".txt", text); }
+    std::string ReadProfile(const std::string& name) { return tmp.Read(name + ".txt"); }
     testing_support::TestFolder tmp{"windows"};
     std::string folder;
 };

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -84,17 +82,8 @@ protected:
         SetWindowProfileFolder("");
         SetMessageBoxHandler(nullptr);
     }
-    void WriteProfile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(folder + name + ".txt", std::ios::binary) << text;
-    }
-    std::string ReadProfile(const std::string& name)
-    {
-        std::ifstream in(folder + name + ".txt", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void WriteProfile(const std::string& name, const std::string& text) { tmp.Write(name + ".txt", text); }
+    std::string ReadProfile(const std::string& name) { return tmp.Read(name + ".txt"); }
     testing_support::TestFolder tmp{"windows"};
     std::string folder;
 };
