@@ -7,6 +7,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/texthelpers.h"
+#include "foundation/windowregion.h"
 
 namespace {
 
@@ -158,8 +159,27 @@ HRGN LoadRegionFromFile(const std::string& path)
     if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES ||
         header.nCount > (bytes.size() - sizeof header) / sizeof(RECT))
         return nullptr;
-    const DWORD used = static_cast<DWORD>(sizeof header + header.nCount * sizeof(RECT));
-    return ExtCreateRegion(nullptr, used, reinterpret_cast<const RGNDATA*>(bytes.data()));
+    // One region call over the whole list, as a picture's outline is made (a rectangle list is
+    // united one rectangle at a time by some systems). The rectangles must come as the system
+    // writes them: bands from the top, left to right, none touching another.
+    std::vector<RegionRun> runs(header.nCount);
+    if (header.nCount)
+        std::memcpy(runs.data(), bytes.data() + sizeof header, header.nCount * sizeof(RECT));
+    int32_t width = 0, height = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const RegionRun& r = runs[i];
+        if (r.left >= r.right || r.top >= r.bottom)
+            return nullptr;
+        if (i > 0) {
+            const RegionRun& p = runs[i - 1];
+            const bool same_band = r.top == p.top && r.bottom == p.bottom;
+            if (same_band ? r.left < p.right : r.top < p.bottom)
+                return nullptr;
+        }
+        width = r.right > width ? r.right : width;
+        height = r.bottom > height ? r.bottom : height;
+    }
+    return RegionFromRuns(runs, width, height);
 }
 
 // ---- Mutexes ----

@@ -11,6 +11,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/mainformsites.h"
+#include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
@@ -86,13 +87,31 @@ const char* const kCaptionedItems[] = {
 
 Tmainform::Tmainform(std::string programfolder)
     : tprimaryform("mainform"),
-      surfacefilenames(SurfaceCount),
       programfolder_(programfolder.empty() ? AppFolder() : std::move(programfolder)),
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
-      player_(new tscriptplayer(*stage_))
+      player_(new tscriptplayer(*stage_)),
+      surfacesite_(new tmainformsurfacesite(*this)),
+      surfaces_(new tsurfacehost(*surfacesite_))
 {
+}
+
+tsurfacesite& Tmainform::surfacesite()
+{
+    return *surfacesite_;
+}
+
+void Tmainform::reloadsurfacebuttonClick()
+{
+    const std::string ghost = programfolder_ + ghostname + "\\";
+    surfaces_->folders = tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (shellname.empty() ? "master" : shellname) + "\\"};
+    surfaces_->ReloadShell();
+}
+
+void Tmainform::FormPaint(TCanvas& canvas)
+{
+    surfaces_->Paint(0, canvas.Handle());
 }
 
 Tmainform::~Tmainform() = default;
@@ -120,6 +139,10 @@ void Tmainform::Layout()
     closemessageboxtimer = &Own<TTimer>("closemessageboxtimer", 16000, false);
     closemessageboxtimer->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
     restorefacetimer = &Own<TTimer>("restorefacetimer", 32000, false);
+    restorefacetimer->OnTimer = [this](TTimer&) {
+        restorefacetimer->SetEnabled(false);  // once per start
+        surfaces_->RestoreFaceTick();
+    };
     timeouttimer = &Own<TTimer>("timeouttimer", 1000, false);
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
@@ -260,9 +283,19 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case StepMessageId:
         player_->StepMessage();
         return 0;
-    case AnimationMessageId:
-        player_->AnimationDone();
+    case AnimationMessageId: {
+        // The guard is lowered however the tick ends, so the next one can be posted.
+        struct tlower {
+            tscriptplayer& player;
+            ~tlower() { player.AnimationDone(); }
+        } lower{*player_};
+        surfaces_->AnimationStep();
         return 0;
+    }
+    case WM_WINDOWPOSCHANGING:
+        if (lparam)
+            surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
+        return tprimaryform::WndProc(message, wparam, lparam);
     default:
         return tprimaryform::WndProc(message, wparam, lparam);
     }

@@ -30,6 +30,9 @@ class ttranslator;
 class tmainformstage;
 class tmainformvariables;
 class tmainformmodulesite;
+class tmainformsurfacesite;
+class tsurfacehost;
+class tsurfacesite;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -70,9 +73,11 @@ public:
     std::unique_ptr<tai> shiorihost;
     std::unique_ptr<tpiro> pirohost;
     std::unique_ptr<ttranslator> translator;
-    std::vector<std::string> surfacefilenames;
-    int32_t currentsurface = 0;
-    int32_t patternsurface = 0;
+    // The surfaces of both characters: the shell, what each shows, the animations.
+    tsurfacehost& surfaces() { return *surfaces_; }
+    tsurfacesite& surfacesite();
+    // Loads the current shell (the developer menu's "reload surface").
+    void reloadsurfacebuttonClick();
     std::array<TBitmap, 4> balloonbitmaps;
     tstringlistex recentwords;
     tstringlistex peerlist;
@@ -132,6 +137,7 @@ protected:
     void Layout() override;
     void FormCreate() override;
     void FormDestroy() override;
+    void FormPaint(TCanvas& canvas) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
@@ -150,6 +156,8 @@ private:
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
     std::unique_ptr<tscriptplayer> player_;
+    std::unique_ptr<tmainformsurfacesite> surfacesite_;
+    std::unique_ptr<tsurfacehost> surfaces_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
 };

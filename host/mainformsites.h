@@ -42,6 +42,14 @@ public:
     int RandomBelow(int n) override;
     void BringToFrontQuietly() override;
 
+    // The characters' surfaces (host/mainformsurfaces.cpp).
+    bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives) override;
+    void ChangeSurface(int scope, int surface) override;
+    void HideCharacter(int scope) override;
+    int CurrentSurface(int scope) override;
+    void StartAnimation(int scope, int animation) override;
+    void EndOfScript() override;
+
 private:
     Tmainform& form_;
 };

@@ -1,0 +1,114 @@
+#include "host/mainformsurfaces.h"
+
+#include "foundation/exceptions.h"
+#include "foundation/filehelpers.h"
+#include "foundation/olvar.h"
+#include "foundation/systemhelpers.h"
+#include "host/_mainform.h"
+#include "host/mainformsites.h"
+#include "host/modules/tai.h"
+
+HWND tmainformsurfacesite::CharacterWindow(int character)
+{
+    // The second character's window arrives with the ghosts.
+    return character == 0 ? form_.Handle() : nullptr;
+}
+
+void tmainformsurfacesite::AddStatusLine(const std::string& text)
+{
+    form_.AddStatusLine(text);
+}
+
+void tmainformsurfacesite::ReplaceStatusLine(const std::string& text)
+{
+    form_.ReplaceStatusLine(text);
+}
+
+void tmainformsurfacesite::DebugLine(const std::string& text)
+{
+    try {
+        WriteTextFile(form_.ProgramFolder() + "log\\debug.txt", text, "a");
+    } catch (const Exception&) {
+        // A log that cannot be written is no reason to stop.
+    }
+}
+
+int tmainformsurfacesite::RandomBelow(int n)
+{
+    return n > 0 ? ::RandomBelow(n) : 0;
+}
+
+int tmainformsurfacesite::DesktopBottom()
+{
+    return form_.desktopbottom;
+}
+
+bool tmainformsurfacesite::AgainstMove()
+{
+    return form_.againstmove;
+}
+
+int tmainformsurfacesite::ScreenArea()
+{
+    return ScreenWidth() * ScreenHeight();
+}
+
+bool tmainformsurfacesite::RestoreFaceHeld()
+{
+    return form_.player().modalbusy || form_.player().networkbusy;
+}
+
+std::string tmainformsurfacesite::SendShioriRequest(const std::string& request)
+{
+    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+}
+
+void tmainformsurfacesite::PlayScript(const std::string& script)
+{
+    form_.PlayScript(script);
+}
+
+// ---- The script's surface hooks ----
+
+bool tmainformstage::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)
+{
+    const tsurfacealias* alias = form_.surfaces().store.FindAlias(scope == 1 ? 1 : 0, name);
+    if (!alias)
+        return false;
+    alternatives.clear();
+    for (int32_t i = 0; i < alias->numbers.Count(); ++i)
+        alternatives.push_back(alias->numbers[i]);
+    return true;
+}
+
+void tmainformstage::ChangeSurface(int scope, int surface)
+{
+    const int c = scope == 1 ? 1 : 0;
+    form_.surfaces().ChangeSurface(surface, c, 3, -1);
+    if (HWND window = form_.surfacesite().CharacterWindow(c))
+        ShowWindow(window, SW_SHOWNA);
+}
+
+void tmainformstage::HideCharacter(int scope)
+{
+    if (HWND window = form_.surfacesite().CharacterWindow(scope == 1 ? 1 : 0))
+        ShowWindow(window, SW_HIDE);
+}
+
+int tmainformstage::CurrentSurface(int scope)
+{
+    return form_.surfaces().characters[scope == 1 ? 1 : 0].currentsurface;
+}
+
+void tmainformstage::StartAnimation(int scope, int animation)
+{
+    const int c = scope == 1 ? 1 : 0;
+    tsurfacehost& host = form_.surfaces();
+    host.StartAnimation(host.characters[size_t(c)].patternsurface, animation, c);
+}
+
+void tmainformstage::EndOfScript()
+{
+    // The "yen-e" animations of the character who spoke last.
+    form_.surfaces().StartAnimationsOf(form_.player().scope == 1 ? 1 : 0, intervalyene);
+}

@@ -1,0 +1,130 @@
+// The characters' surfaces at work: the shell loader, the pictures and their region cache, the
+// window regions, surface changes, painting, anchoring and the animation engine. Written once for
+// both characters; the windows are reached through the site, so the loader and the engine also
+// run without any window.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/surfacemodel.h"
+
+// What the surfaces need from the windows and the rest of the host. Every hook has a harmless
+// default, so a test or a folder-only load gives only what it needs.
+class tsurfacesite {
+public:
+    virtual ~tsurfacesite() = default;
+    // The character's window (0 first, 1 second); null when it has none.
+    virtual HWND CharacterWindow(int character) { (void)character; return nullptr; }
+    virtual void PlaceBalloon(int character) { (void)character; }
+    // The old picture fades out in the shadow window.
+    virtual void ShadowFadeOut(int character, int surface) { (void)character; (void)surface; }
+    // A balloon window is painted by its own handler (RedrawWindowsBelow); true when the window
+    // was one.
+    virtual bool PaintBalloonWindow(HWND window) { (void)window; return false; }
+    virtual bool IsShadowWindow(HWND window) { (void)window; return false; }
+    virtual void AddStatusLine(const std::string& text) { (void)text; }
+    virtual void ReplaceStatusLine(const std::string& text) { (void)text; }
+    // A line for "debug.txt" of the log folder.
+    virtual void DebugLine(const std::string& text) { (void)text; }
+    virtual int RandomBelow(int n) { (void)n; return 0; }
+    virtual int DesktopBottom() { return 0; }
+    virtual bool AgainstMove() { return false; }
+    virtual bool CollisionVisible() { return false; }
+    virtual int ScreenArea() { return 1280 * 1024; }
+    virtual int WorkAreaBottomOf(HWND window);
+    // The background picture step takes a menu banner instead (half the time).
+    virtual void DownloadBanners() {}
+    // The restore-face talk is held back: modal or network work, a balloon shown.
+    virtual bool RestoreFaceHeld() { return false; }
+    virtual std::string SendShioriRequest(const std::string& request) { (void)request; return std::string(); }
+    virtual void PlayScript(const std::string& script) { (void)script; }
+};
+
+struct tshellfolders {
+    std::string ghost;   // with trailing "\"
+    std::string master;  // with trailing "\"
+    std::string shell;   // with trailing "\"
+};
+
+class tsurfacehost : public tsurfaceloader {
+public:
+    static constexpr const char* PhaseValue = "67";
+    using tregionbuilder = HRGN (*)(const void* image, size_t size);
+
+    explicit tsurfacehost(tsurfacesite& site);
+    ~tsurfacehost() override;
+
+    tsurfacestore store;
+    std::array<tcharacterstate, 2> characters;
+    tshellfolders folders;
+    // Makes a region from a picture's BMP image (the image library's entry unless a test counts).
+    tregionbuilder regionbuilder;
+    uint32_t animationticks = 0;
+    bool basedone = false;
+
+    // ---- Shell loader ----
+    // Loads the current shell of `folders` into the store; needs no window.
+    void ReloadShell();
+    // Lower-cased names of the "*.pn?" then "*.d?p" files of the folder (no trailing "\").
+    static void ListSurfaceFiles(const std::string& folder, tstringlistex& list);
+    // The ghost folder's "shell\master" when it exists, else its "shell\surface".
+    std::string OverrideShellFolder() const;
+
+    // ---- Pictures and regions ----
+    void LoadSurfaceImage(int number) override;
+    // The first character's (or the second's) window region from its surfaces and sets it when
+    // changed or forced; paints in either case. True when it was set.
+    bool BuildRegion(int character, bool force);
+    // The composed region (caller owns it).
+    HRGN ComposeRegion(int character);
+    HRGN WindowRegionCopy(int character);
+
+    // ---- Change and paint ----
+    bool ChangeSurface(int n, int character, int kind, int slot);
+    // Composes the character's back buffer and copies it to its window (when it has one).
+    void Paint(int character);
+    void Paint(int character, HDC target);
+    // Composes the back buffer only.
+    void Compose(int character);
+    void MoveCharacters(int x, int y, int marks);
+    // The anchoring part of WM_WINDOWPOSCHANGING (after the default handling).
+    void WindowPosChanging(int character, WINDOWPOS& position);
+    int BottomLine(HWND window);
+
+    // ---- Animations ----
+    bool AnimationStep();
+    void StartAnimation(int surface, int animation, int character);
+    // Starts, for the character's pattern surface, the animations of one interval that are not
+    // running (talk: those whose period divides `talkcount`); has-run stays as it was.
+    void StartAnimationsOf(int character, uint8_t interval, int32_t talkcount = 0);
+    // Stops every animation of the surface and clears the character's overlays.
+    void StopAnimations(int character);
+    void RestoreFaceTick();
+
+private:
+    void StartOne(tsurface& surface, int animation, int character, bool sethasrun);
+    void Compile(int character, int surface);
+    void PlaceWindow(int character, int oldwidth);
+    // The region rebuild after a change and the redraw of what the character uncovered.
+    void RegionAfterChange(int character, bool force);
+    void DrawOverlay(int character, HDC dc, int slot, std::array<bool, AnimationSlots>& inserted,
+                     std::array<bool, AnimationSlots>& chain);
+    void RedrawBelow(int character, const RECT& rect, HRGN uncovered);
+    int CurrentWidth(int character);
+
+    tsurfacesite& site_;
+};
+
+// The left edge that keeps a window of `oldwidth` centred at `newwidth`.
+inline int CentredLeft(int left, int newwidth, int oldwidth) { return left - (newwidth - oldwidth) / 2; }
+// The bottom line of a character: the work-area bottom, or "desktopbottom" above 0, or the
+// work-area bottom plus a negative "desktopbottom".
+inline int BottomLineOf(int workareabottom, int desktopbottom)
+{
+    return desktopbottom == 0 ? workareabottom : desktopbottom > 0 ? desktopbottom : workareabottom + desktopbottom;
+}
