@@ -3,6 +3,7 @@
 #include "host/surfacehost.h"
 
 #include "foundation/texthelpers.h"
+#include "host/modules/shiorirequest.h"
 
 void tsurfacehost::StartOne(tsurface& s, int k, int c, bool sethasrun)
 {
@@ -178,8 +179,10 @@ void tsurfacehost::RestoreFaceTick()
         return;
     if (characters[0].patternsurface == 0 && characters[1].patternsurface == 10)
         return;
-    const std::string script = site_.SendShioriRequest(
-        "GET Sentence SHIORI/2.2\r\nEvent: OnSurfaceRestore\r\nReference0: " + std::to_string(characters[0].currentsurface) +
-        "\r\nReference1: " + std::to_string(characters[1].patternsurface) + "\r\n\r\n");
+    const std::string script = site_.SendShioriRequest(ShioriRequest("GET Sentence SHIORI/2.2")
+                                                           .Add("Event", "OnSurfaceRestore")
+                                                           .Add("Reference0", std::to_string(characters[0].currentsurface))
+                                                           .Add("Reference1", std::to_string(characters[1].patternsurface))
+                                                           .Text());
     site_.PlayScript(script);
 }

@@ -503,7 +503,7 @@ void tsurfacehost::Compose(int c)
     std::array<bool, AnimationSlots> inserted{}, chain{};
     for (int i = 0; i < AnimationSlots; ++i)
         DrawOverlay(c, dc, i, inserted, chain);
-    if (site_.CollisionVisible()) {
+    if (collisionvisible) {
         HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
         for (const tcollision& k : s->collisions)

@@ -34,7 +34,6 @@ public:
     virtual int RandomBelow(int n) { (void)n; return 0; }
     virtual int DesktopBottom() { return 0; }
     virtual bool AgainstMove() { return false; }
-    virtual bool CollisionVisible() { return false; }
     virtual int ScreenArea() { return 1280 * 1024; }
     virtual int WorkAreaBottomOf(HWND window);
     // The background picture step takes a menu banner instead (half the time).
@@ -64,6 +63,8 @@ public:
     tshellfolders folders;
     // Makes a region from a picture's BMP image (the image library's entry unless a test counts).
     tregionbuilder regionbuilder;
+    // The collision areas are framed on the first character's picture (the inspector's switch).
+    bool collisionvisible = false;
     uint32_t animationticks = 0;
     bool basedone = false;
 

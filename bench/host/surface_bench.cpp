@@ -1,0 +1,213 @@
+// Speed of the characters' surfaces, each against a baseline measured in the same run:
+// - a warm shell load of 100 surfaces (300 x 400, "a.txt" with 16 animations of 8 steps) against
+//   reading those pictures' bytes; the cold load beside it; the time per surface at 400;
+// - a script's surface change (compile, region, resize, paint with 4 worn parts) and an
+//   overlay-fast paint, against one 300 x 400 BitBlt to the window;
+// - an idle animation tick.
+// Run under wine with a display (the window is real). Pictures: the build makes one with
+// imagemagick; the shells are written in a fresh folder.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "classlib/bitmap.h"
+#include "foundation/filehelpers.h"
+#include "foundation/imageloaders.h"
+#include "host/surfacehost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class BenchSite : public tsurfacesite {
+public:
+    HWND window = nullptr;
+    HWND CharacterWindow(int c) override { return c == 0 ? window : nullptr; }
+    int ScreenArea() override { return 1280 * 1024; }
+    int RandomBelow(int) override { return 1; }  // no chance start: the tick stays idle
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(h, &size);
+    bytes.resize(size_t(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty())
+        ReadFile(h, &bytes[0], DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(h);
+    return bytes;
+}
+
+// A ghost whose shell has `count` surfaces: copies of the picture, each with an "a.txt" of 16
+// animations of 8 steps (overlays of the parts 9000 + k, "bind" groups on surfaces 0 and 1).
+tshellfolders MakeShell(const std::string& root, const std::string& picture, const std::string& part, int count)
+{
+    tshellfolders f{root + "ghost\\g\\", root + "ghost\\g\\ghost\\master\\", root + "ghost\\g\\shell\\master\\"};
+    std::filesystem::create_directories(f.master + "profile");
+    std::filesystem::create_directories(f.shell + "profile");
+    std::string anim;
+    for (int i = 0; i < 16; ++i) {
+        const std::string n = std::to_string(i);
+        anim += n + "interval," + (i < 4 ? "bind" : i % 3 ? "sometimes" : "never") + "\r\n";
+        for (int j = 0; j < 8; ++j)
+            anim += n + "pattern" + std::to_string(j) + "," + std::to_string(100 + i) + "," + std::to_string(5 + j) + "," +
+                    (i < 4 ? "add" : "overlay") + "," + std::to_string(10 * j) + "," + std::to_string(20 + i) + "\r\n";
+    }
+    std::string descript;
+    for (int i = 0; i < 4; ++i)
+        descript += "sakura.bindgroup" + std::to_string(i) + ".default,1\r\n";
+    WriteBytes(f.shell + "descript.txt", descript);
+    for (int n = 0; n < count; ++n) {
+        const std::string base = f.shell + "surface" + std::to_string(n);
+        CopyFileA(picture.c_str(), (base + ".png").c_str(), FALSE);
+        WriteBytes(base + "a.txt", anim);
+        WriteBytes(base + "s.txt", "collision0,10,10,100,100,Face\r\npoint.centerx,150\r\n");
+    }
+    for (int i = 0; i < 16; ++i)
+        CopyFileA(part.c_str(), (f.shell + "surface" + std::to_string(100 + i) + ".png").c_str(), FALSE);
+    return f;
+}
+
+double ReadPictures(const tshellfolders& f, int count)
+{
+    const auto start = Clock::now();
+    size_t total = 0;
+    for (int n = 0; n < count; ++n)
+        total += ReadAll(f.shell + "surface" + std::to_string(n) + ".png").size();
+    const double s = Seconds(start);
+    if (total == 0)
+        std::printf("no picture read\n");
+    return s;
+}
+
+double Load(tsurfacehost& host)
+{
+    const auto start = Clock::now();
+    host.ReloadShell();
+    return Seconds(start);
+}
+
+// The least of `runs` timings of `what`, each over `reps` calls, per call.
+template <class F>
+double Best(int runs, int reps, F what)
+{
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = Clock::now();
+        for (int i = 0; i < reps; ++i)
+            what(i);
+        GdiFlush();
+        best = std::min(best, Seconds(start) / reps);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    std::printf("cores: %lu\n", static_cast<unsigned long>(info.dwNumberOfProcessors));
+    BindPendraLibrary(AppFolder());
+    const std::string picture = argc > 1 ? argv[1] : AppFolder() + "surface_bench_body.png";
+    const std::string part = argc > 2 ? argv[2] : AppFolder() + "surface_bench_part.png";
+    if (!IsExistingFile(picture) || !IsExistingFile(part)) {
+        std::printf("pictures missing: %s %s\n", picture.c_str(), part.c_str());
+        return 1;
+    }
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string root = std::string(temp) + "surface_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
+
+    BenchSite site;
+    // Shell loads.
+    {
+        tshellfolders f100 = MakeShell(root + "s100\\", picture, part, 100);
+        tsurfacehost host(site);
+        host.folders = f100;
+        const double cold = Load(host);
+        double warm = 1e9, read = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            warm = std::min(warm, Load(host));
+            read = std::min(read, ReadPictures(f100, 100));
+        }
+        tshellfolders f400 = MakeShell(root + "s400\\", picture, part, 400);
+        tsurfacehost host400(site);
+        host400.folders = f400;
+        Load(host400);
+        double warm400 = 1e9;
+        for (int r = 0; r < 3; ++r)
+            warm400 = std::min(warm400, Load(host400));
+        std::printf("shell load, 100 surfaces: cold %.2f ms, warm %.2f ms; reading the 100 pictures %.2f ms\n",
+                    cold * 1e3, warm * 1e3, read * 1e3);
+        std::printf("shell load, 400 surfaces: warm %.2f ms (%.1f us a surface against %.1f at 100)\n", warm400 * 1e3,
+                    warm400 / 400 * 1e6, warm / 100 * 1e6);
+        std::printf("figure: shell_load_cold %.2f (target none)\n", cold / read);
+        std::printf("figure: shell_load_warm %.2f (target 8)\n", warm / read);
+        std::printf("figure: shell_load_per_surface_400_vs_100 %.2f (target 1.5)\n", (warm400 / 400) / (warm / 100));
+    }
+
+    // Changes and paints on a real window.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "surfacebench";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "surfacebench", "bench", WS_POPUP, 100, 100, 300, 400, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNA);
+    site.window = window;
+    {
+        tshellfolders f = MakeShell(root + "paint\\", picture, part, 2);
+        tsurfacehost host(site);
+        host.folders = f;
+        host.ReloadShell();
+        host.ChangeSurface(0, 0, 4, -1);
+        for (int k = 100; k < 116; ++k)
+            host.LoadSurfaceImage(k);
+
+        TBitmap source(300, 400);
+        HDC dc = GetDC(window);
+        const double blit = Best(5, 50, [&](int) { BitBlt(dc, 0, 0, 300, 400, source.Canvas().Handle(), 0, 0, SRCCOPY); });
+        ReleaseDC(window, dc);
+        const double change = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2, 0, 3, -1); });
+        const double fast = Best(5, 50, [&](int i) { host.ChangeSurface(104 + i % 4, 0, 1, 10); });
+        std::printf("one 300x400 BitBlt to the window %.1f us; kind-3 change %.1f us; overlay-fast paint %.1f us\n",
+                    blit * 1e6, change * 1e6, fast * 1e6);
+        std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
+        std::printf("figure: overlay_fast_paint %.2f (target 3)\n", fast / blit);
+
+        // Idle: the shown surface's animations all stopped; the chance starts are still tried.
+        host.ChangeSurface(-2, 0, 0, 0);
+        const double idle = Best(5, 20000, [&](int) { host.AnimationStep(); });
+        std::printf("figure: idle_tick_us %.2f (target 100)\n", idle * 1e6);
+    }
+    DestroyWindow(window);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}
