@@ -91,7 +91,8 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
-      player_(new tscriptplayer(*stage_))
+      player_(new tscriptplayer(
+          tscriptstage{*stage_, balloons_, characters_, *stage_, sstp_, sounds_, links_, commands_}))
 {
 }
 

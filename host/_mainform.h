@@ -11,6 +11,7 @@
 #include "host/mainformsettings.h"
 #include "host/scriptorigin.h"
 #include "host/scriptplayer.h"
+#include "host/stageplaceholders.h"
 
 #include <array>
 #include <cstdint>
@@ -149,6 +150,13 @@ private:
     std::unique_ptr<tmainformstage> stage_;
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
+    // The roles of the stage whose windows and services are not built yet.
+    tballoonsplaceholder balloons_;
+    tcharactersplaceholder characters_;
+    tsstpplaceholder sstp_;
+    tsoundsplaceholder sounds_;
+    tlinksplaceholder links_;
+    tcommandsplaceholder commands_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
