@@ -91,9 +91,11 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
-      player_(new tscriptplayer(*stage_)),
       surfacesite_(new tmainformsurfacesite(*this)),
-      surfaces_(new tsurfacehost(*surfacesite_))
+      surfaces_(new tsurfacehost(*surfacesite_)),
+      characters_(new tmainformcharacters(*this)),
+      player_(new tscriptplayer(
+          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, sounds_, links_, commands_}))
 {
 }
 

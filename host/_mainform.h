@@ -11,6 +11,7 @@
 #include "host/mainformsettings.h"
 #include "host/scriptorigin.h"
 #include "host/scriptplayer.h"
+#include "host/stageplaceholders.h"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,7 @@ class tmainformstage;
 class tmainformvariables;
 class tmainformmodulesite;
 class tmainformsurfacesite;
+class tmainformcharacters;
 class tsurfacehost;
 class tsurfacesite;
 
@@ -155,9 +157,16 @@ private:
     std::unique_ptr<tmainformstage> stage_;
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
-    std::unique_ptr<tscriptplayer> player_;
+    // The roles of the stage whose windows and services are not built yet.
+    tballoonsplaceholder balloons_;
+    tsstpplaceholder sstp_;
+    tsoundsplaceholder sounds_;
+    tlinksplaceholder links_;
+    tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
+    std::unique_ptr<tmainformcharacters> characters_;
+    std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
 };

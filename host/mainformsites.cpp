@@ -116,6 +116,15 @@ std::string tmainformstage::SendShioriRequest(const std::string& request)
     return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
 }
 
+std::string tmainformstage::CommunicateSentence(const std::string& sentence, const std::string& surface)
+{
+    if (!form_.shiorihost)
+        return std::string();
+    // The question of a script carries no references.
+    const std::string references[8];
+    return form_.shiorihost->CommunicateSentence("velmor", sentence, references, 0, surface);
+}
+
 std::string tmainformstage::RandomSentence()
 {
     return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();

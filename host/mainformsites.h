@@ -1,6 +1,7 @@
-// What the main window offers the parts that run inside it: the stage of the script player, the
-// source of the script variables and the site of the module hosts. Each is a thin view of the
-// window's own state; hooks whose windows do not exist yet keep their harmless defaults.
+// What the main window offers the parts that run inside it: its roles on the stage of the script
+// player, the source of the script variables and the site of the module hosts. Each is a thin
+// view of the window's own state; the roles of windows that do not exist yet are played by the
+// placeholders of host/stageplaceholders.h.
 #pragma once
 
 #include "host/modules/modulesite.h"
@@ -9,11 +10,13 @@
 
 class Tmainform;
 
-class tmainformstage : public tscriptstage {
+// The main window's roles on the stage: the window, its clock and timers, and the modules.
+class tmainformstage : public tstageloop, public tstagemodules {
 public:
     explicit tmainformstage(Tmainform& form) : form_(form) {}
 
     uint32_t ClockMs() override;
+    int RandomBelow(int n) override;
     bool CtrlKeyDown() override;
     void PumpOnce() override;
     bool Quitting() override;
@@ -33,22 +36,13 @@ public:
     void AppendTalkLog(const std::string& script) override;
     bool HostWindowInForeground() override;
     int LineHeight() override;
+    void BringToFrontQuietly() override;
 
     std::string Translate(const std::string& script) override;
     std::string ExpandVariables(const std::string& script) override;
     std::string SendShioriRequest(const std::string& request) override;
+    std::string CommunicateSentence(const std::string& sentence, const std::string& surface) override;
     std::string RandomSentence() override;
-
-    int RandomBelow(int n) override;
-    void BringToFrontQuietly() override;
-
-    // The characters' surfaces (host/mainformsurfaces.cpp).
-    bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives) override;
-    void ChangeSurface(int scope, int surface) override;
-    void HideCharacter(int scope) override;
-    int CurrentSurface(int scope) override;
-    void StartAnimation(int scope, int animation) override;
-    void EndOfScript() override;
 
 private:
     Tmainform& form_;

@@ -5,7 +5,6 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
-#include "host/mainformsites.h"
 #include "host/modules/tai.h"
 
 HWND tmainformsurfacesite::CharacterWindow(int character)
@@ -70,7 +69,19 @@ void tmainformsurfacesite::PlayScript(const std::string& script)
 
 // ---- The script's surface hooks ----
 
-bool tmainformstage::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)
+HWND tmainformcharacters::Window(int scope)
+{
+    return form_.surfacesite().CharacterWindow(scope == 1 ? 1 : 0);
+}
+
+void tmainformcharacters::ShowScopeWindows(int scope)
+{
+    HWND window = Window(scope);
+    if (window && !IsWindowVisible(window))
+        ShowWindow(window, SW_SHOWNA);
+}
+
+bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)
 {
     const tsurfacealias* alias = form_.surfaces().store.FindAlias(scope == 1 ? 1 : 0, name);
     if (!alias)
@@ -81,34 +92,32 @@ bool tmainformstage::SurfaceAlias(int scope, const std::string& name, std::vecto
     return true;
 }
 
-void tmainformstage::ChangeSurface(int scope, int surface)
+void tmainformcharacters::ChangeSurface(int scope, int surface)
 {
-    const int c = scope == 1 ? 1 : 0;
-    form_.surfaces().ChangeSurface(surface, c, 3, -1);
-    if (HWND window = form_.surfacesite().CharacterWindow(c))
+    form_.surfaces().ChangeSurface(surface, scope == 1 ? 1 : 0, 3, -1);
+    if (HWND window = Window(scope))
         ShowWindow(window, SW_SHOWNA);
 }
 
-void tmainformstage::HideCharacter(int scope)
+void tmainformcharacters::HideCharacter(int scope)
 {
-    if (HWND window = form_.surfacesite().CharacterWindow(scope == 1 ? 1 : 0))
+    if (HWND window = Window(scope))
         ShowWindow(window, SW_HIDE);
 }
 
-int tmainformstage::CurrentSurface(int scope)
+int tmainformcharacters::CurrentSurface(int scope)
 {
     return form_.surfaces().characters[scope == 1 ? 1 : 0].currentsurface;
 }
 
-void tmainformstage::StartAnimation(int scope, int animation)
+void tmainformcharacters::StartAnimation(int scope, int animation)
 {
     const int c = scope == 1 ? 1 : 0;
     tsurfacehost& host = form_.surfaces();
     host.StartAnimation(host.characters[size_t(c)].patternsurface, animation, c);
 }
 
-void tmainformstage::EndOfScript()
+void tmainformcharacters::EndOfScript()
 {
-    // The "yen-e" animations of the character who spoke last.
     form_.surfaces().StartAnimationsOf(form_.player().scope == 1 ? 1 : 0, intervalyene);
 }

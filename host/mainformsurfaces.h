@@ -2,6 +2,7 @@
 // the bottom line and the move rule, its modules answer the restore-face talk.
 #pragma once
 
+#include "host/scriptstage.h"
 #include "host/surfacehost.h"
 
 class Tmainform;
@@ -23,5 +24,30 @@ public:
     void PlayScript(const std::string& script) override;
 
 private:
+    Tmainform& form_;
+};
+
+// The main window's characters on the script's stage: surfaces by number or alias, hiding,
+// animations. The second character's window and the window walks arrive with the ghosts.
+class tmainformcharacters final : public tstagecharacters {
+public:
+    explicit tmainformcharacters(Tmainform& form) : form_(form) {}
+
+    void ShowScopeWindows(int scope) override;
+    bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives) override;
+    // A script's surface tag: a change of kind 3, then the character is shown.
+    void ChangeSurface(int scope, int surface) override;
+    // Hidden at once until the fades are built.
+    void HideCharacter(int scope) override;
+    int CurrentSurface(int scope) override;
+    void StartAnimation(int scope, int animation) override;
+    void WalkUp(int) override {}
+    void StepAway(int) override {}
+    // The "yen-e" animations of the character who spoke last.
+    void EndOfScript() override;
+
+private:
+    HWND Window(int scope);
+
     Tmainform& form_;
 };

@@ -57,7 +57,7 @@ void tscriptinterpreter::Step()
     stop_ = false;
     ended_ = false;
     uint32_t stepstart = player_.scriptposition;
-    player_.lineheight = stage_.LineHeight();
+    player_.lineheight = stage_.loop.LineHeight();
 
     bool check_wait = true;
     for (;;) {
@@ -71,7 +71,7 @@ void tscriptinterpreter::Step()
                 reached_end = true;
             } else {
                 tokenscope_ = player_.scope;
-                if (player_.soundwait && stage_.SoundPlaying()) {
+                if (player_.soundwait && stage_.sounds.SoundPlaying()) {
                     reached_end = true;
                 } else if (player_.pendingscript.empty()) {
                     // Nothing left to play (empty after expansion or translation): end as "\e"
@@ -104,10 +104,10 @@ void tscriptinterpreter::Step()
         }
         const bool playing =
             player_.playerstate == tscriptplayer::playing || player_.playerstate == tscriptplayer::choicewait;
-        if (!ended_ && playing && !stage_.Quitting() &&
-            (stage_.CtrlKeyDown() || (player_.quickmode && stage_.SstpChoiceResult() != "break"))) {
+        if (!ended_ && playing && !stage_.loop.Quitting() &&
+            (stage_.loop.CtrlKeyDown() || (player_.quickmode && stage_.sstp.SstpChoiceResult() != "break"))) {
             // The fast path: play on without waiting for the timer; waits still hold.
-            stage_.PumpOnce();
+            stage_.loop.PumpOnce();
             stop_ = false;
             stepstart = player_.scriptposition;
             continue;
@@ -119,7 +119,7 @@ void tscriptinterpreter::Step()
 
 bool tscriptinterpreter::WaitPending()
 {
-    const uint32_t now = stage_.ClockMs();
+    const uint32_t now = stage_.loop.ClockMs();
     if (player_.waitlength != 0 && now - player_.waitstart < player_.waitlength)
         return true;
     player_.waitlength = 0;
@@ -131,17 +131,17 @@ void tscriptinterpreter::StartWait(uint32_t ms)
 {
     if (ms > tscriptplayer::MaxWaitMs)
         ms = tscriptplayer::MaxWaitMs;
-    player_.waitstart = stage_.ClockMs();
+    player_.waitstart = stage_.loop.ClockMs();
     player_.waitlength = ms;
 }
 
 int tscriptinterpreter::PickSurfaceAlias(int scope, const std::string& name)
 {
     std::vector<std::string> alternatives;
-    if (stage_.SurfaceAlias(scope, name, alternatives)) {
+    if (stage_.characters.SurfaceAlias(scope, name, alternatives)) {
         if (alternatives.empty())
             return 0;
-        int pick = stage_.RandomBelow(static_cast<int>(alternatives.size()));
+        int pick = stage_.loop.RandomBelow(static_cast<int>(alternatives.size()));
         if (pick < 0 || pick >= static_cast<int>(alternatives.size()))
             pick = 0;
         return ArgumentNumber(alternatives[static_cast<size_t>(pick)], 0);
@@ -178,54 +178,54 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
     if (token == "\\_u") {
         uint16_t unit = 0;
         if (ParseUtf16Unit(bracket(), unit))
-            stage_.DrawUtf16(scope, unit);
+            stage_.balloons.DrawUtf16(scope, unit);
         return Flow::ends;
     }
     if (token == "\\0" || token == "\\h" || token == "\\1" || token == "\\u") {
         player_.scope = (token == "\\0" || token == "\\h") ? 0 : 1;
-        stage_.TranscriptLine(player_.scope);
+        stage_.balloons.TranscriptLine(player_.scope);
         return Flow::continues;
     }
     if (token == "\\__t") {
-        stage_.TeachBox();
+        stage_.commands.TeachBox();
         return Flow::ends;
     }
     if (token == "\\__c") {
-        stage_.CommunicateBox();
+        stage_.commands.CommunicateBox();
         return Flow::ends;
     }
     if (token == "\\_q") {
         player_.quickmode = !player_.quickmode;
-        steptime_ = stage_.ClockMs();
-        stage_.RepaintBalloons();
+        steptime_ = stage_.loop.ClockMs();
+        stage_.balloons.RepaintBalloons();
         stop_ = true;
         return Flow::ends;
     }
     if (token == "\\_l") {
-        stage_.MovePen(scope, bracket());
+        stage_.balloons.MovePen(scope, bracket());
         return Flow::ends;
     }
     if (token == "\\_c") {
         const std::string sentence = bracket();
-        const std::string answer = stage_.ExpandVariables(stage_.CommunicateSentence(sentence));
+        const std::string answer = stage_.modules.ExpandVariables(stage_.modules.CommunicateSentence(sentence, SurfaceText()));
         const size_t at = player_.scriptposition;
         if (at <= script.size())
             script.insert(at, answer);
         return Flow::ends;
     }
     if (token == "\\_e") {
-        stage_.HideBalloon(scope);
+        stage_.balloons.HideBalloon(scope);
         return Flow::ends;
     }
     if (token == "\\i") {
         const int n = ArgumentNumber(bracket(), -1);
         if (n >= 0 && n <= 127)
-            stage_.StartAnimation(scope, n);
+            stage_.characters.StartAnimation(scope, n);
         return Flow::ends;
     }
     if (token == "\\m") {
         const std::string a = bracket();
-        stage_.PostReplyMessage(ArgumentNumber(NthCommaField(a, 0), 0), ArgumentNumber(NthCommaField(a, 1), 0),
+        stage_.sstp.PostReplyMessage(ArgumentNumber(NthCommaField(a, 0), 0), ArgumentNumber(NthCommaField(a, 1), 0),
                                 ArgumentNumber(NthCommaField(a, 2), 0));
         return Flow::ends;
     }
@@ -234,27 +234,27 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         return Flow::ends;
     }
     if (token == "\\6" || token == "\\7") {
-        stage_.TimeCheck(token == "\\6");
+        stage_.commands.TimeCheck(token == "\\6");
         return Flow::ends;
     }
     if (token == "\\5") {
-        stage_.WalkUp(scope);
+        stage_.characters.WalkUp(scope);
         return Flow::ends;
     }
     if (token == "\\4") {
-        stage_.StepAway(scope);
+        stage_.characters.StepAway(scope);
         return Flow::ends;
     }
     if (token == "\\3") {
         const std::string a = bracket();
-        stage_.ShowHeadline(NthCommaField(a, 0), NthCommaField(a, 1) == "next");
+        stage_.commands.ShowHeadline(NthCommaField(a, 0), NthCommaField(a, 1) == "next");
         return Flow::ends;
     }
     if (token == "\\_v") {
         const std::string file = bracket();
         player_.soundwait = false;
         if (IsSafeRelativePath(file))
-            stage_.PlayScriptSound(file);
+            stage_.sounds.PlayScriptSound(file);
         return Flow::ends;
     }
     if (token == "\\_V") {
@@ -264,16 +264,16 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
     if (token == "\\8") {
         const std::string files = bracket();
         if (FileListInsideFolder(files))
-            stage_.PlaySoundFiles(files);
+            stage_.sounds.PlaySoundFiles(files);
         return Flow::ends;
     }
     if (token == "\\l") {
-        stage_.CopyTranscript(player_.transcript);
+        stage_.balloons.CopyTranscript(player_.transcript);
         return Flow::ends;
     }
     if (token == "\\_s") {
         player_.syncmode = !player_.syncmode;
-        stage_.TranscriptLine(scope);
+        stage_.balloons.TranscriptLine(scope);
         stop_ = true;
         return Flow::ends;
     }
@@ -282,14 +282,14 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         const std::string argument = bracket();
         if (!IsSafeRelativePath(NthCommaField(argument, 0)))
             return Flow::continues;
-        return stage_.BalloonPicture(scope, argument) ? Flow::ends : Flow::continues;
+        return stage_.balloons.BalloonPicture(scope, argument) ? Flow::ends : Flow::continues;
     }
     if (token == "\\b") {
         const std::string a = position < script.size() && script[position] == '[' ? bracket() : character();
         if (a == "-1")
-            stage_.HideBalloon(scope);
+            stage_.balloons.HideBalloon(scope);
         else
-            stage_.SelectBalloonImage(scope, ArgumentNumber(a, 0));
+            stage_.balloons.SelectBalloonImage(scope, ArgumentNumber(a, 0));
         return Flow::ends;
     }
     if (token == "\\s") {
@@ -297,17 +297,17 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         return Surface(is_bracket, is_bracket ? bracket() : character());
     }
     if (token == "\\v") {
-        stage_.BringToFrontQuietly();
+        stage_.loop.BringToFrontQuietly();
         return Flow::ends;
     }
     if (token == "\\_a") {
-        stage_.StopStepTimer();
-        stage_.TestButton();
+        stage_.loop.StopStepTimer();
+        stage_.commands.TestButton();
         return Flow::ends;
     }
     if (token == "\\a") {
-        stage_.StopStepTimer();
-        const std::string answer = stage_.ExpandVariables(stage_.RandomSentence());
+        stage_.loop.StopStepTimer();
+        const std::string answer = stage_.modules.ExpandVariables(stage_.modules.RandomSentence());
         player_.PlayScript(answer, tscriptorigin::ghost);
         return Flow::ends;
     }
@@ -318,10 +318,10 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
     if (token == "\\j")
         return Jump(bracket());
     if (token == "\\+" || token == "\\_+") {
-        if (stage_.CanChangeGhost()) {
+        if (stage_.commands.CanChangeGhost()) {
             player_.pendingscript.clear();
             player_.scriptposition = 0;
-            stage_.ChangeGhost(token == "\\_+");
+            stage_.commands.ChangeGhost(token == "\\_+");
         }
         return Flow::ends;
     }
@@ -329,8 +329,8 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         // A script from another machine does not quit the program.
         if (!remote) {
             player_.closingflag = true;
-            stage_.StopStepTimer();
-            stage_.QueryEndSession();
+            stage_.loop.StopStepTimer();
+            stage_.commands.QueryEndSession();
         }
         return Flow::ends;
     }
@@ -344,33 +344,33 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
     }
     if (token == "\\x") {
         player_.SetPlayerState(tscriptplayer::clickwait);
-        stage_.StopStepTimer();
-        stage_.SetClickMarker(true);
+        stage_.loop.StopStepTimer();
+        stage_.balloons.SetClickMarker(true);
         return Flow::ends;
     }
     if (token == "\\n") {
-        stage_.NewLine(scope, bracket() == "half");
+        stage_.balloons.NewLine(scope, bracket() == "half");
         return Flow::ends;
     }
     if (token == "\\w") {
         const std::string d = character();
         const uint32_t digit = d.size() == 1 && d[0] >= '0' && d[0] <= '9' ? static_cast<uint32_t>(d[0] - '0') : 0;
         StartWait(digit * 50);
-        stage_.RepaintBalloons();
+        stage_.balloons.RepaintBalloons();
         return Flow::continues;
     }
     if (token == "\\_w") {
         long long ms = ArgumentNumber(bracket(), 0);
         if (player_.quickmode)
-            ms -= static_cast<long long>(stage_.ClockMs() - steptime_);
+            ms -= static_cast<long long>(stage_.loop.ClockMs() - steptime_);
         if (ms < 0)
             ms = 0;
         StartWait(ms > tscriptplayer::MaxWaitMs ? tscriptplayer::MaxWaitMs : static_cast<uint32_t>(ms));
-        stage_.RepaintBalloons();
+        stage_.balloons.RepaintBalloons();
         return Flow::continues;
     }
     if (token == "\\c") {
-        stage_.ClearBalloon(scope);
+        stage_.balloons.ClearBalloon(scope);
         return Flow::ends;
     }
 
@@ -382,7 +382,7 @@ tscriptinterpreter::Flow tscriptinterpreter::Dispatch(std::string token)
         shown = "\\";
     else if (token == "\\%")
         shown = "%";
-    stage_.DrawText(scope, shown, player_.quickmode);
+    stage_.balloons.DrawBalloonText(scope, shown, player_.quickmode);
     return Flow::ends;
 }
 
@@ -390,16 +390,16 @@ tscriptinterpreter::Flow tscriptinterpreter::Surface(bool bracket, const std::st
 {
     const int scope = tokenscope_;
     if (bracket && argument == "-1") {
-        stage_.HideCharacter(scope);
+        stage_.characters.HideCharacter(scope);
     } else {
         int n = PickSurfaceAlias(scope, argument);
         if (!bracket && scope == 1)
             n += 10;
-        stage_.ChangeSurface(scope, n);
+        stage_.characters.ChangeSurface(scope, n);
     }
-    stage_.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnSurfaceChange\r\nReference0: " +
-                             std::to_string(stage_.CurrentSurface(0)) + "\r\nReference1: " +
-                             std::to_string(stage_.CurrentSurface(1)) + "\r\n\r\n");
+    stage_.modules.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnSurfaceChange\r\nReference0: " +
+                             std::to_string(stage_.characters.CurrentSurface(0)) + "\r\nReference1: " +
+                             std::to_string(stage_.characters.CurrentSurface(1)) + "\r\n\r\n");
     return Flow::continues;
 }
 
@@ -413,13 +413,13 @@ tscriptinterpreter::Flow tscriptinterpreter::Choice()
     const std::string caption = ReadBracketArgument(script, position);
     player_.scriptposition = static_cast<uint32_t>(position);
 
-    stage_.ShowScopeWindows(tokenscope_);
-    stage_.Choice(tokenscope_, n, id, caption, player_.origin);
+    stage_.characters.ShowScopeWindows(tokenscope_);
+    stage_.balloons.Choice(tokenscope_, n, id, caption, player_.origin);
     player_.choicecount = n + 1;
     player_.SetPlayerState(tscriptplayer::choicewait);
-    stage_.SetCloseTimer(false, tscriptplayer::ChoiceTimeoutMs);
-    stage_.SetCloseTimer(true, tscriptplayer::ChoiceTimeoutMs);
-    stage_.RepaintBalloons();
+    stage_.loop.SetCloseTimer(false, tscriptplayer::ChoiceTimeoutMs);
+    stage_.loop.SetCloseTimer(true, tscriptplayer::ChoiceTimeoutMs);
+    stage_.balloons.RepaintBalloons();
     player_.quickmode = false;
     player_.syncmode = false;
     return Flow::continues;
@@ -430,33 +430,38 @@ tscriptinterpreter::Flow tscriptinterpreter::Jump(const std::string& target)
     const bool remote = IsRemoteOrigin(player_.origin);
     if (StartsWith(target, "http://")) {
         if (!remote)
-            stage_.OpenLink(target);
+            stage_.links.OpenLink(target);
         return Flow::ends;
     }
     if (StartsWith(target, "file://")) {
         if (!remote)
-            stage_.OpenFile(target.substr(7));
+            stage_.links.OpenFile(target.substr(7));
         return Flow::ends;
     }
-    player_.pendingscript = "\\c" + stage_.FindSstpEntry(target);
+    player_.pendingscript = "\\c" + stage_.sstp.FindSstpEntry(target);
     player_.StartPlaying();
     return Flow::ends;
 }
 
+std::string tscriptinterpreter::SurfaceText()
+{
+    return std::to_string(stage_.characters.CurrentSurface(0)) + "," + std::to_string(stage_.characters.CurrentSurface(1));
+}
+
 void tscriptinterpreter::EndOfScript()
 {
-    stage_.StopStepTimer();
+    stage_.loop.StopStepTimer();
     const bool choice = player_.playerstate == tscriptplayer::choicewait;
     if (!choice)
         player_.SetPlayerState(tscriptplayer::idle);
-    stage_.SetCloseTimer(true, choice ? tscriptplayer::ChoiceTimeoutMs : stage_.CloseMessageInterval());
+    stage_.loop.SetCloseTimer(true, choice ? tscriptplayer::ChoiceTimeoutMs : stage_.loop.CloseMessageInterval());
     player_.SetModalBusy(false);
     // "\*" is for the choice that waits beyond the script's end: keep it while one waits.
     if (!choice)
         player_.nochoicetimeout = false;
     player_.notranslate = false;
-    stage_.EndOfScript();
-    stage_.RepaintBalloons();
+    stage_.characters.EndOfScript();
+    stage_.balloons.RepaintBalloons();
     player_.quickmode = false;
     player_.syncmode = false;
     ended_ = true;

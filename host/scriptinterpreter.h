@@ -24,6 +24,8 @@ private:
     Flow Surface(bool bracket, const std::string& argument);
     Flow Choice();
     Flow Jump(const std::string& target);
+    // Both characters' current surfaces, "first,second".
+    std::string SurfaceText();
 
     tscriptplayer& player_;
     tscriptstage& stage_;

@@ -6,7 +6,7 @@
 
 void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bool skip_translator)
 {
-    if (script.empty() || stage_.SstpWaitingForChoice())
+    if (script.empty() || stage_.sstp.SstpWaitingForChoice())
         return;
     // A new script starts with none of the old one's modes.
     waitlength = 0;
@@ -16,32 +16,32 @@ void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bo
     nochoicetimeout = false;
     notranslate = skip_translator;
     origin = from;
-    pendingscript = stage_.ExpandVariables(script);
+    pendingscript = stage_.modules.ExpandVariables(script);
     StartPlaying();
 }
 
 void tscriptplayer::StartPlaying()
 {
-    stage_.SelectFirstBalloonSide();
-    stage_.ResetChoices();
+    stage_.balloons.SelectFirstBalloonSide();
+    stage_.balloons.ResetChoices();
     talkcount = 0;
     pendingscript = DeleteAll(pendingscript, "  ");
     transcript.clear();
-    if (stage_.ActivateOnTalk() && HasDbcsChar(pendingscript))
-        stage_.BringToFrontQuietly();
+    if (stage_.loop.ActivateOnTalk() && HasDbcsChar(pendingscript))
+        stage_.loop.BringToFrontQuietly();
     if (!notranslate)
-        pendingscript = stage_.Translate(pendingscript);
-    if (stage_.TalkLogEnabled())
-        stage_.AppendTalkLog(pendingscript);
-    stage_.SetClickMarker(false);
-    stage_.StopStepTimer();
-    stage_.SetCloseTimer(false, stage_.CloseMessageInterval());
-    stage_.SetRestoreFaceTimer(false);
+        pendingscript = stage_.modules.Translate(pendingscript);
+    if (stage_.loop.TalkLogEnabled())
+        stage_.loop.AppendTalkLog(pendingscript);
+    stage_.balloons.SetClickMarker(false);
+    stage_.loop.StopStepTimer();
+    stage_.loop.SetCloseTimer(false, stage_.loop.CloseMessageInterval());
+    stage_.loop.SetRestoreFaceTimer(false);
     if (playerstate != clickwait)
         scriptposition = 0;
-    stage_.ClearBalloons();
+    stage_.balloons.ClearBalloons();
 
-    stage_.SetBalloonMarker(sendermark);
+    stage_.balloons.SetBalloonMarker(sendermark);
     if (!sendermark.empty())
         transcript = sendermark + "\r\n";
     // A script with a choice and "\z" keeps the mark for the script that answers it.
@@ -53,18 +53,18 @@ void tscriptplayer::StartPlaying()
         // The balloon of the character that does not speak first starts hidden.
         const std::string head = pendingscript.substr(0, 8);
         const bool second_first = head.find("\\u") != std::string::npos || head.find("\\1") != std::string::npos;
-        stage_.HideBalloon(second_first ? 0 : 1);
+        stage_.balloons.HideBalloon(second_first ? 0 : 1);
     }
     scope = 0;
     SetPlayerState(playing);
-    stage_.StartStepTimer();
+    stage_.loop.StartStepTimer();
 }
 
 void tscriptplayer::WaitScriptEnd()
 {
     const std::string copy = pendingscript;
-    while (pendingscript == copy && playerstate != idle && !stage_.Quitting())
-        stage_.PumpOnce();
+    while (pendingscript == copy && playerstate != idle && !stage_.loop.Quitting())
+        stage_.loop.PumpOnce();
 }
 
 bool tscriptplayer::Busy() const
@@ -75,35 +75,35 @@ bool tscriptplayer::Busy() const
 void tscriptplayer::SetPlayerState(uint8_t state)
 {
     playerstate = state;
-    stage_.SetServerBusy(Busy());
+    stage_.sstp.SetServerBusy(Busy());
 }
 
 bool tscriptplayer::SetNetworkBusy(bool busy)
 {
     networkbusy = busy;
-    stage_.SetServerBusy(Busy());
-    stage_.RepaintBalloons();
+    stage_.sstp.SetServerBusy(Busy());
+    stage_.balloons.RepaintBalloons();
     return Busy();
 }
 
 void tscriptplayer::SetModalBusy(bool busy)
 {
     modalbusy = busy;
-    stage_.SetServerBusy(Busy());
+    stage_.sstp.SetServerBusy(Busy());
 }
 
 void tscriptplayer::StepTimerTick()
 {
     int32_t none = 0;
     if (stepposted.compare_exchange_strong(none, 1))
-        stage_.PostStepMessage();
+        stage_.loop.PostStepMessage();
 }
 
 void tscriptplayer::AnimationTimerTick(bool main_window_visible)
 {
     int32_t none = 0;
     if (main_window_visible && animationposted.compare_exchange_strong(none, 1))
-        stage_.PostAnimationMessage();
+        stage_.loop.PostAnimationMessage();
 }
 
 void tscriptplayer::StepMessage()
@@ -113,23 +113,23 @@ void tscriptplayer::StepMessage()
 
 void tscriptplayer::CloseMessageBoxTick()
 {
-    stage_.SetRestoreFaceTimer(true);
+    stage_.loop.SetRestoreFaceTimer(true);
     if (playerstate != choicewait) {
-        stage_.SetCloseTimer(false, stage_.CloseMessageInterval());
-        if (stage_.AutoClose() && !networkbusy && !modalbusy && !stage_.FirstBalloonInTestDisplay())
-            stage_.HideBothBalloons();
+        stage_.loop.SetCloseTimer(false, stage_.loop.CloseMessageInterval());
+        if (stage_.loop.AutoClose() && !networkbusy && !modalbusy && !stage_.balloons.FirstBalloonInTestDisplay())
+            stage_.balloons.HideBothBalloons();
         return;
     }
-    if (stage_.HostWindowInForeground() || nochoicetimeout)
+    if (stage_.loop.HostWindowInForeground() || nochoicetimeout)
         return;
-    stage_.SetCloseTimer(false, ChoiceTimeoutMs);
+    stage_.loop.SetCloseTimer(false, ChoiceTimeoutMs);
     SetPlayerState(idle);
-    stage_.ResetChoiceHighlight();
-    stage_.StopStepTimer();
+    stage_.balloons.ResetChoiceHighlight();
+    stage_.loop.StopStepTimer();
     SetModalBusy(false);
     nochoicetimeout = false;
-    stage_.SetSstpChoiceResult("timeout");
-    const std::string answer = stage_.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnChoiceTimeout\r\nReference0: " +
+    stage_.sstp.SetSstpChoiceResult("timeout");
+    const std::string answer = stage_.modules.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnChoiceTimeout\r\nReference0: " +
                                                         pendingscript + "\r\n\r\n");
     PlayScript(answer);
 }

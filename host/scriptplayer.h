@@ -17,7 +17,7 @@ public:
     static constexpr uint32_t MaxWaitMs = 600000;
     static constexpr uint32_t ChoiceTimeoutMs = 16000;
 
-    explicit tscriptplayer(tscriptstage& stage) : stage_(stage) {}
+    explicit tscriptplayer(const tscriptstage& stage) : stage_(stage) {}
 
     // Replaces the pending script (never queued) and starts playing it. Ignored while an SSTP
     // SEND waits for its choice result and for an empty script. `notranslate` bypasses the
@@ -76,7 +76,7 @@ public:
     int choicecount = 0;
 
 private:
-    tscriptstage& stage_;
+    tscriptstage stage_;
 };
 
 // A character name without markup: "\" and "%" removed, the escapes "\\" and "\%" kept.

@@ -7,6 +7,7 @@
 
 #include "host/scriptplayer.h"
 #include "host/scriptstage.h"
+#include "tests/host/recordingstage.h"
 #include "host/variableexpander.h"
 
 namespace {
@@ -27,13 +28,21 @@ public:
     std::string Word(const std::string&) override { return "word"; }
 };
 
-class SilentStage : public tscriptstage {
+// The test double with its recording silenced where a script's text goes, so that the figure is
+// the interpreter's own.
+class SilentStage : public trecordingstage {
 public:
-    uint32_t clock = 0;
     bool running = false;
-    uint32_t ClockMs() override { return clock; }
     void StartStepTimer() override { running = true; }
     void StopStepTimer() override { running = false; }
+    void DrawBalloonText(int, const std::string&, bool) override {}
+    void DrawUtf16(int, uint16_t) override {}
+    void NewLine(int, bool) override {}
+    void ClearBalloons() override {}
+    void HideBalloon(int) override {}
+    void ChangeSurface(int, int) override {}
+    std::string SendShioriRequest(const std::string&) override { return std::string(); }
+    void EndOfScript() override {}
 };
 
 std::string MakeScript(size_t bytes)

@@ -1,5 +1,7 @@
 #pragma once
-// A script stage that records what the player and interpreter do, driven by a fake clock.
+// A script stage that records what the player and interpreter do, driven by a fake clock. It plays
+// every role of the stage; the hooks it does not record keep harmless defaults, which only this
+// test double has.
 #include <map>
 #include <string>
 #include <vector>
@@ -7,7 +9,14 @@
 #include "host/scriptplayer.h"
 #include "host/scriptstage.h"
 
-class trecordingstage : public tscriptstage {
+class trecordingstage : public tstageloop,
+                        public tstageballoons,
+                        public tstagecharacters,
+                        public tstagemodules,
+                        public tstagesstp,
+                        public tstagesounds,
+                        public tstagelinks,
+                        public tstagecommands {
 public:
     std::vector<std::string> effects;
     uint32_t clock = 1000;
@@ -27,6 +36,7 @@ public:
     int random_pick = 0;
     int posted = 0;
     int pumps = 0;
+    std::string communicate_surface;
 
     void Log(const std::string& e) { effects.push_back(e); }
 
@@ -49,7 +59,12 @@ public:
         Log("event:" + event);
         return answers.count(event) ? answers[event] : "";
     }
-    std::string CommunicateSentence(const std::string& s) override { Log("communicate:" + s); return answers["_c"]; }
+    std::string CommunicateSentence(const std::string& s, const std::string& surface) override
+    {
+        Log("communicate:" + s);
+        communicate_surface = surface;
+        return answers["_c"];
+    }
     std::string RandomSentence() override { return answers["random"]; }
     void HideBalloon(int scope) override { Log("hideballoon" + std::to_string(scope)); }
     void HideBothBalloons() override { Log("hideballoons"); }
@@ -58,7 +73,7 @@ public:
         Log("balloon" + std::to_string(scope) + ":" + std::to_string(image));
     }
     void ClearBalloons() override { Log("clear"); }
-    void DrawText(int scope, const std::string& text, bool) override { Log(std::to_string(scope) + ":" + text); }
+    void DrawBalloonText(int scope, const std::string& text, bool) override { Log(std::to_string(scope) + ":" + text); }
     void DrawUtf16(int scope, uint16_t unit) override { Log(std::to_string(scope) + ":U+" + std::to_string(unit)); }
     void NewLine(int scope, bool half) override { Log(std::string(half ? "halfline" : "newline") + std::to_string(scope)); }
     void ClearBalloon(int scope) override { Log("clearballoon" + std::to_string(scope)); }
@@ -98,6 +113,41 @@ public:
         Log("post:" + std::to_string(m) + "," + std::to_string(w) + "," + std::to_string(l));
     }
     bool HostWindowInForeground() override { return foreground; }
+
+    // The hooks nothing records.
+    bool Quitting() override { return false; }
+    void PostAnimationMessage() override {}
+    void SetCloseTimer(bool, uint32_t) override {}
+    void SetRestoreFaceTimer(bool) override {}
+    uint32_t CloseMessageInterval() override { return 16000; }
+    bool AutoClose() override { return true; }
+    bool ActivateOnTalk() override { return false; }
+    bool TalkLogEnabled() override { return false; }
+    void AppendTalkLog(const std::string&) override {}
+    int LineHeight() override { return 12; }
+    void BringToFrontQuietly() override {}
+    void SelectFirstBalloonSide() override {}
+    void ResetChoices() override {}
+    void ResetChoiceHighlight() override {}
+    void SetBalloonMarker(const std::string&) override {}
+    void RepaintBalloons() override {}
+    bool FirstBalloonInTestDisplay() override { return false; }
+    void MovePen(int, const std::string&) override {}
+    void TranscriptLine(int) override {}
+    void CopyTranscript(const std::string&) override {}
+    void ShowScopeWindows(int) override {}
+    void WalkUp(int) override {}
+    void StepAway(int) override {}
+    std::string ExpandVariables(const std::string& s) override { return s; }
+    void PlaySoundFiles(const std::string&) override {}
+    void TestButton() override {}
+    void TeachBox() override {}
+    void CommunicateBox() override {}
+    void ShowHeadline(const std::string&, bool) override {}
+    void TimeCheck(bool) override {}
+
+    // The stage made of this one object.
+    operator tscriptstage() { return tscriptstage{*this, *this, *this, *this, *this, *this, *this, *this}; }
 };
 
 // Plays a script and steps it, 50 ms of fake time per step, until the step timer stops or the
