@@ -217,23 +217,29 @@ HRGN tsurfacehost::WindowRegionCopy(int c)
 
 bool tsurfacehost::BuildRegion(int c, bool force)
 {
+    HRGN old = WindowRegionCopy(c);
+    const bool changed = ApplyRegion(c, force, old, nullptr);
+    DeleteObject(old);
+    return changed;
+}
+
+bool tsurfacehost::ApplyRegion(int c, bool force, HRGN old, HRGN now)
+{
     HRGN r = ComposeRegion(c);
+    if (now)
+        CombineRgn(now, r, nullptr, RGN_COPY);
     HWND window = site_.CharacterWindow(c);
     if (!window) {
         DeleteObject(r);
         return false;
     }
-    HRGN old = WindowRegionCopy(c);
-    bool changed = false;
-    if (force || !EqualRgn(old, r)) {
+    const bool same = EqualRgn(old, r) != FALSE;
+    if (!same)
         SetWindowRgn(window, r, FALSE);  // the window owns it now
-        changed = true;
-    } else {
-        DeleteObject(r);
-    }
-    DeleteObject(old);
+    else
+        DeleteObject(r);  // forced or not, the window has it already
     Paint(c);
-    return changed;
+    return force || !same;
 }
 
 // ---- Change ----
@@ -315,9 +321,11 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
     RECT rect{};
     GetWindowRect(window, &rect);
     const int left = CentredLeft(rect.left, width, oldwidth >= 0 ? oldwidth : rect.right - rect.left);
-    ch.movingbyprogram = true;
-    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    ch.movingbyprogram = false;
+    if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height) {
+        ch.movingbyprogram = true;
+        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ch.movingbyprogram = false;
+    }
     ch.baseleft = left;
     ch.basetop = top;
     site_.PlaceBalloon(c);
@@ -380,23 +388,23 @@ bool tsurfacehost::ChangeSurface(int n, int c, int kind, int slot)
 void tsurfacehost::RegionAfterChange(int c, bool force)
 {
     HWND window = site_.CharacterWindow(c);
-    if (!window) {
+    if (!window)
         return;
-    }
     HRGN previous = WindowRegionCopy(c);
-    const bool changed = BuildRegion(c, force);
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    RECT client{};
-    GetClientRect(window, &client);
-    rect.right = rect.left + client.right;
-    rect.bottom = rect.top + client.bottom;
-    HRGN now = WindowRegionCopy(c);
-    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(uncovered, previous, now, RGN_DIFF);
-    if (changed)
+    HRGN now = CreateRectRgn(0, 0, 0, 0);
+    const bool changed = ApplyRegion(c, force, previous, now);
+    if (changed) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        RECT client{};
+        GetClientRect(window, &client);
+        rect.right = rect.left + client.right;
+        rect.bottom = rect.top + client.bottom;
+        HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(uncovered, previous, now, RGN_DIFF);
         RedrawBelow(c, rect, uncovered);
-    DeleteObject(uncovered);
+        DeleteObject(uncovered);
+    }
     DeleteObject(now);
     DeleteObject(previous);
 }

@@ -113,6 +113,9 @@ private:
     void PlaceWindow(int character, int oldwidth);
     // The region rebuild after a change and the redraw of what the character uncovered.
     void RegionAfterChange(int character, bool force);
+    // Sets the composed region when it differs from `old`; paints. `now` (when given) receives a
+    // copy of the composed region. True when set or forced.
+    bool ApplyRegion(int character, bool force, HRGN old, HRGN now);
     void DrawOverlay(int character, HDC dc, int slot, std::array<bool, AnimationSlots>& inserted,
                      std::array<bool, AnimationSlots>& chain);
     void RedrawBelow(int character, const RECT& rect, HRGN uncovered);

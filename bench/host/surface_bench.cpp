@@ -180,9 +180,18 @@ int main(int argc, char** argv)
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "surfacebench", "bench", WS_POPUP, 100, 100, 300, 400, nullptr,
                                   nullptr, wc.hInstance, nullptr);
     ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    for (int i = 0; i < 50; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(2);
+    }
     site.window = window;
     {
         tshellfolders f = MakeShell(root + "paint\\", picture, part, 2);
+        // The change goes between two different outlines, so the window's region changes too.
+        CopyFileA((AppFolder() + "surface_bench_body2.png").c_str(), (f.shell + "surface1.png").c_str(), FALSE);
         tsurfacehost host(site);
         host.folders = f;
         host.ReloadShell();
@@ -194,6 +203,11 @@ int main(int argc, char** argv)
         HDC dc = GetDC(window);
         const double blit = Best(5, 50, [&](int) { BitBlt(dc, 0, 0, 300, 400, source.Canvas().Handle(), 0, 0, SRCCOPY); });
         ReleaseDC(window, dc);
+        TBitmap memory(300, 400);
+        const double memoryblit = Best(5, 50, [&](int) {
+            BitBlt(memory.Canvas().Handle(), 0, 0, 300, 400, source.Canvas().Handle(), 0, 0, SRCCOPY);
+        });
+        std::printf("one 300x400 BitBlt between memory pictures %.1f us\n", memoryblit * 1e6);
         const double change = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2, 0, 3, -1); });
         const double fast = Best(5, 50, [&](int i) { host.ChangeSurface(104 + i % 4, 0, 1, 10); });
         std::printf("one 300x400 BitBlt to the window %.1f us; kind-3 change %.1f us; overlay-fast paint %.1f us\n",

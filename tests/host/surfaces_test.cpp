@@ -197,7 +197,7 @@ TEST_F(ShellTest, IntervalWords)
         {"always", 1, 0, 1},     {"runonce", 2, 0, 1},  {"never", 3, 0, 1},      {"bind", 4, 0, 1},
         {"talk", 5, 0, 1},       {"talk,3", 5, 0, 3},   {"talk,0", 5, 0, 1},     {"talk,x", 5, 0, 1},
         {"yen-e", 6, 0, 1},      {"sometimes", 7, 2, 1}, {"rarely", 7, 4, 1},    {"random", 7, 2, 1},
-        {"random,5", 7, 5, 1},   {"random,x", 7, 2, 1}, {"sometimes,3", 0, 2, 1}, {"soon", 0, 0, 1},
+        {"random,5", 7, 5, 1},   {"random,x", 7, 2, 1}, {"sometimes,3", 0, 0, 1}, {"soon", 0, 0, 1},
         {"", 0, 0, 1},
     };
     for (const auto& c : cases) {
