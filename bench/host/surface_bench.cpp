@@ -133,8 +133,8 @@ int main(int argc, char** argv)
     GetSystemInfo(&info);
     std::printf("cores: %lu\n", static_cast<unsigned long>(info.dwNumberOfProcessors));
     BindPendraLibrary(AppFolder());
-    const std::string picture = argc > 1 ? argv[1] : AppFolder() + "surface_bench_body.png";
-    const std::string part = argc > 2 ? argv[2] : AppFolder() + "surface_bench_part.png";
+    const std::string picture = AppFolder() + "surface_bench_body.png";
+    const std::string part = AppFolder() + "surface_bench_part.png";
     if (!IsExistingFile(picture) || !IsExistingFile(part)) {
         std::printf("pictures missing: %s %s\n", picture.c_str(), part.c_str());
         return 1;
@@ -143,9 +143,11 @@ int main(int argc, char** argv)
     GetTempPathA(MAX_PATH, temp);
     const std::string root = std::string(temp) + "surface_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
 
+    // "--show": only shows the character with its worn parts for ten seconds (to look at it).
+    const bool show = argc > 1 && std::string(argv[1]) == "--show";
     BenchSite site;
     // Shell loads.
-    {
+    if (!show) {
         tshellfolders f100 = MakeShell(root + "s100\\", picture, part, 100);
         tsurfacehost host(site);
         host.folders = f100;
@@ -198,6 +200,16 @@ int main(int argc, char** argv)
         host.ChangeSurface(0, 0, 4, -1);
         for (int k = 100; k < 116; ++k)
             host.LoadSurfaceImage(k);
+        if (show) {
+            for (int i = 0; i < 1000; ++i) {
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
+                Sleep(10);
+            }
+            DestroyWindow(window);
+            return 0;
+        }
 
         TBitmap source(300, 400);
         HDC dc = GetDC(window);
