@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/filehelpers.h"
 #include "foundation/messagebox.h"
@@ -211,6 +212,22 @@ void tsurfacehost::ReloadShell()
         store.surfaces[size_t(n)].reset();
     }
 
+    // The shell folder's names, lower-cased, looked up instead of asking the file system for
+    // each description: a name that is missing costs a scan of the whole folder on some systems.
+    std::unordered_set<std::string> present;
+    {
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((shell + "*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (IsRegularFileEntry(entry))
+                    present.insert(LowerText(entry.cFileName));
+            } while (FindNextFileA(find, &entry));
+            FindClose(find);
+        }
+    }
+    auto exists = [&](const std::string& name) { return present.count(LowerText(name)) != 0; };
+
     for (int32_t f = 0; f < files.Count(); ++f) {
         const std::string base = WithoutExtension(files[f]);
         const std::string key = aliasvalues.Find(base, base);
@@ -233,9 +250,10 @@ void tsurfacehost::ReloadShell()
         s.number = static_cast<int16_t>(number);
 
         const std::string stxt = shell + base + "s.txt";
-        if (IsExistingFile(stxt)) {
-            tprofiler profile(stxt);
-            const tkeyindex desc(profile);
+        if (exists(base + "s.txt")) {
+            // Read as it is: nothing in a shell folder is renamed or removed by reading it.
+            const std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(stxt, ",");
+            const tkeyindex desc(*profile);
             auto point = [&](const char* name) {
                 int32_t v = 0;
                 return Clamp16(WholeNumber(desc.Read(name, "0"), v) ? v : 0);
@@ -282,8 +300,8 @@ void tsurfacehost::ReloadShell()
         }
 
         std::string atxt = shell + base + "a.txt";
-        if (IsExistingFile(atxt)) {
-            std::unique_ptr<tprofiler> profile(new tprofiler(atxt));
+        if (exists(base + "a.txt")) {
+            std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(atxt, ",");
             const std::string redirect = profile->ReadString("redirect", "");
             std::string target;
             std::string root = shell;
@@ -292,7 +310,7 @@ void tsurfacehost::ReloadShell()
             if (!redirect.empty()) {
                 // Only a file of the shell's own folder; anything else is ignored.
                 if (ResolveInsideRoot(root, redirect, target) && IsExistingFile(target))
-                    profile.reset(new tprofiler(target));
+                    profile = tprofiler::CreateWithSeparator(target, ",");
                 else
                     site_.DebugLine(atxt + ": redirect ignored: " + redirect);
             }

@@ -224,6 +224,23 @@ int main(int argc, char** argv)
         const double fast = Best(5, 50, [&](int i) { host.ChangeSurface(104 + i % 4, 0, 1, 10); });
         std::printf("one 300x400 BitBlt to the window %.1f us; kind-3 change %.1f us; overlay-fast paint %.1f us\n",
                     blit * 1e6, change * 1e6, fast * 1e6);
+        // Where a change's time goes: the same change without a window (compile, placement, the
+        // composed region), and the window-system call that gives the window its new outline.
+        site.window = nullptr;
+        const double nowindow = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2, 0, 3, -1); });
+        site.window = window;
+        HRGN outlines[2] = {host.ComposeRegion(0), nullptr};
+        host.ChangeSurface(1, 0, 3, -1);
+        outlines[1] = host.ComposeRegion(0);
+        const double setregion = Best(5, 20, [&](int i) {
+            HRGN copy = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(copy, outlines[i % 2], nullptr, RGN_COPY);
+            SetWindowRgn(window, copy, FALSE);
+        });
+        DeleteObject(outlines[0]);
+        DeleteObject(outlines[1]);
+        std::printf("kind-3 change without a window %.1f us; SetWindowRgn alone %.1f us\n", nowindow * 1e6,
+                    setregion * 1e6);
         std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
         std::printf("figure: overlay_fast_paint %.2f (target 3)\n", fast / blit);
 
