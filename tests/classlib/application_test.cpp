@@ -287,6 +287,52 @@ TEST_F(ApplicationTest, AFormReleasedFromItsOwnHandlerGoesAfterTheHandler)
     EXPECT_EQ(Application().FormCount(), 1u);
 }
 
+TEST_F(ApplicationTest, AFormFreedFromItsOwnHandlerLivesUntilTheHandlerHasReturned)
+{
+    Application().CreateForm<ttestform>("main");
+    ttestform& box = Application().CreateForm<ttestform>("box");
+    const HWND h = box.Handle();
+    box.Show();
+    int keys = 0;
+    box.onkey = [&] {
+        ++keys;
+        EXPECT_TRUE(Application().FreeForm(&box));
+        events.push_back("after free");
+    };
+    events.clear();
+    // Real key messages, the second sent while the first release is still pending.
+    SendMessageA(h, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"after free"}));
+    EXPECT_EQ(Application().FormCount(), 2u);
+    EXPECT_FALSE(IsWindowVisible(h));
+    SendMessageA(h, WM_KEYDOWN, 'B', 0);
+    EXPECT_EQ(keys, 2);
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"after free", "after free", "destroy box"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+    EXPECT_FALSE(IsWindow(h));
+
+    // A release that a loop inside the handler meets waits for the handler to return.
+    ttestform& dialog = Application().CreateForm<ttestform>("dialog");
+    dialog.onkey = [&] {
+        Application().FreeForm(&dialog);
+        Application().ProcessMessages();  // a wait of the host inside the handler
+        events.push_back("still alive " + dialog.Name());
+    };
+    events.clear();
+    SendMessageA(dialog.Handle(), WM_KEYDOWN, 'C', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog"}));
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog", "destroy dialog"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+
+    // Outside the form's handlers FreeForm frees at once.
+    ttestform& plain = Application().CreateForm<ttestform>("plain");
+    events.clear();
+    EXPECT_TRUE(Application().FreeForm(&plain));
+    EXPECT_EQ(events, (std::vector<std::string>{"destroy plain"}));
+}
+
 TEST_F(ApplicationTest, AnOrdinaryEndAlsoDestroysTheFormsAfterTheStepsThatFollowTheLoop)
 {
     ttestform& form = Application().CreateForm<ttestform>("main");
