@@ -90,6 +90,8 @@ protected:
     std::unique_ptr<tprofiler> profile_;
 
 private:
+    // A window from its profile that lies on no monitor is moved into the nearest work area.
+    void BringOntoMonitor();
     void DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis);
     bool IsOwnItem(const TMenuItem& item) const;
 

@@ -370,3 +370,93 @@ TEST_F(AdvancedFormTest, TheSidebarStripRunsDownTheWholeMenuWhenEveryItemIsDrawn
         }
     }
 }
+
+namespace {
+
+// The work area of the monitor that holds the point.
+RECT WorkAreaAt(int x, int y)
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoA(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+bool OnAMonitor(HWND h)
+{
+    RECT r = {};
+    GetWindowRect(h, &r);
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
+}  // namespace
+
+TEST_F(AdvancedFormTest, ProfileValuesThatWouldLoseTheWindowTakeTheirDefaults)
+{
+    // The layout puts the window at (100, 80), client 120 x 90.
+    const RECT work = WorkAreaAt(0, 0);
+    struct tcase {
+        const char* name;
+        const char* profile;
+        int left, top, clientwidth, clientheight, alpha;  // as shown and as saved
+    };
+    const int right = work.right - 120, bottom = work.bottom - 90;
+    const tcase cases[] = {
+        {"farright", "left,5000\r\ntop,4000\r\n", right, bottom, 120, 90, 255},
+        {"farleft", "left,-3000\r\ntop,-2000\r\n", static_cast<int>(work.left), static_cast<int>(work.top), 120, 90, 255},
+        {"farbelow", "left,300\r\ntop,9000\r\n", 300, bottom, 120, 90, 255},
+        // Partly on the screen is where the user put it: kept.
+        {"edge", "left,-60\r\ntop,-30\r\n", -60, -30, 120, 90, 255},
+        {"zerosize", "clientwidth,0\r\nclientheight,0\r\n", 100, 80, 120, 90, 255},
+        {"negativesize", "clientwidth,-5\r\nclientheight,-50\r\n", 100, 80, 120, 90, 255},
+        {"smallsize", "clientwidth,1\r\nclientheight,2\r\n", 100, 80, 1, 2, 255},
+        {"zeroalpha", "alpha,0\r\n", 100, 80, 120, 90, 255},
+        {"negativealpha", "alpha,-7\r\n", 100, 80, 120, 90, 255},
+        {"faintalpha", "alpha,15\r\n", 100, 80, 120, 90, 255},
+        {"lowestalpha", "alpha,16\r\n", 100, 80, 120, 90, 16},
+        {"highalpha", "alpha,300\r\n", 100, 80, 120, 90, 255},
+        {"notnumbers", "left,abc\r\ntop,12x\r\nclientwidth,zz\r\nclientheight,\r\nalpha,zz\r\n", 100, 80, 120, 90, 255},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteProfile(c.name, c.profile);
+        ttestwindow& w = Application().CreateForm<ttestwindow>(c.name);
+        w.Show();
+        EXPECT_TRUE(w.Visible());
+        EXPECT_EQ(OnAMonitor(w.Handle()), true);
+        RECT r = {};
+        GetWindowRect(w.Handle(), &r);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        RECT client = {};
+        GetClientRect(w.Handle(), &client);
+        EXPECT_EQ(client.right, c.clientwidth);
+        EXPECT_EQ(client.bottom, c.clientheight);
+        EXPECT_EQ(w.masteralpha(), c.alpha);
+        EXPECT_EQ(w.alpha(), c.alpha);
+        EXPECT_EQ(w.Layered(), c.alpha < 255);
+        if (w.Layered()) {
+            BYTE alpha = 0;
+            ASSERT_TRUE(GetLayeredWindowAttributes(w.Handle(), nullptr, &alpha, nullptr));
+            EXPECT_EQ(alpha, c.alpha);
+        }
+        Application().DestroyForms();
+        const std::string saved = ReadProfile(c.name);
+        for (const std::string& line :
+             {"left," + std::to_string(c.left), "top," + std::to_string(c.top),
+              "clientwidth," + std::to_string(c.clientwidth), "clientheight," + std::to_string(c.clientheight),
+              "alpha," + std::to_string(c.alpha)})
+            EXPECT_NE(saved.find(line + "\r\n"), std::string::npos) << line << " in " << saved;
+    }
+}
+
+TEST_F(AdvancedFormTest, AbsurdSizesFromAProfileDoNotOverflow)
+{
+    WriteProfile("huge", "clientwidth,99999999\r\nclientheight,2147483647\r\n");
+    ttestwindow& w = Application().CreateForm<ttestwindow>("huge");
+    EXPECT_GE(w.ClientWidth(), 1);
+    EXPECT_LE(w.ClientWidth(), 32767);
+    EXPECT_GE(w.ClientHeight(), 1);
+    EXPECT_LE(w.ClientHeight(), 32767);
+    EXPECT_TRUE(OnAMonitor(w.Handle()));
+}
