@@ -39,6 +39,12 @@ int ProfileSize(int value, int fallback)
     return std::min(value, 32767);
 }
 
+bool& HostWindowsTopmostFlag()
+{
+    static bool topmost = false;
+    return topmost;
+}
+
 COLORREF PixelOf(TBitmap& bitmap, int x, int y)
 {
     if (bitmap.GetEmpty())
@@ -58,6 +64,16 @@ std::string WindowProfileFolder()
 void SetWindowProfileFolder(const std::string& folder)
 {
     ProfileFolderOverride() = folder;
+}
+
+bool HostWindowsTopmost()
+{
+    return HostWindowsTopmostFlag();
+}
+
+void SetHostWindowsTopmost(bool value)
+{
+    HostWindowsTopmostFlag() = value;
 }
 
 tadvancedform::tadvancedform(std::string name) : TForm(std::move(name)), fontbitmap_(1, 1)
@@ -93,6 +109,7 @@ void tadvancedform::Loaded()
     SetMasterAlpha(alpha < kMinimumProfileAlpha ? 255 : alpha);
     SetAlwaysLayered(profile_->ReadBool("alwayslayered", false));
     FormResize();
+    EnterHostBand();
 }
 
 void tadvancedform::BringOntoMonitor()
@@ -115,6 +132,21 @@ void tadvancedform::BringOntoMonitor()
     left = std::max<int>(left, work.left);
     top = std::max<int>(top, work.top);
     SetBounds(left, top, width, height);
+}
+
+void tadvancedform::EnterHostBand()
+{
+    if (!HostWindowsTopmost() || !Handle())
+        return;
+    if (GetWindowLongA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST)
+        return;
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void tadvancedform::DoShow()
+{
+    EnterHostBand();
+    TForm::DoShow();
 }
 
 void tadvancedform::Destroyed()

@@ -72,6 +72,7 @@ tprimaryform::tprimaryform(std::string name) : tadvancedform(std::move(name))
 tprimaryform::~tprimaryform()
 {
     RemoveTrayIcon();
+    SetHostWindowsTopmost(false);
     Application().OnActivate = nullptr;
     Application().OnDeactivate = nullptr;
 }
@@ -135,6 +136,7 @@ void tprimaryform::SetStayOnTop(bool value)
 
 void tprimaryform::ApplyStayOnTop()
 {
+    SetHostWindowsTopmost(stayontop_);
     const HWND band = stayontop_ ? HWND_TOPMOST : HWND_NOTOPMOST;
     const UINT flags = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(Application().Handle(), band, 0, 0, 0, 0, flags);

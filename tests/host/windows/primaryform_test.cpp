@@ -161,6 +161,29 @@ TEST_F(PrimaryFormTest, StayOnTopPutsTheHostsWindowsIntoTheTopmostBand)
     EXPECT_FALSE(m.stayontop());
 }
 
+TEST_F(PrimaryFormTest, WindowsMadeWhileStayOnTopIsOnEnterTheBandWhenShown)
+{
+    tmain& m = Application().CreateForm<tmain>("mainform");
+    m.Show();
+    m.SetStayOnTop(true);
+    ASSERT_TRUE(Topmost(m.Handle()));  // the band as this window system shows it
+    // Made after the setting, as the balloons and the second character are: shown normally, and
+    // shown the way the status overlay shows itself (a position change that shows the window).
+    tother& balloon = Application().CreateForm<tother>("balloon");
+    tother& overlay = Application().CreateForm<tother>("overlay");
+    balloon.Show();
+    SetWindowPos(overlay.Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(Topmost(balloon.Handle()));
+    EXPECT_TRUE(Topmost(overlay.Handle()));
+
+    // Made while the setting is off, a window stays out of the band.
+    m.SetStayOnTop(false);
+    tother& later = Application().CreateForm<tother>("later");
+    later.Show();
+    EXPECT_FALSE(Topmost(later.Handle()));
+}
+
 TEST_F(PrimaryFormTest, TaskbarButtonFollowsTheSetting)
 {
     tmain& m = Application().CreateForm<tmain>("mainform");
