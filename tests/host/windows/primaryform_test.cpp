@@ -287,4 +287,17 @@ TEST(TrayTip, CutAtSixtyThreeBytesWithoutSplittingACharacter)
         EXPECT_EQ(TrayTip(mixed), std::string(62, 'a'));
     else
         EXPECT_EQ(TrayTip(mixed), std::string(62, 'a') + "\x82");
+    // The cut follows the code page of the host's texts, not the system's: 0xB0 leads a character
+    // in Korean (949), is a character of its own in Japanese (932) and in the US table (437).
+    const std::string korean = std::string(62, 'a') + "\xb0\xa1";
+    const struct {
+        unsigned codepage;
+        std::string tip;
+    } cases[] = {
+        {949, std::string(62, 'a')},
+        {932, std::string(62, 'a') + "\xb0"},
+        {437, std::string(62, 'a') + "\xb0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrayTip(korean, c.codepage), c.tip) << c.codepage;
 }
