@@ -184,6 +184,29 @@ TEST_F(PrimaryFormTest, WindowsMadeWhileStayOnTopIsOnEnterTheBandWhenShown)
     EXPECT_FALSE(Topmost(later.Handle()));
 }
 
+TEST_F(PrimaryFormTest, ALeftClickOnTheIconHandlesWaitingMessagesWhileTheHostIsEnabled)
+{
+    tmain& m = Application().CreateForm<tmain>("mainform");
+    m.Show();
+    m.Hide();
+    ASSERT_TRUE(m.TrayIconShown());
+    int clicks = 0;
+    m.onmousedown = [&] { ++clicks; };
+    PostMessageA(m.Handle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(m.TrayIconWindow(), WM_USER, 0, WM_LBUTTONDOWN);
+    EXPECT_EQ(clicks, 1);  // the waiting message was handled inside the click
+    EXPECT_FALSE(Application().Terminated());
+
+    // A disabled main window (a modal dialog is open) leaves everything as it is.
+    m.SetEnabled(false);
+    PostMessageA(m.Handle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(m.TrayIconWindow(), WM_USER, 0, WM_LBUTTONDOWN);
+    EXPECT_EQ(clicks, 1);
+    m.SetEnabled(true);
+    Application().ProcessMessages();
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(PrimaryFormTest, TaskbarButtonFollowsTheSetting)
 {
     tmain& m = Application().CreateForm<tmain>("mainform");
