@@ -84,11 +84,30 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         return DefWindowProcA(hwnd, message, wparam, lparam);
     LRESULT result = 0;
     try {
-        result = form->WndProc(message, wparam, lparam);
+        result = form->CallWndProc(message, wparam, lparam);
     } catch (...) {
         Application().HandleException(std::current_exception());
     }
     return result;
+}
+
+LRESULT TForm::CallWndProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    // While a handler of this form runs, the form is not freed under it: FreeForm and ReleaseForm
+    // defer to this count, and a release asked for meanwhile is posted again once the outermost
+    // call has returned (the object is not touched after that).
+    struct tdepth {
+        TForm& form;
+        explicit tdepth(TForm& f) : form(f) { ++form.handlerdepth_; }
+        ~tdepth()
+        {
+            if (--form.handlerdepth_ == 0 && form.releasepending_) {
+                form.releasepending_ = false;
+                Application().ReleaseForm(&form);
+            }
+        }
+    } depth(*this);
+    return WndProc(message, wparam, lparam);
 }
 
 TForm::TForm(std::string name) : TComponent(std::move(name))
@@ -402,7 +421,7 @@ void TForm::Close()
 
 LRESULT TForm::Perform(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    return WndProc(message, wparam, lparam);
+    return CallWndProc(message, wparam, lparam);
 }
 
 TMenuItem* TForm::FindMenuItem(UINT id) const

@@ -48,6 +48,8 @@ public:
     bool Destroying() const { return destroying_; }
     // A number no other form of this run carries.
     unsigned Serial() const { return serial_; }
+    // The form's window procedure is running (a handler of this form is on the stack).
+    bool InHandler() const { return handlerdepth_ > 0; }
 
     // Geometry of the window (screen coordinates) and of its client area.
     int Left() const;
@@ -155,6 +157,8 @@ protected:
 
 private:
     friend LRESULT CALLBACK FormWindowProc(HWND, UINT, WPARAM, LPARAM);
+    friend class TApplication;
+    LRESULT CallWndProc(UINT message, WPARAM wparam, LPARAM lparam);
     void CreateHandle();
     void Paint();
     TMenuItem* FindMenuItem(UINT id) const;
@@ -170,5 +174,8 @@ private:
     bool destroying_ = false;
     bool initialized_ = false;
     bool shownotified_ = false;
+    // Nesting of the window procedure, and a release asked for while it ran (done once it returns).
+    int handlerdepth_ = 0;
+    bool releasepending_ = false;
     TPopupMenu* popupmenu_ = nullptr;
 };

@@ -3,29 +3,69 @@
 #include "application.h"
 #include "form.h"
 
+#include <mutex>
+#include <stdexcept>
 #include <string>
-
-#include <atomic>
+#include <vector>
 
 namespace {
 
-// Command ids of menu items: 16 bits in WM_COMMAND. Ids are handed out in a ring above the ids
-// the dialog keys use (IDOK, IDCANCEL ...); a menu would need some 65000 items alive at once to
-// meet an id still in use.
-UINT NextCommand()
+// Command ids of menu items: 16 bits in WM_COMMAND, above the ids the dialog keys use (IDOK,
+// IDCANCEL ...). Ids are handed out in a ring, skipping those still held, and given back when their
+// item is freed; so a freed id is taken again only a full turn later (a late WM_COMMAND of a freed
+// item finds nothing rather than another item), and menus rebuilt at every opening never give a new
+// item the id of a living one.
+constexpr UINT kFirstCommand = 100;
+constexpr UINT kCommandCount = 0xFFFF - kFirstCommand;
+
+std::mutex commandlock;
+std::vector<bool>& HeldCommands()
 {
-    static std::atomic<unsigned> next{0};
-    return 100 + next.fetch_add(1) % (0xFFFF - 100);
+    static std::vector<bool> held(kCommandCount, false);
+    return held;
+}
+UINT nextcommand = 0;
+UINT heldcount = 0;
+
+UINT TakeCommand()
+{
+    std::lock_guard<std::mutex> lock(commandlock);
+    std::vector<bool>& held = HeldCommands();
+    if (heldcount >= kCommandCount)
+        throw std::length_error("too many menu items");
+    while (held[nextcommand])
+        nextcommand = (nextcommand + 1) % kCommandCount;
+    const UINT taken = nextcommand;
+    held[taken] = true;
+    ++heldcount;
+    nextcommand = (nextcommand + 1) % kCommandCount;
+    return kFirstCommand + taken;
+}
+
+void GiveBackCommand(UINT command)
+{
+    std::lock_guard<std::mutex> lock(commandlock);
+    std::vector<bool>& held = HeldCommands();
+    const UINT index = command - kFirstCommand;
+    if (command >= kFirstCommand && index < kCommandCount && held[index]) {
+        held[index] = false;
+        --heldcount;
+    }
 }
 
 }  // namespace
 
 TMenuItem::TMenuItem(std::string caption, std::string name)
-    : Name(std::move(name)), Caption(std::move(caption)), command_(NextCommand())
+    : Name(std::move(name)), Caption(std::move(caption)), command_(TakeCommand())
 {
 }
 
-TMenuItem::~TMenuItem() = default;
+TMenuItem::~TMenuItem()
+{
+    // The children first, so that a tree gives back all of its ids.
+    items_.clear();
+    GiveBackCommand(command_);
+}
 
 void TMenuItem::Click()
 {

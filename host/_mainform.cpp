@@ -183,6 +183,7 @@ void Tmainform::FormCreate()
     if (languagefilename.empty())
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
     codepage = LanguageFileCodePage(languagefilename);
+    textcodepage = static_cast<unsigned>(codepage);
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     ApplyMenuCaptions();

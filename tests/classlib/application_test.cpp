@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,6 +213,47 @@ TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
     EXPECT_EQ(menu.Items().Find("alpha"), &a);
 }
 
+TEST(Menu, ASubmenuRebuiltPastAFullTurnOfTheIdsNeverTakesTheIdOfALivingItem)
+{
+    TPopupMenu menu("popup");
+    TMenuItem& quit = menu.Items().Add("quit", "quitbutton");
+    TMenuItem& sites = menu.Items().Add("sites");
+    TMenuItem& after = menu.Items().Add("after");
+    const UINT quitid = quit.Command();
+    std::set<UINT> seen;
+    UINT lastfreed = 0;
+    // 40 items per opening, as a menu with many sites is rebuilt: 1,700 openings pass the 65,435
+    // ids of the ring more than once.
+    for (int opening = 0; opening < 1700; ++opening) {
+        if (sites.Count() > 0)
+            lastfreed = sites.Item(sites.Count() - 1).Command();
+        sites.Clear();
+        for (int i = 0; i < 40; ++i) {
+            TMenuItem& site = sites.Add("site " + std::to_string(i));
+            ASSERT_NE(site.Command(), quitid);
+            ASSERT_NE(site.Command(), after.Command());
+            ASSERT_NE(site.Command(), lastfreed);  // a freed id is not taken again at once
+            seen.insert(site.Command());
+        }
+    }
+    EXPECT_GT(seen.size(), 60000u);  // the ring was really gone through
+    EXPECT_EQ(quit.Command(), quitid);
+    std::set<UINT> live;
+    for (TMenuItem* item : {&quit, &sites, &after}) {
+        EXPECT_EQ(menu.Items().FindCommand(item->Command()), item);
+        live.insert(item->Command());
+    }
+    for (size_t i = 0; i < sites.Count(); ++i) {
+        EXPECT_EQ(menu.Items().FindCommand(sites.Item(i).Command()), &sites.Item(i));
+        live.insert(sites.Item(i).Command());
+    }
+    EXPECT_EQ(live.size(), 43u);
+    for (UINT id : live) {
+        EXPECT_GE(id, 100u);
+        EXPECT_LE(id, 0xFFFFu);
+    }
+}
+
 TEST_F(ApplicationTest, MenuCommandsReachTheItemsOfTheFormsMenus)
 {
     ttestform& form = Application().CreateForm<ttestform>("main");
@@ -243,6 +285,52 @@ TEST_F(ApplicationTest, AFormReleasedFromItsOwnHandlerGoesAfterTheHandler)
     Application().ReleaseForm(&other);
     Application().ProcessMessages();
     EXPECT_EQ(Application().FormCount(), 1u);
+}
+
+TEST_F(ApplicationTest, AFormFreedFromItsOwnHandlerLivesUntilTheHandlerHasReturned)
+{
+    Application().CreateForm<ttestform>("main");
+    ttestform& box = Application().CreateForm<ttestform>("box");
+    const HWND h = box.Handle();
+    box.Show();
+    int keys = 0;
+    box.onkey = [&] {
+        ++keys;
+        EXPECT_TRUE(Application().FreeForm(&box));
+        events.push_back("after free");
+    };
+    events.clear();
+    // Real key messages, the second sent while the first release is still pending.
+    SendMessageA(h, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"after free"}));
+    EXPECT_EQ(Application().FormCount(), 2u);
+    EXPECT_FALSE(IsWindowVisible(h));
+    SendMessageA(h, WM_KEYDOWN, 'B', 0);
+    EXPECT_EQ(keys, 2);
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"after free", "after free", "destroy box"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+    EXPECT_FALSE(IsWindow(h));
+
+    // A release that a loop inside the handler meets waits for the handler to return.
+    ttestform& dialog = Application().CreateForm<ttestform>("dialog");
+    dialog.onkey = [&] {
+        Application().FreeForm(&dialog);
+        Application().ProcessMessages();  // a wait of the host inside the handler
+        events.push_back("still alive " + dialog.Name());
+    };
+    events.clear();
+    SendMessageA(dialog.Handle(), WM_KEYDOWN, 'C', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog"}));
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog", "destroy dialog"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+
+    // Outside the form's handlers FreeForm frees at once.
+    ttestform& plain = Application().CreateForm<ttestform>("plain");
+    events.clear();
+    EXPECT_TRUE(Application().FreeForm(&plain));
+    EXPECT_EQ(events, (std::vector<std::string>{"destroy plain"}));
 }
 
 TEST_F(ApplicationTest, AnOrdinaryEndAlsoDestroysTheFormsAfterTheStepsThatFollowTheLoop)
