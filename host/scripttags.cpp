@@ -221,8 +221,9 @@ tflow Surface(I& in, const C& c)
             n += 10;
         stage.characters.ChangeSurface(c.scope, n);
     }
-    stage.modules.SendShioriRequest(EventRequest("OnSurfaceChange", {std::to_string(stage.characters.CurrentSurface(0)),
-                                                                     std::to_string(stage.characters.CurrentSurface(1))}));
+    const std::string first = std::to_string(stage.characters.CurrentSurface(0));
+    const std::string second = std::to_string(stage.characters.CurrentSurface(1));
+    stage.modules.SendShioriRequest(EventRequest("OnSurfaceChange", {first, second}));
     return tflow::continues;
 }
 
@@ -290,7 +291,8 @@ tflow ClickWait(I& in, const C&)
 tflow Communicate(I& in, const C& c)
 {
     tscriptstage& stage = in.Stage();
-    const std::string answer = stage.modules.ExpandVariables(stage.modules.CommunicateSentence(c.argument, in.SurfaceText()));
+    const std::string said = stage.modules.CommunicateSentence(c.argument, in.SurfaceText());
+    const std::string answer = stage.modules.ExpandVariables(said);
     std::string& script = in.Player().pendingscript;
     const size_t at = in.Player().scriptposition;
     if (at <= script.size())
@@ -493,11 +495,17 @@ const tscripttag& FindScriptTag(const std::string& token)
 {
     if (token.size() == 1 && token[0] >= 0x01 && token[0] <= 0x0D)
         return kTags[0];
-    // Plain text is most of a script: only tokens that begin with "\" or a lead byte can be named.
-    if (!token.empty() && (token[0] == '\\' || token.size() == 2))
-        for (size_t i = 1; i + 1 < kTagCount; ++i)
+    // Plain text is most of a script: of the tokens that do not begin with "\", only the two
+    // punctuation rows that follow the control bytes are named.
+    if (token.empty() || token[0] != '\\') {
+        for (size_t i = 1; i <= 2; ++i)
             if (token == kTags[i].name)
                 return kTags[i];
+        return kTags[kTagCount - 1];
+    }
+    for (size_t i = 3; i + 1 < kTagCount; ++i)
+        if (token == kTags[i].name)
+            return kTags[i];
     return kTags[kTagCount - 1];
 }
 

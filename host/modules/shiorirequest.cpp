@@ -137,7 +137,8 @@ std::string UserCommunicateRequest(const std::string& sentence)
 
 std::string DisplayChangeRequest(int bits_per_pixel, int width, int height)
 {
-    return EventRequest("OnDisplayChange", {std::to_string(bits_per_pixel), std::to_string(width), std::to_string(height)});
+    return EventRequest("OnDisplayChange",
+                        {std::to_string(bits_per_pixel), std::to_string(width), std::to_string(height)});
 }
 
 std::string CompleteRequest(const std::string& text)

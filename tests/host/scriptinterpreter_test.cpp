@@ -93,6 +93,9 @@ TEST(ScriptInterpreter, TagTableRules)
     }
     EXPECT_EQ(FindScriptTag("\\k").name, nullptr);  // no tag: drawn as text
     EXPECT_EQ(FindScriptTag("ab").name, nullptr);
+    EXPECT_STREQ(FindScriptTag("\x81\x42").name, "\x81\x42");
+    EXPECT_STREQ(FindScriptTag("\\c").name, "\\c");
+    EXPECT_EQ(FindScriptTag("\t").handler, FindScriptTag("\r").handler);  // the control bytes' row
     EXPECT_TRUE(RemoteMayUse("greet", tremoterule::linksrefused));
     EXPECT_FALSE(RemoteMayUse("file://x", tremoterule::linksrefused));
     EXPECT_TRUE(NamesInsideFolder("a.wav+b\\c.wav", tfolderrule::soundlist));
@@ -228,7 +231,8 @@ TEST(ScriptInterpreter, ClickPassesTheClickWaitOfSynchronizedSpeech)
     }
     EXPECT_EQ(player.playerstate, tscriptplayer::idle);
     const V tail(stage.effects.end() - 3, stage.effects.end());
-    EXPECT_EQ(tail, (V{"0:b", "1:b", "end"}));  // the start of playing gives the first character the first turn
+    // The start of playing gives the first character the first turn.
+    EXPECT_EQ(tail, (V{"0:b", "1:b", "end"}));
 }
 
 // "\a" replaces the script by a random talk; an empty answer ends the script as "\e" does.

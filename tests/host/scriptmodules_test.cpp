@@ -105,7 +105,8 @@ TEST(ScriptModules, ModuleThatDidNotLoadGivesEmptyAnswers)
     EXPECT_EQ(ExpandVariables("A%dms B%mc C", static_cast<tvariablesource&>(stage)), "A B C");
     tscriptplayer player(stage);
     RunScript(player, stage, "a\\_c[hi]b\\ac");
-    EXPECT_EQ(stage.effects, (std::vector<std::string>{"clear", "hideballoon1", "0:a", "communicate:hi", "0:b", "end"}));
+    const std::vector<std::string> shown = {"clear", "hideballoon1", "0:a", "communicate:hi", "0:b", "end"};
+    EXPECT_EQ(stage.effects, shown);
     EXPECT_EQ(player.playerstate, tscriptplayer::idle);
     EXPECT_FALSE(stage.timer_running);
 }
