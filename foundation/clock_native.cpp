@@ -31,6 +31,7 @@ public:
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count());
     }
+    uint32_t MultimediaMs() const override { return TickCount(); }
 };
 
 }  // namespace

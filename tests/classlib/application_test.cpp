@@ -418,6 +418,7 @@ TEST_F(ApplicationTest, WaitsEndWhenDoneWhenQuittingOrAfterTheirLimit)
         mutable uint32_t now = 0;
         LocalTime Now() const override { return LocalTime(); }
         uint32_t TickCount() const override { return now += 1000; }
+        uint32_t MultimediaMs() const override { return TickCount(); }
     } clock;
     SetClock(&clock);
     EXPECT_FALSE(Application().WaitUntil([] { return false; }, 2500));
