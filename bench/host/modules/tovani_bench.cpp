@@ -14,7 +14,9 @@
 
 #include "engine/vanethani.h"
 #include "engine/vanethengine.h"
+#include "host/modules/modulelibrary.h"
 #include "host/modules/modulesite.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 
 namespace {
@@ -156,6 +158,28 @@ int main()
             answered += host.SendRequest(tick).empty() ? 0 : 1;
         through_host = Seconds(start);
     }
+    // The module's own share: its request entry called directly, with the same request.
+    double through_entry = 0;
+    {
+        HMODULE module = LoadLibraryA((folder + "shiori.dll").c_str());
+        auto load = reinterpret_cast<ModuleLoadEntry>(reinterpret_cast<void*>(GetProcAddress(module, "load")));
+        auto request = reinterpret_cast<ModuleTextEntry>(reinterpret_cast<void*>(GetProcAddress(module, "request")));
+        auto unload = reinterpret_cast<ModuleUnloadEntry>(reinterpret_cast<void*>(GetProcAddress(module, "unload")));
+        HGLOBAL path = GlobalAlloc(GMEM_FIXED, folder.size());
+        CopyMemory(path, folder.data(), folder.size());
+        load(path, static_cast<long>(folder.size()));
+        const std::string full = CompleteRequest(tick);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            HGLOBAL block = GlobalAlloc(GMEM_FIXED, full.size());
+            CopyMemory(block, full.data(), full.size());
+            long length = static_cast<long>(full.size());
+            GlobalFree(request(block, &length));
+        }
+        through_entry = Seconds(start);
+        unload();
+        FreeLibrary(module);
+    }
     double direct = 0;
     size_t bytes = 0;
     {
@@ -171,8 +195,9 @@ int main()
         direct = Seconds(start);
         loader.Unload();
     }
-    std::printf("%d ticks through tai: %.1f ms (%zu answered); RunEntry: %.1f ms (%zu bytes)\n", rounds,
-                through_host * 1000, answered, direct * 1000, bytes);
+    std::printf("%d ticks through tai: %.1f ms (%zu answered); through the request entry alone: %.1f ms; "
+                "RunEntry: %.1f ms (%zu bytes)\n",
+                rounds, through_host * 1000, answered, through_entry * 1000, direct * 1000, bytes);
     std::printf("figure: tovani_secondchange_roundtrip %.2f (target 3)\n", through_host / direct);
 
     const std::string small = MakeGhost(root, "small", stage_dictionary);
