@@ -242,11 +242,11 @@ def girl_surface(n):
 
 
 # The blink: closed eyes on a patch of skin, laid over surface 0 at BLINK_AT.
-BLINK_AT = (60, 92)
+BLINK_AT = (58, 92)
 
 
 def blink_patch():
-    c = Canvas(42, 24, SKIN)
+    c = Canvas(66, 24, SKIN)
     c.put(0, 0, KEY)
     for x in (EYE_L, EYE_R):
         x -= BLINK_AT[0]
