@@ -25,6 +25,12 @@ const char kNotFound[] = " \x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\
 const char kDictionaryUnreadable[] = "\x8e\xab\x8f\x91\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
                                      "\x82\xc5\x82\xb5\x82\xbd\x81\x42";  // "辞書が読めませんでした。"
 
+const char* const kReferenceHeaders[8] = {"Reference0", "Reference1", "Reference2", "Reference3",
+                                          "Reference4", "Reference5", "Reference6", "Reference7"};
+const char* const kReferenceEntries[8] = {"system.Reference0", "system.Reference1", "system.Reference2",
+                                          "system.Reference3", "system.Reference4", "system.Reference5",
+                                          "system.Reference6", "system.Reference7"};
+
 bool IsPlainWordByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -227,8 +233,8 @@ std::string TovaniShiori::EventSentence(const ShioriIncomingRequest& request)
 void TovaniShiori::SetReferences(const ShioriIncomingRequest& request)
 {
     for (int n = 0; n < 8; ++n) {
-        const std::string value = RequestLineValue(request.Header("Reference" + std::to_string(n)));
-        const std::string entry = "system.Reference" + std::to_string(n);
+        const std::string value = RequestLineValue(request.Header(kReferenceHeaders[n]));
+        const std::string entry = kReferenceEntries[n];
         // A value already there costs nothing, unless the dictionary changed the entry since.
         if (references_set_ && value == references_[n] && Holds(entry, reference_words_[n]))
             continue;

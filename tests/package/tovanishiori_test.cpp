@@ -27,6 +27,7 @@ const char kFixture[] =
     "event.OnMutate : $(set system.Reference0 changed)${system.Reference0}\n"
     "event.OnOwner : ${system.OwnerGhostName}\n"
     "event.OnBreaks : a\rb\n"
+    "event.OnNul : c\0d\n"
     "talk.random : talk\n"
     "config.talkinterval : 3\n"
     "sakura.caption : caption\n"
@@ -37,7 +38,8 @@ struct Fixture {
     TestFolder folder{"tovani"};
     TovaniShiori module;
 
-    explicit Fixture(const std::string& dictionary = kFixture, const std::string& ini = kFixtureIni)
+    explicit Fixture(const std::string& dictionary = std::string(kFixture, sizeof kFixture - 1),
+                     const std::string& ini = kFixtureIni)
     {
         if (!ini.empty())
             folder.Write("vaneth.ini", ini);
@@ -81,6 +83,7 @@ TEST(TovaniShiori, EventsRunTheirEntries)
         // References are plain text: nothing in them runs.
         {"Event: OnEcho\r\nReference0: ${talk.random}$(echo x)\r\n", Sentence("[${talk.random}$(echo x)|]")},
         {"Event: OnBreaks\r\n", Sentence("ab")},
+        {"Event: OnNul\r\n", Sentence("cd")},
         {"Sentence: well hello\r\n", Sentence("hi there")},
         {"Sentence: nothing\r\n", ShioriNoContentAnswer()},
         {"", Sentence("talk")},
@@ -132,7 +135,7 @@ TEST(TovaniShiori, BrokenDictionaryLineIsNamedAtBoot)
 
 TEST(TovaniShiori, MissingIniStillAnswers)
 {
-    Fixture f(kFixture, "");
+    Fixture f(std::string(kFixture, sizeof kFixture - 1), "");
     const std::string boot = f.Ask("Event: OnBoot\r\n");
     EXPECT_NE(boot.find("vaneth.ini"), std::string::npos) << boot;
     EXPECT_EQ(f.Ask("Event: OnMouseDoubleClick\r\n"), ShioriNoContentAnswer());
@@ -174,7 +177,7 @@ TEST(TovaniShiori, LongReferencesAndSentencesAreAnswered)
     std::string doubled;
     for (int i = 0; i < 40000; ++i)
         doubled += "\x82\xa0";
-    Fixture f(std::string(kFixture) + "event.OnLong : " + doubled + "\n");
+    Fixture f(std::string(kFixture, sizeof kFixture - 1) + "event.OnLong : " + doubled + "\n");
 
     const std::string reference(8192, 'r');
     EXPECT_EQ(f.Ask("Event: OnEcho\r\nReference0: " + reference + "\r\n"), Sentence("[" + reference + "|]"));

@@ -160,6 +160,7 @@ int main()
     }
     // The module's own share: its request entry called directly, with the same request.
     double through_entry = 0;
+    double bad_request = 0;
     {
         HMODULE module = LoadLibraryA((folder + "shiori.dll").c_str());
         auto load = reinterpret_cast<ModuleLoadEntry>(reinterpret_cast<void*>(GetProcAddress(module, "load")));
@@ -177,6 +178,15 @@ int main()
             GlobalFree(request(block, &length));
         }
         through_entry = Seconds(start);
+        // The fixed cost of an entry call: the blocks and the guard, with a request refused at once.
+        const Clock::time_point refused = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            HGLOBAL block = GlobalAlloc(GMEM_FIXED, 4);
+            CopyMemory(block, "FOO", 4);
+            long length = 3;
+            GlobalFree(request(block, &length));
+        }
+        bad_request = Seconds(refused);
         unload();
         FreeLibrary(module);
     }
@@ -198,6 +208,7 @@ int main()
     std::printf("%d ticks through tai: %.1f ms (%zu answered); through the request entry alone: %.1f ms; "
                 "RunEntry: %.1f ms (%zu bytes)\n",
                 rounds, through_host * 1000, answered, through_entry * 1000, direct * 1000, bytes);
+    std::printf("%d refused requests through the request entry: %.1f ms\n", rounds, bad_request * 1000);
     std::printf("figure: tovani_secondchange_roundtrip %.2f (target 3)\n", through_host / direct);
 
     const std::string small = MakeGhost(root, "small", stage_dictionary);
