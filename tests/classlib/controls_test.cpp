@@ -163,3 +163,20 @@ TEST_F(ControlsTest, AFontNameIsReadInItsOwnCodePage)
     EXPECT_EQ(lf.lfHeight, -12);
     DeleteObject(h);
 }
+
+TEST_F(ControlsTest, ADialogPaintsTheSystemsDialogColourBehindItsControls)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, 8, 8};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(d.Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    EXPECT_EQ(GetPixel(dc, 4, 4), GetSysColor(COLOR_BTNFACE));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
