@@ -1,6 +1,22 @@
 #include "canvas.h"
 
 #include "graphic.h"
+#include "foundation/codepage.h"
+
+HFONT CreateFontOf(const TFont& font)
+{
+    LOGFONTW lf = {};
+    lf.lfHeight = font.height;
+    lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = font.italic;
+    lf.lfUnderline = font.underline;
+    lf.lfCharSet = static_cast<BYTE>(font.charset);
+    const std::u16string face = CodePageToWide(font.name, font.codepage);
+    const size_t n = face.size() < LF_FACESIZE ? face.size() : LF_FACESIZE - 1;
+    for (size_t i = 0; i < n; ++i)
+        lf.lfFaceName[i] = static_cast<WCHAR>(face[i]);
+    return CreateFontIndirectW(&lf);
+}
 
 TCanvas::~TCanvas()
 {
@@ -72,14 +88,7 @@ void TCanvas::Prepare()
         brushchanged_ = false;
     }
     if (fontchanged_) {
-        LOGFONTA lf = {};
-        lf.lfHeight = font_.height;
-        lf.lfWeight = font_.bold ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = font_.italic;
-        lf.lfUnderline = font_.underline;
-        lf.lfCharSet = static_cast<BYTE>(font_.charset);
-        lstrcpynA(lf.lfFaceName, font_.name.c_str(), LF_FACESIZE);
-        HFONT font = CreateFontIndirectA(&lf);
+        HFONT font = CreateFontOf(font_);
         HGDIOBJ old = SelectObject(dc_, font);
         if (!oldfont_)
             oldfont_ = old;

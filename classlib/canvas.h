@@ -34,10 +34,16 @@ struct TFont {
     int height = -12;  // negative: character height in pixels, as the system's font record
     TColor color = clBlack;
     int charset = DEFAULT_CHARSET;
+    // The code page `name` is written in (0: the system's ANSI code page), so that a face name
+    // of another script is found whatever the system's code page.
+    unsigned codepage = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
 };
+
+// A new font object for the record (the caller owns it).
+HFONT CreateFontOf(const TFont& font);
 
 class TCanvas {
 public:

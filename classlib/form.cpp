@@ -167,14 +167,8 @@ void TForm::CreateHandle()
 
 HFONT TForm::ControlFont()
 {
-    if (!controlfont_) {
-        LOGFONTA lf = {};
-        lf.lfHeight = layout.font.height;
-        lf.lfWeight = layout.font.bold ? FW_BOLD : FW_NORMAL;
-        lf.lfCharSet = static_cast<BYTE>(layout.font.charset);
-        lstrcpynA(lf.lfFaceName, layout.font.name.c_str(), LF_FACESIZE);
-        controlfont_ = CreateFontIndirectA(&lf);
-    }
+    if (!controlfont_)
+        controlfont_ = CreateFontOf(layout.font);
     return controlfont_;
 }
 
@@ -456,8 +450,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         Paint();
         return 0;
     case WM_ERASEBKGND:
-        if (HasControls())
-            break;  // dialogs keep the system's background behind their controls
+        if (HasControls()) {
+            // Dialogs show the system's dialog colour behind their controls (the window class
+            // has no brush of its own).
+            RECT r;
+            GetClientRect(handle_, &r);
+            FillRect(reinterpret_cast<HDC>(wparam), &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
         return 1;
     case WM_SETFOCUS:
         // A form with controls hands the focus on to its first control in tab order.
