@@ -1,6 +1,6 @@
 #include "bitmap.h"
 
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 #include <cstring>
 #include <string>

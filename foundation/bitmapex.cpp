@@ -6,7 +6,7 @@
 
 #include "classlib/bitmap.h"
 #include "classlib/canvas.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 
 tbitmapex::tbitmapex() : dib_(new tinternaldib()) {}
 

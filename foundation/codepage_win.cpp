@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the system's wide characters");
 

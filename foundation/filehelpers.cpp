@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
-#include "foundation/messagebox.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/messagebox.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 
 namespace {

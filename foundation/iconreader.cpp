@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/icofile.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 namespace {
 

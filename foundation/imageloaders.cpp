@@ -8,8 +8,8 @@
 #include "foundation/bmpformat.h"
 #include "foundation/filehelpers.h"
 #include "foundation/guardedcall.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tgmemorystream.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "foundation/bmpformat.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "foundation/tgmemorystream.h"
 
 tinternaldib::tinternaldib()

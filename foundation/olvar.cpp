@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filebytes.h"
 #include "foundation/globalblock.h"
 

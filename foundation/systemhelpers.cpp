@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/texthelpers.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/bmpformat.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/regionscan.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/pdhthread.h"
 

@@ -1,9 +1,9 @@
 #include "classlib/application.h"
 #include "classlib/form.h"
 #include "classlib/menu.h"
-#include "foundation/messagebox.h"
-#include "foundation/clock.h"
-#include "foundation/programend.h"
+#include "core/messagebox.h"
+#include "core/clock.h"
+#include "core/programend.h"
 #include "classlib/timer.h"
 
 #include <gtest/gtest.h>

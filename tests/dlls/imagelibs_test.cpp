@@ -12,8 +12,8 @@
 #include "foundation/bmpformat.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/imageloaders.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/bmpbuilder.h"
 

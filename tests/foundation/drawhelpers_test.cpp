@@ -4,7 +4,7 @@
 
 #include "classlib/bitmap.h"
 #include "foundation/bitmapex.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "tests/foundation/bmpbuilder.h"
 
 using testing_support::BmpRecipe;

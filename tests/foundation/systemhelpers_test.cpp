@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/globalblock.h"
 #include "tests/common/testfolder.h"
