@@ -143,7 +143,7 @@ int main()
         const double plain = Best(repeats, [&] { sink = sink + PlainPass(picture); });
         DWORD rects = 0;
         const double region = Best(repeats, [&] {
-            HRGN r = RegionFromDib(picture);
+            HRGN r = RegionFromDib(picture).release();
             rects = GetRegionData(r, 0, nullptr);
             DeleteObject(r);
         });
