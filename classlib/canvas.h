@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
+
 class TGraphic;
 
 // A colour as the system stores it (0x00BBGGRR); -1 stands for "none" where a property allows it.
@@ -97,9 +99,9 @@ private:
     TFont font_;
     DWORD copymode_ = SRCCOPY;
     bool penchanged_ = true, brushchanged_ = true, fontchanged_ = true;
-    HPEN hpen_ = nullptr;
-    HBRUSH hbrush_ = nullptr;
-    HFONT hfont_ = nullptr;
+    tpenhandle hpen_;
+    tbrushhandle hbrush_;
+    tfonthandle hfont_;
     HGDIOBJ oldpen_ = nullptr, oldbrush_ = nullptr, oldfont_ = nullptr;
 };
 
@@ -110,5 +112,5 @@ public:
     ~TMemoryCanvas() override;
 
 private:
-    HDC own_;
+    tmemorydc own_;
 };

@@ -101,8 +101,7 @@ TForm::~TForm()
 {
     // The controls' windows go before the font they use and before the form's window.
     DestroyComponents();
-    if (controlfont_)
-        DeleteObject(controlfont_);
+    controlfont_.reset();
     if (handle_) {
         SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -154,9 +153,9 @@ HFONT TForm::ControlFont()
         lf.lfWeight = layout.font.bold ? FW_BOLD : FW_NORMAL;
         lf.lfCharSet = static_cast<BYTE>(layout.font.charset);
         lstrcpynA(lf.lfFaceName, layout.font.name.c_str(), LF_FACESIZE);
-        controlfont_ = CreateFontIndirectA(&lf);
+        controlfont_.reset(CreateFontIndirectA(&lf));
     }
-    return controlfont_;
+    return controlfont_.get();
 }
 
 bool TForm::HasControls() const

@@ -193,7 +193,7 @@ TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
     TMenuItem& drawn = menu.Items().Add("drawn");
     drawn.OwnerDraw = true;
 
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     ASSERT_EQ(GetMenuItemCount(h), 4);
     EXPECT_TRUE(GetMenuState(h, 0, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_TRUE(GetMenuState(h, 1, MF_BYPOSITION) & MF_SEPARATOR);
@@ -290,7 +290,7 @@ TEST_F(ApplicationTest, MenuShortCutsClickTheirItemsAndShowInTheCaption)
     EXPECT_EQ(quits, 1);
 
     quit.Enabled = true;
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     char text[64] = {};
     GetMenuStringA(h, 0, text, sizeof(text), MF_BYPOSITION);
     EXPECT_STREQ(text, "&Quit\tCtrl+Q");
@@ -308,7 +308,7 @@ TEST_F(ApplicationTest, TheHighlightedMenuItemsHintBecomesTheApplicationsHint)
     root.Add("inner");
     std::vector<std::string> hints;
     Application().OnHint = [&] { hints.push_back(Application().Hint()); };
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     form.Perform(WM_MENUSELECT, MAKEWPARAM(site.Command(), MF_STRING), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(1, MF_POPUP), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
