@@ -1,9 +1,9 @@
 #include "application.h"
 
 #include "form.h"
-#include "foundation/clock.h"
-#include "foundation/messagebox.h"
-#include "foundation/programend.h"
+#include "core/clock.h"
+#include "core/messagebox.h"
+#include "core/programend.h"
 
 #include <stdexcept>
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
+
 class TGraphic;
 
 // A colour as the system stores it (0x00BBGGRR); -1 stands for "none" where a property allows it.
@@ -103,9 +105,9 @@ private:
     TFont font_;
     DWORD copymode_ = SRCCOPY;
     bool penchanged_ = true, brushchanged_ = true, fontchanged_ = true;
-    HPEN hpen_ = nullptr;
-    HBRUSH hbrush_ = nullptr;
-    HFONT hfont_ = nullptr;
+    tpenhandle hpen_;
+    tbrushhandle hbrush_;
+    tfonthandle hfont_;
     HGDIOBJ oldpen_ = nullptr, oldbrush_ = nullptr, oldfont_ = nullptr;
 };
 
@@ -116,5 +118,5 @@ public:
     ~TMemoryCanvas() override;
 
 private:
-    HDC own_;
+    tmemorydc own_;
 };

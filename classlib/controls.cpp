@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "form.h"
-#include "foundation/codepage.h"
+#include "core/codepage.h"
 
 TControl::TControl(std::string name, int left, int top, int width, int height)
     : TComponent(std::move(name)), left_(left), top_(top), width_(width), height_(height)

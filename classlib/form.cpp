@@ -120,8 +120,7 @@ TForm::~TForm()
 {
     // The controls' windows go before the font they use and before the form's window.
     DestroyComponents();
-    if (controlfont_)
-        DeleteObject(controlfont_);
+    controlfont_.reset();
     if (handle_) {
         SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -168,8 +167,8 @@ void TForm::CreateHandle()
 HFONT TForm::ControlFont()
 {
     if (!controlfont_)
-        controlfont_ = CreateFontOf(layout.font);
-    return controlfont_;
+        controlfont_.reset(CreateFontOf(layout.font));
+    return controlfont_.get();
 }
 
 bool TForm::HasControls() const

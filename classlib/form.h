@@ -5,6 +5,7 @@
 
 #include "canvas.h"
 #include "component.h"
+#include "core/handles.h"
 
 #include <windows.h>
 
@@ -167,7 +168,7 @@ private:
     TControl* FirstTabControl() const;
 
     HWND handle_ = nullptr;
-    HFONT controlfont_ = nullptr;
+    tfonthandle controlfont_;
     int modalresult_ = 0;
     bool modal_ = false;
     unsigned serial_;

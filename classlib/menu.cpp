@@ -166,9 +166,10 @@ std::string TMenuItem::ShortCutText() const
     return text;
 }
 
-HMENU TMenuItem::BuildPopup() const
+tmenuhandle TMenuItem::BuildPopup() const
 {
-    HMENU menu = CreatePopupMenu();
+    tmenuhandle owned(CreatePopupMenu());
+    const HMENU menu = owned.get();
     for (const auto& item : items_) {
         if (!item->Visible)
             continue;
@@ -176,7 +177,7 @@ HMENU TMenuItem::BuildPopup() const
         UINT_PTR id = item->Command();
         HMENU sub = nullptr;
         if (item->Count() > 0) {
-            sub = item->BuildPopup();
+            sub = item->BuildPopup().release();  // the menu takes its submenu over
             flags |= MF_POPUP;
             id = reinterpret_cast<UINT_PTR>(sub);
         }
@@ -202,7 +203,7 @@ HMENU TMenuItem::BuildPopup() const
         info.dwItemData = item->Command();
         SetMenuItemInfoA(menu, static_cast<UINT>(GetMenuItemCount(menu) - 1), TRUE, &info);
     }
-    return menu;
+    return owned;
 }
 
 TPopupMenu::TPopupMenu(std::string name) : TComponent(std::move(name))
@@ -214,13 +215,13 @@ void TPopupMenu::Popup(TForm& owner, int x, int y)
     lastchosen_ = nullptr;
     if (OnPopup)
         OnPopup(*this);
-    HMENU menu = items_.BuildPopup();
+    tmenuhandle menu = items_.BuildPopup();
     // The owner must be the foreground window or the menu does not close when clicked elsewhere.
     SetForegroundWindow(owner.Handle());
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
                                                          x, y, 0, owner.Handle(), nullptr));
     PostMessageA(owner.Handle(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
+    menu.reset();
     Application().CheckExit();
     if (chosen == 0)
         return;

@@ -6,15 +6,15 @@
 #include <mutex>
 
 #include "foundation/atomicfile.h"
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/crc16.h"
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filebytes.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/randomgenerator.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 

@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
-#include "foundation/messagebox.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/handles.h"
+#include "core/messagebox.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 
 namespace {
@@ -114,14 +115,13 @@ void ListFilesInFolder(const std::string& folder, tstringlistex& list)
     if (!FolderExists(f))
         return;
     WIN32_FIND_DATAA entry;
-    HANDLE h = FindFirstFileA((f + "\\*").c_str(), &entry);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfindhandle h(FindFirstFileA((f + "\\*").c_str(), &entry));
+    if (!h)
         return;
     do {
         if (IsRegularFileEntry(entry))
             list.Add(f + "\\" + entry.cFileName);
-    } while (FindNextFileA(h, &entry));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &entry));
 }
 
 int FileSizeOf(const std::string& path)
@@ -144,15 +144,15 @@ uint32_t FileWriteStamp(const std::string& path)
 
 int32_t FileDateOf(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    tfilehandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
+    if (!h)
         return -1;
     FILETIME write, local;
     WORD date = 0, time = 0;
-    const bool ok = GetFileTime(h, nullptr, nullptr, &write) && FileTimeToLocalFileTime(&write, &local) &&
+    const bool ok = GetFileTime(h.get(), nullptr, nullptr, &write) && FileTimeToLocalFileTime(&write, &local) &&
                     FileTimeToDosDateTime(&local, &date, &time);
-    CloseHandle(h);
+    h.reset();
     if (!ok)
         return -1;
     return static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);
@@ -162,16 +162,15 @@ void SetFileDateOf(const std::string& path, int32_t date)
 {
     if (date == -1)
         return;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfilehandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!h)
         return;
     FILETIME local, utc;
     const uint32_t packed = static_cast<uint32_t>(date);
     if (DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF), &local) &&
         LocalFileTimeToFileTime(&local, &utc))
-        SetFileTime(h, nullptr, nullptr, &utc);
-    CloseHandle(h);
+        SetFileTime(h.get(), nullptr, nullptr, &utc);
 }
 
 std::string ReadMp3Title(const std::string& path)

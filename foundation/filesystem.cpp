@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classlib/application.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/texthelpers.h"
 
@@ -45,14 +46,13 @@ template <class Fn>
 void ForEachEntry(const std::string& folder, Fn fn)
 {
     WIN32_FIND_DATAA entry;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfindhandle h(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (!h)
         return;
     do {
         if (!IsDotName(entry.cFileName))
             fn(entry);
-    } while (FindNextFileA(h, &entry));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &entry));
 }
 
 bool IsFolderEntry(const WIN32_FIND_DATAA& entry)

@@ -5,9 +5,9 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/datafileio.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/leadbyte.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/texthelpers.h"
 
 namespace {

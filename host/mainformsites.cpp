@@ -2,7 +2,7 @@
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"

@@ -6,7 +6,7 @@
 
 #include "classlib/application.h"
 #include "foundation/filehelpers.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "langsetup/setupform.h"
 

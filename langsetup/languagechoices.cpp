@@ -6,7 +6,7 @@
 #include "foundation/datafilescramble.h"
 #include "foundation/filebytes.h"
 #include "foundation/leadbyte.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 

@@ -1,7 +1,7 @@
 #include "langsetup/setupform.h"
 
 #include "classlib/controls.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "langsetup/languagechoices.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/texthelpers.h"
 #include "host/modules/ghostfiles.h"
 #include "host/modules/modulecall.h"

@@ -1,7 +1,7 @@
 #include "primaryform.h"
 
 #include "classlib/application.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/filehelpers.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"

@@ -1,9 +1,9 @@
 #include "classlib/application.h"
 #include "classlib/form.h"
 #include "classlib/menu.h"
-#include "foundation/messagebox.h"
-#include "foundation/clock.h"
-#include "foundation/programend.h"
+#include "core/messagebox.h"
+#include "core/clock.h"
+#include "core/programend.h"
 #include "classlib/timer.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +194,7 @@ TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
     TMenuItem& drawn = menu.Items().Add("drawn");
     drawn.OwnerDraw = true;
 
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     ASSERT_EQ(GetMenuItemCount(h), 4);
     EXPECT_TRUE(GetMenuState(h, 0, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_TRUE(GetMenuState(h, 1, MF_BYPOSITION) & MF_SEPARATOR);
@@ -378,7 +378,7 @@ TEST_F(ApplicationTest, MenuShortCutsClickTheirItemsAndShowInTheCaption)
     EXPECT_EQ(quits, 1);
 
     quit.Enabled = true;
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     char text[64] = {};
     GetMenuStringA(h, 0, text, sizeof(text), MF_BYPOSITION);
     EXPECT_STREQ(text, "&Quit\tCtrl+Q");
@@ -396,7 +396,7 @@ TEST_F(ApplicationTest, TheHighlightedMenuItemsHintBecomesTheApplicationsHint)
     root.Add("inner");
     std::vector<std::string> hints;
     Application().OnHint = [&] { hints.push_back(Application().Hint()); };
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     form.Perform(WM_MENUSELECT, MAKEWPARAM(site.Command(), MF_STRING), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(1, MF_POPUP), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed

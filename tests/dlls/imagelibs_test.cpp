@@ -12,8 +12,8 @@
 #include "foundation/bmpformat.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/imageloaders.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/bmpbuilder.h"
 
@@ -261,14 +261,14 @@ TEST(ImageLibraries, RegionEntryGivesTheOpaquePart)
     ASSERT_NO_THROW(BindPendraLibrary(BinaryPath("bin") + "\\"));
     const std::string image(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
     GlobalUnlock(block);
-    HRGN through = RegionFromBmpImage(image.data(), image.size());
+    HRGN through = RegionFromBmpImage(image.data(), image.size()).release();
     ASSERT_NE(through, nullptr);
     EXPECT_TRUE(EqualRgn(through, region));
     EXPECT_EQ(RegionFromBmpImage(image.data(), 60), nullptr);
     tbitmapex dib;
     TMemoryStream stream(image);
     dib.LoadFromStream(stream);
-    HRGN own = RegionFromDib(dib);
+    HRGN own = RegionFromDib(dib).release();
     EXPECT_TRUE(EqualRgn(own, region));
     DeleteObject(own);
     DeleteObject(through);
@@ -313,10 +313,10 @@ TEST(ImageLoaders, FilesThroughTheLibraries)
     EXPECT_EQ(bitmap.GetWidth(), 5);
 
     tbitmapex dib;
-    HGLOBAL block = LoadPngImage(dib, folder.File("only.png"));
+    HGLOBAL block = LoadPngImage(dib, folder.File("only.png")).release();
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(dib.GetPixel(3, 1), 0x3264C8u);  // red in the low byte
-    HRGN region = RegionFromBmpImage(GlobalLock(block), GlobalSize(block));
+    HRGN region = RegionFromBmpImage(GlobalLock(block), GlobalSize(block)).release();
     GlobalUnlock(block);
     EXPECT_TRUE(PtInRegion(region, 1, 0));
     EXPECT_FALSE(PtInRegion(region, 0, 0));

@@ -5,8 +5,8 @@
 #include "foundation/crc16.h"
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
-#include "foundation/exceptions.h"
-#include "foundation/programend.h"
+#include "core/exceptions.h"
+#include "core/programend.h"
 #include "foundation/tprofiler.h"
 #include "tests/foundation/datafiletest.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "foundation/exceptions.h"
-#include "foundation/messagebox.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/messagebox.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 
 namespace {

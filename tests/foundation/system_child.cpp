@@ -51,7 +51,7 @@ int ClaimCommand(const std::string& name, const std::string& release_event)
     if (go)
         WaitForSingleObject(go, 10000);  // start together with the other copies
     bool already = false;
-    HANDLE mutex = ClaimSingleCopyMutex(name, already);
+    HANDLE mutex = ClaimSingleCopyMutex(name, already).release();
     Say(mutex ? "won" : (already ? "lost" : "error"));
     HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, release_event.c_str());
     if (release)

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/datafileio.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "tests/foundation/datafiletest.h"
 
 namespace {

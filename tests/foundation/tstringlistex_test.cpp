@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/exceptions.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 
 namespace {

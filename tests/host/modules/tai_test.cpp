@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tslaveailist.h"
 #include "tests/host/modules/modulehosttesting.h"

@@ -2,7 +2,7 @@
 
 #include "classlib/application.h"
 #include "tests/common/testfolder.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 
 #include <windows.h>
 
