@@ -184,6 +184,36 @@ TEST(FileSystem, MoveReplacing)
     EXPECT_TRUE(dir.Exists("root\\balloon\\fresh"));
 }
 
+TEST(FileSystem, MoveReplacingLeavesNothingAMenuWouldList)
+{
+    TestFolder dir;
+    MakeFolder(dir, "root\\ghost\\old");
+    dir.Write("root\\ghost\\old\\stuck.txt", "old");
+    const std::string stuck = dir.File("root\\ghost\\old\\stuck.txt");
+    SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY);  // cannot be deleted for now
+    MakeFolder(dir, "incoming\\a");
+    MakeFolder(dir, "incoming\\b");
+    const std::string root = dir.File("root");
+
+    EXPECT_TRUE(MoveReplacing(dir.File("incoming\\a"), dir.File("root\\ghost\\old"), root));
+    tstringlistex visible;
+    ListVisibleSubdirectories(dir.File("root\\ghost"), visible);
+    ASSERT_EQ(visible.Count(), 1);
+    EXPECT_EQ(visible[0], dir.File("root\\ghost\\old"));
+    tstringlistex all;
+    ListSubdirectories(dir.File("root\\ghost"), all);
+    ASSERT_EQ(all.Count(), 2);  // the copy set aside, out of sight
+
+    // Once the file can go, the next replacement removes what was left.
+    for (int i = 0; i < all.Count(); ++i) {
+        const std::string left = all[i] + "\\stuck.txt";
+        SetFileAttributesA(left.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_TRUE(MoveReplacing(dir.File("incoming\\b"), dir.File("root\\ghost\\old"), root));
+    ListSubdirectories(dir.File("root\\ghost"), all);
+    EXPECT_EQ(all.Count(), 1);
+}
+
 TEST(FileSystem, WaitsHandleMessagesAndEndWhenQuitting)
 {
     EXPECT_TRUE(WaitPumpingMessages(0));
