@@ -7,7 +7,9 @@
 #include <string>
 
 #include "foundation/guardedcall.h"
+#include "foundation/programend.h"
 #include "foundation/systemhelpers.h"
+#include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
 
 namespace {
@@ -143,6 +145,34 @@ int FmoManyCommand(const std::string& name, const std::string& prefix, int count
     return 0;
 }
 
+// Waits for the event "<name>.go", so that several copies start together.
+void WaitToGo(const std::string& name)
+{
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (name + ".go").c_str());
+    if (go) {
+        WaitForSingleObject(go, 10000);
+        CloseHandle(go);
+    }
+}
+
+// Saves one settings file `count` times, each save one line of its own.
+int SaveManyCommand(const std::string& path, const std::string& tag, int count, const std::string& start)
+{
+    WaitToGo(start);
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            tprofiler store(path);
+            store.WriteString(tag + std::to_string(i % 25), std::to_string(i));
+            store.Flush();
+        } catch (const ProgramEnd&) {
+            ++ended;
+        }
+    }
+    Say("ended " + std::to_string(ended));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,5 +195,7 @@ int main(int argc, char** argv)
         return FmoGetCommand(arg(2), arg(3));
     if (command == "fmo-many")
         return FmoManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()));
+    if (command == "save-many")
+        return SaveManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
     return 2;
 }

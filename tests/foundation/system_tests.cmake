@@ -1,7 +1,7 @@
 # The system helpers' tests (Windows builds), with their helpers: a module that faults on demand
 # and the second process of the two-process tests.
 velmor_test(system_test SOURCES guardedcall_test.cpp tprofilerfmo_test.cpp systemhelpers_test.cpp
-  filesystem_test.cpp instancelist_test.cpp LIBS foundation)
+  filesystem_test.cpp instancelist_test.cpp concurrentfiles_test.cpp LIBS foundation)
 if(NOT TARGET system_test)
   return()
 endif()
