@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "foundation/filehelpers.h"
+#include "foundation/texthelpers.h"
 
 bool DataFileExists(const std::string& path)
 {
@@ -38,4 +42,37 @@ void SetDataFileDate(const std::string& path, int32_t date)
 void MakeDataFolders(const std::string& folder)
 {
     ForceFolders(folder);
+}
+
+namespace {
+
+constexpr DWORD kRegistryLockWaitMs = 5000;
+
+}  // namespace
+
+DataFileRegistryLock::DataFileRegistryLock(const std::string& registry_path)
+{
+    char buffer[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(registry_path.c_str(), sizeof buffer, buffer, nullptr);
+    const std::string full = LowerText(n > 0 && n < sizeof buffer ? std::string(buffer, n) : registry_path);
+    // Names of mutexes cannot hold "\" and are bounded: the path's FNV-1a hash stands for it.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : full)
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "velmor.keyregistry.%016llx", static_cast<unsigned long long>(hash));
+    handle_ = CreateMutexA(nullptr, FALSE, name);
+    if (!handle_)
+        return;
+    const DWORD r = WaitForSingleObject(handle_, kRegistryLockWaitMs);
+    // An owner that ended without releasing it left the registry whole (it is written by rename).
+    locked_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+DataFileRegistryLock::~DataFileRegistryLock()
+{
+    if (locked_)
+        ReleaseMutex(handle_);
+    if (handle_)
+        CloseHandle(handle_);
 }

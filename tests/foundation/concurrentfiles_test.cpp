@@ -1,5 +1,5 @@
 // Files shared between processes, each test with two copies of the helper program running at
-// once: one settings file saved by both.
+// once: ".det" files and their key registry, one settings file saved by both.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/datafilecodec.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tstringlistex.h"
 #include "tests/common/testfolder.h"
@@ -56,6 +57,55 @@ std::vector<ChildResult> RunTogether(const std::vector<std::string>& commands, S
     for (auto& child : children)
         results.push_back(child->Finish(60000));
     return results;
+}
+
+// Makes the current folder the test folder for the key registry, which lives there.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& path)
+    {
+        char buffer[MAX_PATH * 2];
+        previous_.assign(buffer, GetCurrentDirectoryA(sizeof buffer, buffer));
+        SetCurrentDirectoryA(path.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryA(previous_.c_str()); }
+
+private:
+    std::string previous_;
+};
+
+void MakeDet(const std::string& base, const std::string& id)
+{
+    tprofiler store(base, true);
+    store.WriteString("id", id);
+}
+
+std::string ReadDet(const std::string& base)
+{
+    tstringlistex lines;
+    LoadDataFile(lines, base);
+    return lines.Count() == 1 ? lines[0] : "(" + std::to_string(lines.Count()) + " lines)";
+}
+
+TEST(ConcurrentFiles, TwoProcessesLoadingDetFilesLoseNothing)
+{
+    TestFolder dir;
+    CurrentFolder here(dir.Path());
+    MakeDet(dir.File("a.det"), "a");
+    MakeDet(dir.File("b.det"), "b");
+    StartSignal start("velmor-det");
+    // Each load takes a while here (the MD5 of the keys goes through the system's crypto
+    // provider), so a few loads are enough to overlap: unserialised, nearly every one went wrong.
+    const int loads = 6;
+    const auto results = RunTogether({Helper() + " det-load \"" + dir.File("a.det") + "\" a " + std::to_string(loads) + " " + start.Name(),
+                                      Helper() + " det-load \"" + dir.File("b.det") + "\" b " + std::to_string(loads) + " " + start.Name()},
+                                     start);
+    for (const ChildResult& r : results) {
+        ASSERT_TRUE(r.finished);
+        EXPECT_NE(r.output.find("wrong 0 ended 0"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(ReadDet(dir.File("a.det")), "id,a");
+    EXPECT_EQ(ReadDet(dir.File("b.det")), "id,b");
 }
 
 TEST(ConcurrentFiles, TwoProcessesSavingOneFileBothSucceed)

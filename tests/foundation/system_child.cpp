@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/datafilecodec.h"
 #include "foundation/guardedcall.h"
 #include "foundation/programend.h"
 #include "foundation/systemhelpers.h"
@@ -155,6 +156,26 @@ void WaitToGo(const std::string& name)
     }
 }
 
+// Loads the ".det" file of `base` (with the key registry of the current folder) `count` times;
+// every load must give the line "id,<expected>".
+int DetLoadCommand(const std::string& base, const std::string& expected, int count, const std::string& start)
+{
+    WaitToGo(start);
+    int wrong = 0, ended = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            tstringlistex lines;
+            LoadDataFile(lines, base);
+            if (lines.Count() != 1 || lines[0] != "id," + expected)
+                ++wrong;
+        } catch (const ProgramEnd&) {
+            ++ended;
+        }
+    }
+    Say("wrong " + std::to_string(wrong) + " ended " + std::to_string(ended));
+    return 0;
+}
+
 // Saves one settings file `count` times, each save one line of its own.
 int SaveManyCommand(const std::string& path, const std::string& tag, int count, const std::string& start)
 {
@@ -195,6 +216,8 @@ int main(int argc, char** argv)
         return FmoGetCommand(arg(2), arg(3));
     if (command == "fmo-many")
         return FmoManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()));
+    if (command == "det-load")
+        return DetLoadCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
     if (command == "save-many")
         return SaveManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
     return 2;
