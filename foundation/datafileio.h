@@ -32,5 +32,8 @@ private:
     bool locked_ = false;
 };
 
+// A store released without a save that could be made: a line in "log\debug.txt" (stderr
+// natively) and a notice for the exit of the windowed programs. Never throws.
+void ReportLostSave(const std::string& path);
 // The whole file; throws EInOutError when it cannot be opened or read.
 std::string ReadDataFileBytes(const std::string& path);

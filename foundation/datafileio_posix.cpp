@@ -87,6 +87,11 @@ void MakeDataFolders(const std::string& folder)
     mkdir(p.c_str(), 0777);
 }
 
+void ReportLostSave(const std::string& path)
+{
+    std::fprintf(stderr, "cannot save %s: the last changes to it are lost\n", path.c_str());
+}
+
 namespace {
 
 // One process here (the native build has no host): threads are what must be kept apart.

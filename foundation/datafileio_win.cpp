@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "foundation/filehelpers.h"
+#include "foundation/messagebox.h"
 #include "foundation/texthelpers.h"
+#include "foundation/timehelpers.h"
 
 bool DataFileExists(const std::string& path)
 {
@@ -42,6 +44,18 @@ void SetDataFileDate(const std::string& path, int32_t date)
 void MakeDataFolders(const std::string& folder)
 {
     ForceFolders(folder);
+}
+
+void ReportLostSave(const std::string& path)
+{
+    const std::string text = "cannot save " + path + ": the last changes to it are lost";
+    try {
+        ForceFolders(LogFolder());
+        WriteTextFile(LogFolder() + "debug.txt", TimeStampText() + " " + text, "a");
+    } catch (...) {
+        // The log itself cannot be written; the notice below still tells.
+    }
+    AddExitNotice(text);
 }
 
 namespace {

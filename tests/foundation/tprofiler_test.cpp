@@ -11,6 +11,9 @@
 #include <windows.h>
 
 #include <thread>
+
+#include "foundation/filehelpers.h"
+#include "foundation/messagebox.h"
 #endif
 
 namespace {
@@ -371,5 +374,32 @@ TEST(Profiler, SavesWhileAnotherProgramHoldsTheFileAndKeepsItsAttributes)
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 #endif
+
+TEST(Profiler, AStoreReleasedWithAFailedSaveIsReported)
+{
+#ifdef _WIN32
+    TakeExitNotices();  // what earlier cases left
+#endif
+    DataFolder dir;
+    dir.Write("lost.txt", "a,1\r\n");
+    {
+        tprofiler p(dir.File("lost.txt"));
+        p.WriteString("a", "2");
+        // The file's place is taken by a folder when the store is released.
+        std::filesystem::rename(dir.File("lost.txt"), dir.File("keep.txt"));
+        std::filesystem::create_directory(dir.File("lost.txt"));
+    }
+    EXPECT_TRUE(tprofiler::ReleaseFailed());
+#ifdef _WIN32
+    // A line in the debug log, and a notice the windowed programs show as they exit.
+    const std::vector<std::string> notices = TakeExitNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(dir.File("lost.txt")), std::string::npos) << notices[0];
+    tstringlistex log;
+    log.LoadFromFile(LogFolder() + "debug.txt");
+    ASSERT_GT(log.Count(), 0);
+    EXPECT_NE(log[log.Count() - 1].find(notices[0]), std::string::npos) << log[log.Count() - 1];
+#endif
+}
 
 }  // namespace
