@@ -1,5 +1,6 @@
 // Files shared between processes, each test with two copies of the helper program running at
-// once: ".det" files and their key registry, one settings file saved by both.
+// once: ".det" files and their key registry, one settings file saved by both; and a guarded
+// library load whose start-up routine faults.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,17 @@ TEST(ConcurrentFiles, TwoProcessesSavingOneFileBothSucceed)
         FindClose(find);
     }
     EXPECT_EQ(files, 1);
+}
+
+TEST(ConcurrentFiles, AGuardedLoadWhoseStartUpFaultsLeavesTheProcessSound)
+{
+    Child child(Helper() + " guarded-load");
+    ASSERT_TRUE(child.Started());
+    const ChildResult r = child.Finish(20000);
+    ASSERT_TRUE(r.finished) << r.output;
+    // The loader handles the fault itself: the load fails cleanly and threads still start.
+    EXPECT_NE(r.output.find("guarded load completed no module"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("new thread ran"), std::string::npos) << r.output;
 }
 
 }  // namespace

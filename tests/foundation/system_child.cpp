@@ -194,6 +194,18 @@ int SaveManyCommand(const std::string& path, const std::string& tag, int count, 
     return 0;
 }
 
+// A library whose start-up routine faults, loaded inside a guard; then a new thread must start.
+int GuardedLoadCommand()
+{
+    HMODULE module = reinterpret_cast<HMODULE>(1);
+    const bool completed = GuardedCall([&] { module = LoadLibraryA("faultinit.dll"); });
+    Say(std::string("guarded load ") + (completed ? "completed" : "faulted") + (module ? " module" : " no module"));
+    HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 7; }, nullptr, 0, nullptr);
+    const bool ran = thread && WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0;
+    Say(ran ? "new thread ran" : "new thread hung");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -220,5 +232,7 @@ int main(int argc, char** argv)
         return DetLoadCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
     if (command == "save-many")
         return SaveManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
+    if (command == "guarded-load")
+        return GuardedLoadCommand();
     return 2;
 }
