@@ -1,10 +1,11 @@
-// Files shared between processes, each test with two copies of the helper program running at
-// once: ".det" files and their key registry, one settings file saved by both; and a guarded
-// library load whose start-up routine faults.
+// Files and lists shared between processes, each test with two copies of the helper program
+// running at once: ".det" files and their key registry, one settings file saved by both, the
+// running-instance list; and a guarded library load whose start-up routine faults.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,49 @@ TEST(ConcurrentFiles, AGuardedLoadWhoseStartUpFaultsLeavesTheProcessSound)
     // The loader handles the fault itself: the load fails cleanly and threads still start.
     EXPECT_NE(r.output.find("guarded load completed no module"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("new thread ran"), std::string::npos) << r.output;
+}
+
+TEST(ConcurrentFiles, TwoHostsRegisteringAtOnceAreBothListed)
+{
+    TestFolder dir;
+    // The list lives in the temporary folder, which the children inherit.
+    char old_tmp[1024], old_temp[1024];
+    const DWORD tmp_n = GetEnvironmentVariableA("TMP", old_tmp, sizeof old_tmp);
+    const DWORD temp_n = GetEnvironmentVariableA("TEMP", old_temp, sizeof old_temp);
+    SetEnvironmentVariableA("TMP", dir.Path().c_str());
+    SetEnvironmentVariableA("TEMP", dir.Path().c_str());
+    StartSignal start("velmor-register");
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, start.Name().c_str());
+    const int count = 40;
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<std::string> windows;
+    for (int i = 0; i < 2; ++i) {
+        children.push_back(std::make_unique<Child>(Helper() + " register " + std::to_string(count) + " " + start.Name()));
+        ASSERT_TRUE(children.back()->Started());
+        const std::string line = children.back()->ReadLine();
+        ASSERT_EQ(line.rfind("window ", 0), 0u) << line;
+        windows.push_back(line.substr(7));
+    }
+    start.Go();
+    for (auto& child : children)
+        EXPECT_EQ(child->ReadLine(), "done");
+
+    tstringlistex lines;
+    lines.LoadFromFile(dir.File("hwnd"));
+    std::map<std::string, int> seen;
+    for (int i = 0; i < lines.Count(); ++i)
+        ++seen[lines[i]];
+    EXPECT_EQ(seen[windows[0]], count);
+    EXPECT_EQ(seen[windows[1]], count);
+    EXPECT_EQ(lines.Count(), 2 * count);
+    // The helpers end once released (their output is not read to its end: a window's first
+    // process may pass its output handle on to the desktop process it starts).
+    SetEvent(release);
+    for (auto& child : children)
+        child->Kill();
+    CloseHandle(release);
+    SetEnvironmentVariableA("TMP", tmp_n ? std::string(old_tmp, tmp_n).c_str() : nullptr);
+    SetEnvironmentVariableA("TEMP", temp_n ? std::string(old_temp, temp_n).c_str() : nullptr);
 }
 
 }  // namespace

@@ -139,17 +139,33 @@ TEST(FileSystem, LinksAreRemovedNotFollowed)
     MakeFolder(dir, "root\\tree");
     MakeFolder(dir, "precious");
     dir.Write("precious\\data", "keep me");
-    const std::string link = dir.File("root\\tree\\link");
+    dir.Write("root\\tree\\file", "x");
+    std::string base = dir.Path();
+    std::string link = dir.File("root\\tree\\link");
     CreateSymbolicLinkA(link.c_str(), dir.File("precious").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-    const DWORD attributes = GetFileAttributesA(link.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "no directory links here";
+    DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // Wine cannot make links, but shows one made on the Linux side (the ctest fixture
+        // "links" makes the same tree there) as one.
+        base = testing_support::BinaryPath("testtmp/linkfixture");
+        link = base + "\\root\\tree\\link";
+        attributes = GetFileAttributesA(link.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            GTEST_SKIP() << "no directory links here";
+    }
+    const std::string root = base + "\\root";
     tstringlistex files;
-    ListFilesRecursive(dir.File("root"), files);
-    EXPECT_EQ(files.Count(), 0);
-    EXPECT_FALSE(DeleteDirectoryTree(dir.File("root\\tree\\link\\x"), dir.File("root")));
-    EXPECT_TRUE(DeleteDirectoryTree(dir.File("root\\tree"), dir.File("root")));
-    EXPECT_EQ(dir.Read("precious\\data"), "keep me");
+    ListFilesRecursive(root, files);
+    ASSERT_EQ(files.Count(), 1);  // nothing behind the link
+    EXPECT_EQ(files[0], root + "\\tree\\file");
+    EXPECT_FALSE(DeleteDirectoryTree(root + "\\tree\\link\\x", root));
+    // Windows removes the link itself; wine cannot remove a Linux link, so the tree stays there.
+    DeleteDirectoryTree(root + "\\tree", root);
+    EXPECT_EQ(GetFileAttributesA((root + "\\tree\\file").c_str()), INVALID_FILE_ATTRIBUTES);
+    tstringlistex kept;
+    kept.LoadFromFile(base + "\\precious\\data");
+    ASSERT_EQ(kept.Count(), 1);
+    EXPECT_EQ(kept[0], "keep me");
 }
 
 TEST(FileSystem, MoveReplacing)

@@ -8,6 +8,7 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/guardedcall.h"
+#include "foundation/instancelist.h"
 #include "foundation/programend.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"
@@ -206,6 +207,23 @@ int GuardedLoadCommand()
     return 0;
 }
 
+// Registers a window of its own in the running-instance list `count` times, says "done" and
+// stays (so that its window stays alive) until the event `release` is set.
+int RegisterCommand(int count, const std::string& release)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    Say("window " + std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(window))));
+    WaitToGo(release);
+    for (int i = 0; i < count; ++i)
+        RegisterInstanceWindow(window);
+    Say("done");
+    HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, release.c_str());
+    if (done)
+        WaitForSingleObject(done, 30000);
+    DestroyWindow(window);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -234,5 +252,7 @@ int main(int argc, char** argv)
         return SaveManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
     if (command == "guarded-load")
         return GuardedLoadCommand();
+    if (command == "register")
+        return RegisterCommand(std::atoi(arg(2).c_str()), arg(3));
     return 2;
 }
