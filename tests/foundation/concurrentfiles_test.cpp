@@ -154,15 +154,35 @@ TEST(ConcurrentFiles, AGuardedLoadWhoseStartUpFaultsLeavesTheProcessSound)
     EXPECT_NE(r.output.find("new thread ran"), std::string::npos) << r.output;
 }
 
+// Points TMP and TEMP (and with them the running-instance list) at a folder while it lives.
+class TemporaryFolderSetTo {
+public:
+    explicit TemporaryFolderSetTo(const std::string& folder) : tmp_(Get("TMP")), temp_(Get("TEMP"))
+    {
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+    }
+    ~TemporaryFolderSetTo()
+    {
+        SetEnvironmentVariableA("TMP", tmp_.c_str());
+        SetEnvironmentVariableA("TEMP", temp_.c_str());
+    }
+
+private:
+    static std::string Get(const char* name)
+    {
+        char buffer[1024];
+        const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+        return std::string(buffer, n < sizeof buffer ? n : 0);
+    }
+    std::string tmp_, temp_;
+};
+
 TEST(ConcurrentFiles, TwoHostsRegisteringAtOnceAreBothListed)
 {
     TestFolder dir;
     // The list lives in the temporary folder, which the children inherit.
-    char old_tmp[1024], old_temp[1024];
-    const DWORD tmp_n = GetEnvironmentVariableA("TMP", old_tmp, sizeof old_tmp);
-    const DWORD temp_n = GetEnvironmentVariableA("TEMP", old_temp, sizeof old_temp);
-    SetEnvironmentVariableA("TMP", dir.Path().c_str());
-    SetEnvironmentVariableA("TEMP", dir.Path().c_str());
+    TemporaryFolderSetTo tmp(dir.Path());
     StartSignal start("velmor-register");
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, start.Name().c_str());
     const int count = 40;
@@ -178,7 +198,6 @@ TEST(ConcurrentFiles, TwoHostsRegisteringAtOnceAreBothListed)
     start.Go();
     for (auto& child : children)
         EXPECT_EQ(child->ReadLine(), "done");
-
     tstringlistex lines;
     lines.LoadFromFile(dir.File("hwnd"));
     std::map<std::string, int> seen;
@@ -187,14 +206,12 @@ TEST(ConcurrentFiles, TwoHostsRegisteringAtOnceAreBothListed)
     EXPECT_EQ(seen[windows[0]], count);
     EXPECT_EQ(seen[windows[1]], count);
     EXPECT_EQ(lines.Count(), 2 * count);
-    // The helpers end once released (their output is not read to its end: a window's first
-    // process may pass its output handle on to the desktop process it starts).
+    // The helpers are ended here: their output is not read to its end, since a window's first
+    // process may pass its output handle on to the desktop process it starts.
     SetEvent(release);
     for (auto& child : children)
         child->Kill();
     CloseHandle(release);
-    SetEnvironmentVariableA("TMP", tmp_n ? std::string(old_tmp, tmp_n).c_str() : nullptr);
-    SetEnvironmentVariableA("TEMP", temp_n ? std::string(old_temp, temp_n).c_str() : nullptr);
 }
 
 }  // namespace
