@@ -305,6 +305,9 @@ int TApplication::RunProtected(const std::function<void()>& body)
     } catch (...) {
         // The exit path destroys every window; a failing destruction does not stop the others.
     }
+    // What went wrong as the windows closed (a store that could not be saved) is told now.
+    for (const std::string& notice : TakeExitNotices())
+        ShowMessageBox(notice, title_, MB_OK | MB_ICONWARNING);
     return 0;
 }
 

@@ -91,7 +91,8 @@ public:
     void CheckExit();  // throws ProgramEnd when the exit path is requested
 
     // Runs body (the loop and what follows it) and then ends the program's windows: every form is
-    // destroyed, the last made first, also when ProgramEnd ended body early; the result is 0.
+    // destroyed, the last made first, also when ProgramEnd ended body early; then the exit
+    // notices (AddExitNotice) are shown, one box each; the result is 0.
     // Other exceptions pass through.
     int RunProtected(const std::function<void()>& body);
 

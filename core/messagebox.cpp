@@ -2,8 +2,22 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 namespace {
 MessageBoxHandler handler_in_use = nullptr;
+
+std::mutex& NoticeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& Notices()
+{
+    static std::vector<std::string> notices;
+    return notices;
+}
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags)
@@ -16,4 +30,18 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 void SetMessageBoxHandler(MessageBoxHandler handler)
 {
     handler_in_use = handler;
+}
+
+void AddExitNotice(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(NoticeLock());
+    Notices().push_back(text);
+}
+
+std::vector<std::string> TakeExitNotices()
+{
+    std::lock_guard<std::mutex> lock(NoticeLock());
+    std::vector<std::string> taken;
+    taken.swap(Notices());
+    return taken;
 }

@@ -12,11 +12,20 @@
 
 namespace {
 
+// One trailing "\" dropped, unless it is the trail byte of a double-byte character: the text is
+// walked from its start, since the byte before a trail byte may itself look like a lead byte.
 std::string DropTrailingBackslash(const std::string& path)
 {
-    if (!path.empty() && path.back() == '\\' && !(path.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(path[path.size() - 2]))))
-        return path.substr(0, path.size() - 1);
-    return path;
+    bool ends_with_separator = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            ++i;
+            ends_with_separator = false;
+        } else {
+            ends_with_separator = path[i] == '\\';
+        }
+    }
+    return ends_with_separator ? path.substr(0, path.size() - 1) : path;
 }
 
 std::string ProgramPath()

@@ -186,6 +186,14 @@ tregion RegionFromBmpImage(const void* image, size_t size)
     const auto* data = static_cast<const uint8_t*>(image);
     if (!ReadBmpLayout(data, size, layout))
         return nullptr;
+    // The fields below belong to the 40-byte information header: a shorter (core) header has
+    // none of them, and they may lie past the end of the image.
+    uint32_t header_size = 0;
+    if (size < 14 + 40)
+        return nullptr;
+    std::memcpy(&header_size, data + 14, 4);
+    if (header_size != 40)
+        return nullptr;
     uint32_t compression = 0, stored_colours = 0;
     uint16_t bitcount = 0;
     std::memcpy(&bitcount, data + 14 + 14, 2);

@@ -143,8 +143,9 @@ tprofiler::~tprofiler()
     try {
         Save();
     } catch (...) {
-        // Destructors cannot throw; the old file is still whole and the top level can ask.
+        // Destructors cannot throw; the old file is still whole, and the change is told about.
         release_failed = true;
+        ReportLostSave(path_);
     }
 }
 

@@ -104,6 +104,18 @@ TEST_F(ApplicationTest, ProgramEndInAHandlerDestroysEveryFormLastMadeFirstAndGiv
     EXPECT_TRUE(boxtexts.empty());
 }
 
+TEST_F(ApplicationTest, NoticesLeftAsTheFormsCloseAreShownAtExit)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    form.onmousedown = [] { throw ProgramEnd(); };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    AddExitNotice("cannot save a.txt");
+    AddExitNotice("cannot save b.txt");
+    EXPECT_EQ(Application().RunProtected([] { Application().Run(); }), 0);
+    EXPECT_EQ(boxtexts, (std::vector<std::string>{"cannot save a.txt", "cannot save b.txt"}));
+    EXPECT_TRUE(TakeExitNotices().empty());
+}
+
 TEST_F(ApplicationTest, ExitRequestedInsideANestedPumpUnwindsTheWaitingHandler)
 {
     ttestform& form = Application().CreateForm<ttestform>("main");

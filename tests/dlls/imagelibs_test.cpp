@@ -265,6 +265,20 @@ TEST(ImageLibraries, RegionEntryGivesTheOpaquePart)
     ASSERT_NE(through, nullptr);
     EXPECT_TRUE(EqualRgn(through, region));
     EXPECT_EQ(RegionFromBmpImage(image.data(), 60), nullptr);
+    {
+        // A 1 x 1 image with the 12-byte core header is 30 bytes: placed at the end of a page, a
+        // read of the longer header's fields would fault.
+        const unsigned char core[30] = {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0,
+                                        12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 255, 0};
+        auto* pages = static_cast<unsigned char*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(pages, nullptr);
+        DWORD old_protection = 0;
+        ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old_protection));
+        unsigned char* at_end = pages + 4096 - sizeof core;
+        std::memcpy(at_end, core, sizeof core);
+        EXPECT_EQ(RegionFromBmpImage(at_end, sizeof core), nullptr);
+        VirtualFree(pages, 0, MEM_RELEASE);
+    }
     tbitmapex dib;
     TMemoryStream stream(image);
     dib.LoadFromStream(stream);
