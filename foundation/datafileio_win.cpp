@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "foundation/filehelpers.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "foundation/texthelpers.h"
 #include "foundation/timehelpers.h"
 

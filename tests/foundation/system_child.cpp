@@ -9,7 +9,7 @@
 #include "foundation/datafilecodec.h"
 #include "foundation/guardedcall.h"
 #include "foundation/instancelist.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"

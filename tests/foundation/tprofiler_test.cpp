@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "foundation/filehelpers.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #endif
 
 namespace {
