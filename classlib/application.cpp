@@ -1,9 +1,9 @@
 #include "application.h"
 
 #include "form.h"
-#include "foundation/clock.h"
-#include "foundation/messagebox.h"
-#include "foundation/programend.h"
+#include "core/clock.h"
+#include "core/messagebox.h"
+#include "core/programend.h"
 
 #include <stdexcept>
 
@@ -35,13 +35,7 @@ LRESULT CALLBACK UtilityWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     if (message == ReleaseFormMessage) {
         // The form is looked up among the living ones by its serial, never trusted as a pointer.
         const unsigned serial = static_cast<unsigned>(lparam);
-        GuardHandler([serial] {
-            for (size_t i = 0; i < Application().FormCount(); ++i)
-                if (Application().Form(i)->Serial() == serial) {
-                    Application().FreeForm(Application().Form(i));
-                    return;
-                }
-        });
+        GuardHandler([serial] { Application().FreeReleased(serial); });
         return 0;
     }
     return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -130,6 +124,11 @@ bool TApplication::FreeForm(TForm* form)
     for (auto it = forms_.begin(); it != forms_.end(); ++it) {
         if (it->get() != form)
             continue;
+        if (form->InHandler()) {
+            // Its handler is still on the stack and its caller goes on with the object afterwards.
+            ReleaseForm(form);
+            return true;
+        }
         std::unique_ptr<TForm> doomed = std::move(*it);
         forms_.erase(it);
         if (mainform_ == form)
@@ -146,6 +145,22 @@ void TApplication::ReleaseForm(TForm* form)
         ShowWindow(form->Handle(), SW_HIDE);
     if (form)
         PostMessageA(utility_, ReleaseFormMessage, 0, static_cast<LPARAM>(form->Serial()));
+}
+
+void TApplication::FreeReleased(unsigned serial)
+{
+    // The form is looked up among the living ones by its serial, never trusted as a pointer.
+    for (const auto& form : forms_) {
+        if (form->Serial() != serial)
+            continue;
+        // A loop inside one of the form's handlers (a modal box, a wait) got here first: the
+        // form goes when that handler has returned.
+        if (form->InHandler())
+            form->releasepending_ = true;
+        else
+            FreeForm(form.get());
+        return;
+    }
 }
 
 void TApplication::DestroyForms()
@@ -290,6 +305,9 @@ int TApplication::RunProtected(const std::function<void()>& body)
     } catch (...) {
         // The exit path destroys every window; a failing destruction does not stop the others.
     }
+    // What went wrong as the windows closed (a store that could not be saved) is told now.
+    for (const std::string& notice : TakeExitNotices())
+        ShowMessageBox(notice, title_, MB_OK | MB_ICONWARNING);
     return 0;
 }
 

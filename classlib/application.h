@@ -50,10 +50,16 @@ public:
     size_t FormCount() const { return forms_.size(); }
     TForm* Form(size_t i) const { return forms_[i].get(); }
     // Destroys one form now (its destruction handlers run); false when the application does not own it.
+    // Called while a handler of that form runs (from the form's own handler, or from one that its
+    // handler called), it hides the form and releases it as ReleaseForm does instead.
     bool FreeForm(TForm* form);
-    // Destroys the form once the messages in hand are done: a form may ask for this from inside
-    // one of its own handlers, where freeing it at once would pull the object from under the call.
+    // Destroys the form once the messages in hand are done and no handler of it runs any more: a
+    // form may ask for this from inside one of its own handlers, where freeing it at once would
+    // pull the object from under the call.
     void ReleaseForm(TForm* form);
+    // The release itself (the utility window's message): frees the living form with that serial,
+    // or marks it to be released again once its running handler has returned.
+    void FreeReleased(unsigned serial);
     // Destroys every form, the last made first, each through its destruction handlers; a failure in
     // one does not keep the others alive.
     void DestroyForms();
@@ -85,7 +91,8 @@ public:
     void CheckExit();  // throws ProgramEnd when the exit path is requested
 
     // Runs body (the loop and what follows it) and then ends the program's windows: every form is
-    // destroyed, the last made first, also when ProgramEnd ended body early; the result is 0.
+    // destroyed, the last made first, also when ProgramEnd ended body early; then the exit
+    // notices (AddExitNotice) are shown, one box each; the result is 0.
     // Other exceptions pass through.
     int RunProtected(const std::function<void()>& body);
 

@@ -1,6 +1,6 @@
 #include "bitmap.h"
 
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 #include <cstring>
 #include <string>
@@ -16,17 +16,13 @@ TBitmap::TBitmap(int width, int height)
 TBitmap::~TBitmap()
 {
     Release();
-    if (palette_)
-        DeleteObject(palette_);
 }
 
 void TBitmap::Release()
 {
-    if (bitmap_) {
+    if (bitmap_)
         SelectObject(canvas_.Handle(), oldbitmap_);
-        DeleteObject(bitmap_);
-    }
-    bitmap_ = nullptr;
+    bitmap_.reset();
     oldbitmap_ = nullptr;
     bits_ = nullptr;
     width_ = height_ = 0;
@@ -38,7 +34,7 @@ void TBitmap::SetSize(int width, int height)
         throw EInvalidGraphic("bitmap size out of range");
     if (width == width_ && height == height_)
         return;
-    HBITMAP fresh = nullptr;
+    tbitmaphandle fresh;
     void* bits = nullptr;
     if (width > 0 && height > 0) {
         BITMAPINFO info = {};
@@ -48,7 +44,7 @@ void TBitmap::SetSize(int width, int height)
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        fresh = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        fresh.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (!fresh)
             throw EInvalidGraphic("cannot create a bitmap of that size");
         std::memset(bits, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -60,11 +56,11 @@ void TBitmap::SetSize(int width, int height)
     }
     Release();
     if (fresh) {
-        bitmap_ = fresh;
+        bitmap_ = std::move(fresh);
         bits_ = static_cast<uint32_t*>(bits);
         width_ = width;
         height_ = height;
-        oldbitmap_ = SelectObject(canvas_.Handle(), bitmap_);
+        oldbitmap_ = SelectObject(canvas_.Handle(), bitmap_.get());
     }
     Changed();
 }
@@ -79,7 +75,7 @@ uint32_t* TBitmap::ScanLine(int y)
 
 void TBitmap::SetPalette(HPALETTE palette)
 {
-    HPALETTE copy = nullptr;
+    tpalettehandle copy;
     if (palette) {
         const int count = GetPaletteEntries(palette, 0, 0, nullptr);
         std::vector<char> store(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * (count > 0 ? count : 1));
@@ -87,11 +83,9 @@ void TBitmap::SetPalette(HPALETTE palette)
         lp->palVersion = 0x300;
         lp->palNumEntries = static_cast<WORD>(count);
         GetPaletteEntries(palette, 0, count, lp->palPalEntry);
-        copy = CreatePalette(lp);
+        copy.reset(CreatePalette(lp));
     }
-    if (palette_)
-        DeleteObject(palette_);
-    palette_ = copy;
+    palette_ = std::move(copy);
     Changed();
 }
 
@@ -127,7 +121,7 @@ void TBitmap::Assign(const TGraphic* source)
     SetSize(other->width_, other->height_);
     if (bits_)
         std::memcpy(bits_, other->bits_, static_cast<size_t>(width_) * height_ * 4);
-    SetPalette(other->palette_);
+    SetPalette(other->palette_.get());
     Transparent = other->Transparent;
     TransparentColor = other->TransparentColor;
     Changed();

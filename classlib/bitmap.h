@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas.h"
+#include "core/handles.h"
 #include "graphic.h"
 
 #include <memory>
@@ -29,13 +30,13 @@ public:
     void AssignTo(TGraphic& dest) const override;
 
     // The section, selected into the canvas's context; null while the bitmap is empty.
-    HBITMAP Handle() const { return bitmap_; }
+    HBITMAP Handle() const { return bitmap_.get(); }
     TCanvas& Canvas() { return canvas_; }
     // Row y (0 = top) of 32-bit pixels 0x00RRGGBB; null outside the picture.
     uint32_t* ScanLine(int y);
 
     // A copy of the palette handle given is kept (and freed) by the bitmap; null for none.
-    HPALETTE Palette() const { return palette_; }
+    HPALETTE Palette() const { return palette_.get(); }
     void SetPalette(HPALETTE palette);
 
     // Pixel colours are drawn transparent by Draw when Transparent is set: the colour of the
@@ -49,9 +50,9 @@ private:
     void Release();
 
     int width_ = 0, height_ = 0;
-    HBITMAP bitmap_ = nullptr;
+    tbitmaphandle bitmap_;
     HGDIOBJ oldbitmap_ = nullptr;
     uint32_t* bits_ = nullptr;
-    HPALETTE palette_ = nullptr;
+    tpalettehandle palette_;
     TMemoryCanvas canvas_;
 };

@@ -1,6 +1,22 @@
 #include "canvas.h"
 
 #include "graphic.h"
+#include "core/codepage.h"
+
+HFONT CreateFontOf(const TFont& font)
+{
+    LOGFONTW lf = {};
+    lf.lfHeight = font.height;
+    lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = font.italic;
+    lf.lfUnderline = font.underline;
+    lf.lfCharSet = static_cast<BYTE>(font.charset);
+    const std::u16string face = CodePageToWide(font.name, font.codepage);
+    const size_t n = face.size() < LF_FACESIZE ? face.size() : LF_FACESIZE - 1;
+    for (size_t i = 0; i < n; ++i)
+        lf.lfFaceName[i] = static_cast<WCHAR>(face[i]);
+    return CreateFontIndirectW(&lf);
+}
 
 TCanvas::~TCanvas()
 {
@@ -18,15 +34,9 @@ void TCanvas::ReleaseObjects()
             SelectObject(dc_, oldfont_);
     }
     oldpen_ = oldbrush_ = oldfont_ = nullptr;
-    if (hpen_)
-        DeleteObject(hpen_);
-    if (hbrush_)
-        DeleteObject(hbrush_);
-    if (hfont_)
-        DeleteObject(hfont_);
-    hpen_ = nullptr;
-    hbrush_ = nullptr;
-    hfont_ = nullptr;
+    hpen_.reset();
+    hbrush_.reset();
+    hfont_.reset();
     penchanged_ = brushchanged_ = fontchanged_ = true;
 }
 
@@ -54,9 +64,7 @@ void TCanvas::Prepare()
         HGDIOBJ old = SelectObject(dc_, pen);
         if (!oldpen_)
             oldpen_ = old;
-        if (hpen_)
-            DeleteObject(hpen_);
-        hpen_ = pen;
+        hpen_.reset(pen);
         penchanged_ = false;
     }
     if (brushchanged_) {
@@ -66,26 +74,15 @@ void TCanvas::Prepare()
         HGDIOBJ old = SelectObject(dc_, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
         if (!oldbrush_)
             oldbrush_ = old;
-        if (hbrush_)
-            DeleteObject(hbrush_);
-        hbrush_ = brush;
+        hbrush_.reset(brush);
         brushchanged_ = false;
     }
     if (fontchanged_) {
-        LOGFONTA lf = {};
-        lf.lfHeight = font_.height;
-        lf.lfWeight = font_.bold ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = font_.italic;
-        lf.lfUnderline = font_.underline;
-        lf.lfCharSet = static_cast<BYTE>(font_.charset);
-        lstrcpynA(lf.lfFaceName, font_.name.c_str(), LF_FACESIZE);
-        HFONT font = CreateFontIndirectA(&lf);
+        HFONT font = CreateFontOf(font_);
         HGDIOBJ old = SelectObject(dc_, font);
         if (!oldfont_)
             oldfont_ = old;
-        if (hfont_)
-            DeleteObject(hfont_);
-        hfont_ = font;
+        hfont_.reset(font);
         fontchanged_ = false;
     }
     SetTextColor(dc_, static_cast<COLORREF>(font_.color));
@@ -125,14 +122,14 @@ void TCanvas::FillRect(const RECT& r)
 {
     Prepare();
     if (hbrush_)
-        ::FillRect(dc_, &r, hbrush_);
+        ::FillRect(dc_, &r, hbrush_.get());
 }
 
 void TCanvas::FrameRect(const RECT& r)
 {
     Prepare();
     if (hbrush_)
-        ::FrameRect(dc_, &r, hbrush_);
+        ::FrameRect(dc_, &r, hbrush_.get());
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
@@ -195,12 +192,10 @@ void TCanvas::CopyRect(const RECT& dest, TCanvas& source, const RECT& src)
 
 TMemoryCanvas::TMemoryCanvas() : own_(CreateCompatibleDC(nullptr))
 {
-    SetHandle(own_);
+    SetHandle(own_.get());
 }
 
 TMemoryCanvas::~TMemoryCanvas()
 {
     SetHandle(nullptr);
-    if (own_)
-        DeleteDC(own_);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
+
 class TGraphic;
 
 // A colour as the system stores it (0x00BBGGRR); -1 stands for "none" where a property allows it.
@@ -34,10 +36,16 @@ struct TFont {
     int height = -12;  // negative: character height in pixels, as the system's font record
     TColor color = clBlack;
     int charset = DEFAULT_CHARSET;
+    // The code page `name` is written in (0: the system's ANSI code page), so that a face name
+    // of another script is found whatever the system's code page.
+    unsigned codepage = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
 };
+
+// A new font object for the record (the caller owns it).
+HFONT CreateFontOf(const TFont& font);
 
 class TCanvas {
 public:
@@ -97,9 +105,9 @@ private:
     TFont font_;
     DWORD copymode_ = SRCCOPY;
     bool penchanged_ = true, brushchanged_ = true, fontchanged_ = true;
-    HPEN hpen_ = nullptr;
-    HBRUSH hbrush_ = nullptr;
-    HFONT hfont_ = nullptr;
+    tpenhandle hpen_;
+    tbrushhandle hbrush_;
+    tfonthandle hfont_;
     HGDIOBJ oldpen_ = nullptr, oldbrush_ = nullptr, oldfont_ = nullptr;
 };
 
@@ -110,5 +118,5 @@ public:
     ~TMemoryCanvas() override;
 
 private:
-    HDC own_;
+    tmemorydc own_;
 };

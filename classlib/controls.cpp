@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "form.h"
+#include "core/codepage.h"
 
 TControl::TControl(std::string name, int left, int top, int width, int height)
     : TComponent(std::move(name)), left_(left), top_(top), width_(width), height_(height)
@@ -38,8 +39,16 @@ void TControl::CreateHandle()
         style |= WS_DISABLED;
     // A drop-down list's window height includes its open list.
     const int height = std::string(ClassName()) == "COMBOBOX" ? height_ + 200 : height_;
-    handle_ = CreateWindowExA(ExStyle(), ClassName(), caption_.c_str(), style, left_, top_, width_, height,
-                              form->Handle(), nullptr, Application().Instance(), nullptr);
+    if (const unsigned codepage = TextCodePage()) {
+        const std::u16string classname = CodePageToWide(ClassName(), 0);
+        const std::u16string caption = CodePageToWide(caption_, codepage);
+        handle_ = CreateWindowExW(ExStyle(), reinterpret_cast<const wchar_t*>(classname.c_str()),
+                                  reinterpret_cast<const wchar_t*>(caption.c_str()), style, left_, top_, width_,
+                                  height, form->Handle(), nullptr, Application().Instance(), nullptr);
+    } else {
+        handle_ = CreateWindowExA(ExStyle(), ClassName(), caption_.c_str(), style, left_, top_, width_, height,
+                                  form->Handle(), nullptr, Application().Instance(), nullptr);
+    }
     if (!handle_)
         return;
     if (HFONT font = form->ControlFont())
@@ -56,7 +65,16 @@ void TControl::SetCaption(const std::string& caption)
 {
     caption_ = caption;
     if (handle_)
-        SetWindowTextA(handle_, caption.c_str());
+        SendText(WM_SETTEXT, 0, caption);
+}
+
+LRESULT TControl::SendText(UINT message, WPARAM wparam, const std::string& text) const
+{
+    if (const unsigned codepage = TextCodePage()) {
+        const std::u16string wide = CodePageToWide(text, codepage);
+        return SendMessageW(handle_, message, wparam, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+    return SendMessageA(handle_, message, wparam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TControl::SetEnabled(bool enabled)
@@ -143,7 +161,7 @@ void TComboBox::AddItem(const std::string& text)
 {
     items_.push_back(text);
     if (Handle())
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendText(CB_ADDSTRING, 0, text);
 }
 
 void TComboBox::Clear()
@@ -172,7 +190,7 @@ void TComboBox::SetItemIndex(int index)
 void TComboBox::HandleCreated()
 {
     for (const std::string& item : items_)
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        SendText(CB_ADDSTRING, 0, item);
     SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index_), 0);
 }
 

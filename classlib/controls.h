@@ -39,6 +39,12 @@ protected:
     virtual DWORD Style() const = 0;
     virtual DWORD ExStyle() const { return 0; }
     virtual void HandleCreated() {}
+    // The code page of the control's texts. 0: an ANSI window taking them as they are; any other
+    // makes a wide window that gets them converted from that code page, so they read right
+    // whatever the system's code page.
+    virtual unsigned TextCodePage() const { return 0; }
+    // Sends a text to the window in the form it takes (see TextCodePage).
+    LRESULT SendText(UINT message, WPARAM wparam, const std::string& text) const;
 
     std::string caption_;
 
@@ -113,6 +119,8 @@ protected:
 class TComboBox : public TControl {
 public:
     using TControl::TControl;
+    // The code page of the items (see TextCodePage); set before the window is made.
+    unsigned CodePage = 0;
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Item(int i) const { return items_[static_cast<size_t>(i)]; }
     void AddItem(const std::string& text);
@@ -127,6 +135,7 @@ protected:
     const char* ClassName() const override { return "COMBOBOX"; }
     DWORD Style() const override { return CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP; }
     void HandleCreated() override;
+    unsigned TextCodePage() const override { return CodePage; }
 
 private:
     std::vector<std::string> items_;

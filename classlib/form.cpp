@@ -84,11 +84,30 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         return DefWindowProcA(hwnd, message, wparam, lparam);
     LRESULT result = 0;
     try {
-        result = form->WndProc(message, wparam, lparam);
+        result = form->CallWndProc(message, wparam, lparam);
     } catch (...) {
         Application().HandleException(std::current_exception());
     }
     return result;
+}
+
+LRESULT TForm::CallWndProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    // While a handler of this form runs, the form is not freed under it: FreeForm and ReleaseForm
+    // defer to this count, and a release asked for meanwhile is posted again once the outermost
+    // call has returned (the object is not touched after that).
+    struct tdepth {
+        TForm& form;
+        explicit tdepth(TForm& f) : form(f) { ++form.handlerdepth_; }
+        ~tdepth()
+        {
+            if (--form.handlerdepth_ == 0 && form.releasepending_) {
+                form.releasepending_ = false;
+                Application().ReleaseForm(&form);
+            }
+        }
+    } depth(*this);
+    return WndProc(message, wparam, lparam);
 }
 
 TForm::TForm(std::string name) : TComponent(std::move(name))
@@ -101,8 +120,7 @@ TForm::~TForm()
 {
     // The controls' windows go before the font they use and before the form's window.
     DestroyComponents();
-    if (controlfont_)
-        DeleteObject(controlfont_);
+    controlfont_.reset();
     if (handle_) {
         SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
         DestroyWindow(handle_);
@@ -148,15 +166,9 @@ void TForm::CreateHandle()
 
 HFONT TForm::ControlFont()
 {
-    if (!controlfont_) {
-        LOGFONTA lf = {};
-        lf.lfHeight = layout.font.height;
-        lf.lfWeight = layout.font.bold ? FW_BOLD : FW_NORMAL;
-        lf.lfCharSet = static_cast<BYTE>(layout.font.charset);
-        lstrcpynA(lf.lfFaceName, layout.font.name.c_str(), LF_FACESIZE);
-        controlfont_ = CreateFontIndirectA(&lf);
-    }
-    return controlfont_;
+    if (!controlfont_)
+        controlfont_.reset(CreateFontOf(layout.font));
+    return controlfont_.get();
 }
 
 bool TForm::HasControls() const
@@ -402,7 +414,7 @@ void TForm::Close()
 
 LRESULT TForm::Perform(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    return WndProc(message, wparam, lparam);
+    return CallWndProc(message, wparam, lparam);
 }
 
 TMenuItem* TForm::FindMenuItem(UINT id) const
@@ -437,8 +449,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         Paint();
         return 0;
     case WM_ERASEBKGND:
-        if (HasControls())
-            break;  // dialogs keep the system's background behind their controls
+        if (HasControls()) {
+            // Dialogs show the system's dialog colour behind their controls (the window class
+            // has no brush of its own).
+            RECT r;
+            GetClientRect(handle_, &r);
+            FillRect(reinterpret_cast<HDC>(wparam), &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
         return 1;
     case WM_SETFOCUS:
         // A form with controls hands the focus on to its first control in tab order.

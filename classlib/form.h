@@ -5,6 +5,7 @@
 
 #include "canvas.h"
 #include "component.h"
+#include "core/handles.h"
 
 #include <windows.h>
 
@@ -48,6 +49,8 @@ public:
     bool Destroying() const { return destroying_; }
     // A number no other form of this run carries.
     unsigned Serial() const { return serial_; }
+    // The form's window procedure is running (a handler of this form is on the stack).
+    bool InHandler() const { return handlerdepth_ > 0; }
 
     // Geometry of the window (screen coordinates) and of its client area.
     int Left() const;
@@ -155,6 +158,8 @@ protected:
 
 private:
     friend LRESULT CALLBACK FormWindowProc(HWND, UINT, WPARAM, LPARAM);
+    friend class TApplication;
+    LRESULT CallWndProc(UINT message, WPARAM wparam, LPARAM lparam);
     void CreateHandle();
     void Paint();
     TMenuItem* FindMenuItem(UINT id) const;
@@ -163,12 +168,15 @@ private:
     TControl* FirstTabControl() const;
 
     HWND handle_ = nullptr;
-    HFONT controlfont_ = nullptr;
+    tfonthandle controlfont_;
     int modalresult_ = 0;
     bool modal_ = false;
     unsigned serial_;
     bool destroying_ = false;
     bool initialized_ = false;
     bool shownotified_ = false;
+    // Nesting of the window procedure, and a release asked for while it ran (done once it returns).
+    int handlerdepth_ = 0;
+    bool releasepending_ = false;
     TPopupMenu* popupmenu_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "graphic.h"
 
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 void TGraphic::Assign(const TGraphic* source)
 {

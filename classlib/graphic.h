@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 
 #include <functional>
 #include <string>

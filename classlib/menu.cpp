@@ -3,29 +3,69 @@
 #include "application.h"
 #include "form.h"
 
+#include <mutex>
+#include <stdexcept>
 #include <string>
-
-#include <atomic>
+#include <vector>
 
 namespace {
 
-// Command ids of menu items: 16 bits in WM_COMMAND. Ids are handed out in a ring above the ids
-// the dialog keys use (IDOK, IDCANCEL ...); a menu would need some 65000 items alive at once to
-// meet an id still in use.
-UINT NextCommand()
+// Command ids of menu items: 16 bits in WM_COMMAND, above the ids the dialog keys use (IDOK,
+// IDCANCEL ...). Ids are handed out in a ring, skipping those still held, and given back when their
+// item is freed; so a freed id is taken again only a full turn later (a late WM_COMMAND of a freed
+// item finds nothing rather than another item), and menus rebuilt at every opening never give a new
+// item the id of a living one.
+constexpr UINT kFirstCommand = 100;
+constexpr UINT kCommandCount = 0xFFFF - kFirstCommand;
+
+std::mutex commandlock;
+std::vector<bool>& HeldCommands()
 {
-    static std::atomic<unsigned> next{0};
-    return 100 + next.fetch_add(1) % (0xFFFF - 100);
+    static std::vector<bool> held(kCommandCount, false);
+    return held;
+}
+UINT nextcommand = 0;
+UINT heldcount = 0;
+
+UINT TakeCommand()
+{
+    std::lock_guard<std::mutex> lock(commandlock);
+    std::vector<bool>& held = HeldCommands();
+    if (heldcount >= kCommandCount)
+        throw std::length_error("too many menu items");
+    while (held[nextcommand])
+        nextcommand = (nextcommand + 1) % kCommandCount;
+    const UINT taken = nextcommand;
+    held[taken] = true;
+    ++heldcount;
+    nextcommand = (nextcommand + 1) % kCommandCount;
+    return kFirstCommand + taken;
+}
+
+void GiveBackCommand(UINT command)
+{
+    std::lock_guard<std::mutex> lock(commandlock);
+    std::vector<bool>& held = HeldCommands();
+    const UINT index = command - kFirstCommand;
+    if (command >= kFirstCommand && index < kCommandCount && held[index]) {
+        held[index] = false;
+        --heldcount;
+    }
 }
 
 }  // namespace
 
 TMenuItem::TMenuItem(std::string caption, std::string name)
-    : Name(std::move(name)), Caption(std::move(caption)), command_(NextCommand())
+    : Name(std::move(name)), Caption(std::move(caption)), command_(TakeCommand())
 {
 }
 
-TMenuItem::~TMenuItem() = default;
+TMenuItem::~TMenuItem()
+{
+    // The children first, so that a tree gives back all of its ids.
+    items_.clear();
+    GiveBackCommand(command_);
+}
 
 void TMenuItem::Click()
 {
@@ -126,9 +166,10 @@ std::string TMenuItem::ShortCutText() const
     return text;
 }
 
-HMENU TMenuItem::BuildPopup() const
+tmenuhandle TMenuItem::BuildPopup() const
 {
-    HMENU menu = CreatePopupMenu();
+    tmenuhandle owned(CreatePopupMenu());
+    const HMENU menu = owned.get();
     for (const auto& item : items_) {
         if (!item->Visible)
             continue;
@@ -136,7 +177,7 @@ HMENU TMenuItem::BuildPopup() const
         UINT_PTR id = item->Command();
         HMENU sub = nullptr;
         if (item->Count() > 0) {
-            sub = item->BuildPopup();
+            sub = item->BuildPopup().release();  // the menu takes its submenu over
             flags |= MF_POPUP;
             id = reinterpret_cast<UINT_PTR>(sub);
         }
@@ -162,7 +203,7 @@ HMENU TMenuItem::BuildPopup() const
         info.dwItemData = item->Command();
         SetMenuItemInfoA(menu, static_cast<UINT>(GetMenuItemCount(menu) - 1), TRUE, &info);
     }
-    return menu;
+    return owned;
 }
 
 TPopupMenu::TPopupMenu(std::string name) : TComponent(std::move(name))
@@ -174,13 +215,13 @@ void TPopupMenu::Popup(TForm& owner, int x, int y)
     lastchosen_ = nullptr;
     if (OnPopup)
         OnPopup(*this);
-    HMENU menu = items_.BuildPopup();
+    tmenuhandle menu = items_.BuildPopup();
     // The owner must be the foreground window or the menu does not close when clicked elsewhere.
     SetForegroundWindow(owner.Handle());
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
                                                          x, y, 0, owner.Handle(), nullptr));
     PostMessageA(owner.Handle(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
+    menu.reset();
     Application().CheckExit();
     if (chosen == 0)
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "component.h"
+#include "core/handles.h"
 
 #include <windows.h>
 
@@ -58,8 +59,8 @@ public:
     // The short cut as the menu shows it after the caption ("Ctrl+Q"); "" for none.
     std::string ShortCutText() const;
 
-    // Builds the system menu of this item's visible children (the caller owns the handle).
-    HMENU BuildPopup() const;
+    // Builds the system menu of this item's visible children.
+    tmenuhandle BuildPopup() const;
 
 private:
     UINT command_;

@@ -4,37 +4,10 @@
 
 #include <vector>
 
+#include "core/handles.h"
 #include "engine/numbertext.h"
 
 namespace {
-
-class THandle {
-public:
-    explicit THandle(HANDLE h) : h(h) {}
-    ~THandle() {
-        if (h) CloseHandle(h);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE get() const { return h; }
-
-private:
-    HANDLE h;
-};
-
-class TMappedView {
-public:
-    explicit TMappedView(const void* view) : view(view) {}
-    ~TMappedView() {
-        if (view) UnmapViewOfFile(view);
-    }
-    TMappedView(const TMappedView&) = delete;
-    TMappedView& operator=(const TMappedView&) = delete;
-    const void* get() const { return view; }
-
-private:
-    const void* view;
-};
 
 // Sends the message "Sakura" with a time limit; false when the window is
 // gone, hung or too slow.
@@ -53,9 +26,9 @@ bool WriteSlot(HANDLE process, DWORD_PTR address, const void* bytes, size_t size
 }  // namespace
 
 void ListSakuraHosts(TSakuraHostList& out) {
-    THandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, "Sakura"));
+    const tkernelhandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, "Sakura"));
     if (!mapping.get()) return;
-    TMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    const tfileview view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
     if (!view.get()) return;
     // The mapping's real extent, whatever the size word at its start claims.
     MEMORY_BASIC_INFORMATION info{};
@@ -103,7 +76,7 @@ bool TVanethInterfaceSakuraAPI::SendEvent(const std::string& event, const std::s
         slots.push_back(address);
     }
 
-    THandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, windowProcess));
+    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, windowProcess));
     if (!process.get()) return false;
     const std::vector<char> zeros(kSlotClear, 0);
     for (DWORD_PTR address : slots)

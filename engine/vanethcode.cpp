@@ -190,7 +190,7 @@ std::string TVanethCodeInlineScript::Run(TVxsEngine* engine) const {
     TRunDepthGuard depth(*engine);
     if (!depth.Entered()) return std::string();
     THistoryCut cut(*engine);
-    std::vector<const TVanethCodeInlineScriptStatement*> list;
+    std::vector<const TVxsStatement*> list;
     list.reserve(statements.size());
     for (const auto& statement : statements) list.push_back(statement.get());
     return engine->RunStatements(std::move(list));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class TVxsEngine;
+#include "script/vxsengine.h"
 
 class TVanethCode_base {
 public:
@@ -89,7 +89,7 @@ public:
     TVanethCodePtr inner;
 };
 
-class TVanethCodeInlineScriptStatement : public TVanethCode_base {
+class TVanethCodeInlineScriptStatement : public TVanethCode_base, public TVxsStatement {
 public:
     explicit TVanethCodeInlineScriptStatement(TVanethCodeList arguments)
         : arguments(std::move(arguments)) {
@@ -104,6 +104,13 @@ public:
 
     // The text of the first argument when it is a text node, else "".
     std::string GetLeadingLiteral() const;
+
+    std::string LeadingWord() const override { return GetLeadingLiteral(); }
+    size_t ArgumentCount() const override { return arguments.size(); }
+    std::string RunArgument(TVxsEngine* engine, size_t index) const override {
+        return arguments[index]->Run(engine);
+    }
+    std::string RunCall(TVxsEngine* engine) const override { return Run(engine); }
 
     TVanethCodeList arguments;
 };

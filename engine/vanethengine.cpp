@@ -89,6 +89,27 @@ std::string TVanethEngine::RunMatchingEntry() {
     return RunEntryId(ids[vxs->RandomIndex(static_cast<uint32_t>(ids.size()))]);
 }
 
+std::vector<unsigned> TVanethEngine::EntryWords(const std::string& name) {
+    std::vector<unsigned> ids;
+    dictionary->GetEntryWords(dictionary->FindEntry(name), ids);
+    return ids;
+}
+
+size_t TVanethEngine::EntryWordCount(const std::string& name) {
+    const std::vector<unsigned>* list = dictionary->EntryWordList(dictionary->FindEntry(name));
+    return list ? list->size() : 0;
+}
+
+std::string TVanethEngine::WordSource(unsigned word) {
+    const TVanethCode_base* tree = dictionary->GetWord(word);
+    return tree ? tree->GetSource() : std::string();
+}
+
+std::string TVanethEngine::RunWord(unsigned word) {
+    const TVanethCode_base* tree = dictionary->GetWord(word);
+    return tree ? tree->Run(vxs.get()) : std::string();
+}
+
 std::string TVanethEngine::RunScript(const std::string& text) {
     TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);
     if (!tree) return std::string();

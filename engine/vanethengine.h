@@ -35,6 +35,13 @@ public:
     virtual std::string RunFirstWord(const std::string& name) = 0;
     virtual std::string RunEntry(const std::string& name) = 0;
     virtual std::string RunMatchingEntry() = 0;
+    // The entry's word ids in list order, repetitions included (none for an unknown name).
+    virtual std::vector<unsigned> EntryWords(const std::string& name) = 0;
+    virtual size_t EntryWordCount(const std::string& name) = 0;
+    // A word's source text, and the word run in the engine's script context ("" for an
+    // unknown id).
+    virtual std::string WordSource(unsigned word) = 0;
+    virtual std::string RunWord(unsigned word) = 0;
     virtual void SetDataPath(const std::string& path) { dataPath = path; }
     virtual std::string GetDataPath() { return dataPath; }
     virtual int LoadDictionary(const std::string& fileName) = 0;
@@ -64,6 +71,10 @@ public:
     std::string RunFirstWord(const std::string& name) override;
     std::string RunEntry(const std::string& name) override;
     std::string RunMatchingEntry() override;
+    std::vector<unsigned> EntryWords(const std::string& name) override;
+    size_t EntryWordCount(const std::string& name) override;
+    std::string WordSource(unsigned word) override;
+    std::string RunWord(unsigned word) override;
     int LoadDictionary(const std::string& fileName) override;
     int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
                        bool encipher) override;

@@ -11,7 +11,7 @@ std::string TemporaryNameFor(const std::string& path)
 {
     // Beside the target, so that the rename stays on one volume.
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%u.tmp~", temp_counter.fetch_add(1) + 1);
+    std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp~", CurrentProcessNumber(), temp_counter.fetch_add(1) + 1);
     return path + suffix;
 }
 
@@ -26,9 +26,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes)
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = RenameReplacing(temp, path);
-    if (!ok)
+    bool written = false;
+    if (ok) {
+        written = RenameReplacing(temp, path);
+        // Held open elsewhere all along: writing into the file is better than losing the change.
+        if (!written)
+            written = WriteInPlace(path, bytes);
+    }
+    if (!written)
         std::remove(temp.c_str());
-    return ok;
+    return written;
 }

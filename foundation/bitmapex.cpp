@@ -6,7 +6,7 @@
 
 #include "classlib/bitmap.h"
 #include "classlib/canvas.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 
 tbitmapex::tbitmapex() : dib_(new tinternaldib()) {}
 
@@ -172,19 +172,17 @@ void tbitmapex::SaveToClipboardFormat(UINT& format, HANDLE& data, HPALETTE& pale
 {
     format = CF_DIB;
     palette = nullptr;
-    data = dib_->ToPackedDib();
+    // The clipboard takes the block over.
+    data = dib_->ToPackedDib().release();
 }
 
 HPALETTE tbitmapex::GetPalette()
 {
     if (dib_->Colours() > 0 && (!dib_->palette || dib_->palettechanged)) {
-        HPALETTE made = dib_->MakePalette();
-        if (dib_->palette)
-            DeleteObject(dib_->palette);
-        dib_->palette = made;
+        dib_->palette = dib_->MakePalette();
         dib_->palettechanged = false;
     }
-    return dib_->palette;
+    return dib_->palette.get();
 }
 
 void tbitmapex::SetPalette(HPALETTE palette)
@@ -202,15 +200,12 @@ void tbitmapex::SetPalette(HPALETTE palette)
             dib_->info.table[i].rgbReserved = 0;
         }
         dib_->info.header.biClrUsed = count;
-        if (dib_->palette && dib_->palette != palette)
-            DeleteObject(dib_->palette);
-        dib_->palette = palette;
+        if (dib_->palette.get() != palette)
+            dib_->palette.reset(palette);
         dib_->palettechanged = false;
     } else {
         dib_->info.header.biClrUsed = 0;
-        if (dib_->palette)
-            DeleteObject(dib_->palette);
-        dib_->palette = nullptr;
+        dib_->palette.reset();
     }
     Changed();
 }

@@ -6,15 +6,15 @@
 #include <mutex>
 
 #include "foundation/atomicfile.h"
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/crc16.h"
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filebytes.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/randomgenerator.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 
@@ -103,8 +103,9 @@ void WriteDetForm(tprofiler& registry, const std::string& path, const std::strin
         RandomMix(bytes, number, key);
         scrambling = false;
         entry = RegistryEntry(path, bytes);
-        // A new entry equal to the old one would overwrite the only key of the bytes on disk.
-        if (entry != old_entry)
+        // A new entry equal to the old one would overwrite the only key of the bytes on disk, and
+        // one already in the registry the key of another file of the same name (in another folder).
+        if (entry != old_entry && !registry.KeyExists(entry))
             break;
         if (attempt == 64)
             throw ProgramEnd("cannot re-key " + path);
@@ -122,15 +123,22 @@ void WriteDetForm(tprofiler& registry, const std::string& path, const std::strin
     }
 }
 
-// Reads a ".det" file with its registry key and writes it back under a new one.
-void LoadDetFile(const std::string& path, tstringlistex& lines)
+// Reads a ".det" file with its registry key and writes it back under a new one. The file and the
+// registry are read and changed under the registry's lock, so that two programs loading ".det"
+// files at once cannot drop each other's entries. A file without an entry is read with the
+// default key but left as it is: its key may be in another registry (the program started from
+// another folder), and a rewrite would lose it for good. So is a file read when the lock could
+// not be had.
+bool LoadDetFile(const std::string& path, tstringlistex& lines)
 {
     DetDepth depth;
     try {
+        DataFileRegistryLock lock(DataFileKeyRegistryName);
         const std::string disk = ReadDataFileBytes(path);
         const int32_t date = DataFileDate(path);
         tprofiler registry(DataFileKeyRegistryName, true);
         const std::string old_entry = RegistryEntry(path, disk);
+        const bool known = registry.KeyExists(old_entry);
         const std::string value =
             registry.ReadString(old_entry, std::to_string(disk.size()) + "\x01" + SecondKeyWord);
         int32_t number = 1;
@@ -142,7 +150,10 @@ void LoadDetFile(const std::string& path, tstringlistex& lines)
         RandomMix(plain, number, key);
         XorWithKey(plain, key + FirstKeyWord);
         LinesFromBytes(plain, lines);
+        if (!known || !lock.Locked())
+            return false;
         WriteDetForm(registry, path, plain, old_entry, date);
+        return true;
     } catch (const Exception& e) {
         throw ProgramEnd(e.what());
     }
@@ -216,10 +227,10 @@ std::string LoadDataFile(tstringlistex& lines, const std::string& base)
         }
         const std::string det = Variant(base, ".det");
         if (det_depth == 0 && DataFileExists(det)) {
-            LoadDetFile(det, lines);
             // The older twins go only once the ".det" has been read and rewritten.
-            for (const char* twin : {".dat", ".ddt", ".dft"})
-                DeleteDataFile(Variant(base, twin));
+            if (LoadDetFile(det, lines))
+                for (const char* twin : {".dat", ".ddt", ".dft"})
+                    DeleteDataFile(Variant(base, twin));
             StripSakuraHeader(lines);
             return det;
         }
@@ -258,6 +269,9 @@ void SaveDataFile(const tstringlistex& lines, const std::string& path)
     if (ext == ".det") {
         DetDepth depth;
         try {
+            DataFileRegistryLock lock(DataFileKeyRegistryName);
+            if (!lock.Locked())
+                throw EInOutError("cannot write " + path + " (" + DataFileKeyRegistryName + " is busy)");
             tprofiler registry(DataFileKeyRegistryName, true);
             const std::string old_entry =
                 DataFileExists(path) ? RegistryEntry(path, ReadDataFileBytes(path)) : std::string();

@@ -13,8 +13,10 @@
 
 // Fills `lines` from the first existing variant of `base` (".txt", ".aix", ".txx", ".thl", ".det",
 // ".dft", ".ddt", ".dat", then the base itself) and returns the file it read (the base when none
-// exists, the list then being empty). Throws EInOutError when an existing file cannot be read or a
-// conversion cannot be written, and ProgramEnd when a ".det" file cannot be re-keyed.
+// exists, the list then being empty). A ".det" file is re-keyed as it is read when the registry
+// holds its entry; one without (read with the default key) is left as it is. Throws EInOutError
+// when an existing file cannot be read or a conversion cannot be written, and ProgramEnd when a
+// ".det" file cannot be re-keyed.
 std::string LoadDataFile(tstringlistex& lines, const std::string& base);
 
 // Writes the lines to `path`, scrambled as its extension (case-sensitive) asks: ".thl" and ".dft"

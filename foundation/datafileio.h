@@ -16,5 +16,24 @@ int32_t DataFileDate(const std::string& path);
 void SetDataFileDate(const std::string& path, int32_t date);
 // Creates the folder and its missing parents.
 void MakeDataFolders(const std::string& folder);
+// Serialises the changes of a ".det" key registry between processes and threads: a named lock
+// derived from the registry's full path, held for the object's life. Locked() is false when
+// the bounded wait (a few seconds) ran out.
+class DataFileRegistryLock {
+public:
+    explicit DataFileRegistryLock(const std::string& registry_path);
+    ~DataFileRegistryLock();
+    DataFileRegistryLock(const DataFileRegistryLock&) = delete;
+    DataFileRegistryLock& operator=(const DataFileRegistryLock&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    void* handle_ = nullptr;
+    bool locked_ = false;
+};
+
+// A store released without a save that could be made: a line in "log\debug.txt" (stderr
+// natively) and a notice for the exit of the windowed programs. Never throws.
+void ReportLostSave(const std::string& path);
 // The whole file; throws EInOutError when it cannot be opened or read.
 std::string ReadDataFileBytes(const std::string& path);

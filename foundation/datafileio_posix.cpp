@@ -4,6 +4,8 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 
@@ -83,4 +85,31 @@ void MakeDataFolders(const std::string& folder)
     if (slash != std::string::npos && slash > 0)
         MakeDataFolders(p.substr(0, slash));
     mkdir(p.c_str(), 0777);
+}
+
+void ReportLostSave(const std::string& path)
+{
+    std::fprintf(stderr, "cannot save %s: the last changes to it are lost\n", path.c_str());
+}
+
+namespace {
+
+// One process here (the native build has no host): threads are what must be kept apart.
+std::recursive_timed_mutex& RegistryLock()
+{
+    static std::recursive_timed_mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+DataFileRegistryLock::DataFileRegistryLock(const std::string&)
+{
+    locked_ = RegistryLock().try_lock_for(std::chrono::seconds(5));
+}
+
+DataFileRegistryLock::~DataFileRegistryLock()
+{
+    if (locked_)
+        RegistryLock().unlock();
 }

@@ -1,6 +1,6 @@
 #include "foundation/datafilescramble.h"
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/olvar.h"
 #include "foundation/randomgenerator.h"
 #include "foundation/texthelpers.h"

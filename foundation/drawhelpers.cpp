@@ -63,7 +63,7 @@ void TextOutUtf8(HDC dc, int x, int y, const std::string& utf8)
 int TextWidthA(const std::string& text, HDC dc) { return AnsiExtent(text, dc).cx; }
 int TextHeightA(const std::string& text, HDC dc) { return AnsiExtent(text, dc).cy; }
 
-HFONT FontForCharset(TFont& font, const std::string& language)
+tfonthandle FontForCharset(TFont& font, const std::string& language)
 {
     BYTE charset = 128;  // SHIFTJIS_CHARSET
     if (SameWord(language, "hangeul"))
@@ -72,18 +72,17 @@ HFONT FontForCharset(TFont& font, const std::string& language)
         charset = 0;  // ANSI_CHARSET
     font.charset = charset;
     font.bold = font.italic = font.underline = false;
-    return CreateFontA(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
+    return tfonthandle(CreateFontA(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str()));
 }
 
 bool FontInstalled(const std::string& name)
 {
-    HDC dc = GetDC(nullptr);
+    const twindowdc dc;
     LOGFONTA query = {};
     query.lfCharSet = DEFAULT_CHARSET;
     std::pair<const std::string*, bool> wanted(&name, false);
-    EnumFontFamiliesExA(dc, &query, CollectFace, reinterpret_cast<LPARAM>(&wanted), 0);
-    ReleaseDC(nullptr, dc);
+    EnumFontFamiliesExA(dc.get(), &query, CollectFace, reinterpret_cast<LPARAM>(&wanted), 0);
     return wanted.second;
 }
 
@@ -129,17 +128,15 @@ void SplitImageAndMask(TBitmap& bitmap, TBitmap& mask)
 
 int ScreenColorDepth()
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    DeleteDC(dc);
-    return bits;
+    const tmemorydc dc(CreateCompatibleDC(nullptr));
+    return GetDeviceCaps(dc.get(), BITSPIXEL) * GetDeviceCaps(dc.get(), PLANES);
 }
 
-HRGN RegionFromBitmap(TBitmap& bitmap, COLORREF)
+tregion RegionFromBitmap(TBitmap& bitmap, COLORREF)
 {
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     if (w <= 0 || h <= 0)
-        return nullptr;
+        return tregion();
     PixelRows p;
     p.top = reinterpret_cast<const uint8_t*>(bitmap.ScanLine(0));
     p.step = h > 1 ? reinterpret_cast<const uint8_t*>(bitmap.ScanLine(1)) - p.top : ptrdiff_t(w) * 4;
@@ -147,15 +144,15 @@ HRGN RegionFromBitmap(TBitmap& bitmap, COLORREF)
     p.height = h;
     std::vector<RegionRun> runs;
     if (!ScanOpaqueRuns(p, 32, runs))
-        return nullptr;
+        return tregion();
     return RegionFromRuns(runs, w, h);
 }
 
-HRGN RegionFromDib(const tbitmapex& dib)
+tregion RegionFromDib(const tbitmapex& dib)
 {
     const int bits = dib.BitCount();
     if (bits != 8 && bits != 24)
-        return nullptr;
+        return tregion();
     const BITMAPINFOHEADER& header = dib.Dib().Info()->bmiHeader;
     return RegionFromDibBits(header, dib.Dib().bits);
 }

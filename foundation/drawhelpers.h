@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/handles.h"
+
 class TBitmap;
 struct TFont;
 class tbitmapex;
@@ -20,8 +22,8 @@ int TextHeightA(const std::string& text, HDC dc);
 
 // A new font of the font's name and height, weight 400, plain, character set 129 for the word
 // "hangeul", 0 for "usa" (either case), 128 otherwise. The font record takes the character set
-// and plain style; the caller owns the returned handle.
-HFONT FontForCharset(TFont& font, const std::string& language);
+// and plain style.
+tfonthandle FontForCharset(TFont& font, const std::string& language);
 // Some font the system lists for the screen has exactly this face name.
 bool FontInstalled(const std::string& name);
 
@@ -35,9 +37,9 @@ void SplitImageAndMask(TBitmap& bitmap, TBitmap& mask);
 int ScreenColorDepth();
 
 // The window region of every pixel whose colour differs from pixel (0,0) (the colour argument
-// is not used); the caller owns it. Null for an empty picture.
-HRGN RegionFromBitmap(TBitmap& bitmap, COLORREF colour);
+// is not used). Null for an empty picture.
+tregion RegionFromBitmap(TBitmap& bitmap, COLORREF colour);
 // The same for 8-bit (palette index) and 24-bit pictures; null for any other depth.
-HRGN RegionFromDib(const tbitmapex& dib);
+tregion RegionFromDib(const tbitmapex& dib);
 // The bitmap sized to width × height, white, with the region filled black.
 void MaskFromRegion(TBitmap& bitmap, HRGN region, int width, int height);

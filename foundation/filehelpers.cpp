@@ -4,18 +4,28 @@
 #include <cstdlib>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
-#include "foundation/messagebox.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/handles.h"
+#include "core/messagebox.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 
 namespace {
 
+// One trailing "\" dropped, unless it is the trail byte of a double-byte character: the text is
+// walked from its start, since the byte before a trail byte may itself look like a lead byte.
 std::string DropTrailingBackslash(const std::string& path)
 {
-    if (!path.empty() && path.back() == '\\' && !(path.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(path[path.size() - 2]))))
-        return path.substr(0, path.size() - 1);
-    return path;
+    bool ends_with_separator = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            ++i;
+            ends_with_separator = false;
+        } else {
+            ends_with_separator = path[i] == '\\';
+        }
+    }
+    return ends_with_separator ? path.substr(0, path.size() - 1) : path;
 }
 
 std::string ProgramPath()
@@ -114,14 +124,13 @@ void ListFilesInFolder(const std::string& folder, tstringlistex& list)
     if (!FolderExists(f))
         return;
     WIN32_FIND_DATAA entry;
-    HANDLE h = FindFirstFileA((f + "\\*").c_str(), &entry);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfindhandle h(FindFirstFileA((f + "\\*").c_str(), &entry));
+    if (!h)
         return;
     do {
         if (IsRegularFileEntry(entry))
             list.Add(f + "\\" + entry.cFileName);
-    } while (FindNextFileA(h, &entry));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &entry));
 }
 
 int FileSizeOf(const std::string& path)
@@ -144,15 +153,15 @@ uint32_t FileWriteStamp(const std::string& path)
 
 int32_t FileDateOf(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    tfilehandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
+    if (!h)
         return -1;
     FILETIME write, local;
     WORD date = 0, time = 0;
-    const bool ok = GetFileTime(h, nullptr, nullptr, &write) && FileTimeToLocalFileTime(&write, &local) &&
+    const bool ok = GetFileTime(h.get(), nullptr, nullptr, &write) && FileTimeToLocalFileTime(&write, &local) &&
                     FileTimeToDosDateTime(&local, &date, &time);
-    CloseHandle(h);
+    h.reset();
     if (!ok)
         return -1;
     return static_cast<int32_t>((static_cast<uint32_t>(date) << 16) | time);
@@ -162,16 +171,15 @@ void SetFileDateOf(const std::string& path, int32_t date)
 {
     if (date == -1)
         return;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfilehandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!h)
         return;
     FILETIME local, utc;
     const uint32_t packed = static_cast<uint32_t>(date);
     if (DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF), &local) &&
         LocalFileTimeToFileTime(&local, &utc))
-        SetFileTime(h, nullptr, nullptr, &utc);
-    CloseHandle(h);
+        SetFileTime(h.get(), nullptr, nullptr, &utc);
 }
 
 std::string ReadMp3Title(const std::string& path)

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "classlib/application.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/texthelpers.h"
 
@@ -45,14 +47,13 @@ template <class Fn>
 void ForEachEntry(const std::string& folder, Fn fn)
 {
     WIN32_FIND_DATAA entry;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfindhandle h(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (!h)
         return;
     do {
         if (!IsDotName(entry.cFileName))
             fn(entry);
-    } while (FindNextFileA(h, &entry));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &entry));
 }
 
 bool IsFolderEntry(const WIN32_FIND_DATAA& entry)
@@ -206,16 +207,69 @@ bool DeleteDirectoryTree(const std::string& folder, const std::string& root)
     return GetFileAttributesA(start.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// The old target is set aside beside it as ".<name>.old<pid>-<n>": the leading "." keeps it out
+// of the ghost and balloon menus (and hidden as well, should it stay).
+std::string AsidePrefix(const std::string& destination)
+{
+    return ExtractFolder(destination) + "." + ExtractFileName(destination) + ".old";
+}
+
+bool ProcessIsRunning(DWORD pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+// Removes what earlier replacements of the target had to leave behind (a file still locked
+// then): every set-aside folder of this process, or of one that has ended.
+void RemoveLeftoverAsides(const std::string& destination, const std::string& root)
+{
+    const std::string prefix = AsidePrefix(destination);
+    const std::string prefix_name = ExtractFileName(prefix);
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((prefix + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> leftovers;
+    do {
+        const std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || name.compare(0, prefix_name.size(), prefix_name) != 0)
+            continue;
+        const std::string rest = name.substr(prefix_name.size());  // "<pid>-<n>"
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const DWORD pid = static_cast<DWORD>(std::strtoul(rest.substr(0, dash).c_str(), nullptr, 10));
+        if (pid == GetCurrentProcessId() || !ProcessIsRunning(pid))
+            leftovers.push_back(ExtractFolder(prefix) + name);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    for (const std::string& leftover : leftovers) {
+        SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteDirectoryTree(leftover, root))
+            SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+}
+
+}  // namespace
+
 bool MoveReplacing(const std::string& source, const std::string& target, const std::string& root)
 {
     if (!IsStrictlyInside(target, root))
         return false;
     const std::string destination = FullPath(target);
+    RemoveLeftoverAsides(destination, root);
     if (!FolderExists(destination))
         return MoveFileA(source.c_str(), destination.c_str()) != 0;
     std::string aside;
     for (int n = 0; n < 1000; ++n) {
-        aside = destination + ".old" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+        aside = AsidePrefix(destination) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
         if (GetFileAttributesA(aside.c_str()) == INVALID_FILE_ATTRIBUTES)
             break;
     }
@@ -225,7 +279,8 @@ bool MoveReplacing(const std::string& source, const std::string& target, const s
         MoveFileA(aside.c_str(), destination.c_str());
         return false;
     }
-    DeleteDirectoryTree(aside, root);
+    if (!DeleteDirectoryTree(aside, root))
+        SetFileAttributesA(aside.c_str(), FILE_ATTRIBUTE_HIDDEN);
     return true;
 }
 

@@ -9,11 +9,94 @@
 #endif
 
 #ifdef VELMOR_GUARD_X64
-// The captured context is resumed a second time when a guarded call faults, like setjmp: the
-// compiler must keep what it needs after the capture in memory. On x86_64 the system's capture
-// gives the context of its immediate caller.
-extern "C" NTSYSAPI VOID NTAPI RtlCaptureContext(PCONTEXT ContextRecord) __attribute__((returns_twice));
-using GuardResume = CONTEXT;
+// The guarded call runs inside a small thunk whose unwind data names its own handler: the
+// system reaches that handler only when no frame below it (the module's own handlers, the
+// loader's protection of start-up routines, IsBadReadPtr) took the exception. The thunk keeps
+// every register the calling convention preserves in its own frame and the guard's record at
+// 32 bytes above its stack pointer. A fault taken by the handler goes on at
+// velmor_guard_resume with the thunk's stack pointer, which restores those registers from the
+// frame and returns 0; a call that ends normally returns 1. The frames below are left as they
+// are, without unwinding: after a stack overflow there is no stack to run their handlers on.
+extern "C" int velmor_guard_thunk(void (*call)(void*), void* context, void* frame);
+extern "C" char velmor_guard_resume[];
+__asm__(
+    ".text\n"
+    ".globl velmor_guard_thunk\n"
+    ".def velmor_guard_thunk; .scl 2; .type 32; .endef\n"
+    ".seh_proc velmor_guard_thunk\n"
+    "velmor_guard_thunk:\n"
+    "    .seh_handler velmor_guard_handler, @except\n"
+    "    pushq %rbp\n"
+    "    .seh_pushreg %rbp\n"
+    "    pushq %rbx\n"
+    "    .seh_pushreg %rbx\n"
+    "    pushq %rsi\n"
+    "    .seh_pushreg %rsi\n"
+    "    pushq %rdi\n"
+    "    .seh_pushreg %rdi\n"
+    "    pushq %r12\n"
+    "    .seh_pushreg %r12\n"
+    "    pushq %r13\n"
+    "    .seh_pushreg %r13\n"
+    "    pushq %r14\n"
+    "    .seh_pushreg %r14\n"
+    "    pushq %r15\n"
+    "    .seh_pushreg %r15\n"
+    "    subq $216, %rsp\n"
+    "    .seh_stackalloc 216\n"
+    "    movaps %xmm6, 48(%rsp)\n"
+    "    .seh_savexmm %xmm6, 48\n"
+    "    movaps %xmm7, 64(%rsp)\n"
+    "    .seh_savexmm %xmm7, 64\n"
+    "    movaps %xmm8, 80(%rsp)\n"
+    "    .seh_savexmm %xmm8, 80\n"
+    "    movaps %xmm9, 96(%rsp)\n"
+    "    .seh_savexmm %xmm9, 96\n"
+    "    movaps %xmm10, 112(%rsp)\n"
+    "    .seh_savexmm %xmm10, 112\n"
+    "    movaps %xmm11, 128(%rsp)\n"
+    "    .seh_savexmm %xmm11, 128\n"
+    "    movaps %xmm12, 144(%rsp)\n"
+    "    .seh_savexmm %xmm12, 144\n"
+    "    movaps %xmm13, 160(%rsp)\n"
+    "    .seh_savexmm %xmm13, 160\n"
+    "    movaps %xmm14, 176(%rsp)\n"
+    "    .seh_savexmm %xmm14, 176\n"
+    "    movaps %xmm15, 192(%rsp)\n"
+    "    .seh_savexmm %xmm15, 192\n"
+    "    .seh_endprologue\n"
+    "    movq %r8, 32(%rsp)\n"
+    "    movq %rcx, %rax\n"
+    "    movq %rdx, %rcx\n"
+    "    call *%rax\n"
+    "    movl $1, %eax\n"
+    "velmor_guard_leave:\n"
+    "    movaps 48(%rsp), %xmm6\n"
+    "    movaps 64(%rsp), %xmm7\n"
+    "    movaps 80(%rsp), %xmm8\n"
+    "    movaps 96(%rsp), %xmm9\n"
+    "    movaps 112(%rsp), %xmm10\n"
+    "    movaps 128(%rsp), %xmm11\n"
+    "    movaps 144(%rsp), %xmm12\n"
+    "    movaps 160(%rsp), %xmm13\n"
+    "    movaps 176(%rsp), %xmm14\n"
+    "    movaps 192(%rsp), %xmm15\n"
+    "    addq $216, %rsp\n"
+    "    popq %r15\n"
+    "    popq %r14\n"
+    "    popq %r13\n"
+    "    popq %r12\n"
+    "    popq %rdi\n"
+    "    popq %rsi\n"
+    "    popq %rbx\n"
+    "    popq %rbp\n"
+    "    ret\n"
+    ".globl velmor_guard_resume\n"
+    "velmor_guard_resume:\n"
+    "    xorl %eax, %eax\n"
+    "    jmp velmor_guard_leave\n"
+    ".seh_endproc\n");
+using GuardResume = char;  // unused: the thunk's own frame is the point to resume at
 #else
 // On i686 the system's capture takes the caller's caller from the frame-pointer chain, which is
 // not the point to resume at; the guard keeps the registers the calling convention preserves,
@@ -77,25 +160,21 @@ bool IsHardwareFault(DWORD code)
     }
 }
 
-// Puts the registers the guard needs back into the context the fault will continue with.
-#ifdef VELMOR_GUARD_X64
-void ResumeAtGuard(CONTEXT* context, const CONTEXT& resume)
+// What reaches the guard's frame was handled by nobody inside the module: an exception it
+// raised and never caught would end the program just as a fault would. Debugger events and
+// informational codes pass by, and so do the exceptions this program's own C++ code throws
+// (on x86_64 they travel as exceptions of the system too) and that belong to its callers.
+bool IsCatchable(DWORD code)
 {
-    context->Rbx = resume.Rbx;
-    context->Rbp = resume.Rbp;
-    context->Rsi = resume.Rsi;
-    context->Rdi = resume.Rdi;
-    context->R12 = resume.R12;
-    context->R13 = resume.R13;
-    context->R14 = resume.R14;
-    context->R15 = resume.R15;
-    context->Rsp = resume.Rsp;
-    context->Rip = resume.Rip;
-    context->EFlags = resume.EFlags;
-    // The floating-point and SSE state as it was, Xmm6..Xmm15 (kept across calls) included.
-    context->FltSave = resume.FltSave;
+    if (code == EXCEPTION_BREAKPOINT || code == EXCEPTION_SINGLE_STEP)
+        return false;
+    if (code == 0x20474343u || code == 0x21474343u || code == 0x22474343u)  // gcc's throw, unwind, forced unwind
+        return false;
+    return (code & 0xC0000000u) != 0x40000000u && (IsHardwareFault(code) || (code & 0xC0000000u) != 0x80000000u);
 }
-#else
+
+// Puts the registers the guard needs back into the context the fault will continue with.
+#ifndef VELMOR_GUARD_X64
 void ResumeAtGuard(CONTEXT* context, const GuardRegisters& resume)
 {
     context->Ebx = resume.ebx;
@@ -117,54 +196,31 @@ void ResumeAtGuard(CONTEXT* context, const GuardRegisters& resume)
 
 #ifdef VELMOR_GUARD_X64
 
-// The innermost guard of each thread, in a system TLS slot: the handler runs for every
-// exception of every thread, and reading a slot never allocates (a fault inside the heap must
-// not make the handler wait for the heap).
-DWORD g_slot = TLS_OUT_OF_INDEXES;
+}  // namespace
 
-GuardFrame* CurrentGuard()
+// Named by the thunk's unwind data, so it keeps its plain name.
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION velmor_guard_handler(EXCEPTION_RECORD* record, void* establisher,
+                                                                             CONTEXT* context, void* /*dispatcher*/)
 {
-    // TlsGetValue clears the thread's last error; the code that faulted may still want it.
-    const DWORD error = GetLastError();
-    GuardFrame* frame = static_cast<GuardFrame*>(TlsGetValue(g_slot));
-    SetLastError(error);
-    return frame;
-}
-
-void SetCurrentGuard(GuardFrame* frame)
-{
-    TlsSetValue(g_slot, frame);
-}
-
-LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
-{
-    if (!IsHardwareFault(info->ExceptionRecord->ExceptionCode))
-        return EXCEPTION_CONTINUE_SEARCH;
-    GuardFrame* frame = CurrentGuard();
-    if (!frame)
-        return EXCEPTION_CONTINUE_SEARCH;
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    if (!IsCatchable(record->ExceptionCode))
+        return ExceptionContinueSearch;
+    GuardFrame* frame = *reinterpret_cast<GuardFrame**>(static_cast<char*>(establisher) + 32);
     frame->faulted = 1;
-    frame->code = info->ExceptionRecord->ExceptionCode;
-    frame->address = info->ExceptionRecord->ExceptionAddress;
-    ResumeAtGuard(info->ContextRecord, frame->resume);
-    return EXCEPTION_CONTINUE_EXECUTION;
+    frame->code = record->ExceptionCode;
+    frame->address = record->ExceptionAddress;
+    context->Rsp = reinterpret_cast<DWORD64>(establisher);
+    context->Rip = reinterpret_cast<DWORD64>(velmor_guard_resume);
+    context->EFlags &= ~0x400u;  // the direction flag is clear at every call boundary
+    // An exception raised as non-continuable cannot be continued by returning; going on at the
+    // guard is not a continuation of the faulting code, so resume the context directly.
+    if (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE)
+        RtlRestoreContext(context, nullptr);
+    return ExceptionContinueExecution;
 }
 
-void InstallHandler()
-{
-    // Function-local static: installed once, safely between threads, the slot before the handler.
-    static PVOID handler = [] {
-        g_slot = TlsAlloc();
-        return AddVectoredExceptionHandler(1, GuardHandler);
-    }();
-    (void)handler;
-}
-
-struct ActiveGuard {
-    explicit ActiveGuard(GuardFrame* frame) : frame_(frame) { frame->previous = CurrentGuard(); }
-    ~ActiveGuard() { SetCurrentGuard(frame_->previous); }
-    GuardFrame* frame_;
-};
+namespace {
 
 #else  // i686: an exception-registration frame on the stack, linked at fs:[0].
 
@@ -187,16 +243,6 @@ void SetCurrentRegistration(EXCEPTION_REGISTRATION_RECORD* top)
 
 using NtContinueFunc = LONG(NTAPI*)(CONTEXT*, BOOLEAN);
 NtContinueFunc g_continue = nullptr;
-
-bool IsCatchable(DWORD code)
-{
-    // What reaches this frame was handled by nobody inside the module: an exception it raised
-    // and never caught would end the program just as a fault would. Debugger events and
-    // informational codes pass by.
-    if (code == EXCEPTION_BREAKPOINT || code == EXCEPTION_SINGLE_STEP)
-        return false;
-    return (code & 0xC0000000u) != 0x40000000u && (IsHardwareFault(code) || (code & 0xC0000000u) != 0x80000000u);
-}
 
 extern "C" EXCEPTION_DISPOSITION __cdecl GuardFrameHandler(EXCEPTION_RECORD* record, void* establisher,
                                                            CONTEXT* context, void* /*dispatcher*/)
@@ -248,6 +294,16 @@ void InstallHandler()
 
 namespace guardedcall_detail {
 
+#ifdef VELMOR_GUARD_X64
+__attribute__((noinline)) bool RunGuarded(void (*call)(void*), void* context, GuardedFault* fault)
+{
+    GuardFrame frame;
+    frame.faulted = 0;
+    frame.code = 0;
+    frame.address = nullptr;
+    if (velmor_guard_thunk(call, context, &frame))
+        return true;
+#else
 // A frame pointer keeps the locals reachable after the resume even if the captured stack
 // pointer were a few bytes off.
 __attribute__((noinline, optimize("no-omit-frame-pointer"))) bool RunGuarded(void (*call)(void*), void* context,
@@ -259,20 +315,14 @@ __attribute__((noinline, optimize("no-omit-frame-pointer"))) bool RunGuarded(voi
     frame.code = 0;
     frame.address = nullptr;
     ActiveGuard guard(&frame);
-#ifdef VELMOR_GUARD_X64
-    RtlCaptureContext(&frame.resume);
-#else
     velmor_guard_capture(&frame.resume);
-#endif
     if (frame.faulted == 0) {
-#ifdef VELMOR_GUARD_X64
-        SetCurrentGuard(&frame);
-#endif
         call(context);
         return true;
     }
-    // Resumed here by the handler after a fault inside the call. An overflow used up the
-    // stack's guard page: put it back, or the next overflow would end the program unannounced.
+#endif
+    // Resumed here after a fault inside the call. An overflow used up the stack's guard page:
+    // put it back, or the next overflow would end the program unannounced.
     if (frame.code == EXCEPTION_STACK_OVERFLOW)
         _resetstkoflw();
     if (fault) {

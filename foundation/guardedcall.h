@@ -11,10 +11,13 @@
 // guard, so objects constructed inside the guarded part are not destroyed (their memory is
 // lost) and the module's own state is whatever the fault left.
 //
-// x86_64: a vectored exception handler takes over the faults raised while a guard of the same
-// thread is active and resumes at the guard with the context captured when it was entered.
-// i686: the guard is an exception-registration frame of its own, so the module's own handlers
-// see the fault first; one that reaches the guard is unwound to it.
+// The guard is a frame-based handler of its own (x86_64: a thunk whose unwind data names the
+// handler; i686: an exception-registration frame), so the module's own handlers and the
+// system's (the loader's, IsBadReadPtr's) see a fault first; one that reaches the guard ends
+// the call there (i686 lets the module's unwind handlers run on the way; x86_64 leaves the
+// frames below as they are, as after a stack overflow there is no stack to run them on).
+// Besides hardware faults an exception the module raised and never handled (a foreign C++
+// exception, say) is a failure too; this program's own C++ exceptions pass through.
 
 struct GuardedFault {
     unsigned long code = 0;        // the exception code, e.g. 0xC0000005

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/icofile.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 namespace {
 
@@ -14,38 +14,16 @@ struct Info {
     RGBQUAD table[256];
 };
 
-// Owns a GDI object or device context for the length of one icon build.
-struct Gdi {
-    HGDIOBJ object = nullptr;
-    ~Gdi()
-    {
-        if (object)
-            DeleteObject(object);
-    }
-};
-
-struct MemoryDc {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ~MemoryDc()
-    {
-        if (dc)
-            DeleteDC(dc);
-    }
-};
-
 // Stretches `source` (w × h) into a new bitmap `target` of the icon size.
 bool Stretch(HBITMAP source, int w, int h, HBITMAP target, int cx, int cy)
 {
-    MemoryDc from, to;
-    if (!from.dc || !to.dc)
+    const tmemorydc from(CreateCompatibleDC(nullptr)), to(CreateCompatibleDC(nullptr));
+    if (!from || !to)
         return false;
-    HGDIOBJ old_from = SelectObject(from.dc, source);
-    HGDIOBJ old_to = SelectObject(to.dc, target);
-    SetStretchBltMode(to.dc, COLORONCOLOR);
-    const BOOL ok = StretchBlt(to.dc, 0, 0, cx, cy, from.dc, 0, 0, w, h, SRCCOPY);
-    SelectObject(from.dc, old_from);
-    SelectObject(to.dc, old_to);
-    return ok != FALSE;
+    const tselection selected_from(from.get(), source);
+    const tselection selected_to(to.get(), target);
+    SetStretchBltMode(to.get(), COLORONCOLOR);
+    return StretchBlt(to.get(), 0, 0, cx, cy, from.get(), 0, 0, w, h, SRCCOPY) != FALSE;
 }
 
 std::vector<uint8_t> BitsOf(HBITMAP bitmap, BITMAP& shape)
@@ -61,7 +39,7 @@ std::vector<uint8_t> BitsOf(HBITMAP bitmap, BITMAP& shape)
 
 }  // namespace
 
-HICON LoadIconFromFile(const std::string& path, int width, int height, int colours)
+ticonhandle LoadIconFromFile(const std::string& path, int width, int height, int colours)
 {
     std::string file;
     try {
@@ -84,12 +62,13 @@ HICON LoadIconFromFile(const std::string& path, int width, int height, int colou
     info.header.biClrUsed = image.table_entries;
     info.header.biClrImportant = 0;
 
-    HDC screen = GetDC(nullptr);
-    Gdi colour, scaled_colour, mask, scaled_mask;
-    colour.object = CreateDIBitmap(screen, &info.header, CBM_INIT, data + image.colour_offset,
-                                   reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    scaled_colour.object = CreateCompatibleBitmap(screen, cx, cy);
-    ReleaseDC(nullptr, screen);
+    tbitmaphandle colour, scaled_colour;
+    {
+        const twindowdc screen;
+        colour.reset(CreateDIBitmap(screen.get(), &info.header, CBM_INIT, data + image.colour_offset,
+                                    reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS));
+        scaled_colour.reset(CreateCompatibleBitmap(screen.get(), cx, cy));
+    }
 
     // The mask: the same header at 1 bit with black and white.
     info.header.biBitCount = 1;
@@ -97,27 +76,25 @@ HICON LoadIconFromFile(const std::string& path, int width, int height, int colou
     info.header.biSizeImage = DWORD(image.mask_size);
     info.table[0] = RGBQUAD{0, 0, 0, 0};
     info.table[1] = RGBQUAD{255, 255, 255, 0};
-    mask.object = CreateBitmap(image.width, image.height, 1, 1, nullptr);
-    scaled_mask.object = CreateBitmap(cx, cy, 1, 1, nullptr);
-    if (!colour.object || !scaled_colour.object || !mask.object || !scaled_mask.object)
+    const tbitmaphandle mask(CreateBitmap(image.width, image.height, 1, 1, nullptr));
+    const tbitmaphandle scaled_mask(CreateBitmap(cx, cy, 1, 1, nullptr));
+    if (!colour || !scaled_colour || !mask || !scaled_mask)
         return nullptr;
     {
-        MemoryDc dc;
-        if (!SetDIBits(dc.dc, static_cast<HBITMAP>(mask.object), 0, UINT(image.height), data + image.mask_offset,
+        const tmemorydc dc(CreateCompatibleDC(nullptr));
+        if (!SetDIBits(dc.get(), mask.get(), 0, UINT(image.height), data + image.mask_offset,
                        reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS))
             return nullptr;
     }
-    if (!Stretch(static_cast<HBITMAP>(colour.object), image.width, image.height,
-                 static_cast<HBITMAP>(scaled_colour.object), cx, cy) ||
-        !Stretch(static_cast<HBITMAP>(mask.object), image.width, image.height,
-                 static_cast<HBITMAP>(scaled_mask.object), cx, cy))
+    if (!Stretch(colour.get(), image.width, image.height, scaled_colour.get(), cx, cy) ||
+        !Stretch(mask.get(), image.width, image.height, scaled_mask.get(), cx, cy))
         return nullptr;
 
     BITMAP colour_shape = {}, mask_shape = {};
-    const std::vector<uint8_t> colour_bits = BitsOf(static_cast<HBITMAP>(scaled_colour.object), colour_shape);
-    const std::vector<uint8_t> mask_bits = BitsOf(static_cast<HBITMAP>(scaled_mask.object), mask_shape);
+    const std::vector<uint8_t> colour_bits = BitsOf(scaled_colour.get(), colour_shape);
+    const std::vector<uint8_t> mask_bits = BitsOf(scaled_mask.get(), mask_shape);
     if (colour_bits.empty() || mask_bits.empty())
         return nullptr;
-    return CreateIcon(GetModuleHandleA(nullptr), cx, cy, BYTE(colour_shape.bmPlanes), BYTE(colour_shape.bmBitsPixel),
-                      mask_bits.data(), colour_bits.data());
+    return ticonhandle(CreateIcon(GetModuleHandleA(nullptr), cx, cy, BYTE(colour_shape.bmPlanes),
+                                  BYTE(colour_shape.bmBitsPixel), mask_bits.data(), colour_bits.data()));
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
+#include "core/handles.h"
+
 // The image of the file that best fits width × height and the colour count, stretched to the
-// system's icon size; null when the file is missing, malformed or holds no usable image. The
-// caller owns the icon.
-HICON LoadIconFromFile(const std::string& path, int width, int height, int colours);
+// system's icon size; null when the file is missing, malformed or holds no usable image.
+ticonhandle LoadIconFromFile(const std::string& path, int width, int height, int colours);

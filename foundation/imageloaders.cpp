@@ -8,8 +8,8 @@
 #include "foundation/bmpformat.h"
 #include "foundation/filehelpers.h"
 #include "foundation/guardedcall.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tgmemorystream.h"
 
@@ -21,8 +21,8 @@ using RegionFn = HRGN(__cdecl*)(const BITMAPINFOHEADER*, int, int, int, int);
 using AnyFn = void (*)();
 
 struct Libraries {
-    HMODULE rulo = nullptr;
-    HMODULE pendra = nullptr;
+    tmodulehandle rulo;
+    tmodulehandle pendra;
     Load2Fn load2 = nullptr;
     AnyFn load = nullptr, release = nullptr, save = nullptr;
     LoadPngFn loadpng2 = nullptr;
@@ -32,8 +32,9 @@ struct Libraries {
 
 Libraries& Libs()
 {
-    static Libraries libs;
-    return libs;
+    // Never destroyed: the libraries stay loaded until UnbindImageLibraries, not freed at exit.
+    static Libraries* libs = new Libraries;
+    return *libs;
 }
 
 template <class Fn>
@@ -42,10 +43,10 @@ Fn Entry(HMODULE module, const char* name)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-HMODULE LoadFromFolder(const std::string& folder, const char* name)
+tmodulehandle LoadFromFolder(const std::string& folder, const char* name)
 {
     const std::string base = folder.empty() ? AppFolder() : folder;
-    HMODULE module = LoadLibraryA((base + name).c_str());
+    tmodulehandle module(LoadLibraryA((base + name).c_str()));
     if (!module)
         throw ProgramEnd(std::string(name) + " cannot be loaded");
     return module;
@@ -64,18 +65,12 @@ void ReadBlock(TGraphic& picture, HGLOBAL block, size_t size)
     const SIZE_T held = GlobalSize(block);
     if (size > held)
         size = held;
-    const void* p = GlobalLock(block);
-    if (!p)
+    const tgloballock lock(block);
+    if (!lock)
         throw EInvalidGraphic("picture block cannot be read");
     tgmemorystream stream;
-    stream.SetPointer(p, size);
-    try {
-        picture.LoadFromStream(stream);
-    } catch (...) {
-        GlobalUnlock(block);
-        throw;
-    }
-    GlobalUnlock(block);
+    stream.SetPointer(lock.get(), size);
+    picture.LoadFromStream(stream);
 }
 
 void MakeEmpty(TGraphic& picture)
@@ -94,10 +89,10 @@ void BindRuloLibrary(const std::string& folder)
     if (l.rulo)
         return;
     l.rulo = LoadFromFolder(folder, "rulo.dll");
-    l.load2 = Entry<Load2Fn>(l.rulo, "load2");
-    l.load = Entry<AnyFn>(l.rulo, "load");
-    l.release = Entry<AnyFn>(l.rulo, "release");
-    l.save = Entry<AnyFn>(l.rulo, "save");
+    l.load2 = Entry<Load2Fn>(l.rulo.get(), "load2");
+    l.load = Entry<AnyFn>(l.rulo.get(), "load");
+    l.release = Entry<AnyFn>(l.rulo.get(), "release");
+    l.save = Entry<AnyFn>(l.rulo.get(), "save");
 }
 
 void BindPendraLibrary(const std::string& folder)
@@ -106,20 +101,15 @@ void BindPendraLibrary(const std::string& folder)
     if (l.pendra)
         return;
     l.pendra = LoadFromFolder(folder, "pendra.dll");
-    l.loadpng2 = Entry<LoadPngFn>(l.pendra, "LoadPNGFile2");
-    l.region2 = Entry<RegionFn>(l.pendra, "CreateDIBitmapRgn2");
-    l.loadpng = Entry<AnyFn>(l.pendra, "LoadPNGFile");
-    l.region = Entry<AnyFn>(l.pendra, "CreateDIBitmapRgn");
+    l.loadpng2 = Entry<LoadPngFn>(l.pendra.get(), "LoadPNGFile2");
+    l.region2 = Entry<RegionFn>(l.pendra.get(), "CreateDIBitmapRgn2");
+    l.loadpng = Entry<AnyFn>(l.pendra.get(), "LoadPNGFile");
+    l.region = Entry<AnyFn>(l.pendra.get(), "CreateDIBitmapRgn");
 }
 
 void UnbindImageLibraries()
 {
-    Libraries& l = Libs();
-    if (l.rulo)
-        FreeLibrary(l.rulo);
-    if (l.pendra)
-        FreeLibrary(l.pendra);
-    l = Libraries();
+    Libs() = Libraries();
 }
 
 void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used)
@@ -149,50 +139,44 @@ bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* v
     Libraries& l = Libs();
     if (!l.load2)
         throw EInvalidGraphic("rulo.dll has no load2");
-    HGLOBAL block = nullptr;
+    HGLOBAL made = nullptr;
     int32_t size = 0;
     int32_t ignored = 0;
     int32_t* fourth = value ? value : &ignored;
     const char* name = file.c_str();
-    if (!GuardedCall([&] { l.load2(name, &block, &size, fourth); }))
-        block = nullptr;  // what a faulting library left there is not trusted
+    if (!GuardedCall([&] { l.load2(name, &made, &size, fourth); }))
+        made = nullptr;  // what a faulting library left there is not trusted
+    const tglobalblock block(made);
     if (!block)
         throw EInvalidGraphic("picture cannot be read: " + file);
-    try {
-        ReadBlock(picture, block, size > 0 ? size_t(size) : 0);
-    } catch (...) {
-        GlobalFree(block);
-        throw;
-    }
-    GlobalFree(block);
+    ReadBlock(picture, block.get(), size > 0 ? size_t(size) : 0);
     return true;
 }
 
-HGLOBAL LoadPngImage(TGraphic& picture, const std::string& path)
+tglobalblock LoadPngImage(TGraphic& picture, const std::string& path)
 {
     Libraries& l = Libs();
-    HGLOBAL block = nullptr;
     try {
         if (!l.loadpng2)
             throw EInvalidGraphic("pendra.dll has no LoadPNGFile2");
         const char* name = path.c_str();
-        if (!GuardedCall([&] { block = l.loadpng2(name); }))
-            block = nullptr;
+        HGLOBAL made = nullptr;
+        if (!GuardedCall([&] { made = l.loadpng2(name); }))
+            made = nullptr;
+        tglobalblock block(made);
         if (!block)
             throw EInvalidGraphic("picture cannot be read: " + path);
-        ReadBlock(picture, block, GlobalSize(block));
+        ReadBlock(picture, block.get(), GlobalSize(block.get()));
         return block;
     } catch (const Exception&) {
     } catch (const ProgramEnd&) {
         // An unreadable picture here leaves the surface without one rather than ending.
     }
-    if (block)
-        GlobalFree(block);
     MakeEmpty(picture);
     return nullptr;
 }
 
-HRGN RegionFromBmpImage(const void* image, size_t size)
+tregion RegionFromBmpImage(const void* image, size_t size)
 {
     Libraries& l = Libs();
     if (!l.region2 || !image)
@@ -201,6 +185,14 @@ HRGN RegionFromBmpImage(const void* image, size_t size)
     BmpLayout layout;
     const auto* data = static_cast<const uint8_t*>(image);
     if (!ReadBmpLayout(data, size, layout))
+        return nullptr;
+    // The fields below belong to the 40-byte information header: a shorter (core) header has
+    // none of them, and they may lie past the end of the image.
+    uint32_t header_size = 0;
+    if (size < 14 + 40)
+        return nullptr;
+    std::memcpy(&header_size, data + 14, 4);
+    if (header_size != 40)
         return nullptr;
     uint32_t compression = 0, stored_colours = 0;
     uint16_t bitcount = 0;
@@ -214,23 +206,18 @@ HRGN RegionFromBmpImage(const void* image, size_t size)
     HRGN region = nullptr;
     if (!GuardedCall([&] { region = l.region2(header, 0, 0, header->biWidth, header->biHeight); }))
         return nullptr;
-    return region;
+    return tregion(region);
 }
 
 void LoadJpegFile(TGraphic& picture, const std::string& path)
 {
     int32_t size = 0;
-    HGLOBAL block = nullptr;
+    HGLOBAL made = nullptr;
     const char* name = path.c_str();
-    if (!GuardedCall([&] { block = loadselvinplain(name, &size); }))
-        block = nullptr;
+    if (!GuardedCall([&] { made = loadselvinplain(name, &size); }))
+        made = nullptr;
+    const tglobalblock block(made);
     if (!block)
         throw EInvalidGraphic("picture cannot be read: " + path);
-    try {
-        ReadBlock(picture, block, size > 0 ? size_t(size) : 0);
-    } catch (...) {
-        GlobalFree(block);
-        throw;
-    }
-    GlobalFree(block);
+    ReadBlock(picture, block.get(), size > 0 ? size_t(size) : 0);
 }

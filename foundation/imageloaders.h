@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
+
 class TGraphic;
 
 // Loads folder + "rulo.dll" (folder: the program folder with trailing "\" when empty) and looks
@@ -22,11 +24,11 @@ void UnbindImageLibraries();
 void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used);
 // Reads the ".pnr" form, else the ".png" form, else the path as given, through rulo.dll.
 bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* value);
-// A PNG through pendra.dll. Returns the block (the caller frees it with GlobalFree), or null on any
-// failure, the picture then left empty.
-HGLOBAL LoadPngImage(TGraphic& picture, const std::string& path);
+// A PNG through pendra.dll. Returns the block, or null on any failure, the picture then left
+// empty.
+tglobalblock LoadPngImage(TGraphic& picture, const std::string& path);
 // The opaque part of a BMP file image in memory, through pendra.dll; null when the image cannot
-// be read. The caller owns the region.
-HRGN RegionFromBmpImage(const void* image, size_t size);
+// be read.
+tregion RegionFromBmpImage(const void* image, size_t size);
 // A JPEG through selvin.dll. Failures are not caught.
 void LoadJpegFile(TGraphic& picture, const std::string& path);

@@ -17,22 +17,20 @@ public:
         : mutex_(CreateNamedMutex("velmor.instances." + LowerText(file)))
     {
         if (mutex_) {
-            const DWORD r = WaitForSingleObject(mutex_, kListLockWaitMs);
+            const DWORD r = WaitForSingleObject(mutex_.get(), kListLockWaitMs);
             owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
         }
     }
     ~ListLock()
     {
         if (owned_)
-            ReleaseMutex(mutex_);
-        if (mutex_)
-            CloseHandle(mutex_);
+            ReleaseMutex(mutex_.get());
     }
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
 
 private:
-    HANDLE mutex_;
+    tkernelhandle mutex_;
     bool owned_ = false;
 };
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "foundation/bmpformat.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "foundation/tgmemorystream.h"
 
 tinternaldib::tinternaldib()
@@ -17,18 +18,13 @@ tinternaldib::tinternaldib()
 tinternaldib::~tinternaldib()
 {
     FreeStorage();
-    if (palette)
-        DeleteObject(palette);
 }
 
 void tinternaldib::FreeStorage()
 {
-    if (bits)
-        UnmapViewOfFile(bits);
-    if (mapping)
-        CloseHandle(mapping);
+    storage.reset();
+    mapping.reset();
     bits = nullptr;
-    mapping = nullptr;
     bitssize = 0;
 }
 
@@ -36,17 +32,16 @@ void tinternaldib::MakeStorage(uint64_t size)
 {
     if (size == 0 || size > MaxDibBits)
         throw ProgramEnd("bitmap storage of that size cannot be made");
-    HANDLE fresh = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(size), nullptr);
+    tkernelhandle fresh(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(size), nullptr));
     if (!fresh)
         throw ProgramEnd("bitmap storage cannot be allocated");
-    void* view = MapViewOfFile(fresh, FILE_MAP_ALL_ACCESS, 0, 0, size_t(size));
-    if (!view) {
-        CloseHandle(fresh);
+    tfileview view(MapViewOfFile(fresh.get(), FILE_MAP_ALL_ACCESS, 0, 0, size_t(size)));
+    if (!view)
         throw ProgramEnd("bitmap storage cannot be mapped");
-    }
     FreeStorage();
-    mapping = fresh;
-    bits = static_cast<uint8_t*>(view);
+    mapping = std::move(fresh);
+    bits = static_cast<uint8_t*>(view.get());
+    storage = std::move(view);
     bitssize = uint32_t(size);
 }
 
@@ -138,49 +133,39 @@ void tinternaldib::WriteBmp(TStream& stream) const
 void tinternaldib::FromPackedDib(HGLOBAL block)
 {
     const SIZE_T size = block ? GlobalSize(block) : 0;
-    const uint8_t* data = block ? static_cast<const uint8_t*>(GlobalLock(block)) : nullptr;
+    const tgloballock lock(block);
+    const uint8_t* data = static_cast<const uint8_t*>(lock.get());
     if (!data)
         throw ProgramEnd("unreadable packed bitmap");
     BmpLayout layout;
     std::string reason;
-    const bool ok = ReadPackedDibLayout(data, size, layout, &reason);
-    if (ok) {
-        try {
-            Install(layout, data);
-        } catch (...) {
-            GlobalUnlock(block);
-            throw;
-        }
-    }
-    GlobalUnlock(block);
-    if (!ok)
+    if (!ReadPackedDibLayout(data, size, layout, &reason))
         throw ProgramEnd("unreadable packed bitmap: " + reason);
+    Install(layout, data);
 }
 
-HGLOBAL tinternaldib::ToPackedDib() const
+tglobalblock tinternaldib::ToPackedDib() const
 {
     const size_t table = size_t(Colours()) * 4;
     const size_t total = sizeof(BITMAPINFOHEADER) + table + bitssize;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, total);
+    tglobalblock block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, total));
     if (!block)
-        return nullptr;
-    uint8_t* p = static_cast<uint8_t*>(GlobalLock(block));
-    if (!p) {
-        GlobalFree(block);
-        return nullptr;
-    }
+        return block;
+    const tgloballock lock(block.get());
+    uint8_t* p = static_cast<uint8_t*>(lock.get());
+    if (!p)
+        return tglobalblock();
     std::memcpy(p, &info.header, sizeof(BITMAPINFOHEADER));
     std::memcpy(p + sizeof(BITMAPINFOHEADER), info.table, table);
     std::memcpy(p + sizeof(BITMAPINFOHEADER) + table, bits, bitssize);
-    GlobalUnlock(block);
     return block;
 }
 
-HPALETTE tinternaldib::MakePalette() const
+tpalettehandle tinternaldib::MakePalette() const
 {
     const int colours = Colours();
     if (colours == 0)
-        return nullptr;
+        return tpalettehandle();
     struct {
         WORD version;
         WORD count;
@@ -194,7 +179,7 @@ HPALETTE tinternaldib::MakePalette() const
         lp.entries[i].peBlue = info.table[i].rgbBlue;
         lp.entries[i].peFlags = 0;
     }
-    HPALETTE made = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+    tpalettehandle made(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp)));
     if (!made)
         throw ProgramEnd("palette cannot be made");
     return made;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/handles.h"
+
 class TStream;
 struct BmpLayout;
 
@@ -26,9 +28,9 @@ public:
     void WriteBmp(TStream& stream) const;
     // The clipboard's form: information header, table and rows in a global block.
     void FromPackedDib(HGLOBAL block);
-    HGLOBAL ToPackedDib() const;
+    tglobalblock ToPackedDib() const;
     // None when there are no colours; ends the program when the system cannot make it.
-    HPALETTE MakePalette() const;
+    tpalettehandle MakePalette() const;
 
     // A new storage with the same header and table and a copy of the rows (count 1).
     tinternaldib* Clone() const;
@@ -42,9 +44,11 @@ public:
     int32_t refcount = 1;
     int32_t width = 0;
     int32_t height = 0;  // always positive
-    HPALETTE palette = nullptr;
+    tpalettehandle palette;
     uint32_t bitssize = 0;
-    HANDLE mapping = nullptr;
+    tkernelhandle mapping;
+    // The rows: the view of `mapping` that `storage` owns.
+    tfileview storage;
     uint8_t* bits = nullptr;
     struct {
         BITMAPINFOHEADER header;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filebytes.h"
 #include "foundation/globalblock.h"
 
@@ -50,7 +50,7 @@ std::string Md5Text(const std::string& text)
         return std::string();
     int length = 0;
     HGLOBAL block = lib.getmd5(text.c_str(), &length);
-    return GlobalBlockToString(block, length);
+    return GlobalBlockToString(tglobalblock(block), length);
 }
 
 std::string Md5OfBlock(const void* block, size_t size)
@@ -61,7 +61,7 @@ std::string Md5OfBlock(const void* block, size_t size)
     int length = static_cast<int>(size);
     static const char empty = 0;
     HGLOBAL result = lib.getmd52(block ? block : &empty, &length);
-    return GlobalBlockToString(result, length);
+    return GlobalBlockToString(tglobalblock(result), length);
 }
 
 std::string Md5OfFile(const std::string& path)

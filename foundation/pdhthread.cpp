@@ -20,17 +20,11 @@ tpdhlibrary::tpdhlibrary() : module_(LoadLibraryA("pdh.dll"))
 {
     if (!module_)
         return;
-    Bind(module_, "PdhOpenQuery", api_.OpenQuery);
-    Bind(module_, "PdhCloseQuery", api_.CloseQuery);
-    Bind(module_, "PdhVbAddCounter", api_.VbAddCounter);
-    Bind(module_, "PdhCollectQueryData", api_.CollectQueryData);
-    Bind(module_, "PdhVbGetDoubleCounterValue", api_.VbGetDoubleCounterValue);
-}
-
-tpdhlibrary::~tpdhlibrary()
-{
-    if (module_)
-        FreeLibrary(module_);
+    Bind(module_.get(), "PdhOpenQuery", api_.OpenQuery);
+    Bind(module_.get(), "PdhCloseQuery", api_.CloseQuery);
+    Bind(module_.get(), "PdhVbAddCounter", api_.VbAddCounter);
+    Bind(module_.get(), "PdhCollectQueryData", api_.CollectQueryData);
+    Bind(module_.get(), "PdhVbGetDoubleCounterValue", api_.VbGetDoubleCounterValue);
 }
 
 bool BindPdhApi()

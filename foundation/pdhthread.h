@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classlib/thread.h"
+#include "core/handles.h"
 
 #include <windows.h>
 
@@ -30,14 +31,13 @@ struct tpdhapi {
 class tpdhlibrary {
 public:
     tpdhlibrary();
-    ~tpdhlibrary();
     tpdhlibrary(const tpdhlibrary&) = delete;
     tpdhlibrary& operator=(const tpdhlibrary&) = delete;
-    bool Loaded() const { return module_ != nullptr && api_.Complete(); }
+    bool Loaded() const { return module_ && api_.Complete(); }
     const tpdhapi& Api() const { return api_; }
 
 private:
-    HMODULE module_;
+    tmodulehandle module_;
     tpdhapi api_;
 };
 

@@ -1,6 +1,6 @@
 #include "foundation/randomgenerator.h"
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 void TRandomGenerator::Randomize()
 {

@@ -4,7 +4,7 @@
 
 #include "foundation/datafilescramble.h"
 #include "foundation/filehelpers.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/windowregion.h"
@@ -45,7 +45,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 
 using MonitorFromWindowFunc = HMONITOR(WINAPI*)(HWND, DWORD);
 using GetMonitorInfoFunc = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
-HMODULE g_user32 = nullptr;
+tmodulehandle g_user32;
 MonitorFromWindowFunc g_monitor_from_window = nullptr;
 GetMonitorInfoFunc g_get_monitor_info = nullptr;
 
@@ -66,8 +66,7 @@ bool RealRunner(const std::string& command_line)
     std::string cmd = command_line;
     if (cmd.empty() || !CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const tkernelhandle thread(pi.hThread), process(pi.hProcess);
     return true;
 }
 
@@ -133,21 +132,21 @@ void SaveRegionToFile(HRGN region, const std::string& path)
         throw EInOutError("cannot write " + path);
 }
 
-HRGN LoadRegionFromFile(const std::string& path)
+tregion LoadRegionFromFile(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    tfilehandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
         throw EInOutError("cannot open " + path);
     LARGE_INTEGER size{};
     std::string bytes;
-    bool ok = GetFileSizeEx(file, &size) != 0 && size.QuadPart <= 64 * 1024 * 1024;
+    bool ok = GetFileSizeEx(file.get(), &size) != 0 && size.QuadPart <= 64 * 1024 * 1024;
     if (ok) {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        ok = bytes.empty() || (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+        ok = bytes.empty() || (ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
                                read == bytes.size());
     }
-    CloseHandle(file);
+    file.reset();
     if (!ok)
         throw EInOutError("cannot read " + path);
     // Region caches live in shell folders that come from archives: check the header against the
@@ -189,23 +188,20 @@ std::string MutexObjectName(const std::string& name)
     return ReplaceAllPlain(name, "\\", "_");
 }
 
-HANDLE CreateExeMutex()
+tkernelhandle CreateExeMutex()
 {
-    return CreateMutexA(nullptr, FALSE, LowerExeName().c_str());
+    return tkernelhandle(CreateMutexA(nullptr, FALSE, LowerExeName().c_str()));
 }
 
-HANDLE CreateNamedMutex(const std::string& name)
+tkernelhandle CreateNamedMutex(const std::string& name)
 {
-    return CreateMutexA(nullptr, FALSE, MutexObjectName(name).c_str());
+    return tkernelhandle(CreateMutexA(nullptr, FALSE, MutexObjectName(name).c_str()));
 }
 
 bool NamedMutexExists(const std::string& name)
 {
-    HANDLE h = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, MutexObjectName(name).c_str());
-    if (!h)
-        return false;
-    CloseHandle(h);
-    return true;
+    const tkernelhandle h(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, MutexObjectName(name).c_str()));
+    return bool(h);
 }
 
 void ReleaseMutexHandle(HANDLE mutex)
@@ -214,10 +210,10 @@ void ReleaseMutexHandle(HANDLE mutex)
         ReleaseMutex(mutex);
 }
 
-HANDLE ClaimSingleCopyMutex(const std::string& name, bool& already)
+tkernelhandle ClaimSingleCopyMutex(const std::string& name, bool& already)
 {
     already = false;
-    HANDLE h = CreateMutexA(nullptr, FALSE, MutexObjectName(name).c_str());
+    tkernelhandle h(CreateMutexA(nullptr, FALSE, MutexObjectName(name).c_str()));
     const DWORD error = GetLastError();
     if (!h) {
         // A mutex of another user's session or an object of another kind with that name.
@@ -226,7 +222,6 @@ HANDLE ClaimSingleCopyMutex(const std::string& name, bool& already)
     }
     if (error == ERROR_ALREADY_EXISTS) {
         already = true;
-        CloseHandle(h);
         return nullptr;
     }
     return h;
@@ -238,22 +233,20 @@ void BindOptionalApis()
 {
     if (g_user32)
         return;
-    g_user32 = LoadLibraryA("user32.dll");
+    g_user32.reset(LoadLibraryA("user32.dll"));
     if (!g_user32)
         return;
     g_monitor_from_window =
-        reinterpret_cast<MonitorFromWindowFunc>(reinterpret_cast<void*>(GetProcAddress(g_user32, "MonitorFromWindow")));
+        reinterpret_cast<MonitorFromWindowFunc>(reinterpret_cast<void*>(GetProcAddress(g_user32.get(), "MonitorFromWindow")));
     g_get_monitor_info =
-        reinterpret_cast<GetMonitorInfoFunc>(reinterpret_cast<void*>(GetProcAddress(g_user32, "GetMonitorInfoA")));
+        reinterpret_cast<GetMonitorInfoFunc>(reinterpret_cast<void*>(GetProcAddress(g_user32.get(), "GetMonitorInfoA")));
 }
 
 void FreeOptionalApis()
 {
     g_monitor_from_window = nullptr;
     g_get_monitor_info = nullptr;
-    if (g_user32)
-        FreeLibrary(g_user32);
-    g_user32 = nullptr;
+    g_user32.reset();
 }
 
 int ScreenWidth()

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
+
 // Thin operations over the window system and the kernel: finding windows, the start-up
 // mutexes, texts by WM_COPYDATA, region files, screen and monitor geometry, the wallpaper,
 // system folders and version, and starting programs.
@@ -52,23 +54,23 @@ void SaveRegionToFile(HRGN region, const std::string& path);
 // Builds a region from a file SaveRegionToFile wrote. Throws EInOutError when the file cannot
 // be read; a file whose data is not a well-formed region (a damaged or foreign cache file) gives
 // nullptr, so that the caller builds the region afresh.
-HRGN LoadRegionFromFile(const std::string& path);
+tregion LoadRegionFromFile(const std::string& path);
 
 // ---- Mutexes ----
 
 // Creates (or opens) a mutex named LowerExeName(), not owned.
-HANDLE CreateExeMutex();
+tkernelhandle CreateExeMutex();
 // Every "\" of the name becomes "_" (object names cannot hold "\"; the walk keeps double-byte
 // characters whole), then as CreateExeMutex.
-HANDLE CreateNamedMutex(const std::string& name);
+tkernelhandle CreateNamedMutex(const std::string& name);
 // With the same replacement: a mutex of that name exists.
 bool NamedMutexExists(const std::string& name);
 void ReleaseMutexHandle(HANDLE mutex);
 // The single-copy check in one step: creates the mutex of that name (replaced as above) and
 // tells whether it existed already, so two copies started together cannot both go on. Returns
-// the handle, or nullptr when another copy holds it (or it cannot be made) and `already` says
+// the mutex, or none when another copy holds it (or it cannot be made) and `already` says
 // which.
-HANDLE ClaimSingleCopyMutex(const std::string& name, bool& already);
+tkernelhandle ClaimSingleCopyMutex(const std::string& name, bool& already);
 std::string MutexObjectName(const std::string& name);
 
 // ---- Geometry ----

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "foundation/texthelpers.h"
 
 namespace {

@@ -395,7 +395,12 @@ int SplitByChar(const std::string& text, char separator, tstringlistex& list)
     size_t end = text.size();
     if (text[0] == '[')
         ++begin;
-    if (end > begin && text[end - 1] == ']')
+    // The "]" only counts when it is a character of its own, not the trail byte of a
+    // double-byte character (as in "ゾ", 83 5D).
+    bool ends_with_bracket = false;
+    for (size_t i = begin; i < end; i += Lead(text, i) ? 2 : 1)
+        ends_with_bracket = text[i] == ']' && !Lead(text, i);
+    if (ends_with_bracket)
         --end;
     const std::string body = text.substr(begin, end - begin);
     if (body.find(separator) == std::string::npos) {

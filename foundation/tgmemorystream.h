@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 // A read-only stream over a memory block that someone else owns (a BMP image an outside library
 // returned): no copy is made and the block is never freed here. Writes fail.

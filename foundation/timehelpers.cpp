@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/texthelpers.h"
 
 int CurrentHour() { return Clock().Now().hour; }

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-// Date and elapsed-time texts. "Now" comes from the clock seam (foundation/clock.h).
+// Date and elapsed-time texts. "Now" comes from the clock seam (core/clock.h).
 
 struct TElapsedTime {
     int32_t hours = 0, minutes = 0, seconds = 0;

@@ -46,6 +46,10 @@ void ttimerex::Tick(uint32_t token)
             return;
         ++it->second.inflight;
         timer = it->second.timer;
+        // A one-shot has fired once it is called: it is no longer running, so that its handler
+        // (or a step the handler posts) can start it again.
+        if (timer->oneshot_.load())
+            timer->running_.store(false);
     }
     const uint32_t outer = tickingtoken;
     tickingtoken = token;
@@ -60,8 +64,6 @@ void ttimerex::Tick(uint32_t token)
     auto it = Registry().find(token);
     if (it == Registry().end())
         return;
-    if (!it->second.dead && timer->oneshot_.load())
-        timer->running_.store(false);
     if (--it->second.inflight == 0) {
         if (it->second.orphan)
             Registry().erase(it);

@@ -5,9 +5,9 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/datafileio.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/leadbyte.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/texthelpers.h"
 
 namespace {
@@ -143,8 +143,9 @@ tprofiler::~tprofiler()
     try {
         Save();
     } catch (...) {
-        // Destructors cannot throw; the old file is still whole and the top level can ask.
+        // Destructors cannot throw; the old file is still whole, and the change is told about.
         release_failed = true;
+        ReportLostSave(path_);
     }
 }
 

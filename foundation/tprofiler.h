@@ -11,7 +11,8 @@
 //
 // Saving goes through a temporary file renamed over the target, so a failed save leaves the old
 // file whole. Flush reports a failed save by throwing ProgramEnd; the destructor, which must not
-// throw, records it instead (ReleaseFailed).
+// throw, records it instead (ReleaseFailed) and reports it (ReportLostSave: the debug log and a
+// box as the windowed programs exit).
 class tprofiler {
 public:
     // Opens the store of `path`; with `scrambled` it is saved in the scrambled form its

@@ -47,9 +47,10 @@ private:
 
 tprofilerfmo::tprofilerfmo(const std::string& mapping_name)
 {
-    mapping_ = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, mapping_name.c_str());
+    mapping_.reset(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, mapping_name.c_str()));
     if (mapping_)
-        view_ = static_cast<unsigned char*>(MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+        mapped_view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    view_ = static_cast<unsigned char*>(mapped_view_.get());
     if (view_) {
         MEMORY_BASIC_INFORMATION info{};
         if (VirtualQuery(view_, &info, sizeof info) == sizeof info)
@@ -57,7 +58,7 @@ tprofilerfmo::tprofilerfmo(const std::string& mapping_name)
     }
     mapped_ = view_ != nullptr && view_size_ >= 4;
     if (mapped_) {
-        lock_ = CreateMutexA(nullptr, FALSE, (mapping_name + ".lock").c_str());
+        lock_.reset(CreateMutexA(nullptr, FALSE, (mapping_name + ".lock").c_str()));
         Load();
     }
 }
@@ -65,12 +66,6 @@ tprofilerfmo::tprofilerfmo(const std::string& mapping_name)
 tprofilerfmo::~tprofilerfmo()
 {
     Save();
-    if (view_)
-        UnmapViewOfFile(view_);
-    if (mapping_)
-        CloseHandle(mapping_);
-    if (lock_)
-        CloseHandle(lock_);
 }
 
 bool tprofilerfmo::ReadBlock(tstringlistex& lines, int32_t& size) const
@@ -144,7 +139,7 @@ std::string tprofilerfmo::GetString(const std::string& key, const std::string& f
 
 void tprofilerfmo::Change(const std::string& key, const std::string* value)
 {
-    WriterLock lock(mapped_ ? lock_ : nullptr);
+    WriterLock lock(mapped_ ? lock_.get() : nullptr);
     if (mapped_) {
         // Build on what the block holds now: other hosts may have written since the snapshot.
         tstringlistex current;

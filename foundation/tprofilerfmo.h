@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/handles.h"
 #include "foundation/tstringlistex.h"
 
 // The key/value table over a named shared memory block ("Sakura"): a 32-bit size word at
@@ -54,9 +55,10 @@ private:
     bool changed_ = false;
     int32_t size_ = 0;
     bool mapped_ = false;
-    HANDLE mapping_ = nullptr;
-    unsigned char* view_ = nullptr;
+    tkernelhandle mapping_;
+    tfileview mapped_view_;
+    unsigned char* view_ = nullptr;  // mapped_view_'s bytes
     size_t view_size_ = 0;  // the bytes the view really holds
     tstringlistex lines_;
-    HANDLE lock_ = nullptr;
+    tkernelhandle lock_;
 };

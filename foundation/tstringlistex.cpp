@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "foundation/atomicfile.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filebytes.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 namespace {
 const std::string kEmpty;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/codepage.h"
+#include "core/codepage.h"
 
 namespace {
 

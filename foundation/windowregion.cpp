@@ -1,6 +1,7 @@
 #include "foundation/windowregion.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/bmpformat.h"
 
@@ -10,10 +11,10 @@ namespace {
 
 // One call with the whole rectangle list; some systems refuse very long lists, so the fallback
 // joins bands of a few thousand rectangles.
-HRGN RegionFromRectangleList(const std::vector<RegionRun>& runs, int width, int height)
+tregion RegionFromRectangleList(const std::vector<RegionRun>& runs, int width, int height)
 {
     const size_t chunk = 2000;
-    HRGN region = nullptr;
+    tregion region;
     for (size_t first = 0; first < runs.size(); first += chunk) {
         const size_t n = runs.size() - first < chunk ? runs.size() - first : chunk;
         std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
@@ -24,32 +25,25 @@ HRGN RegionFromRectangleList(const std::vector<RegionRun>& runs, int width, int 
         rd->rdh.nRgnSize = DWORD(n * sizeof(RECT));
         rd->rdh.rcBound = RECT{0, 0, width, height};
         std::memcpy(rd->Buffer, runs.data() + first, n * sizeof(RECT));
-        HRGN band = ExtCreateRegion(nullptr, DWORD(data.size()), rd);
-        if (!band) {
-            if (region)
-                DeleteObject(region);
-            return nullptr;
-        }
+        tregion band(ExtCreateRegion(nullptr, DWORD(data.size()), rd));
+        if (!band)
+            return tregion();
         if (!region) {
-            region = band;
+            region = std::move(band);
             continue;
         }
-        const int joined = CombineRgn(region, region, band, RGN_OR);
-        DeleteObject(band);
-        if (joined == ERROR) {
-            DeleteObject(region);
-            return nullptr;
-        }
+        if (CombineRgn(region.get(), region.get(), band.get(), RGN_OR) == ERROR)
+            return tregion();
     }
     return region;
 }
 
 }  // namespace
 
-HRGN RegionFromRuns(const std::vector<RegionRun>& runs, int width, int height)
+tregion RegionFromRuns(const std::vector<RegionRun>& runs, int width, int height)
 {
     if (runs.empty())
-        return CreateRectRgn(0, 0, 0, 0);
+        return tregion(CreateRectRgn(0, 0, 0, 0));
     // Every run as a four-cornered polygon in one call. The system scan-converts polygons row by
     // row in linear time, where a rectangle list may be united one rectangle at a time (wine does
     // that: quadratic in the number of runs). The runs go in from the last to the first, so that
@@ -65,20 +59,20 @@ HRGN RegionFromRuns(const std::vector<RegionRun>& runs, int width, int height)
         p[2] = POINT{r.right, r.bottom};
         p[3] = POINT{r.right, r.top};
     }
-    HRGN region = CreatePolyPolygonRgn(corners.data(), counts.data(), int(counts.size()), ALTERNATE);
+    tregion region(CreatePolyPolygonRgn(corners.data(), counts.data(), int(counts.size()), ALTERNATE));
     if (region)
         return region;
     return RegionFromRectangleList(runs, width, height);
 }
 
-HRGN RegionFromDibBits(const BITMAPINFOHEADER& header, const void* bits)
+tregion RegionFromDibBits(const BITMAPINFOHEADER& header, const void* bits)
 {
     if (!bits || header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
         header.biWidth > MaxDibSide || header.biHeight > MaxDibSide || header.biHeight < -MaxDibSide)
-        return nullptr;
+        return tregion();
     const int bitcount = header.biBitCount;
     if (bitcount != 8 && bitcount != 24 && bitcount != 32)
-        return nullptr;
+        return tregion();
     const int32_t rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     const ptrdiff_t stride = ptrdiff_t(DibStride(header.biWidth, bitcount));
     PixelRows p;
@@ -93,6 +87,6 @@ HRGN RegionFromDibBits(const BITMAPINFOHEADER& header, const void* bits)
     }
     std::vector<RegionRun> runs;
     if (!ScanOpaqueRuns(p, bitcount, runs))
-        return nullptr;
+        return tregion();
     return RegionFromRuns(runs, p.width, p.height);
 }

@@ -3,11 +3,14 @@
 #include "classlib/application.h"
 #include "classlib/menu.h"
 #include "classlib/timer.h"
+#include "core/clock.h"
 #include "foundation/filehelpers.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "foundation/olvar.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
+#include "foundation/soundthread.h"
 #include "foundation/systemhelpers.h"
+#include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/mainformsites.h"
@@ -17,6 +20,8 @@
 #include "host/modules/ttranslator.h"
 #include "host/passwordprotector.h"
 #include "host/windows/stateform.h"
+
+#include <mmsystem.h>
 
 namespace {
 
@@ -95,7 +100,7 @@ Tmainform::Tmainform(std::string programfolder)
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, sounds_, links_, commands_}))
+          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
 {
 }
 
@@ -123,9 +128,106 @@ std::string Tmainform::LanguageDir() const
     return programfolder_ + "language\\";
 }
 
+std::string Tmainform::GhostDir() const
+{
+    return programfolder_ + ghostname + "\\";
+}
+
+std::string Tmainform::GhostSubDir() const
+{
+    return GhostDir() + "ghost\\";
+}
+
 std::string Tmainform::MasterDir() const
 {
     return programfolder_ + ghostname + "\\ghost\\" + mastername + "\\";
+}
+
+std::string Tmainform::CurrentShellDir() const
+{
+    return programfolder_ + ghostname + "\\shell\\" + shellname + "\\";
+}
+
+void Tmainform::StartUp()
+{
+    // The ghost's own files, the shell, the menus and the second character come first and last
+    // with the windows that show them; these are the module stages between.
+    LoadShiori();
+
+    AddStatusLine("loading PIRO subsystem.");
+    uint32_t start = Clock().MultimediaMs();
+    LoadPiro();
+    ReplaceStatusLine("loading PIRO subsystem - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+
+    AddStatusLine("loading MAKOTO subsystem.");
+    start = Clock().MultimediaMs();
+    reloadtranslatorbuttonClick();
+    ReplaceStatusLine("loading MAKOTO subsystem - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+}
+
+// Each host is freed (its module unloaded) before the new one is made: reset(new ...) would load
+// the new module while the old one is still loaded.
+void Tmainform::LoadShiori()
+{
+    shiorihost.reset();
+    shiorihost.reset(new tai(MasterDir(), sakuraname, *modulesite_));
+}
+
+void Tmainform::LoadPiro()
+{
+    pirohost.reset();
+    // The second character's window does not exist yet: the module is told 0.
+    pirohost.reset(new tpiro(MasterDir(), Handle(), nullptr, *modulesite_));
+}
+
+void Tmainform::reloadtranslatorbuttonClick()
+{
+    translator.reset();
+    translator.reset(new ttranslator(CurrentShellDir(), MasterDir(), *modulesite_));
+}
+
+void Tmainform::PlayScriptSound(const std::string& file)
+{
+    const std::string path = MasterDir() + file;
+    if (SoundPlaying() || !IsExistingFile(path))
+        return;
+    soundplaying = true;
+    soundthread.reset(new tplay());
+    soundthread->OwnerWindow = Handle();
+    soundthread->SoundPath = path;
+    soundthread->Start();
+}
+
+bool Tmainform::SoundPlaying()
+{
+    // The animation tick ends a finished thread; without a running animation timer the question
+    // itself must, or "\\_V" would wait for ever.
+    EndFinishedSound();
+    return soundplaying;
+}
+
+void Tmainform::EndFinishedSound()
+{
+    if (!soundplaying || (soundthread && soundthread->Playing()))
+        return;
+    if (soundthread)
+        EndSoundThread(soundthread);
+    soundplaying = false;
+}
+
+void Tmainform::PlaySoundFiles(const std::string& files)
+{
+    if (files == "beep") {
+        ::PlaySoundFiles(files);
+        return;
+    }
+    // Every part is a name in the master folder.
+    tstringlistex parts;
+    SplitByChar(files, '+', parts);
+    std::string joined;
+    for (int i = 0; i < parts.Count(); ++i)
+        joined += (i > 0 ? "+" : "") + MasterDir() + parts[i];
+    ::PlaySoundFiles(joined);
 }
 
 void Tmainform::Layout()
@@ -133,6 +235,8 @@ void Tmainform::Layout()
     layout.style = WS_POPUP;
     layout.clientwidth = 311;
     layout.clientheight = 398;
+    layout.font.name = DefaultWindowFontName;
+    layout.font.height = -12;
 
     popupmenu0 = &Own<TPopupMenu>("popupmenu0");
     MakeMenu();
@@ -207,6 +311,7 @@ void Tmainform::FormCreate()
     if (languagefilename.empty())
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
     codepage = LanguageFileCodePage(languagefilename);
+    textcodepage = static_cast<unsigned>(codepage);
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     ApplyMenuCaptions();
@@ -230,6 +335,13 @@ void Tmainform::FormDestroy()
 {
     messagetimer2->Stop();
     animationtimer->Stop();
+    if (soundthread)
+        EndSoundThread(soundthread);
+    soundplaying = false;
+    // The modules are unloaded while the window they were told about still exists.
+    translator.reset();
+    pirohost.reset();
+    shiorihost.reset();
 }
 
 void Tmainform::SaveProfile()
@@ -291,9 +403,14 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
             tscriptplayer& player;
             ~tlower() { player.AnimationDone(); }
         } lower{*player_};
+        EndFinishedSound();
         surfaces_->AnimationStep();
         return 0;
     }
+    case MM_MCINOTIFY:
+        if (soundthread)
+            soundthread->MciNotify(wparam);
+        return tprimaryform::WndProc(message, wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));

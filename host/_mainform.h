@@ -26,6 +26,7 @@ class tai;
 class tpasswordprotector;
 class tpdhthread;
 class tpiro;
+class tplay;
 class ttimerex;
 class ttranslator;
 class tmainformstage;
@@ -93,6 +94,9 @@ public:
     tpdhthread* cputhread = nullptr;
     tpdhthread* idlethread = nullptr;
     tpdhthread* memorythread = nullptr;
+    // The script's sound thread and whether it plays.
+    bool soundplaying = false;
+    std::unique_ptr<tplay> soundthread;
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
@@ -115,7 +119,28 @@ public:
 
     const std::string& ProgramFolder() const { return programfolder_; }
     std::string LanguageDir() const;
+    // The ghost's folders, each with its trailing "\".
+    std::string GhostDir() const;
+    std::string GhostSubDir() const;
     std::string MasterDir() const;
+    std::string CurrentShellDir() const;
+
+    // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
+    // translator chain, each with its status lines. Each host is freed before its new one loads,
+    // so a module is never loaded twice at once. A missing SHIORI module ends the program
+    // (ProgramEnd).
+    void StartUp();
+    void LoadShiori();
+    void LoadPiro();
+    // The developer item "reloadtranslatorbutton": the translator chain is built again.
+    void reloadtranslatorbuttonClick();
+
+    // The script's sound ("\_v"): a file of the master folder played on a sound thread of its own;
+    // dropped when it does not exist or another plays.
+    void PlayScriptSound(const std::string& file);
+    bool SoundPlaying();
+    // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
+    void PlaySoundFiles(const std::string& files);
     // True once every setting was read: only then is the settings file written at the end.
     bool SettingsRead() const { return settingsread_; }
 
@@ -147,6 +172,8 @@ private:
     friend class tmainformvariables;
     friend class tmainformmodulesite;
 
+    // The animation tick's part of the sound: a finished sound thread is ended and freed.
+    void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
@@ -160,7 +187,6 @@ private:
     // The roles of the stage whose windows and services are not built yet.
     tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
-    tsoundsplaceholder sounds_;
     tlinksplaceholder links_;
     tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;

@@ -2,7 +2,7 @@
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
@@ -15,7 +15,8 @@
 
 uint32_t tmainformstage::ClockMs()
 {
-    return Clock().TickCount();
+    // Waits of 50 ms ("\w1") need the 1 ms clock, not the tick count's 10 to 16 ms steps.
+    return Clock().MultimediaMs();
 }
 
 bool tmainformstage::CtrlKeyDown()
@@ -128,6 +129,21 @@ std::string tmainformstage::CommunicateSentence(const std::string& sentence, con
 std::string tmainformstage::RandomSentence()
 {
     return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();
+}
+
+bool tmainformstage::SoundPlaying()
+{
+    return form_.SoundPlaying();
+}
+
+void tmainformstage::PlayScriptSound(const std::string& file)
+{
+    form_.PlayScriptSound(file);
+}
+
+void tmainformstage::PlaySoundFiles(const std::string& files)
+{
+    form_.PlaySoundFiles(files);
 }
 
 int tmainformstage::RandomBelow(int n)

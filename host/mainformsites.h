@@ -10,8 +10,9 @@
 
 class Tmainform;
 
-// The main window's roles on the stage: the window, its clock and timers, and the modules.
-class tmainformstage : public tstageloop, public tstagemodules {
+// The main window's roles on the stage: the window, its clock and timers, the modules and the
+// script's sounds.
+class tmainformstage : public tstageloop, public tstagemodules, public tstagesounds {
 public:
     explicit tmainformstage(Tmainform& form) : form_(form) {}
 
@@ -43,6 +44,10 @@ public:
     std::string SendShioriRequest(const std::string& request) override;
     std::string CommunicateSentence(const std::string& sentence, const std::string& surface) override;
     std::string RandomSentence() override;
+
+    bool SoundPlaying() override;
+    void PlayScriptSound(const std::string& file) override;
+    void PlaySoundFiles(const std::string& files) override;
 
 private:
     Tmainform& form_;

@@ -1,6 +1,6 @@
 #include "host/mainformsurfaces.h"
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"

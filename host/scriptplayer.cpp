@@ -1,6 +1,7 @@
 #include "host/scriptplayer.h"
 
 #include "foundation/texthelpers.h"
+#include "host/modules/shiorirequest.h"
 #include "host/scriptinterpreter.h"
 #include "host/scripttokenizer.h"
 
@@ -129,8 +130,7 @@ void tscriptplayer::CloseMessageBoxTick()
     SetModalBusy(false);
     nochoicetimeout = false;
     stage_.sstp.SetSstpChoiceResult("timeout");
-    const std::string answer = stage_.modules.SendShioriRequest("GET Sentence SHIORI/2.2\r\nEvent: OnChoiceTimeout\r\nReference0: " +
-                                                        pendingscript + "\r\n\r\n");
+    const std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnChoiceTimeout", {pendingscript}));
     PlayScript(answer);
 }
 

@@ -16,6 +16,11 @@ char At(const std::string& s, size_t i)
     return i < s.size() ? s[i] : '\0';
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 }  // namespace
 
 std::string ReadScriptToken(const std::string& script, size_t& position)
@@ -84,10 +89,23 @@ std::string ReadBracketArgument(const std::string& script, size_t& position)
                 continue;
             }
             if (next == '_' && At(script, p + 2) == 'u') {
-                // A character escape "\_u[0xhhhh]" is taken whole: its "]" is not the end.
-                const size_t n = script.size() - p < 11 ? script.size() - p : 11;
-                argument.append(script, p, n);
-                p += n;
+                // A character escape "\_u[0xhhhh]" is taken whole: its "]" is not the end. Only
+                // its own bytes are taken ("[", an optional "0x", at most four hexadecimal
+                // digits, "]"), so a short form such as "\_u[3042]" ends at its own "]".
+                const size_t start = p;
+                p += 3;
+                if (At(script, p) == '[') {
+                    ++p;
+                    if (At(script, p) == '0' && (At(script, p + 1) == 'x' || At(script, p + 1) == 'X'))
+                        p += 2;
+                    for (int digits = 0; digits < 4 && IsHexDigit(At(script, p)); ++digits)
+                        ++p;
+                    if (At(script, p) == ']')
+                        ++p;
+                }
+                if (p > script.size())
+                    p = script.size();
+                argument.append(script, start, p - start);
                 continue;
             }
         }

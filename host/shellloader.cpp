@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "foundation/filehelpers.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"

@@ -66,11 +66,3 @@ public:
     void ChangeGhost(bool) override {}
     void QueryEndSession() override {}
 };
-
-// Stands in for the script's sound thread until the main window plays it.
-class tsoundsplaceholder final : public tstagesounds {
-public:
-    bool SoundPlaying() override { return false; }
-    void PlayScriptSound(const std::string&) override {}
-    void PlaySoundFiles(const std::string&) override {}
-};

@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "foundation/drawhelpers.h"
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
@@ -59,7 +59,17 @@ int tsurfacesite::WorkAreaBottomOf(HWND window)
     return ::WorkAreaBottomOf(window);
 }
 
-tsurfacehost::tsurfacehost(tsurfacesite& site) : regionbuilder(RegionFromBmpImage), site_(site)
+namespace {
+
+// The region of a picture, handed to the surface that keeps it.
+HRGN RegionOfImage(const void* image, size_t size)
+{
+    return RegionFromBmpImage(image, size).release();
+}
+
+}  // namespace
+
+tsurfacehost::tsurfacehost(tsurfacesite& site) : regionbuilder(RegionOfImage), site_(site)
 {
     characters[1].currentsurface = 10;
     characters[1].patternsurface = 10;
@@ -83,7 +93,7 @@ void tsurfacehost::LoadSurfaceImage(int n)
         slot->number = static_cast<int16_t>(n);
     }
     tsurface& s = *slot;
-    HGLOBAL block = s.imagepath.empty() ? nullptr : LoadPngImage(*s.image, s.imagepath);
+    tglobalblock block = s.imagepath.empty() ? tglobalblock() : LoadPngImage(*s.image, s.imagepath);
     if (!block)
         s.imagepath.clear();
     s.hasimage = !s.imagepath.empty();
@@ -104,7 +114,7 @@ void tsurfacehost::LoadSurfaceImage(int n)
             cache.WriteString(key, stamp);
         if (valid && IsExistingFile(regionfile)) {
             try {
-                s.region = LoadRegionFromFile(regionfile);
+                s.region = LoadRegionFromFile(regionfile).release();
             } catch (const Exception&) {
                 s.region = nullptr;
             }
@@ -117,9 +127,8 @@ void tsurfacehost::LoadSurfaceImage(int n)
             }
         }
         if (!s.region) {
-            const void* image = GlobalLock(block);
-            s.region = image ? regionbuilder(image, GlobalSize(block)) : nullptr;
-            GlobalUnlock(block);
+            const tgloballock image(block.get());
+            s.region = image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr;
             if (s.region) {
                 CreateDirectoryA(folder.c_str(), nullptr);
                 try {
@@ -151,8 +160,6 @@ void tsurfacehost::LoadSurfaceImage(int n)
     LARGE_INTEGER counter1{};
     QueryPerformanceCounter(&counter1);
     site_.DebugLine("reload surface " + std::to_string(n) + ": " + std::to_string(counter1.QuadPart - counter0.QuadPart));
-    if (block)
-        GlobalFree(block);
 }
 
 HRGN tsurfacehost::ComposeRegion(int c)

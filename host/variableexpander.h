@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 // What the "%" variables of a script read: the main window's names and counters, the SSTP
 // entries, and words asked from the SHIORI module.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/numbertext.h"
-#include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
 #include "script/vxshelptexts.h"
 
@@ -18,17 +17,11 @@ std::string JoinWords(const std::vector<std::string>& words, size_t first) {
 
 namespace {
 
-// The entry's word ids in list order, repetitions included (none for an unknown name).
 std::vector<unsigned> EntryWordIds(TVxsEngine* owner, const std::string& name) {
-    std::vector<unsigned> ids;
-    owner->dictionary->GetEntryWords(owner->dictionary->FindEntry(name), ids);
-    return ids;
+    return owner->engine->EntryWords(name);
 }
 
-std::string SourceOf(TVxsEngine* owner, unsigned word) {
-    const TVanethCode_base* tree = owner->dictionary->GetWord(word);
-    return tree ? tree->GetSource() : std::string();
-}
+std::string SourceOf(TVxsEngine* owner, unsigned word) { return owner->engine->WordSource(word); }
 
 std::string RunWithFallback(TVxsEngine* owner, const std::string& entry,
                             const std::vector<std::string>& words) {
@@ -113,9 +106,7 @@ std::string VXS_get::Call(const std::vector<std::string>& words) {
 bool VXS_size::Describe() { return DescribeFromHelpTexts(*this, "size"); }
 std::string VXS_size::Call(const std::vector<std::string>& words) {
     if (words.size() != 2) return std::string();
-    const std::vector<unsigned>* list =
-        owner->dictionary->EntryWordList(owner->dictionary->FindEntry(words[1]));
-    return IntToString(static_cast<int32_t>(list ? list->size() : 0));
+    return IntToString(static_cast<int32_t>(owner->engine->EntryWordCount(words[1])));
 }
 
 bool VXS_inc::Describe() { return DescribeFromHelpTexts(*this, "inc"); }

@@ -3,18 +3,16 @@
 #include "script/vxsengine.h"
 
 #include "engine/numbertext.h"
-#include "engine/vanethcode.h"
-#include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
 
 namespace {
 
-std::string RunArg(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s, size_t i) {
-    return s->arguments[i]->Run(engine);
+std::string RunArg(TVxsEngine* engine, const TVxsStatement* s, size_t i) {
+    return s->RunArgument(engine, i);
 }
 
 // One loop pass: the body in a fresh context. False when the run budget is spent.
-bool RunPass(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s, size_t body,
+bool RunPass(TVxsEngine* engine, const TVxsStatement* s, size_t body,
              std::string& r) {
     if (engine->OutputExhausted() || !engine->Spend()) return false;
     TContextSlotGuard slot(*engine, true);
@@ -23,17 +21,13 @@ bool RunPass(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s, size
     return engine->Produce(pass.size());
 }
 
-std::string RunForeach(TVxsEngine* engine, const TVanethCodeInlineScriptStatement* s) {
+std::string RunForeach(TVxsEngine* engine, const TVxsStatement* s) {
     std::string r;
     std::string variable = RunArg(engine, s, 1);
     std::string listName = RunArg(engine, s, 2);
     if (listName.empty()) return r;
-    TNS_VanethDictionary& dictionary = *engine->dictionary;
-    std::vector<unsigned> ids;
-    dictionary.GetEntryWords(dictionary.FindEntry(listName), ids);
-    for (unsigned id : ids) {
-        const TVanethCode_base* tree = dictionary.GetWord(id);
-        std::string value = tree ? tree->Run(engine) : std::string();
+    for (unsigned id : engine->engine->EntryWords(listName)) {
+        std::string value = engine->engine->RunWord(id);
         engine->engine->SetWord(variable, value);
         if (!RunPass(engine, s, 3, r)) break;
     }
@@ -42,12 +36,12 @@ std::string RunForeach(TVxsEngine* engine, const TVanethCodeInlineScriptStatemen
 
 }  // namespace
 
-std::string TVxsEngine::RunStatements(std::vector<const TVanethCodeInlineScriptStatement*> statements) {
+std::string TVxsEngine::RunStatements(std::vector<const TVxsStatement*> statements) {
     std::string output;
-    for (const TVanethCodeInlineScriptStatement* s : statements) {
+    for (const TVxsStatement* s : statements) {
         std::string r;
-        const std::string word = s->GetLeadingLiteral();
-        const size_t n = s->arguments.size();
+        const std::string word = s->LeadingWord();
+        const size_t n = s->ArgumentCount();
         if (word == "NULL") {
             // nothing runs
         } else if (word == "if") {
@@ -76,7 +70,7 @@ std::string TVxsEngine::RunStatements(std::vector<const TVanethCodeInlineScriptS
         } else if (word == "silent") {
             output.clear();
         } else {
-            r = s->Run(this);
+            r = s->RunCall(this);
         }
         output += r;
         if (!Produce(r.size())) return std::string();

@@ -13,7 +13,22 @@
 class TNS_VanethDictionary;
 class TNS_Engine_base;
 class TVxsEngine;
-class TVanethCodeInlineScriptStatement;
+
+// One statement of an inline script as the engine compiled it: its arguments, each run on
+// demand. The engine's code tree implements it, so that the statement executor needs nothing of
+// the tree's own classes.
+class TVxsStatement {
+public:
+    // The first argument's text when it is plain text, else "".
+    virtual std::string LeadingWord() const = 0;
+    virtual size_t ArgumentCount() const = 0;
+    virtual std::string RunArgument(TVxsEngine* engine, size_t index) const = 0;
+    // Runs every argument and calls the command the words name.
+    virtual std::string RunCall(TVxsEngine* engine) const = 0;
+
+protected:
+    ~TVxsStatement() = default;
+};
 
 class TVxsFunction_base {
 public:
@@ -81,7 +96,7 @@ public:
 
     // The command's result, or "" when no command has the name words[0].
     std::string CallFunction(const std::vector<std::string>& words);
-    std::string RunStatements(std::vector<const TVanethCodeInlineScriptStatement*> statements);
+    std::string RunStatements(std::vector<const TVxsStatement*> statements);
 
     // Registers a command unless its Describe refuses; takes ownership.
     void Register(std::unique_ptr<TVxsFunction_base> function);
@@ -132,6 +147,8 @@ public:
     void SetClock(std::unique_ptr<TClockSource> source) { clock = std::move(source); }
     TClockSource& Clock() { return *clock; }
 
+    // The engine's own dictionary, carried for its code tree; the commands reach entries and
+    // words only through `engine`.
     TNS_VanethDictionary* dictionary;
     TNS_Engine_base* engine;
 

@@ -14,9 +14,10 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
-exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+# Our own Xvfb by its process id: other displays on the machine are left alone.
+exec 8< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
 read -r -t 20 disp <&8 || { echo "Xvfb did not start"; exit 1; }
-xvfb_pid=$(pgrep -n -x Xvfb)
 export DISPLAY=:$disp
 "$root/tools/wine-run.sh" || { echo "wine did not start"; exit 1; }
 

@@ -16,7 +16,7 @@
 #include "foundation/bmpformat.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/regionscan.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ int main()
         const double plain = Best(repeats, [&] { sink = sink + PlainPass(picture); });
         DWORD rects = 0;
         const double region = Best(repeats, [&] {
-            HRGN r = RegionFromDib(picture);
+            HRGN r = RegionFromDib(picture).release();
             rects = GetRegionData(r, 0, nullptr);
             DeleteObject(r);
         });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/handles.h"
 #include "foundation/bmpformat.h"
 
 namespace {
@@ -94,10 +95,10 @@ HGLOBAL Decode(const char* path, size_t* size)
     const size_t stride = size_t(DibStride(width, 24));
     const size_t bits_size = stride * height;
     const size_t total = 54 + bits_size;
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, total);
+    tglobalblock block(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, total));
     if (!block)
         return nullptr;
-    uint8_t* out = static_cast<uint8_t*>(block);
+    uint8_t* out = static_cast<uint8_t*>(block.get());
     const std::string head = WriteBmpImage(header, 0, nullptr, nullptr, 0);
     std::memcpy(out, head.data(), head.size());
     // The file-size field must name the whole image.
@@ -110,10 +111,8 @@ HGLOBAL Decode(const char* path, size_t* size)
     for (UINT top = 0; top < height; top += band) {
         const UINT n = height - top < band ? height - top : band;
         WICRect rect = {0, INT(top), INT(width), INT(n)};
-        if (FAILED(converter->CopyPixels(&rect, width * 4, UINT(width) * 4 * n, rows.data()))) {
-            GlobalFree(block);
+        if (FAILED(converter->CopyPixels(&rect, width * 4, UINT(width) * 4 * n, rows.data())))
             return nullptr;
-        }
         for (UINT r = 0; r < n; ++r) {
             const uint8_t* s = rows.data() + size_t(r) * width * 4;
             // Bottom-up storage: the picture's row y is the stored row height - 1 - y.
@@ -126,7 +125,7 @@ HGLOBAL Decode(const char* path, size_t* size)
         }
     }
     *size = total;
-    return block;
+    return block.release();
 }
 
 }  // namespace

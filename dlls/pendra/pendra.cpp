@@ -25,7 +25,7 @@ __declspec(dllexport) HRGN CreateDIBitmapRgn2(const BITMAPINFOHEADER* header, in
     if (colours > 256)
         return nullptr;
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(header) + header->biSize + colours * 4;
-    return RegionFromDibBits(*header, bits);
+    return RegionFromDibBits(*header, bits).release();
 }
 
 // Older entries, looked up by the host but never called: they refuse.

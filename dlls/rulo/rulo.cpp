@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/handles.h"
 #include "dlls/imaging/bmpblock.h"
 
 extern "C" {
@@ -13,14 +14,13 @@ extern "C" {
 __declspec(dllexport) int32_t load2(const char* path, HGLOBAL* block, int32_t* size, int32_t*)
 {
     size_t bytes = 0;
-    HGLOBAL made = DecodePictureToBmpBlock(path, &bytes);
-    if (block)
-        *block = made;
-    else if (made)
-        GlobalFree(made);
+    tglobalblock made(DecodePictureToBmpBlock(path, &bytes));
     if (size)
         *size = made ? int32_t(bytes) : 0;
-    return made && block ? 1 : 0;
+    const int32_t loaded = made && block ? 1 : 0;
+    if (block)
+        *block = made.release();  // the caller takes the block over
+    return loaded;
 }
 
 // Older entries, looked up by the host but never called: they refuse.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/safepath.h"

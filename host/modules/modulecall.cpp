@@ -36,8 +36,8 @@ struct TextCall {
     static void Run(void* p)
     {
         auto* c = static_cast<TextCall*>(p);
-        HGLOBAL out = c->entry(c->block, &c->length);
-        c->answer = GlobalBlockToString(out, c->length);
+        tglobalblock out(c->entry(c->block, &c->length));
+        c->answer = GlobalBlockToString(std::move(out), c->length);
     }
 };
 
@@ -49,8 +49,8 @@ struct QueryCall {
     {
         auto* c = static_cast<QueryCall*>(p);
         c->length = 0;
-        HGLOBAL out = c->entry(&c->length);
-        c->answer = GlobalBlockToString(out, c->length);
+        tglobalblock out(c->entry(&c->length));
+        c->answer = GlobalBlockToString(std::move(out), c->length);
     }
 };
 
@@ -61,7 +61,7 @@ bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text)
     if (!entry)
         return false;
     LoadCall call{entry, nullptr, 0};
-    call.block = StringToGlobalBlock(text, call.length);
+    call.block = StringToGlobalBlock(text, call.length).release();  // the module takes it over
     return Guarded(&LoadCall::Run, &call);
 }
 
@@ -79,7 +79,7 @@ bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string&
     if (!entry)
         return false;
     TextCall call{entry, nullptr, 0, std::string()};
-    call.block = StringToGlobalBlock(text, call.length);
+    call.block = StringToGlobalBlock(text, call.length).release();  // the module takes it over
     if (!Guarded(&TextCall::Run, &call))
         return false;
     answer = std::move(call.answer);

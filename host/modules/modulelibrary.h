@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/handles.h"
+
 // One outside module (a conversation, translator or PIRO module): the library handle, freed
 // exactly once, and the lookup of its entries.
 class tmodulelibrary {
@@ -16,8 +18,8 @@ public:
     // system error box appears for a file that is not a usable library.
     bool Load(const std::string& path);
     void Free();
-    bool Loaded() const { return handle_ != nullptr; }
-    HMODULE Handle() const { return handle_; }
+    bool Loaded() const { return bool(handle_); }
+    HMODULE Handle() const { return handle_.get(); }
 
     // The entry of that name, or with a leading "_" when the plain name is missing and the
     // fallback is asked for; nullptr when neither exists.
@@ -30,7 +32,7 @@ public:
 private:
     FARPROC Lookup(const char* name, bool underscore_fallback) const;
 
-    HMODULE handle_ = nullptr;
+    tmodulehandle handle_;
 };
 
 // The entries' shapes: C calling convention, texts as global blocks with their lengths.

@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/pdhthread.h"
 
@@ -26,11 +27,8 @@ unsigned ModuleHostSite::CodePage() const
 
 int ModuleHostSite::BitsPerPixel() const
 {
-    HDC dc = GetDC(nullptr);
-    const int bits = dc ? GetDeviceCaps(dc, BITSPIXEL) : 0;
-    if (dc)
-        ReleaseDC(nullptr, dc);
-    return bits;
+    const twindowdc dc;
+    return dc ? GetDeviceCaps(dc.get(), BITSPIXEL) : 0;
 }
 
 int ModuleHostSite::ScreenWidth() const

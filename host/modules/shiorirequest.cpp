@@ -4,6 +4,13 @@ namespace {
 
 const char kCrlf[] = "\r\n";
 
+// A line after the first begins with `name` + ":".
+bool HasHeader(const std::string& text, const std::string& name)
+{
+    const std::string key = std::string(kCrlf) + name + ":";
+    return text.find(key) != std::string::npos;
+}
+
 }  // namespace
 
 std::string RequestLineValue(const std::string& value)
@@ -30,6 +37,16 @@ ShioriRequest& ShioriRequest::Add(const std::string& name, const std::string& va
 std::string ShioriRequest::Text() const
 {
     return text_ + kCrlf;
+}
+
+std::string EventRequest(const std::string& event, std::initializer_list<std::string> references)
+{
+    ShioriRequest request("GET Sentence SHIORI/2.2");
+    request.Add("Event", event);
+    int n = 0;
+    for (const std::string& reference : references)
+        request.Add("Reference" + std::to_string(n++), reference);
+    return request.Text();
 }
 
 std::string VersionProbeRequest()
@@ -120,25 +137,21 @@ std::string UserCommunicateRequest(const std::string& sentence)
 
 std::string DisplayChangeRequest(int bits_per_pixel, int width, int height)
 {
-    return ShioriRequest("GET Sentence SHIORI/2.2")
-        .Add("Event", "OnDisplayChange")
-        .Add("Reference0", std::to_string(bits_per_pixel))
-        .Add("Reference1", std::to_string(width))
-        .Add("Reference2", std::to_string(height))
-        .Text();
+    return EventRequest("OnDisplayChange",
+                        {std::to_string(bits_per_pixel), std::to_string(width), std::to_string(height)});
 }
 
 std::string CompleteRequest(const std::string& text)
 {
     std::string out = text;
-    if (out.find("Sender") == std::string::npos) {
+    if (!HasHeader(out, "Sender")) {
         const size_t end_of_first = out.find(kCrlf);
         if (end_of_first == std::string::npos)
             out += std::string(kCrlf) + "Sender: velmor" + kCrlf;
         else
             out.insert(end_of_first + 2, std::string("Sender: velmor") + kCrlf);
     }
-    if (out.find("Charset") == std::string::npos) {
+    if (!HasHeader(out, "Charset")) {
         // Only line ends are taken off before the header goes on: a text that lacks its closing
         // empty line keeps every byte of its last line.
         size_t end = out.size();
@@ -152,7 +165,7 @@ std::string CompleteRequest(const std::string& text)
 
 int RequiredVersion(const std::string& text)
 {
-    return text.find("Event: ") != std::string::npos ? 22 : 20;
+    return HasHeader(text, "Event") ? 22 : 20;
 }
 
 int VersionNumber(const std::string& version_text)

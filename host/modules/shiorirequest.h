@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 
 // Request texts for conversation modules. A request is lines ended by CR LF and closed by an
@@ -21,6 +22,11 @@ private:
     std::string text_;
 };
 
+// An event with its references: "GET Sentence SHIORI/2.2", "Event: " + event, then "Reference" +
+// n + ": " + value for every reference in order (empty ones included, so the numbers stay), and
+// the closing empty line. Every event the host tells the module is built here.
+std::string EventRequest(const std::string& event, std::initializer_list<std::string> references = {});
+
 // The fixed requests the module host sends itself.
 std::string VersionProbeRequest();
 std::string StringRequest(const std::string& id);
@@ -39,10 +45,12 @@ std::string GhostCommunicateRequest(const std::string& sender, int age, const st
 std::string UserCommunicateRequest(const std::string& sentence);
 std::string DisplayChangeRequest(int bits_per_pixel, int width, int height);
 
-// Adds "Sender: velmor" after the request line when the text mentions "Sender" nowhere, and
-// "Charset: Shift_JIS" before the closing empty line when it mentions "Charset" nowhere.
+// Adds "Sender: velmor" after the request line when no header line is named "Sender", and
+// "Charset: Shift_JIS" before the closing empty line when none is named "Charset". Only header
+// names count: a value that holds the word (a script in a reference) changes nothing.
 std::string CompleteRequest(const std::string& text);
-// The protocol version (x 10) a module needs for the request: 22 for events, else 20.
+// The protocol version (x 10) a module needs for the request: 22 for events (a header line named
+// "Event"), else 20.
 int RequiredVersion(const std::string& text);
 // The number of a version text: everything after the first "/" with the points removed, when
 // that is a decimal number ("SHIORI/2.3" gives 23); 0 otherwise.

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/texthelpers.h"
 #include "host/modules/ghostfiles.h"
 #include "host/modules/modulecall.h"
@@ -88,7 +88,7 @@ tai::~tai()
 void tai::Create(const std::string& folder, const std::string& owner_name, bool is_slave)
 {
     site_.AddStatusLine("loading SHIORI subsystem.");
-    const uint32_t start = Clock().TickCount();
+    const uint32_t start = Clock().MultimediaMs();
     const double memory_before = site_.WorkingSetBytes();
 
     LoadModule(folder);
@@ -101,7 +101,7 @@ void tai::Create(const std::string& folder, const std::string& owner_name, bool 
     if (!is_slave && folder.size() >= 7 && LowerText(RightBytes(folder, 7)) == "master\\")
         slaves_.reset(new tslaveailist(LeftBytes(folder, static_cast<int>(folder.size()) - 7), owner_name, site_));
 
-    site_.ReplaceStatusLine("loading SHIORI subsystem - " + std::to_string(Clock().TickCount() - start) + " ms.");
+    site_.ReplaceStatusLine("loading SHIORI subsystem - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
     const double memory_after = site_.WorkingSetBytes();
     if (memory_before > 0 && memory_after > 0)
         site_.AddStatusLine("[ " + Kilobytes(memory_after - memory_before) + " KB ]");
@@ -238,6 +238,8 @@ std::string tai::SendTest()
 
 std::string tai::NotifyOwnerGhost(const std::string& ghost_name)
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 19)
         return kNotImplemented;
     std::string answer;
@@ -263,6 +265,8 @@ std::string tai::GetStatus()
 
 std::string tai::MatchingWord(const std::string& sentence)
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 9)
         return kNotImplemented;
     if (version_ <= 19)
@@ -274,6 +278,8 @@ std::string tai::MatchingWord(const std::string& sentence)
 
 std::string tai::DmsWord()
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 9)
         return kNotImplemented;
     if (version_ <= 19)
@@ -285,6 +291,8 @@ std::string tai::DmsWord()
 
 std::string tai::WordByType(const std::string& type)
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 9)
         return kNotImplemented;
     if (version_ <= 19)
@@ -297,6 +305,8 @@ std::string tai::WordByType(const std::string& type)
 std::string tai::CommunicateSentence(const std::string& sender, const std::string& sentence,
                                      const std::string (&references)[8], int age, const std::string& surface)
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 9)
         return kNotImplemented;
     fields_.age = age;
@@ -314,6 +324,8 @@ std::string tai::CommunicateSentence(const std::string& sender, const std::strin
 
 std::string tai::RandomSentence()
 {
+    if (!loaded_)
+        return std::string();
     if (version_ <= 9)
         return kNotImplemented;
     if (version_ <= 19)

@@ -30,6 +30,9 @@ public:
     // Reads an answer: keeps its fields and gives its value in the host's code page.
     std::string ParseResponse(const std::string& answer);
 
+    // The operations. A module that did not load (or gave no version) answers each one empty,
+    // except GetString (its fallback) and GetStatus (no status); a loaded module too old for an
+    // operation answers as the version table says.
     std::string GetString(const std::string& id, const std::string& fallback);
     std::string SendTest();
     std::string NotifyOwnerGhost(const std::string& ghost_name);

@@ -26,6 +26,25 @@ std::string& ProfileFolderOverride()
     return folder;
 }
 
+// The lowest opacity a profile may give a window: the settings' opacity bars start here, and a
+// window below it is all but invisible.
+constexpr int kMinimumProfileAlpha = 16;
+
+// A client size from a profile: below one pixel the default; above what the window system keeps,
+// the most it keeps (no overflow in the frame arithmetic).
+int ProfileSize(int value, int fallback)
+{
+    if (value < 1)
+        return fallback;
+    return std::min(value, 32767);
+}
+
+bool& HostWindowsTopmostFlag()
+{
+    static bool topmost = false;
+    return topmost;
+}
+
 COLORREF PixelOf(TBitmap& bitmap, int x, int y)
 {
     if (bitmap.GetEmpty())
@@ -47,6 +66,16 @@ void SetWindowProfileFolder(const std::string& folder)
     ProfileFolderOverride() = folder;
 }
 
+bool HostWindowsTopmost()
+{
+    return HostWindowsTopmostFlag();
+}
+
+void SetHostWindowsTopmost(bool value)
+{
+    HostWindowsTopmostFlag() = value;
+}
+
 tadvancedform::tadvancedform(std::string name) : TForm(std::move(name)), fontbitmap_(1, 1)
 {
     fontbitmap_.Canvas().Font().height = 12;
@@ -65,15 +94,59 @@ void tadvancedform::Loaded()
     SetDefaultPosition();
     const int left = profile_->ReadInteger("left", defaultleft);
     const int top = profile_->ReadInteger("top", defaulttop);
-    const int clientwidth = profile_->ReadInteger("clientwidth", defaultclientwidth);
-    const int clientheight = profile_->ReadInteger("clientheight", defaultclientheight);
+    // Profiles are edited by hand and outlive screens: a value that would leave the window unseen
+    // takes its default, so that it is not saved back and lost for good.
+    const int clientwidth = ProfileSize(profile_->ReadInteger("clientwidth", defaultclientwidth), defaultclientwidth);
+    const int clientheight =
+        ProfileSize(profile_->ReadInteger("clientheight", defaultclientheight), defaultclientheight);
     SetBounds(left, top, Width(), Height());
     SetClientWidth(clientwidth);
     SetClientHeight(clientheight);
+    if (profile_->KeyExists("left") || profile_->KeyExists("top"))
+        BringOntoMonitor();
     lockmove = profile_->ReadBool("lockmove", false);
-    SetMasterAlpha(profile_->ReadInteger("alpha", 255));
+    const int alpha = profile_->ReadInteger("alpha", 255);
+    SetMasterAlpha(alpha < kMinimumProfileAlpha ? 255 : alpha);
     SetAlwaysLayered(profile_->ReadBool("alwayslayered", false));
     FormResize();
+    EnterHostBand();
+}
+
+void tadvancedform::BringOntoMonitor()
+{
+    RECT r = {};
+    if (!GetWindowRect(Handle(), &r))
+        return;
+    // At least one pixel, so that the test asks about a place rather than an empty rectangle.
+    const RECT probe = {r.left, r.top, std::max(r.right, r.left + 1), std::max(r.bottom, r.top + 1)};
+    if (MonitorFromRect(&probe, MONITOR_DEFAULTTONULL))
+        return;
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoA(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    const RECT& work = info.rcWork;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    int left = std::min<int>(r.left, work.right - width);
+    int top = std::min<int>(r.top, work.bottom - height);
+    left = std::max<int>(left, work.left);
+    top = std::max<int>(top, work.top);
+    SetBounds(left, top, width, height);
+}
+
+void tadvancedform::EnterHostBand()
+{
+    if (!HostWindowsTopmost() || !Handle())
+        return;
+    if (GetWindowLongA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST)
+        return;
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void tadvancedform::DoShow()
+{
+    EnterHostBand();
+    TForm::DoShow();
 }
 
 void tadvancedform::Destroyed()

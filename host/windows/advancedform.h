@@ -18,6 +18,11 @@ class tprofiler;
 std::string WindowProfileFolder();
 void SetWindowProfileFolder(const std::string& folder);
 
+// The host's windows stand in the topmost band (the main window's stay-on-top). A window made or
+// shown while this is set enters the band as well, not only those that existed when it was set.
+bool HostWindowsTopmost();
+void SetHostWindowsTopmost(bool value);
+
 // The look of skinned pop-up menus, taken from the ghost description.
 struct tmenuskin {
     bool enabled = false;
@@ -84,12 +89,17 @@ protected:
     void Loaded() override;
     void Destroyed() override;
     void KeyDown(WORD& key, TShiftState shift) override;
+    void DoShow() override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
     void ApplyOpacity();
 
     std::unique_ptr<tprofiler> profile_;
 
 private:
+    // A window from its profile that lies on no monitor is moved into the nearest work area.
+    void BringOntoMonitor();
+    // Into the topmost band while the host's windows stand there.
+    void EnterHostBand();
     void DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis);
     bool IsOwnItem(const TMenuItem& item) const;
 

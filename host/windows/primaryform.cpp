@@ -1,7 +1,7 @@
 #include "primaryform.h"
 
 #include "classlib/application.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "foundation/filehelpers.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"
@@ -43,11 +43,12 @@ void RegisterTrayIconClass()
 static_assert(sizeof(void*) != 4 || NOTIFYICONDATAA_V1_SIZE == 88, "32-bit notify icon record");
 static_assert(sizeof(void*) != 8 || NOTIFYICONDATAA_V1_SIZE > 88, "64-bit notify icon record");
 
-std::string TrayTip(const std::string& text)
+std::string TrayTip(const std::string& text, unsigned codepage)
 {
+    const UINT table = codepage != 0 ? codepage : CP_ACP;
     size_t end = 0;
     while (end < text.size()) {
-        const size_t width = IsDBCSLeadByte(static_cast<BYTE>(text[end])) && end + 1 < text.size() ? 2 : 1;
+        const size_t width = IsDBCSLeadByteEx(table, static_cast<BYTE>(text[end])) && end + 1 < text.size() ? 2 : 1;
         if (end + width > 63)
             break;
         end += width;
@@ -72,6 +73,7 @@ tprimaryform::tprimaryform(std::string name) : tadvancedform(std::move(name))
 tprimaryform::~tprimaryform()
 {
     RemoveTrayIcon();
+    SetHostWindowsTopmost(false);
     Application().OnActivate = nullptr;
     Application().OnDeactivate = nullptr;
 }
@@ -135,6 +137,7 @@ void tprimaryform::SetStayOnTop(bool value)
 
 void tprimaryform::ApplyStayOnTop()
 {
+    SetHostWindowsTopmost(stayontop_);
     const HWND band = stayontop_ ? HWND_TOPMOST : HWND_NOTOPMOST;
     const UINT flags = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(Application().Handle(), band, 0, 0, 0, 0, flags);
@@ -208,7 +211,7 @@ void tprimaryform::ShowTrayIcon()
     icon_->uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     icon_->uCallbackMessage = WM_USER;
     icon_->hIcon = versiondialogalias ? versiondialogalias->SmallIcon() : Application().Icon();
-    const std::string tip = TrayTip(Title());
+    const std::string tip = TrayTip(Title(), textcodepage);
     std::memcpy(icon_->szTip, tip.c_str(), tip.size() + 1);
     Shell_NotifyIconA(NIM_ADD, icon_.get());
     iconshown_ = true;
@@ -231,7 +234,7 @@ void tprimaryform::TrayMessage(LPARAM mousemessage)
     switch (mousemessage) {
     case WM_MOUSEMOVE:
         if (icon_) {
-            const std::string tip = TrayTip(tooltip_);
+            const std::string tip = TrayTip(tooltip_, textcodepage);
             std::memcpy(icon_->szTip, tip.c_str(), tip.size() + 1);
             icon_->uFlags = NIF_TIP;
             Shell_NotifyIconA(NIM_MODIFY, icon_.get());

@@ -34,6 +34,8 @@ public:
     void SetMinimized(bool value);
     bool alwaystrayiconinvisible = false;
     tversionsource* versiondialogalias = nullptr;
+    // The code page of the host's texts (the language file's; 0 = the system's ANSI code page).
+    unsigned textcodepage = 0;
 
     // Virtual operations, in this order, after those of tadvancedform.
     virtual void ApplicationActivate() { ApplyStayOnTop(); }
@@ -78,5 +80,5 @@ private:
 };
 
 // The tip of the notification-area icon: at most 63 bytes, never ending in half a double-byte
-// character.
-std::string TrayTip(const std::string& text);
+// character of the text's code page (0 = the system's ANSI code page).
+std::string TrayTip(const std::string& text, unsigned codepage = 0);

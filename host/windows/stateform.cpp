@@ -93,7 +93,8 @@ void Tstateform::ReplaceLastLine(const std::string& text)
 
 void Tstateform::AddOrReplaceLine(const std::string& text, const std::string& tag)
 {
-    if (lines_.Count() > 0 && lines_[lines_.Count() - 1].find(tag) != std::string::npos)
+    // An empty tag is in every line: it matches nothing, so the text is appended.
+    if (!tag.empty() && lines_.Count() > 0 && lines_[lines_.Count() - 1].find(tag) != std::string::npos)
         lines_.Put(lines_.Count() - 1, text);
     else
         lines_.Add(text);

@@ -1,13 +1,14 @@
 #include "classlib/application.h"
 #include "classlib/form.h"
 #include "classlib/menu.h"
-#include "foundation/messagebox.h"
-#include "foundation/clock.h"
-#include "foundation/programend.h"
+#include "core/messagebox.h"
+#include "core/clock.h"
+#include "core/programend.h"
 #include "classlib/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,6 +104,18 @@ TEST_F(ApplicationTest, ProgramEndInAHandlerDestroysEveryFormLastMadeFirstAndGiv
     EXPECT_TRUE(boxtexts.empty());
 }
 
+TEST_F(ApplicationTest, NoticesLeftAsTheFormsCloseAreShownAtExit)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    form.onmousedown = [] { throw ProgramEnd(); };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    AddExitNotice("cannot save a.txt");
+    AddExitNotice("cannot save b.txt");
+    EXPECT_EQ(Application().RunProtected([] { Application().Run(); }), 0);
+    EXPECT_EQ(boxtexts, (std::vector<std::string>{"cannot save a.txt", "cannot save b.txt"}));
+    EXPECT_TRUE(TakeExitNotices().empty());
+}
+
 TEST_F(ApplicationTest, ExitRequestedInsideANestedPumpUnwindsTheWaitingHandler)
 {
     ttestform& form = Application().CreateForm<ttestform>("main");
@@ -193,7 +206,7 @@ TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
     TMenuItem& drawn = menu.Items().Add("drawn");
     drawn.OwnerDraw = true;
 
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     ASSERT_EQ(GetMenuItemCount(h), 4);
     EXPECT_TRUE(GetMenuState(h, 0, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_TRUE(GetMenuState(h, 1, MF_BYPOSITION) & MF_SEPARATOR);
@@ -210,6 +223,47 @@ TEST(Menu, BuildsVisibleItemsWithTheirStatesAndSubmenus)
 
     EXPECT_EQ(menu.Items().FindCommand(sub.Item(0).Command()), &sub.Item(0));
     EXPECT_EQ(menu.Items().Find("alpha"), &a);
+}
+
+TEST(Menu, ASubmenuRebuiltPastAFullTurnOfTheIdsNeverTakesTheIdOfALivingItem)
+{
+    TPopupMenu menu("popup");
+    TMenuItem& quit = menu.Items().Add("quit", "quitbutton");
+    TMenuItem& sites = menu.Items().Add("sites");
+    TMenuItem& after = menu.Items().Add("after");
+    const UINT quitid = quit.Command();
+    std::set<UINT> seen;
+    UINT lastfreed = 0;
+    // 40 items per opening, as a menu with many sites is rebuilt: 1,700 openings pass the 65,435
+    // ids of the ring more than once.
+    for (int opening = 0; opening < 1700; ++opening) {
+        if (sites.Count() > 0)
+            lastfreed = sites.Item(sites.Count() - 1).Command();
+        sites.Clear();
+        for (int i = 0; i < 40; ++i) {
+            TMenuItem& site = sites.Add("site " + std::to_string(i));
+            ASSERT_NE(site.Command(), quitid);
+            ASSERT_NE(site.Command(), after.Command());
+            ASSERT_NE(site.Command(), lastfreed);  // a freed id is not taken again at once
+            seen.insert(site.Command());
+        }
+    }
+    EXPECT_GT(seen.size(), 60000u);  // the ring was really gone through
+    EXPECT_EQ(quit.Command(), quitid);
+    std::set<UINT> live;
+    for (TMenuItem* item : {&quit, &sites, &after}) {
+        EXPECT_EQ(menu.Items().FindCommand(item->Command()), item);
+        live.insert(item->Command());
+    }
+    for (size_t i = 0; i < sites.Count(); ++i) {
+        EXPECT_EQ(menu.Items().FindCommand(sites.Item(i).Command()), &sites.Item(i));
+        live.insert(sites.Item(i).Command());
+    }
+    EXPECT_EQ(live.size(), 43u);
+    for (UINT id : live) {
+        EXPECT_GE(id, 100u);
+        EXPECT_LE(id, 0xFFFFu);
+    }
 }
 
 TEST_F(ApplicationTest, MenuCommandsReachTheItemsOfTheFormsMenus)
@@ -243,6 +297,52 @@ TEST_F(ApplicationTest, AFormReleasedFromItsOwnHandlerGoesAfterTheHandler)
     Application().ReleaseForm(&other);
     Application().ProcessMessages();
     EXPECT_EQ(Application().FormCount(), 1u);
+}
+
+TEST_F(ApplicationTest, AFormFreedFromItsOwnHandlerLivesUntilTheHandlerHasReturned)
+{
+    Application().CreateForm<ttestform>("main");
+    ttestform& box = Application().CreateForm<ttestform>("box");
+    const HWND h = box.Handle();
+    box.Show();
+    int keys = 0;
+    box.onkey = [&] {
+        ++keys;
+        EXPECT_TRUE(Application().FreeForm(&box));
+        events.push_back("after free");
+    };
+    events.clear();
+    // Real key messages, the second sent while the first release is still pending.
+    SendMessageA(h, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"after free"}));
+    EXPECT_EQ(Application().FormCount(), 2u);
+    EXPECT_FALSE(IsWindowVisible(h));
+    SendMessageA(h, WM_KEYDOWN, 'B', 0);
+    EXPECT_EQ(keys, 2);
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"after free", "after free", "destroy box"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+    EXPECT_FALSE(IsWindow(h));
+
+    // A release that a loop inside the handler meets waits for the handler to return.
+    ttestform& dialog = Application().CreateForm<ttestform>("dialog");
+    dialog.onkey = [&] {
+        Application().FreeForm(&dialog);
+        Application().ProcessMessages();  // a wait of the host inside the handler
+        events.push_back("still alive " + dialog.Name());
+    };
+    events.clear();
+    SendMessageA(dialog.Handle(), WM_KEYDOWN, 'C', 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog"}));
+    Application().ProcessMessages();
+    EXPECT_EQ(events, (std::vector<std::string>{"still alive dialog", "destroy dialog"}));
+    EXPECT_EQ(Application().FormCount(), 1u);
+
+    // Outside the form's handlers FreeForm frees at once.
+    ttestform& plain = Application().CreateForm<ttestform>("plain");
+    events.clear();
+    EXPECT_TRUE(Application().FreeForm(&plain));
+    EXPECT_EQ(events, (std::vector<std::string>{"destroy plain"}));
 }
 
 TEST_F(ApplicationTest, AnOrdinaryEndAlsoDestroysTheFormsAfterTheStepsThatFollowTheLoop)
@@ -290,7 +390,7 @@ TEST_F(ApplicationTest, MenuShortCutsClickTheirItemsAndShowInTheCaption)
     EXPECT_EQ(quits, 1);
 
     quit.Enabled = true;
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     char text[64] = {};
     GetMenuStringA(h, 0, text, sizeof(text), MF_BYPOSITION);
     EXPECT_STREQ(text, "&Quit\tCtrl+Q");
@@ -308,7 +408,7 @@ TEST_F(ApplicationTest, TheHighlightedMenuItemsHintBecomesTheApplicationsHint)
     root.Add("inner");
     std::vector<std::string> hints;
     Application().OnHint = [&] { hints.push_back(Application().Hint()); };
-    HMENU h = menu.Items().BuildPopup();
+    HMENU h = menu.Items().BuildPopup().release();
     form.Perform(WM_MENUSELECT, MAKEWPARAM(site.Command(), MF_STRING), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(1, MF_POPUP), reinterpret_cast<LPARAM>(h));
     form.Perform(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
@@ -330,6 +430,7 @@ TEST_F(ApplicationTest, WaitsEndWhenDoneWhenQuittingOrAfterTheirLimit)
         mutable uint32_t now = 0;
         LocalTime Now() const override { return LocalTime(); }
         uint32_t TickCount() const override { return now += 1000; }
+        uint32_t MultimediaMs() const override { return TickCount(); }
     } clock;
     SetClock(&clock);
     EXPECT_FALSE(Application().WaitUntil([] { return false; }, 2500));

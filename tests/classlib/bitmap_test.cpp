@@ -1,6 +1,6 @@
 #include "classlib/bitmap.h"
 #include "classlib/canvas.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,4 +126,57 @@ TEST_F(ControlsTest, ShowModalEndsWithTheButtonsResultAndKeepsTheOtherFormsDisab
     PostMessageA(box.Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(box.ShowModal(), mrCancel);
     EXPECT_FALSE(Application().Terminated());
+}
+
+TEST_F(ControlsTest, AComboBoxWithACodePageShowsItsItemsConverted)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    auto made = std::make_unique<TComboBox>("wide", 72, 50, 200, 20);
+    made->CodePage = 932;
+    made->AddItem("\x93\xfa\x96\x7b\x8c\xea");  // made before its window
+    TComboBox& wide = *made;
+    d.Adopt(std::move(made));
+    ASSERT_NE(wide.Handle(), nullptr);
+    EXPECT_TRUE(IsWindowUnicode(wide.Handle()));
+    EXPECT_FALSE(IsWindowUnicode(d.list->Handle()));
+    wide.AddItem("\x83\x41\x83\x8b");  // and after
+    wchar_t text[32] = {};
+    ASSERT_EQ(SendMessageW(wide.Handle(), CB_GETCOUNT, 0, 0), 2);
+    SendMessageW(wide.Handle(), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::wstring(text), L"\u65e5\u672c\u8a9e");
+    SendMessageW(wide.Handle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::wstring(text), L"\u30a2\u30eb");
+    EXPECT_EQ(wide.Item(1), "\x83\x41\x83\x8b");
+}
+
+TEST_F(ControlsTest, AFontNameIsReadInItsOwnCodePage)
+{
+    TFont font;
+    font.name = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+    font.codepage = 932;
+    font.height = -12;
+    HFONT h = CreateFontOf(font);
+    ASSERT_NE(h, nullptr);
+    LOGFONTW lf = {};
+    GetObjectW(h, sizeof lf, &lf);
+    EXPECT_EQ(std::wstring(lf.lfFaceName), L"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af");
+    EXPECT_EQ(lf.lfHeight, -12);
+    DeleteObject(h);
+}
+
+TEST_F(ControlsTest, ADialogPaintsTheSystemsDialogColourBehindItsControls)
+{
+    tdialog& d = Application().CreateForm<tdialog>();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, 8, 8};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(d.Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    EXPECT_EQ(GetPixel(dc, 4, 4), GetSysColor(COLOR_BTNFACE));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }

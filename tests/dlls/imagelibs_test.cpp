@@ -12,8 +12,8 @@
 #include "foundation/bmpformat.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/imageloaders.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/bmpbuilder.h"
 
@@ -261,14 +261,28 @@ TEST(ImageLibraries, RegionEntryGivesTheOpaquePart)
     ASSERT_NO_THROW(BindPendraLibrary(BinaryPath("bin") + "\\"));
     const std::string image(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
     GlobalUnlock(block);
-    HRGN through = RegionFromBmpImage(image.data(), image.size());
+    HRGN through = RegionFromBmpImage(image.data(), image.size()).release();
     ASSERT_NE(through, nullptr);
     EXPECT_TRUE(EqualRgn(through, region));
     EXPECT_EQ(RegionFromBmpImage(image.data(), 60), nullptr);
+    {
+        // A 1 x 1 image with the 12-byte core header is 30 bytes: placed at the end of a page, a
+        // read of the longer header's fields would fault.
+        const unsigned char core[30] = {'B', 'M', 30, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0,
+                                        12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0, 0, 255, 0};
+        auto* pages = static_cast<unsigned char*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(pages, nullptr);
+        DWORD old_protection = 0;
+        ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old_protection));
+        unsigned char* at_end = pages + 4096 - sizeof core;
+        std::memcpy(at_end, core, sizeof core);
+        EXPECT_EQ(RegionFromBmpImage(at_end, sizeof core), nullptr);
+        VirtualFree(pages, 0, MEM_RELEASE);
+    }
     tbitmapex dib;
     TMemoryStream stream(image);
     dib.LoadFromStream(stream);
-    HRGN own = RegionFromDib(dib);
+    HRGN own = RegionFromDib(dib).release();
     EXPECT_TRUE(EqualRgn(own, region));
     DeleteObject(own);
     DeleteObject(through);
@@ -313,10 +327,10 @@ TEST(ImageLoaders, FilesThroughTheLibraries)
     EXPECT_EQ(bitmap.GetWidth(), 5);
 
     tbitmapex dib;
-    HGLOBAL block = LoadPngImage(dib, folder.File("only.png"));
+    HGLOBAL block = LoadPngImage(dib, folder.File("only.png")).release();
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(dib.GetPixel(3, 1), 0x3264C8u);  // red in the low byte
-    HRGN region = RegionFromBmpImage(GlobalLock(block), GlobalSize(block));
+    HRGN region = RegionFromBmpImage(GlobalLock(block), GlobalSize(block)).release();
     GlobalUnlock(block);
     EXPECT_TRUE(PtInRegion(region, 1, 0));
     EXPECT_FALSE(PtInRegion(region, 0, 0));

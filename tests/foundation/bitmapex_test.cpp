@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "classlib/bitmap.h"
-#include "foundation/programend.h"
-#include "foundation/stream.h"
+#include "core/programend.h"
+#include "core/stream.h"
 #include "foundation/tgmemorystream.h"
 #include "tests/foundation/bmpbuilder.h"
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
 #include "foundation/crc16.h"
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
-#include "foundation/exceptions.h"
-#include "foundation/programend.h"
+#include "core/exceptions.h"
+#include "core/programend.h"
 #include "foundation/tprofiler.h"
 #include "tests/foundation/datafiletest.h"
 
@@ -65,7 +69,7 @@ TEST(DataFileCodec, EachVariantLoads)
         {"settings.aix", "aix", "settings.aix", "", "settings.dft"},
         {"settings.txx", "txx", "settings.txx", "", ""},
         {"settings.thl", "thl", "settings.thl", "settings.tbl", "settings.dft"},
-        {"settings.det", "det", "settings.det", "settings.dft", ""},
+        {"settings.det", "det", "settings.det", "", "settings.dft"},  // no entry: not rewritten
         {"settings.dft", "dft", "settings.dft", "settings.ddt", ""},
     };
     for (const VariantCase& c : cases) {
@@ -154,6 +158,17 @@ TEST(DataFileCodec, DetIsRekeyedOnEveryLoad)
     dir.Place("settings.det");
     SetDataFileDate(dir.File("settings.det"), OldDate);
     std::string previous = dir.Read("settings.det");
+    // Without an entry it is read with the default key and left as it is.
+    {
+        tstringlistex lines;
+        EXPECT_EQ(LoadDataFile(lines, dir.File("settings.txt")), dir.File("settings.det"));
+        EXPECT_EQ(Items(lines), SettingsLines("det"));
+        EXPECT_EQ(dir.Read("settings.det"), previous);
+        EXPECT_FALSE(dir.Exists("selvin.thl"));
+        // Saved, it has a key of its own.
+        SaveDataFileKeepDate(lines, dir.File("settings.det"), OldDate);
+        previous = dir.Read("settings.det");
+    }
     std::string previous_registry;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -187,23 +202,105 @@ TEST(DataFileCodec, DetWithARegistryEntry)
     EXPECT_TRUE(registry.KeyExists("known.det" + Crc16Text(dir.Read("known.det"))));
 }
 
-TEST(DataFileCodec, DetTwinsGoOnlyAfterTheDetWasRead)
+// Same-named ".det" files of different folders share the registry's name part: a new key never
+// takes an entry that is already there.
+TEST(DataFileCodec, SameNamedDetFilesNeverTakeEachOthersEntries)
 {
     DataFolder dir;
-    dir.Place("settings.det");
-    for (const char* twin : {"settings.dat", "settings.ddt", "settings.dft"})
+    const int folders = 2;
+    for (int i = 0; i < folders; ++i) {
+        std::filesystem::create_directory(dir.File("ghost" + std::to_string(i)));
+        tprofiler store(dir.File("ghost" + std::to_string(i) + "/descript.det"), true);
+        store.WriteString("id", std::to_string(i));
+    }
+    // Entries of other "descript.det" files for three CRC-16 values in four: without the check
+    // three re-keys in four would take one of them.
+    std::set<std::string> others;
+    {
+        tprofiler registry("selvin.thl", true);
+        tstringlistex lines;
+        lines.Assign(registry.Lines());
+        for (int crc = 0; crc < 0x10000; ++crc) {
+            if (crc % 4 == 0)
+                continue;
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "descript.det%04X", crc);
+            if (!registry.KeyExists(entry)) {
+                lines.Add(std::string(entry) + ",12345\x01other");
+                others.insert(lines[lines.Count() - 1]);
+            }
+        }
+        SaveDataFile(lines, dir.File("selvin.thl"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < folders; ++i) {
+            tstringlistex lines;
+            LoadDataFile(lines, dir.File("ghost" + std::to_string(i) + "/descript.det"));
+            ASSERT_EQ(Items(lines), std::vector<std::string>{"id," + std::to_string(i)}) << round << " " << i;
+        }
+    }
+    tprofiler registry("selvin.thl", true);
+    const std::vector<std::string> now = Items(registry.Lines());
+    const std::set<std::string> kept(now.begin(), now.end());
+    for (const std::string& other : others)
+        ASSERT_EQ(kept.count(other), 1u) << other;
+    EXPECT_EQ(now.size(), others.size() + folders);
+}
+
+// Natively only: under wine every load takes long (the key's MD5 goes through the system's
+// crypto provider); the registry's logic is the same on both.
+#ifndef _WIN32
+// Many loads of same-named files, as a host loading every ghost's description over time does.
+TEST(DataFileCodec, ManyLoadsOfSameNamedDetFilesLoseNothing)
+{
+    DataFolder dir;
+    const int folders = 20;
+    for (int i = 0; i < folders; ++i) {
+        std::filesystem::create_directory(dir.File("ghost" + std::to_string(i)));
+        tprofiler store(dir.File("ghost" + std::to_string(i) + "/descript.det"), true);
+        store.WriteString("id", std::to_string(i));
+    }
+    const int rounds = 25;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < folders; ++i) {
+            tstringlistex lines;
+            LoadDataFile(lines, dir.File("ghost" + std::to_string(i) + "/descript.det"));
+            ASSERT_EQ(Items(lines), std::vector<std::string>{"id," + std::to_string(i)}) << round << " " << i;
+        }
+    }
+    tprofiler registry("selvin.thl", true);
+    EXPECT_EQ(registry.Lines().Count(), folders);
+}
+#endif
+
+TEST(DataFileCodec, DetTwinsGoOnlyAfterTheDetWasRead)
+{
+    using std::filesystem::perms;
+    DataFolder dir;
+    dir.Place("known.det");
+    dir.Place("selvin.thl");
+    for (const char* twin : {"known.dat", "known.ddt", "known.dft"})
         dir.Write(twin, "old");
     // A registry that cannot be written: the load fails and every twin stays.
-    std::filesystem::create_directory(dir.File("selvin.thl"));
+    std::filesystem::permissions(dir.File("selvin.thl"), perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
     tstringlistex lines;
-    EXPECT_THROW(LoadDataFile(lines, dir.File("settings.txt")), ProgramEnd);
-    for (const char* twin : {"settings.dat", "settings.ddt", "settings.dft"})
+    EXPECT_THROW(LoadDataFile(lines, dir.File("known.txt")), ProgramEnd);
+    EXPECT_TRUE(tprofiler::ReleaseFailed());  // the registry's change could not be saved either
+    for (const char* twin : {"known.dat", "known.ddt", "known.dft"})
         EXPECT_TRUE(dir.Exists(twin)) << twin;
-    std::filesystem::remove(dir.File("selvin.thl"));
+    std::filesystem::permissions(dir.File("selvin.thl"), perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(LoadDataFile(lines, dir.File("known.txt")), dir.File("known.det"));
+    EXPECT_EQ(Items(lines), SettingsLines("known"));
+    for (const char* twin : {"known.dat", "known.ddt", "known.dft"})
+        EXPECT_FALSE(dir.Exists(twin)) << twin;
+
+    // A ".det" without an entry is not rewritten, so its twins stay.
+    dir.Place("settings.det");
+    dir.Write("settings.dft", "old");
     EXPECT_EQ(LoadDataFile(lines, dir.File("settings.txt")), dir.File("settings.det"));
     EXPECT_EQ(Items(lines), SettingsLines("det"));
-    for (const char* twin : {"settings.dat", "settings.ddt", "settings.dft"})
-        EXPECT_FALSE(dir.Exists(twin)) << twin;
+    EXPECT_TRUE(dir.Exists("settings.dft"));
 }
 
 TEST(DataFileCodec, StrayRegistryDetDoesNotRecurse)

@@ -4,7 +4,7 @@
 
 #include "classlib/bitmap.h"
 #include "foundation/bitmapex.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "tests/foundation/bmpbuilder.h"
 
 using testing_support::BmpRecipe;
@@ -68,7 +68,7 @@ TEST(DrawHelpers, RegionFromDibMatchesEveryPixel)
         const int w = 37, h = 23;
         tbitmapex b;
         Ragged(b, bitcount, w, h);
-        HRGN region = RegionFromDib(b);
+        HRGN region = RegionFromDib(b).release();
         ASSERT_NE(region, nullptr) << bitcount;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -88,7 +88,7 @@ TEST(DrawHelpers, RegionEdgeCases)
     tbitmapex all;
     TMemoryStream stream(MakeBmp(s));
     all.LoadFromStream(stream);
-    HRGN region = RegionFromDib(all);
+    HRGN region = RegionFromDib(all).release();
     ASSERT_NE(region, nullptr);
     RECT box;
     EXPECT_EQ(GetRgnBox(region, &box), NULLREGION);
@@ -100,7 +100,7 @@ TEST(DrawHelpers, RegionEdgeCases)
     all.SetPixel(0, 1, 0x060505);
     all.SetPixel(1, 1, 0x060505);
     all.SetPixel(2, 1, 0x060505);
-    region = RegionFromDib(all);
+    region = RegionFromDib(all).release();
     HRGN expected = CreateRectRgn(0, 1, 3, 2);
     HRGN top = CreateRectRgn(1, 0, 3, 1);
     CombineRgn(expected, expected, top, RGN_OR);
@@ -118,7 +118,7 @@ TEST(DrawHelpers, RegionEdgeCases)
     tbitmapex b4;
     TMemoryStream s4(MakeBmp(four));
     b4.LoadFromStream(s4);
-    EXPECT_EQ(RegionFromDib(b4), nullptr);
+    EXPECT_FALSE(RegionFromDib(b4));
 }
 
 TEST(DrawHelpers, RegionFromBitmapAndMaskFromRegion)
@@ -127,7 +127,7 @@ TEST(DrawHelpers, RegionFromBitmapAndMaskFromRegion)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             bitmap.ScanLine(y)[x] = (x == 2 || y == 2) ? 0x00FF00 : 0x0000FF;
-    HRGN region = RegionFromBitmap(bitmap, 0);
+    HRGN region = RegionFromBitmap(bitmap, 0).release();
     ASSERT_NE(region, nullptr);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
@@ -193,7 +193,7 @@ TEST(DrawHelpers, FontsAndText)
         font.name = "Tahoma";
         font.height = -14;
         font.bold = true;
-        HFONT handle = FontForCharset(font, c.word);
+        HFONT handle = FontForCharset(font, c.word).release();
         ASSERT_NE(handle, nullptr) << c.word;
         LOGFONTA lf;
         GetObjectA(handle, sizeof lf, &lf);
@@ -279,5 +279,5 @@ TEST(DrawHelpers, OutlineOfTooManyRunsGivesNoRegion)
     tbitmapex b;
     TMemoryStream stream(MakeBmp(s));
     b.LoadFromStream(stream);
-    EXPECT_EQ(RegionFromDib(b), nullptr);
+    EXPECT_FALSE(RegionFromDib(b));
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "foundation/exceptions.h"
-#include "foundation/messagebox.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/messagebox.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 
 namespace {
@@ -51,6 +51,25 @@ TEST(FileHelpers, ExistenceAndFolders)
     EXPECT_EQ(names, (std::vector<std::string>{dir.File("a\\one"), dir.File("a\\two")}));
     ListFilesInFolder(dir.File("missing"), list);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Folder names ending in a double-byte character whose trail byte looks like a lead byte (日 is
+// 93 FA, 月 8C 8E, 美 94 FC): the "\" after it is a separator of its own.
+TEST(FileHelpers, FoldersEndingInADoubleByteCharacter)
+{
+    TestFolder dir;
+    for (const std::string name : {"\x93\xFA", "\x8C\x8E", "q\x94\xFC", "\x83\x5C"}) {  // 日 月 q美 ソ
+        const std::string nested = dir.File("p" + name + "\\x\\" + name + "\\");
+        ForceFolders(nested);
+        EXPECT_TRUE(FolderExists(nested)) << name;
+        EXPECT_TRUE(FolderExists(dir.File("p" + name))) << name;
+
+        WriteTextFile(nested + "a.txt", "1", "an");
+        tstringlistex list;
+        ListFilesInFolder(nested, list);
+        ASSERT_EQ(list.Count(), 1) << name;
+        EXPECT_EQ(list.Get(0), nested + "a.txt") << name;
+    }
 }
 
 TEST(FileHelpers, FileDates)

@@ -57,6 +57,7 @@ TEST_F(GuardedCallTest, FaultsBecomeFailureAndTheCallerGoesOn)
         {"integer divide by zero", [&] { divide(7, 0); }, EXCEPTION_INT_DIVIDE_BY_ZERO},
         {"illegal instruction", [&] { illegal(); }, EXCEPTION_ILLEGAL_INSTRUCTION},
         {"fault deep in the module", [&] { deep(200); }, EXCEPTION_ACCESS_VIOLATION},
+        {"an exception nobody handles (a foreign C++ one)", [] { RaiseException(0xE06D7363, 0, 0, nullptr); }, 0xE06D7363},
     };
     for (const Case& c : cases) {
         int before = 41;
@@ -155,6 +156,18 @@ TEST_F(GuardedCallTest, EachThreadHasItsOwnGuard)
     worker.join();
     EXPECT_EQ(failures, 100);
     EXPECT_EQ(sum, 100);
+}
+
+TEST_F(GuardedCallTest, HandlersBelowTheGuardSeeTheFaultFirst)
+{
+    // IsBadReadPtr handles its own fault; inside a guard it returns just as outside one.
+    const BOOL outside = IsBadReadPtr(reinterpret_cast<const void*>(16), 4);
+    BOOL inside = -1;
+    EXPECT_TRUE(GuardedCall([&] { inside = IsBadReadPtr(reinterpret_cast<const void*>(16), 4); }));
+    EXPECT_EQ(inside, outside);
+    EXPECT_NE(inside, FALSE);
+    // A fault nobody below handles is still the guard's.
+    EXPECT_FALSE(GuardedCall([&] { read(0); }));
 }
 
 TEST(GuardedCallProcess, AnUnguardedFaultStillEndsTheProgram)

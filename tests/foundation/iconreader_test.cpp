@@ -49,7 +49,7 @@ TEST(IconReader, BuildsTheSystemSizeFromTheChosenImage)
         {"big.ico", 16, 16, 16, RGB(0, 0, 255)},
     };
     for (const Case& c : cases) {
-        HICON icon = LoadIconFromFile(folder.File(c.file), c.w, c.h, c.colours);
+        HICON icon = LoadIconFromFile(folder.File(c.file), c.w, c.h, c.colours).release();
         ASSERT_NE(icon, nullptr) << c.file << " " << c.w;
         SIZE size;
         COLORREF centre;

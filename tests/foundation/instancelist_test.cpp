@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/childprocess.h"
 

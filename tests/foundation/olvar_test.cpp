@@ -79,7 +79,7 @@ TEST(Olvar, EntriesByPlainName)
     int length = -1;
     HGLOBAL block = getmd5("abc", &length);
     EXPECT_EQ(length, 32);
-    EXPECT_EQ(GlobalBlockToString(block, length), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(GlobalBlockToString(tglobalblock(block), length), "900150983cd24fb0d6963f7d28e17f72");
     using RandomFn = double (*)();
     auto random = reinterpret_cast<RandomFn>(reinterpret_cast<void*>(GetProcAddress(lib, "random")));
     for (int i = 0; i < 1000; ++i) {
@@ -116,7 +116,7 @@ TEST(Olvar, BlockEntryByPlainName)
         if (block) {
             EXPECT_EQ(GlobalSize(block), 32u);
         }
-        EXPECT_EQ(GlobalBlockToString(block, length), c.md5) << c.size;
+        EXPECT_EQ(GlobalBlockToString(tglobalblock(block), length), c.md5) << c.size;
     }
     // The seed makes the sequence.
     using RandomizeFn = void (*)(int32_t);
@@ -134,13 +134,12 @@ TEST(Olvar, BlockEntryByPlainName)
 TEST(GlobalBlock, RoundTripAndLimits)
 {
     EXPECT_EQ(StringToGlobalBlock(""), nullptr);
-    HGLOBAL b = StringToGlobalBlock(std::string("a\0b", 3));
+    tglobalblock b = StringToGlobalBlock(std::string("a\0b", 3));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(GlobalSize(b), 3u);
-    EXPECT_EQ(GlobalBlockToString(b, 3), std::string("a\0b", 3));
+    EXPECT_EQ(GlobalSize(b.get()), 3u);
+    EXPECT_EQ(GlobalBlockToString(std::move(b), 3), std::string("a\0b", 3));
     EXPECT_EQ(GlobalBlockToString(nullptr, 5), "");
-    HGLOBAL c = StringToGlobalBlock("xy");
-    EXPECT_EQ(GlobalBlockToString(c, 1 << 20), "xy");  // never past the block
+    EXPECT_EQ(GlobalBlockToString(StringToGlobalBlock("xy"), 1 << 20), "xy");  // never past the block
 }
 
 }  // namespace

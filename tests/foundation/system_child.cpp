@@ -6,8 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/datafilecodec.h"
 #include "foundation/guardedcall.h"
+#include "foundation/instancelist.h"
+#include "core/programend.h"
 #include "foundation/systemhelpers.h"
+#include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
 
 namespace {
@@ -51,7 +55,7 @@ int ClaimCommand(const std::string& name, const std::string& release_event)
     if (go)
         WaitForSingleObject(go, 10000);  // start together with the other copies
     bool already = false;
-    HANDLE mutex = ClaimSingleCopyMutex(name, already);
+    HANDLE mutex = ClaimSingleCopyMutex(name, already).release();
     Say(mutex ? "won" : (already ? "lost" : "error"));
     HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, release_event.c_str());
     if (release)
@@ -143,6 +147,83 @@ int FmoManyCommand(const std::string& name, const std::string& prefix, int count
     return 0;
 }
 
+// Waits for the event "<name>.go", so that several copies start together.
+void WaitToGo(const std::string& name)
+{
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (name + ".go").c_str());
+    if (go) {
+        WaitForSingleObject(go, 10000);
+        CloseHandle(go);
+    }
+}
+
+// Loads the ".det" file of `base` (with the key registry of the current folder) `count` times;
+// every load must give the line "id,<expected>".
+int DetLoadCommand(const std::string& base, const std::string& expected, int count, const std::string& start)
+{
+    WaitToGo(start);
+    int wrong = 0, ended = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            tstringlistex lines;
+            LoadDataFile(lines, base);
+            if (lines.Count() != 1 || lines[0] != "id," + expected)
+                ++wrong;
+        } catch (const ProgramEnd&) {
+            ++ended;
+        }
+    }
+    Say("wrong " + std::to_string(wrong) + " ended " + std::to_string(ended));
+    return 0;
+}
+
+// Saves one settings file `count` times, each save one line of its own.
+int SaveManyCommand(const std::string& path, const std::string& tag, int count, const std::string& start)
+{
+    WaitToGo(start);
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            tprofiler store(path);
+            store.WriteString(tag + std::to_string(i % 25), std::to_string(i));
+            store.Flush();
+        } catch (const ProgramEnd&) {
+            ++ended;
+        }
+    }
+    Say("ended " + std::to_string(ended));
+    return 0;
+}
+
+// A library whose start-up routine faults, loaded inside a guard; then a new thread must start.
+int GuardedLoadCommand()
+{
+    HMODULE module = reinterpret_cast<HMODULE>(1);
+    const bool completed = GuardedCall([&] { module = LoadLibraryA("faultinit.dll"); });
+    Say(std::string("guarded load ") + (completed ? "completed" : "faulted") + (module ? " module" : " no module"));
+    HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 7; }, nullptr, 0, nullptr);
+    const bool ran = thread && WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0;
+    Say(ran ? "new thread ran" : "new thread hung");
+    return 0;
+}
+
+// Registers a window of its own in the running-instance list `count` times, says "done" and
+// stays (so that its window stays alive) until the event `release` is set.
+int RegisterCommand(int count, const std::string& release)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    Say("window " + std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(window))));
+    WaitToGo(release);
+    for (int i = 0; i < count; ++i)
+        RegisterInstanceWindow(window);
+    Say("done");
+    HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, release.c_str());
+    if (done)
+        WaitForSingleObject(done, 30000);
+    DestroyWindow(window);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,5 +246,13 @@ int main(int argc, char** argv)
         return FmoGetCommand(arg(2), arg(3));
     if (command == "fmo-many")
         return FmoManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()));
+    if (command == "det-load")
+        return DetLoadCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
+    if (command == "save-many")
+        return SaveManyCommand(arg(2), arg(3), std::atoi(arg(4).c_str()), arg(5));
+    if (command == "guarded-load")
+        return GuardedLoadCommand();
+    if (command == "register")
+        return RegisterCommand(std::atoi(arg(2).c_str()), arg(3));
     return 2;
 }

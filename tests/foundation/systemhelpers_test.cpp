@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/globalblock.h"
 #include "tests/common/testfolder.h"
@@ -48,7 +48,7 @@ TEST(SystemHelpers, MutexNamesHoldNoBackslash)
     for (const Case& c : cases) {
         EXPECT_EQ(MutexObjectName(c.name), c.object);
         EXPECT_FALSE(NamedMutexExists(c.name));
-        HANDLE h = CreateNamedMutex(c.name);
+        HANDLE h = CreateNamedMutex(c.name).release();
         ASSERT_NE(h, nullptr) << c.object;
         EXPECT_TRUE(NamedMutexExists(c.name));
         HANDLE direct = OpenMutexA(SYNCHRONIZE, FALSE, c.object.c_str());
@@ -57,7 +57,7 @@ TEST(SystemHelpers, MutexNamesHoldNoBackslash)
         CloseHandle(h);
         EXPECT_FALSE(NamedMutexExists(c.name));
     }
-    HANDLE exe = CreateExeMutex();
+    HANDLE exe = CreateExeMutex().release();
     EXPECT_TRUE(NamedMutexExists(LowerExeName()));
     CloseHandle(exe);
 }
@@ -66,14 +66,14 @@ TEST(SystemHelpers, SingleCopyClaimIsOneStep)
 {
     const std::string name = UniqueName("Single") + "\\path";
     bool already = true;
-    HANDLE first = ClaimSingleCopyMutex(name, already);
+    HANDLE first = ClaimSingleCopyMutex(name, already).release();
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(already);
-    HANDLE second = ClaimSingleCopyMutex(name, already);
+    HANDLE second = ClaimSingleCopyMutex(name, already).release();
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(already);
     CloseHandle(first);
-    HANDLE again = ClaimSingleCopyMutex(name, already);
+    HANDLE again = ClaimSingleCopyMutex(name, already).release();
     EXPECT_NE(again, nullptr);
     CloseHandle(again);
 }
@@ -147,7 +147,7 @@ TEST(SystemHelpers, RegionFileRoundTripAndDamagedFiles)
     HRGN b = CreateRectRgn(20, 5, 40, 30);
     CombineRgn(a, a, b, RGN_OR);
     SaveRegionToFile(a, dir.File("surface0.pngr.dat"));
-    HRGN loaded = LoadRegionFromFile(dir.File("surface0.pngr.dat"));
+    HRGN loaded = LoadRegionFromFile(dir.File("surface0.pngr.dat")).release();
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(EqualRgn(a, loaded));
     DeleteObject(loaded);
@@ -239,11 +239,11 @@ TEST(SystemHelpers, ProgramsStartThroughTheSeam)
 TEST(GlobalBlocks, LengthGoesWithTheBlock)
 {
     long length = 99;
-    HGLOBAL block = StringToGlobalBlock("hello", length);
+    tglobalblock block = StringToGlobalBlock("hello", length);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(length, 5);
-    EXPECT_EQ(GlobalSize(block), 5u);
-    EXPECT_EQ(GlobalBlockToString(block, length), "hello");
+    EXPECT_EQ(GlobalSize(block.get()), 5u);
+    EXPECT_EQ(GlobalBlockToString(std::move(block), length), "hello");
 
     length = 99;
     EXPECT_EQ(StringToGlobalBlock("", length), nullptr);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/crc16.h"
-#include "foundation/stream.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 
 namespace {

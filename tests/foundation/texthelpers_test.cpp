@@ -148,6 +148,36 @@ TEST(TextHelpers, ListsAndFields)
     EXPECT_EQ(TwoDigits(12), "12");
 }
 
+// A value ending in a double-byte character whose trail byte is "]" (0x5D) comes back whole
+// through every field reader; a real "]" after it is still dropped.
+TEST(TextHelpers, FieldsEndingInATrailByteBracketStayWhole)
+{
+    const std::string zo = "\x83\x5D";       // ゾ
+    const std::string e = "\x8D\x5D";        // 江
+    const std::string so_zo = "\x83\x5C" + zo;  // ソゾ
+    tstringlistex list;
+    struct Case {
+        std::string text;
+        Lines fields;
+    } cases[] = {
+        {zo, {zo}},
+        {so_zo, {so_zo}},
+        {"a," + e, {"a", e}},
+        {"[" + zo + "]", {zo}},
+        {"[a," + zo, {"a", zo}},
+        {"a]", {"a"}},
+        {zo + "]]", {zo + "]"}},
+    };
+    for (const Case& c : cases) {
+        SplitByChar(c.text, ',', list);
+        EXPECT_EQ(Items(list), c.fields) << c.text;
+    }
+    EXPECT_EQ(NthCommaField("a," + zo, 1), zo);
+    EXPECT_EQ(NthCommaField("a," + e + ",b", 1), e);
+    EXPECT_EQ(NthControlAField("name\x01" + so_zo, 1), so_zo);
+    EXPECT_EQ(NthControlAField("x\x01" + e, 1), e);
+}
+
 TEST(TextHelpers, HexAndBase64)
 {
     EXPECT_EQ(HexByteValue("0x1f"), 31);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 
 namespace {
 

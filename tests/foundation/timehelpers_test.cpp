@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 namespace {
 
@@ -11,6 +11,7 @@ public:
     LocalTime now;
     LocalTime Now() const override { return now; }
     uint32_t TickCount() const override { return 1234; }
+    uint32_t MultimediaMs() const override { return 1234; }
 };
 
 TEST(TimeHelpers, StampAndCurrentParts)

@@ -73,6 +73,35 @@ TEST(TimerEx, OneShotTicksOnceThenReportsStopped)
     EXPECT_TRUE(WaitFor([&] { return ticks.load() == 2; }, 1000));
 }
 
+TEST(TimerEx, OneShotRestartsFromItsOwnHandlerAndRightAfterIt)
+{
+    ttimerex t;
+    std::atomic<int> ticks{0};
+    std::atomic<int> refused{0};
+    t.EventType = ONESHOT;
+    t.SetDelay(1);
+    // From inside the handler: it is no longer running, so the restart is taken.
+    t.OnTimer = [&](ttimerex& sender) {
+        if (++ticks < 3 && !sender.Start())
+            ++refused;
+    };
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(WaitFor([&] { return ticks.load() == 3; }, 2000));
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !t.Running(); }, 1000));
+
+    // Right after the handler has told another thread: the restart is never refused.
+    std::atomic<int> signalled{0};
+    t.OnTimer = [&](ttimerex&) { ++signalled; };
+    for (int round = 1; round <= 50; ++round) {
+        ASSERT_TRUE(WaitFor([&] { return signalled.load() == round - 1; }, 1000));
+        if (!t.Start())
+            ++refused;
+        ASSERT_TRUE(WaitFor([&] { return signalled.load() == round; }, 1000)) << round;
+    }
+    EXPECT_EQ(refused.load(), 0);
+}
+
 TEST(TimerEx, PeriodicTicksUntilStopped)
 {
     ttimerex t;

@@ -4,8 +4,17 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/datafileio.h"
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "tests/foundation/datafiletest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+
+#include "foundation/filehelpers.h"
+#include "core/messagebox.h"
+#endif
 
 namespace {
 
@@ -321,6 +330,76 @@ TEST(Profiler, ReadOnlyTargetKeepsTheOldFile)
         std::filesystem::permissions(dir.File(name), perms::owner_write, std::filesystem::perm_options::add);
         EXPECT_EQ(tprofiler(dir.File(name), true).ReadString("a", ""), "1");
     }
+}
+
+#ifdef _WIN32
+// Virus scanners, backup and sync tools open files without letting them be replaced.
+TEST(Profiler, SavesWhileAnotherProgramHoldsTheFileAndKeepsItsAttributes)
+{
+    DataFolder dir;
+    dir.Write("held.txt", "a,1\r\n");
+    const std::string path = dir.File("held.txt");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    {
+        tprofiler p(path);
+        p.WriteString("a", "2");
+        EXPECT_NO_THROW(p.Flush());
+    }
+    EXPECT_EQ(dir.Read("held.txt"), "a,2\r\n");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+    // Held all along: written in place. Held for a moment: replaced once it is let go.
+    for (const DWORD hold_ms : {DWORD(INFINITE), DWORD(100)}) {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread releaser;
+        if (hold_ms != INFINITE)
+            releaser = std::thread([&] {
+                Sleep(hold_ms);
+                CloseHandle(held);
+            });
+        tprofiler p(path);
+        p.WriteString("b", std::to_string(hold_ms));
+        EXPECT_NO_THROW(p.Flush()) << hold_ms;
+        if (releaser.joinable())
+            releaser.join();
+        else
+            CloseHandle(held);
+        EXPECT_EQ(dir.Read("held.txt"), "b," + std::to_string(hold_ms) + "\r\na,2\r\n") << hold_ms;
+        EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << hold_ms;
+        tprofiler clean(path);
+        clean.DeleteKey("b");
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
+
+TEST(Profiler, AStoreReleasedWithAFailedSaveIsReported)
+{
+#ifdef _WIN32
+    TakeExitNotices();  // what earlier cases left
+#endif
+    DataFolder dir;
+    dir.Write("lost.txt", "a,1\r\n");
+    {
+        tprofiler p(dir.File("lost.txt"));
+        p.WriteString("a", "2");
+        // The file's place is taken by a folder when the store is released.
+        std::filesystem::rename(dir.File("lost.txt"), dir.File("keep.txt"));
+        std::filesystem::create_directory(dir.File("lost.txt"));
+    }
+    EXPECT_TRUE(tprofiler::ReleaseFailed());
+#ifdef _WIN32
+    // A line in the debug log, and a notice the windowed programs show as they exit.
+    const std::vector<std::string> notices = TakeExitNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(dir.File("lost.txt")), std::string::npos) << notices[0];
+    tstringlistex log;
+    log.LoadFromFile(LogFolder() + "debug.txt");
+    ASSERT_GT(log.Count(), 0);
+    EXPECT_NE(log[log.Count() - 1].find(notices[0]), std::string::npos) << log[log.Count() - 1];
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/exceptions.h"
-#include "foundation/stream.h"
+#include "core/exceptions.h"
+#include "core/stream.h"
 #include "tests/common/testfolder.h"
 
 namespace {
@@ -146,10 +146,13 @@ TEST(StringList, FilesAndStreams)
         EXPECT_EQ(Items(list), c.lines);
     }
 
-    tstringlistex missing;
-    missing.Add("x");
-    missing.LoadFromFile(dir.File("nothing.txt"));
-    EXPECT_EQ(missing.Count(), 0);
+    // A file that is not there, including names no file can have, gives an empty list.
+    for (const char* name : {"nothing.txt", "a?b.txt", "a*b.txt", "a<b>.txt", "no/such/dir/x.txt"}) {
+        tstringlistex missing;
+        missing.Add("x");
+        EXPECT_NO_THROW(missing.LoadFromFile(dir.File(name))) << name;
+        EXPECT_EQ(missing.Count(), 0) << name;
+    }
 
     tstringlistex list;
     list.Add("\x83\x5c");

@@ -3,16 +3,27 @@
 #include "classlib/application.h"
 #include "classlib/menu.h"
 #include "classlib/timer.h"
-#include "foundation/messagebox.h"
-#include "foundation/programend.h"
+#include "core/clock.h"
+#include "core/messagebox.h"
+#include "core/programend.h"
+#include "foundation/soundthread.h"
 #include "foundation/timerex.h"
+#include "host/languagefile.h"
+#include "host/modules/tai.h"
+#include "host/modules/tpiro.h"
+#include "host/modules/ttranslator.h"
 #include "host/windows/stateform.h"
 #include "tests/common/testfolder.h"
+#include "tests/modules/testmodules.h"
 
 #include <gtest/gtest.h>
 
+#include <mmsystem.h>
+
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +195,134 @@ TEST_F(MainformTest, StatusLinesGoToTheOverlayAndFollowTheSetting)
     m.statevisible = true;
     m.AddStatusLine("Materialize.");
     EXPECT_TRUE(state.Visible());
+}
+
+TEST_F(MainformTest, WindowFontAndClock)
+{
+    Folder("ghost\\tovani");
+    Tmainform& m = Make();
+    LOGFONTA font = {};
+    ASSERT_NE(GetObjectA(m.ControlFont(), sizeof(font), &font), 0);
+    EXPECT_STREQ(font.lfFaceName, DefaultWindowFontName);
+    EXPECT_EQ(font.lfHeight, -12);
+
+    // The interpreter's clock is the multimedia clock behind the clock seam.
+    struct tsplitclock : tclock {
+        LocalTime Now() const override { return LocalTime(); }
+        uint32_t TickCount() const override { return 5; }
+        uint32_t MultimediaMs() const override { return 777777; }
+    } clock;
+    SetClock(&clock);
+    const uint32_t ms = m.player().Stage().loop.ClockMs();
+    SetClock(nullptr);
+    EXPECT_EQ(ms, 777777u);
+}
+
+TEST_F(MainformTest, GhostFolders)
+{
+    Folder("ghost\\tovani");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.shellname = "blue";
+    EXPECT_EQ(m.GhostDir(), program + "ghost\\tovani\\");
+    EXPECT_EQ(m.GhostSubDir(), program + "ghost\\tovani\\ghost\\");
+    EXPECT_EQ(m.MasterDir(), program + "ghost\\tovani\\ghost\\master\\");
+    EXPECT_EQ(m.CurrentShellDir(), program + "ghost\\tovani\\shell\\blue\\");
+}
+
+// The module stages load the SHIORI, PIRO and translator modules; every rebuild unloads the old
+// module before the new one loads (a library loaded twice at once would see no second attach).
+TEST_F(MainformTest, ModuleStagesLoadAndRebuildInOrder)
+{
+    Folder("ghost\\tovani\\ghost\\master");
+    Folder("ghost\\tovani\\shell\\master");
+    const std::string master = tmp.File("ghost\\tovani\\ghost\\master");
+    using testing_support::TestModule;
+    TestModule shiori("testshiori", master, "shiori.dll");
+    TestModule piro("testpiro", master, "piro.dll");
+    TestModule makoto("testmakoto", master, "makoto.dll");
+    makoto.SetTable("!prefix T:\n");
+    Tmainform& m = Make();
+    Tstateform& state = Application().CreateForm<Tstateform>();
+    m.AttachStateForm(&state);
+    m.mastername = "master";
+    m.shellname = "master";
+    m.StartUp();
+    ASSERT_TRUE(m.shiorihost && m.pirohost && m.translator);
+    EXPECT_TRUE(m.shiorihost->Loaded());
+    EXPECT_TRUE(m.pirohost->Loaded());
+    EXPECT_TRUE(m.translator->Active());
+    EXPECT_EQ(m.translator->Translate("a"), "T:a");
+    const std::string lines = state.Lines().GetText();
+    EXPECT_NE(lines.find("loading SHIORI subsystem - "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("loading PIRO subsystem - "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("loading MAKOTO subsystem - "), std::string::npos) << lines;
+
+    for (const TestModule* module : {&shiori, &piro, &makoto})
+        module->ClearLogs();
+    m.LoadShiori();
+    m.LoadPiro();
+    m.reloadtranslatorbuttonClick();
+    for (const TestModule* module : {&shiori, &piro, &makoto}) {
+        std::vector<std::string> calls;
+        for (const std::string& call : module->Calls())
+            if (call == "unload" || call == "detach" || call == "attach" || call.rfind("load ", 0) == 0)
+                calls.push_back(call.substr(0, 4));
+        EXPECT_EQ(calls, (std::vector<std::string>{"unlo", "deta", "atta", "load"})) << module->Path();
+    }
+}
+
+// "\\_v" plays a file of the master folder on the sound thread; "\\_V" waits until the thread's
+// notices end it.
+TEST_F(MainformTest, ScriptSoundPlaysAndTheScriptWaitsForIt)
+{
+    struct tfakeplayer : tsoundplayer {
+        std::mutex lock;
+        std::vector<std::string> opened;
+        DWORD Open(const std::string& path, HWND, UINT& device) override
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            opened.push_back(path);
+            device = 1;
+            return 0;
+        }
+        DWORD Play(UINT, HWND) override { return 0; }
+        DWORD Close(UINT) override { return 0; }
+        void Beep() override {}
+        bool PlaySync(const std::string&) override { return true; }
+        bool PlayAsync(const std::string&) override { return true; }
+    } player;
+    SetSoundPlayer(&player);
+    SetSoundTrace([](const std::string&) {});
+    Folder("ghost\\tovani\\ghost\\master");
+    tmp.Write("ghost\\tovani\\ghost\\master\\a.wav", "RIFF");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.PlayScript("\\_v[missing.wav]\\_v[a.wav]\\_V" "b\\e");
+    auto pump = [&](DWORD ms, auto until) {
+        const DWORD start = GetTickCount();
+        while (!until() && GetTickCount() - start < ms) {
+            Sleep(1);
+            Application().ProcessMessages();
+        }
+    };
+    pump(2000, [&] { return m.soundplaying && m.player().soundwait; });
+    pump(300, [] { return false; });
+    EXPECT_TRUE(m.soundplaying);
+    EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);  // "\\_V" holds the script
+    {
+        std::lock_guard<std::mutex> hold(player.lock);
+        EXPECT_EQ(player.opened, (std::vector<std::string>{m.MasterDir() + "a.wav"}));
+    }
+    // The open's notice and the play's end.
+    PostMessageA(m.Handle(), MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1);
+    PostMessageA(m.Handle(), MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1);
+    pump(5000, [&] { return m.player().playerstate == tscriptplayer::idle; });
+    EXPECT_EQ(m.player().playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(m.soundplaying);
+    EXPECT_EQ(m.soundthread, nullptr);
+    SetSoundPlayer(nullptr);
+    SetSoundTrace(nullptr);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ public:
     int posted = 0;
     int pumps = 0;
     std::string communicate_surface;
+    bool close_timer = false;
+    uint32_t close_interval = 0;
+    bool restoreface_timer = false;
+    uint32_t close_message_interval = 16000;
 
     void Log(const std::string& e) { effects.push_back(e); }
 
@@ -102,6 +106,7 @@ public:
     void EndOfScript() override { Log("end"); }
     bool SoundPlaying() override { return sound_playing; }
     void PlayScriptSound(const std::string& f) override { Log("sound:" + f); }
+    void PlaySoundFiles(const std::string& f) override { Log("soundfiles:" + f); }
     void OpenLink(const std::string& url) override { Log("open:" + url); }
     void OpenFile(const std::string& t) override { Log("file:" + t); }
     void QueryEndSession() override { Log("quit"); }
@@ -117,9 +122,13 @@ public:
     // The hooks nothing records.
     bool Quitting() override { return false; }
     void PostAnimationMessage() override {}
-    void SetCloseTimer(bool, uint32_t) override {}
-    void SetRestoreFaceTimer(bool) override {}
-    uint32_t CloseMessageInterval() override { return 16000; }
+    void SetCloseTimer(bool enabled, uint32_t interval) override
+    {
+        close_timer = enabled;
+        close_interval = interval;
+    }
+    void SetRestoreFaceTimer(bool enabled) override { restoreface_timer = enabled; }
+    uint32_t CloseMessageInterval() override { return close_message_interval; }
     bool AutoClose() override { return true; }
     bool ActivateOnTalk() override { return false; }
     bool TalkLogEnabled() override { return false; }
@@ -139,7 +148,6 @@ public:
     void WalkUp(int) override {}
     void StepAway(int) override {}
     std::string ExpandVariables(const std::string& s) override { return s; }
-    void PlaySoundFiles(const std::string&) override {}
     void TestButton() override {}
     void TeachBox() override {}
     void CommunicateBox() override {}
@@ -153,9 +161,9 @@ public:
 // Plays a script and steps it, 50 ms of fake time per step, until the step timer stops or the
 // step limit is reached. Returns the number of steps.
 inline int RunScript(tscriptplayer& player, trecordingstage& stage, const std::string& script,
-                     tscriptorigin origin = tscriptorigin::ghost, int max_steps = 10000)
+                     tscriptorigin origin = tscriptorigin::ghost, int max_steps = 10000, bool notranslate = false)
 {
-    player.PlayScript(script, origin);
+    player.PlayScript(script, origin, notranslate);
     int steps = 0;
     while (stage.timer_running && steps < max_steps) {
         player.StepTimerTick();

@@ -57,9 +57,51 @@ TEST(ScriptInterpreter, ScriptsAndTheirEffects)
         // Names of sounds and pictures stay inside the ghost's folder.
         {"\\_v[..\\..\\x.wav]\\_v[C:\\x.wav]\\_v[sub\\b.wav]", {"clear", "hideballoon1", "sound:sub\\b.wav", "end"}},
         {"\\_b[..\\p.png,0,0]a", {"clear", "hideballoon1", "0:a", "end"}},
+        // Every sound list is checked the way the sound player splits it: at "+" (and ",").
+        {"\\8[a.wav+\\windows\\media\\x.wav]\\8[..\\x.wav]\\8[a.wav,b.wav]\\8[a.wav+s\\b.wav]\\8[beep]\\8[]",
+         {"clear", "hideballoon1", "soundfiles:a.wav,b.wav", "soundfiles:a.wav+s\\b.wav", "soundfiles:beep", "end"}},
+        {"\\8[a.wav,..\\b.wav]\\8[+a.wav]", {"clear", "hideballoon1", "end"}},
+        // Animations 0 to 127 only.
+        {"\\i[0]\\i[127]\\i[128]\\i[-1]", {"clear", "hideballoon1", "anim0:0", "anim0:127", "end"}},
+        // The short "\_u" form inside a caption ends at its own "]": the text after the choice shows.
+        {"\\q0[id][\\_u[3042]]xyz\\e",
+         {"clear", "hideballoon1", "choice0:0:id:\\_u[3042]", "0:x", "0:y", "0:z", "end"}},
+        // "\u" or "\1" anywhere in the first 8 bytes hides the first balloon.
+        {"\\s[0]\\uhi", {"clear", "hideballoon0", "surface0:0", "event:OnSurfaceChange", "1:h", "1:i", "end"}},
+        {"\\s[0]a\\1hi", {"clear", "hideballoon0", "surface0:0", "event:OnSurfaceChange", "0:a", "1:h", "1:i", "end"}},
+        {"\\s[0]ab\\1h", {"clear", "hideballoon1", "surface0:0", "event:OnSurfaceChange", "0:a", "0:b", "1:h", "end"}},
+        // "、" and "。" are shown and then wait; control bytes show nothing.
+        {"\x81\x41\x81\x42\t\r\n", {"clear", "hideballoon1", "0:\x81\x41", "0:\x81\x42", "end"}},
+        {"\\_m[5c]\\_m[0a]\\k", {"clear", "hideballoon1", "0:\\", "0:\n", "0:\\k", "end"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Effects(c.script), c.effects) << c.script;
+}
+
+// The origin and folder rules come from the tag table, whatever the handler does.
+TEST(ScriptInterpreter, TagTableRules)
+{
+    struct Case { const char* token; tremoterule remote; tfolderrule folder; };
+    const Case cases[] = {
+        {"\\-", tremoterule::refused, tfolderrule::none},      {"\\j", tremoterule::linksrefused, tfolderrule::none},
+        {"\\_v", tremoterule::allowed, tfolderrule::whole},    {"\\_b", tremoterule::allowed, tfolderrule::firstfield},
+        {"\\8", tremoterule::allowed, tfolderrule::soundlist}, {"\\q", tremoterule::allowed, tfolderrule::none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindScriptTag(c.token).remote, c.remote) << c.token;
+        EXPECT_EQ(FindScriptTag(c.token).folder, c.folder) << c.token;
+    }
+    EXPECT_EQ(FindScriptTag("\\k").name, nullptr);  // no tag: drawn as text
+    EXPECT_EQ(FindScriptTag("ab").name, nullptr);
+    EXPECT_STREQ(FindScriptTag("\x81\x42").name, "\x81\x42");
+    EXPECT_STREQ(FindScriptTag("\\c").name, "\\c");
+    EXPECT_EQ(FindScriptTag("\t").handler, FindScriptTag("\r").handler);  // the control bytes' row
+    EXPECT_TRUE(RemoteMayUse("greet", tremoterule::linksrefused));
+    EXPECT_FALSE(RemoteMayUse("file://x", tremoterule::linksrefused));
+    EXPECT_TRUE(NamesInsideFolder("a.wav+b\\c.wav", tfolderrule::soundlist));
+    EXPECT_FALSE(NamesInsideFolder("a.wav+C:\\x.wav", tfolderrule::soundlist));
+    EXPECT_FALSE(NamesInsideFolder("a.wav,\\x.wav", tfolderrule::soundlist));
+    EXPECT_TRUE(NamesInsideFolder("p.png,..,3", tfolderrule::firstfield));
 }
 
 TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
@@ -170,6 +212,79 @@ TEST(ScriptInterpreter, InsertedAnswerPlaysNext)
     tscriptplayer player(stage);
     RunScript(player, stage, "a\\_c[hello]b");
     EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "0:a", "communicate:hello", "0:y", "0:z", "0:b", "end"}));
+    EXPECT_EQ(stage.communicate_surface, "0,10");  // both characters' surfaces
+}
+
+// A click during a click wait inside synchronized speech goes on after the "\x".
+TEST(ScriptInterpreter, ClickPassesTheClickWaitOfSynchronizedSpeech)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\_sa\\xb\\_s\\e");
+    EXPECT_EQ(player.playerstate, tscriptplayer::clickwait);
+    for (int click = 0; click < 3 && player.playerstate == tscriptplayer::clickwait; ++click) {
+        player.StartPlaying();
+        for (int i = 0; i < 20 && stage.timer_running; ++i) {
+            player.StepTimerTick();
+            player.StepMessage();
+        }
+    }
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+    const V tail(stage.effects.end() - 3, stage.effects.end());
+    // The start of playing gives the first character the first turn.
+    EXPECT_EQ(tail, (V{"0:b", "1:b", "end"}));
+}
+
+// "\a" replaces the script by a random talk; an empty answer ends the script as "\e" does.
+TEST(ScriptInterpreter, RandomTalk)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "a\\ab");
+    EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "0:a", "end"}));
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(stage.timer_running);
+    EXPECT_TRUE(stage.close_timer);
+    player.WaitScriptEnd();  // returns at once
+    EXPECT_EQ(stage.pumps, 0);
+
+    trecordingstage talk;
+    talk.answers["random"] = "xy";
+    tscriptplayer p2(talk);
+    RunScript(p2, talk, "a\\ab");
+    EXPECT_EQ(talk.effects, (V{"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "0:x", "0:y", "end"}));
+}
+
+TEST(ScriptInterpreter, ChoiceCountIsTheLastIndexPlusOne)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\q1[id][cap]");
+    EXPECT_EQ(player.choicecount, 2);
+    EXPECT_EQ(player.playerstate, tscriptplayer::choicewait);
+}
+
+// "\t" keeps the host busy until the script ends; the end clears it with the other modes.
+TEST(ScriptInterpreter, TimeCriticalSectionKeepsTheHostBusy)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    player.PlayScript("\\t\\*ab", tscriptorigin::ghost, true);
+    player.StepTimerTick();
+    player.StepMessage();
+    EXPECT_TRUE(player.modalbusy);
+    EXPECT_TRUE(stage.server_busy);
+    while (stage.timer_running) {
+        player.StepTimerTick();
+        player.StepMessage();
+        if (stage.timer_running) {
+            EXPECT_TRUE(stage.server_busy);
+        }
+    }
+    EXPECT_FALSE(player.modalbusy);
+    EXPECT_FALSE(player.nochoicetimeout);
+    EXPECT_FALSE(player.notranslate);
+    EXPECT_FALSE(stage.server_busy);
 }
 
 }  // namespace

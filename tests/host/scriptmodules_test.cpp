@@ -28,6 +28,13 @@ public:
     {
         return ::ExpandVariables(script, static_cast<tvariablesource&>(*this));
     }
+    std::string CommunicateSentence(const std::string& sentence, const std::string& surface) override
+    {
+        trecordingstage::CommunicateSentence(sentence, surface);
+        const std::string references[8];
+        return host_.CommunicateSentence("velmor", sentence, references, 0, surface);
+    }
+    std::string RandomSentence() override { return host_.RandomSentence(); }
     std::string Word(const std::string& type) override
     {
         return type == "dms" ? host_.DmsWord() : host_.WordByType("\\" + type);
@@ -82,6 +89,26 @@ TEST_F(ScriptModulesTest, WordVariablesAskTheModuleOncePerOccurrence)
     EXPECT_EQ(ExpandVariables("%mc and %mc", static_cast<tvariablesource&>(stage)), "apple and apple");
     EXPECT_EQ(module.CountCalls("request"), 2);
     EXPECT_NE(module.Received().find("Type: \\mc\r\n"), std::string::npos);
+}
+
+// A module that did not load answers nothing: words expand to nothing, "\\_c" inserts nothing and
+// "\\a" ends the script.
+TEST(ScriptModules, ModuleThatDidNotLoadGivesEmptyAnswers)
+{
+    GhostTree tree;
+    RecordingSite site;
+    const std::string master = tree.Folder("ghost\\master");
+    tree.Write("ghost\\master\\shiori.dll", "MZ not really a library");
+    tai host(master, "sakura", site);
+    ASSERT_FALSE(host.Loaded());
+    ModuleStage stage(host);
+    EXPECT_EQ(ExpandVariables("A%dms B%mc C", static_cast<tvariablesource&>(stage)), "A B C");
+    tscriptplayer player(stage);
+    RunScript(player, stage, "a\\_c[hi]b\\ac");
+    const std::vector<std::string> shown = {"clear", "hideballoon1", "0:a", "communicate:hi", "0:b", "end"};
+    EXPECT_EQ(stage.effects, shown);
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(stage.timer_running);
 }
 
 }  // namespace

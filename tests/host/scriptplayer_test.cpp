@@ -198,6 +198,94 @@ TEST(ScriptPlayer, WaitScriptEndReturnsWhenIdleReplacedOrQuitting)
     EXPECT_GT(quitting.pumps, 0);
 }
 
+// The sender mark shows once: a script with a choice and "\z" keeps it for the script that answers.
+TEST(ScriptPlayer, SenderMarkIsKeptOnlyByAChoiceWithZ)
+{
+    struct Case { const char* script; bool kept; };
+    const Case cases[] = {
+        {"\\q0[a][A]", false}, {"a\\z", false}, {"\\q0[a][A]\\z", true}, {"\\z\\q0[a][A]", true}, {"ab", false},
+    };
+    for (const Case& c : cases) {
+        trecordingstage stage;
+        tscriptplayer player(stage);
+        player.sendermark = "from x (127.0.0.1)";
+        player.PlayScript(c.script);
+        EXPECT_EQ(player.transcript, "from x (127.0.0.1)\r\n") << c.script;
+        EXPECT_EQ(player.sendermark.empty(), !c.kept) << c.script;
+    }
+}
+
+// After a script the close timer gets "closemessageinterval" (16000 ms while a choice waits); its
+// tick lets the face be restored and hides the balloons.
+TEST(ScriptPlayer, CloseTimerIntervals)
+{
+    trecordingstage stage;
+    stage.close_message_interval = 5000;
+    tscriptplayer player(stage);
+    player.PlayScript("ab");
+    EXPECT_FALSE(stage.close_timer);
+    EXPECT_FALSE(stage.restoreface_timer);
+    RunScript(player, stage, "ab");
+    EXPECT_TRUE(stage.close_timer);
+    EXPECT_EQ(stage.close_interval, 5000u);
+    player.CloseMessageBoxTick();
+    EXPECT_TRUE(stage.restoreface_timer);
+    EXPECT_FALSE(stage.close_timer);
+    EXPECT_EQ(stage.effects.back(), "hideballoons");
+
+    RunScript(player, stage, "\\q0[a][A]\\e");
+    EXPECT_TRUE(stage.close_timer);
+    EXPECT_EQ(stage.close_interval, tscriptplayer::ChoiceTimeoutMs);
+}
+
+// "notranslate" passes one script by the translator; the next one is translated again.
+TEST(ScriptPlayer, NoTranslateHoldsForOneScript)
+{
+    trecordingstage stage;
+    stage.translate = true;
+    stage.translate_to = "T";
+    tscriptplayer player(stage);
+    RunScript(player, stage, "ab", tscriptorigin::localsstp, 10000, true);
+    EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "0:a", "0:b", "end"}));
+    stage.effects.clear();
+    RunScript(player, stage, "ab");
+    EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "0:T", "end"}));
+}
+
+// The server is busy while the network works, whatever the player does.
+TEST(ScriptPlayer, BusyWithNetwork)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    EXPECT_TRUE(player.SetNetworkBusy(true));
+    EXPECT_TRUE(stage.server_busy);
+    player.PlayScript("ab");  // playing: busy only through the network
+    EXPECT_TRUE(stage.server_busy);
+    EXPECT_FALSE(player.SetNetworkBusy(false));
+    EXPECT_FALSE(stage.server_busy);
+    RunScript(player, stage, "a\\x");
+    EXPECT_TRUE(player.SetNetworkBusy(false));  // a click wait stays busy
+}
+
+TEST(ScriptPlayer, WaitScriptEndReturnsWhenAnotherScriptReplacesIt)
+{
+    struct ReplacingStage : trecordingstage {
+        tscriptplayer* player = nullptr;
+        void PumpOnce() override
+        {
+            trecordingstage::PumpOnce();
+            if (pumps == 3)
+                player->PlayScript("other");
+        }
+    } stage;
+    tscriptplayer player(stage);
+    stage.player = &player;
+    player.PlayScript("\\x");
+    player.WaitScriptEnd();
+    EXPECT_EQ(stage.pumps, 3);
+    EXPECT_EQ(player.pendingscript, "other");
+}
+
 TEST(ScriptPlayer, StripMarkupAndPlacement)
 {
     EXPECT_EQ(StripMarkup("a\\b%c\\\\d\\%e"), "abc\\\\d\\%e");

@@ -54,6 +54,12 @@ TEST(ScriptTokenizer, BracketArgument)
         {"[x\\_u[0x00e9]y]", "x\\_u[0x00e9]y", 15},       // the escape is taken whole
         {"[half", "", 5},                                   // no "]": empty, position at the end
         {"[x\\_u[0x", "", 8},                               // a cut escape never reads past the end
+        // The short form without "0x" ends at its own "]": the caption's "]" and the text after it
+        // stay outside.
+        {"[\\_u[3042]]xyz", "\\_u[3042]", 11},
+        {"[\\_u[e9]a]b", "\\_u[e9]a", 10},
+        {"[\\_u[zz]]", "\\_u[zz", 8},  // no digits: the escape is its first four bytes
+        {"[\\_ux]", "\\_ux", 6},
         {"", "", 0},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@
 #include "foundation/drawhelpers.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "host/_mainform.h"
@@ -45,7 +45,7 @@ int buildercalls = 0;
 HRGN CountingBuilder(const void* image, size_t size)
 {
     ++buildercalls;
-    return RegionFromBmpImage(image, size);
+    return RegionFromBmpImage(image, size).release();
 }
 
 std::string Picture(const std::string& name)

@@ -54,6 +54,23 @@ TEST(ShioriRequest, ValuesCannotBreakLines)
               "GET Sentence SHIORI/2.2\r\nEvent: OnX\r\n\r\n");
 }
 
+// Every event goes through the event builder: a script in a reference cannot end the request,
+// add lines of its own or keep the host from adding its Sender line.
+TEST(ShioriRequest, EventRequestsKeepScriptsInOneLine)
+{
+    const std::string script = "\\q0[a][A]Sender\r\n\r\nEvent: OnBoot\\e\nCharset: x\0";
+    const std::string built = EventRequest("OnChoiceTimeout", {std::string(script.c_str(), script.size() + 1)});
+    EXPECT_EQ(built, "GET Sentence SHIORI/2.2\r\nEvent: OnChoiceTimeout\r\n"
+                     "Reference0: \\q0[a][A]SenderEvent: OnBoot\\eCharset: x\r\n\r\n");
+    EXPECT_EQ(CompleteRequest(built), "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nEvent: OnChoiceTimeout\r\n"
+                                      "Reference0: \\q0[a][A]SenderEvent: OnBoot\\eCharset: x\r\n"
+                                      "Charset: Shift_JIS\r\n\r\n");
+    EXPECT_EQ(EventRequest("OnSurfaceChange", {"5", "10"}),
+              "GET Sentence SHIORI/2.2\r\nEvent: OnSurfaceChange\r\nReference0: 5\r\nReference1: 10\r\n\r\n");
+    EXPECT_EQ(EventRequest("OnClose"), "GET Sentence SHIORI/2.2\r\nEvent: OnClose\r\n\r\n");
+    EXPECT_EQ(RequiredVersion(built), 22);
+}
+
 TEST(ShioriRequest, CompleteRequestAddsMissingHeaders)
 {
     const struct {
@@ -62,11 +79,12 @@ TEST(ShioriRequest, CompleteRequestAddsMissingHeaders)
     } cases[] = {
         {"GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n",
          "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nEvent: OnBoot\r\nCharset: Shift_JIS\r\n\r\n"},
-        // An existing Sender line stays; so does the word anywhere in the body.
+        // An existing Sender line stays. Only header names count: the words in a value (a script
+        // in a reference) do not stop the host's own lines.
         {"GET Sentence SHIORI/2.2\r\nSender: other\r\n\r\n",
          "GET Sentence SHIORI/2.2\r\nSender: other\r\nCharset: Shift_JIS\r\n\r\n"},
-        {"GET Sentence SHIORI/2.2\r\nReference0: Sender\r\n\r\n",
-         "GET Sentence SHIORI/2.2\r\nReference0: Sender\r\nCharset: Shift_JIS\r\n\r\n"},
+        {"GET Sentence SHIORI/2.2\r\nReference0: Sender Charset\r\n\r\n",
+         "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nReference0: Sender Charset\r\nCharset: Shift_JIS\r\n\r\n"},
         {"GET Sentence SHIORI/2.2\r\nCharset: UTF-8\r\n\r\n",
          "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nCharset: UTF-8\r\n\r\n"},
         // A text without its closing empty line keeps its last line whole.
@@ -83,6 +101,7 @@ TEST(ShioriRequest, RequiredVersionAndVersionNumbers)
 {
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), 22);
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.0\r\n\r\n"), 20);
+    EXPECT_EQ(RequiredVersion("GET Word SHIORI/2.0\r\nSentence: Event: x\r\n\r\n"), 20);
     const struct {
         const char* text;
         int version;

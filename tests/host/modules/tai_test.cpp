@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "foundation/programend.h"
+#include "core/programend.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tslaveailist.h"
 #include "tests/host/modules/modulehosttesting.h"
@@ -295,6 +295,15 @@ TEST_F(TaiTest, FileThatIsNoLibraryAnswersNothing)
     EXPECT_EQ(host.SendRequest("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), "");
     EXPECT_EQ(host.GetString("x", "d"), "d");
     EXPECT_EQ(host.GetStatus(), "0,0,0,0,0,0,0,0,0,0,0,0");
+    // Every word, talk and answer is empty: nothing of the module's failure reaches a balloon.
+    const std::string references[8];
+    const std::string answers[] = {
+        host.DmsWord(),        host.WordByType("\\mc"), host.MatchingWord("a"),
+        host.RandomSentence(), host.NotifyOwnerGhost("x"),
+        host.CommunicateSentence("velmor", "hi", references, 0, "0,10"),
+    };
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, "");
 }
 
 TEST_F(TaiTest, ModuleWithoutRequestAnswersNothing)

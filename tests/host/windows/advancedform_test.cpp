@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -17,7 +18,17 @@ public:
     {
         wheel = std::to_string(keys) + " " + std::to_string(delta) + " " + std::to_string(x) + " " + std::to_string(y);
     }
+    void SettingChanged() override { ++settingchanges; }
     std::string wheel;
+    int settingchanges = 0;
+    std::function<void()> onkey;
+
+protected:
+    void FormKeyDown(WORD&, TShiftState) override
+    {
+        if (onkey)
+            onkey();
+    }
 
 protected:
     void Layout() override
@@ -369,4 +380,184 @@ TEST_F(AdvancedFormTest, TheSidebarStripRunsDownTheWholeMenuWhenEveryItemIsDrawn
             EXPECT_EQ(c.Pixel(3, 90), RGB(5, 5, 5));  // filled below it
         }
     }
+}
+
+namespace {
+
+// The work area of the monitor that holds the point.
+RECT WorkAreaAt(int x, int y)
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoA(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+bool OnAMonitor(HWND h)
+{
+    RECT r = {};
+    GetWindowRect(h, &r);
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
+// Presses keys with the given modifiers held: the thread's keyboard state says they are down
+// while the key messages go through the message loop, as typed keys do.
+void PressThroughTheLoop(HWND h, WORD key, TShiftState shift)
+{
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = (shift & ssShift) ? 0x80 : 0;
+    state[VK_CONTROL] = (shift & ssCtrl) ? 0x80 : 0;
+    state[VK_MENU] = (shift & ssAlt) ? 0x80 : 0;
+    SetKeyboardState(state);
+    // With Alt held the system reports the key as a system key.
+    const UINT message = (shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const LPARAM flags = (shift & ssAlt) ? (1 << 29) : 0;
+    PostMessageA(h, message, key, 1 | flags);
+    Application().ProcessMessages();
+    state[VK_SHIFT] = state[VK_CONTROL] = state[VK_MENU] = 0;
+    SetKeyboardState(state);
+}
+
+}  // namespace
+
+TEST_F(AdvancedFormTest, ProfileValuesThatWouldLoseTheWindowTakeTheirDefaults)
+{
+    // The layout puts the window at (100, 80), client 120 x 90.
+    const RECT work = WorkAreaAt(0, 0);
+    struct tcase {
+        const char* name;
+        const char* profile;
+        int left, top, clientwidth, clientheight, alpha;  // as shown and as saved
+    };
+    const int right = work.right - 120, bottom = work.bottom - 90;
+    const tcase cases[] = {
+        {"farright", "left,5000\r\ntop,4000\r\n", right, bottom, 120, 90, 255},
+        {"farleft", "left,-3000\r\ntop,-2000\r\n", static_cast<int>(work.left), static_cast<int>(work.top), 120, 90, 255},
+        {"farbelow", "left,300\r\ntop,9000\r\n", 300, bottom, 120, 90, 255},
+        // Partly on the screen is where the user put it: kept.
+        {"edge", "left,-60\r\ntop,-30\r\n", -60, -30, 120, 90, 255},
+        {"zerosize", "clientwidth,0\r\nclientheight,0\r\n", 100, 80, 120, 90, 255},
+        {"negativesize", "clientwidth,-5\r\nclientheight,-50\r\n", 100, 80, 120, 90, 255},
+        {"smallsize", "clientwidth,1\r\nclientheight,2\r\n", 100, 80, 1, 2, 255},
+        {"zeroalpha", "alpha,0\r\n", 100, 80, 120, 90, 255},
+        {"negativealpha", "alpha,-7\r\n", 100, 80, 120, 90, 255},
+        {"faintalpha", "alpha,15\r\n", 100, 80, 120, 90, 255},
+        {"lowestalpha", "alpha,16\r\n", 100, 80, 120, 90, 16},
+        {"highalpha", "alpha,300\r\n", 100, 80, 120, 90, 255},
+        {"notnumbers", "left,abc\r\ntop,12x\r\nclientwidth,zz\r\nclientheight,\r\nalpha,zz\r\n", 100, 80, 120, 90, 255},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteProfile(c.name, c.profile);
+        ttestwindow& w = Application().CreateForm<ttestwindow>(c.name);
+        w.Show();
+        EXPECT_TRUE(w.Visible());
+        EXPECT_EQ(OnAMonitor(w.Handle()), true);
+        RECT r = {};
+        GetWindowRect(w.Handle(), &r);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        RECT client = {};
+        GetClientRect(w.Handle(), &client);
+        EXPECT_EQ(client.right, c.clientwidth);
+        EXPECT_EQ(client.bottom, c.clientheight);
+        EXPECT_EQ(w.masteralpha(), c.alpha);
+        EXPECT_EQ(w.alpha(), c.alpha);
+        EXPECT_EQ(w.Layered(), c.alpha < 255);
+        if (w.Layered()) {
+            BYTE alpha = 0;
+            ASSERT_TRUE(GetLayeredWindowAttributes(w.Handle(), nullptr, &alpha, nullptr));
+            EXPECT_EQ(alpha, c.alpha);
+        }
+        Application().DestroyForms();
+        const std::string saved = ReadProfile(c.name);
+        for (const std::string& line :
+             {"left," + std::to_string(c.left), "top," + std::to_string(c.top),
+              "clientwidth," + std::to_string(c.clientwidth), "clientheight," + std::to_string(c.clientheight),
+              "alpha," + std::to_string(c.alpha)})
+            EXPECT_NE(saved.find(line + "\r\n"), std::string::npos) << line << " in " << saved;
+    }
+}
+
+TEST_F(AdvancedFormTest, AbsurdSizesFromAProfileDoNotOverflow)
+{
+    WriteProfile("huge", "clientwidth,99999999\r\nclientheight,2147483647\r\n");
+    ttestwindow& w = Application().CreateForm<ttestwindow>("huge");
+    EXPECT_GE(w.ClientWidth(), 1);
+    EXPECT_LE(w.ClientWidth(), 32767);
+    EXPECT_GE(w.ClientHeight(), 1);
+    EXPECT_LE(w.ClientHeight(), 32767);
+    EXPECT_TRUE(OnAMonitor(w.Handle()));
+}
+
+TEST_F(AdvancedFormTest, KeyMessagesThroughTheLoopMoveAndSizeTheWindow)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("realkeys");
+    w.Show();
+    const struct {
+        WORD key;
+        TShiftState shift;
+        int dx, dy, dw, dh;
+    } cases[] = {
+        {VK_RIGHT, ssCtrl | ssShift, 4, 0, 0, 0}, {VK_UP, ssCtrl, 0, -1, 0, 0},  {VK_RIGHT, ssAlt, 0, 0, 1, 0},
+        {VK_DOWN, ssAlt | ssShift, 0, 0, 0, 4},   {VK_RIGHT, 0, 0, 0, 0, 0},     {VK_LEFT, ssShift, 0, 0, 0, 0},
+    };
+    for (bool locked : {false, true}) {
+        w.lockmove = locked;
+        for (const auto& c : cases) {
+            RECT before = {}, after = {};
+            GetWindowRect(w.Handle(), &before);
+            PressThroughTheLoop(w.Handle(), c.key, c.shift);
+            GetWindowRect(w.Handle(), &after);
+            const int k = locked ? 0 : 1;
+            EXPECT_EQ(after.left - before.left, k * c.dx) << c.key << " " << c.shift << " locked " << locked;
+            EXPECT_EQ(after.top - before.top, k * c.dy);
+            EXPECT_EQ((after.right - after.left) - (before.right - before.left), k * c.dw);
+            EXPECT_EQ((after.bottom - after.top) - (before.bottom - before.top), k * c.dh);
+        }
+    }
+}
+
+TEST_F(AdvancedFormTest, WheelAndSettingMessagesReachTheirOperations)
+{
+    ttestwindow& w = Application().CreateForm<ttestwindow>("wheel");
+    w.Show();
+    PostMessageA(w.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-240)),
+                 MAKELPARAM(static_cast<WORD>(-5), 700));
+    Application().ProcessMessages();
+    EXPECT_EQ(w.wheel, std::to_string(MK_CONTROL) + " -240 -5 700");
+    PostMessageA(w.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(10, 20));
+    Application().ProcessMessages();
+    EXPECT_EQ(w.wheel, "0 120 10 20");
+
+    // The system tells every top-level window of a changed setting (WM_SETTINGCHANGE is the same
+    // message); the window's default handling still runs.
+    EXPECT_EQ(SendMessageA(w.Handle(), WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl")), 0);
+    EXPECT_EQ(w.settingchanges, 1);
+    SendMessageA(w.Handle(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_EQ(w.settingchanges, 2);
+}
+
+TEST_F(AdvancedFormTest, AWindowFreedFromItsOwnKeyHandlerFinishesTheKeyFirst)
+{
+    Application().CreateForm<ttestwindow>("main");
+    ttestwindow& w = Application().CreateForm<ttestwindow>("freed");
+    w.Show();
+    const HWND h = w.Handle();
+    const int left = w.Left();
+    int keys = 0;
+    w.onkey = [&] {
+        ++keys;
+        Application().FreeForm(&w);
+    };
+    // The base class moves the window after the handler: the object must still be there.
+    PressThroughTheLoop(h, VK_RIGHT, ssCtrl);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(Application().FormCount(), 1u);  // freed once the key was done
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_NE(ReadProfile("freed").find("left," + std::to_string(left + 1) + "\r\n"), std::string::npos);
+    // The next key finds no window and nothing to run.
+    PressThroughTheLoop(h, VK_RIGHT, ssCtrl);
+    EXPECT_EQ(keys, 1);
 }

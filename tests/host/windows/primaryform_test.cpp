@@ -2,7 +2,7 @@
 
 #include "classlib/application.h"
 #include "tests/common/testfolder.h"
-#include "foundation/messagebox.h"
+#include "core/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +161,52 @@ TEST_F(PrimaryFormTest, StayOnTopPutsTheHostsWindowsIntoTheTopmostBand)
     EXPECT_FALSE(m.stayontop());
 }
 
+TEST_F(PrimaryFormTest, WindowsMadeWhileStayOnTopIsOnEnterTheBandWhenShown)
+{
+    tmain& m = Application().CreateForm<tmain>("mainform");
+    m.Show();
+    m.SetStayOnTop(true);
+    ASSERT_TRUE(Topmost(m.Handle()));  // the band as this window system shows it
+    // Made after the setting, as the balloons and the second character are: shown normally, and
+    // shown the way the status overlay shows itself (a position change that shows the window).
+    tother& balloon = Application().CreateForm<tother>("balloon");
+    tother& overlay = Application().CreateForm<tother>("overlay");
+    balloon.Show();
+    SetWindowPos(overlay.Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(Topmost(balloon.Handle()));
+    EXPECT_TRUE(Topmost(overlay.Handle()));
+
+    // Made while the setting is off, a window stays out of the band.
+    m.SetStayOnTop(false);
+    tother& later = Application().CreateForm<tother>("later");
+    later.Show();
+    EXPECT_FALSE(Topmost(later.Handle()));
+}
+
+TEST_F(PrimaryFormTest, ALeftClickOnTheIconHandlesWaitingMessagesWhileTheHostIsEnabled)
+{
+    tmain& m = Application().CreateForm<tmain>("mainform");
+    m.Show();
+    m.Hide();
+    ASSERT_TRUE(m.TrayIconShown());
+    int clicks = 0;
+    m.onmousedown = [&] { ++clicks; };
+    PostMessageA(m.Handle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(m.TrayIconWindow(), WM_USER, 0, WM_LBUTTONDOWN);
+    EXPECT_EQ(clicks, 1);  // the waiting message was handled inside the click
+    EXPECT_FALSE(Application().Terminated());
+
+    // A disabled main window (a modal dialog is open) leaves everything as it is.
+    m.SetEnabled(false);
+    PostMessageA(m.Handle(), WM_LBUTTONDOWN, 0, 0);
+    SendMessageA(m.TrayIconWindow(), WM_USER, 0, WM_LBUTTONDOWN);
+    EXPECT_EQ(clicks, 1);
+    m.SetEnabled(true);
+    Application().ProcessMessages();
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(PrimaryFormTest, TaskbarButtonFollowsTheSetting)
 {
     tmain& m = Application().CreateForm<tmain>("mainform");
@@ -264,4 +310,17 @@ TEST(TrayTip, CutAtSixtyThreeBytesWithoutSplittingACharacter)
         EXPECT_EQ(TrayTip(mixed), std::string(62, 'a'));
     else
         EXPECT_EQ(TrayTip(mixed), std::string(62, 'a') + "\x82");
+    // The cut follows the code page of the host's texts, not the system's: 0xB0 leads a character
+    // in Korean (949), is a character of its own in Japanese (932) and in the US table (437).
+    const std::string korean = std::string(62, 'a') + "\xb0\xa1";
+    const struct {
+        unsigned codepage;
+        std::string tip;
+    } cases[] = {
+        {949, std::string(62, 'a')},
+        {932, std::string(62, 'a') + "\xb0"},
+        {437, std::string(62, 'a') + "\xb0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrayTip(korean, c.codepage), c.tip) << c.codepage;
 }

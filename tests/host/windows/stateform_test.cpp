@@ -129,6 +129,8 @@ TEST_F(StateFormTest, ReplacingLines)
     form.AddLine("reloading.");
     form.AddOrReplaceLine("3 hours elapsed.", "hours elapsed.");  // no longer the last line
     EXPECT_EQ(Text(form), "first\r\n2 hours elapsed.\r\nreloading.\r\n3 hours elapsed.\r\n");
+    form.AddOrReplaceLine("untagged.", "");  // an empty tag replaces nothing
+    EXPECT_EQ(Text(form), "first\r\n2 hours elapsed.\r\nreloading.\r\n3 hours elapsed.\r\nuntagged.\r\n");
 }
 
 TEST_F(StateFormTest, PaintingTrimsToTheCapacityAndDrawsGreenLines)

@@ -1,9 +1,9 @@
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 
 int64_t TStream::Size()
 {

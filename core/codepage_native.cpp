@@ -1,4 +1,4 @@
-#include "foundation/codepage.h"
+#include "core/codepage.h"
 
 std::string WideToCodePage(const char16_t* units, size_t count, unsigned /*code_page*/)
 {

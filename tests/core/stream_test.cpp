@@ -1,8 +1,8 @@
-#include "foundation/stream.h"
+#include "core/stream.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 #include "tests/common/testfolder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 #include <chrono>
 #include <ctime>
@@ -31,6 +31,7 @@ public:
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count());
     }
+    uint32_t MultimediaMs() const override { return TickCount(); }
 };
 
 }  // namespace

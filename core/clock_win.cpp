@@ -1,6 +1,7 @@
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 namespace {
 
@@ -22,6 +23,7 @@ public:
         return t;
     }
     uint32_t TickCount() const override { return GetTickCount(); }
+    uint32_t MultimediaMs() const override { return timeGetTime(); }
 };
 
 }  // namespace

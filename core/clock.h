@@ -14,6 +14,9 @@ public:
     virtual LocalTime Now() const = 0;
     // Milliseconds since the system started, wrapping at 2^32.
     virtual uint32_t TickCount() const = 0;
+    // The multimedia clock: milliseconds at a 1 ms resolution, wrapping at 2^32. Timed waits of
+    // a few tens of milliseconds use it; the tick count moves in steps of 10 to 16 ms.
+    virtual uint32_t MultimediaMs() const = 0;
 };
 
 // The clock in use; the system's own unless a test installed another.

@@ -1,10 +1,10 @@
-#include "foundation/codepage.h"
+#include "core/codepage.h"
 
 #include <windows.h>
 
 #include <climits>
 
-#include "foundation/exceptions.h"
+#include "core/exceptions.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are the system's wide characters");
 

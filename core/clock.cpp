@@ -1,4 +1,4 @@
-#include "foundation/clock.h"
+#include "core/clock.h"
 
 #include <atomic>
 
