@@ -241,6 +241,10 @@ class WinsockSession {
 public:
     WinsockSession()
     {
+        // Winsock stays loaded once used: under wine, ws2_32 unloaded with this library and loaded
+        // again leaves sockets that cannot reach anything.
+        HMODULE pinned = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "ws2_32.dll", &pinned);
         WSADATA wsa;
         ok_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
     }

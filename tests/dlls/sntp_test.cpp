@@ -136,7 +136,7 @@ TEST_F(Sntp, FirstIsTheServersTimeAndRepliesComeOnlyFromIt)
     const std::string server = Peer("ahead");
     ASSERT_FALSE(server.empty());
     const Answer a = Ask(server);
-    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(a.result, 0) << server;
     EXPECT_NEAR(static_cast<double>(a.first_count) - a.second_count, kPeerAhead, 1);
     EXPECT_LE(std::abs(static_cast<int64_t>(a.second_count) - CountNow()), 2);
     EXPECT_NEAR(static_cast<double>(LocalSeconds(a.first) - LocalSeconds(a.second)), kPeerAhead, 1)
@@ -171,12 +171,12 @@ TEST_F(Sntp, FailuresEndWithinTheBound)
     for (const auto& c : cases) {
         ASSERT_FALSE(c.server.empty() && std::string(c.why) != "empty server") << c.why;
         const Answer a = Ask(c.server);
-        EXPECT_NE(a.result, 0) << c.why;
+        EXPECT_NE(a.result, 0) << c.why << " " << c.server;
         EXPECT_EQ(a.first_count, 0x5a5a5a5a) << c.why;
         EXPECT_EQ(a.second_count, 0x5a5a5a5a) << c.why;
         EXPECT_LT(a.took_ms, kBoundMs + 700) << c.why;
         if (c.waits)
-            EXPECT_GE(a.took_ms, kBoundMs - 300) << c.why;
+            EXPECT_GE(a.took_ms, kBoundMs - 300) << c.why << " " << c.server << " result " << a.result;
         else
             EXPECT_LT(a.took_ms, 1000u) << c.why;
         waited += c.waits;
