@@ -1,4 +1,5 @@
-// olvar.dll: MD5 texts and a random source for the host and the language program.
+// olvar.dll: MD5 texts and a random source for the host and the language program; the time-server
+// query sntpcom lives in sntp.cpp.
 // Texts are returned as fixed global blocks that the caller copies and frees.
 #include <windows.h>
 #include <wincrypt.h>
