@@ -123,6 +123,12 @@ TEST(VanethCompiler, CommaTerminatedWords) {
     const std::vector<std::string> expected = {"String:a\n", "String:b\n", "",
                                                "Word:\n    String:c\n    String: \n    String:d\n"};
     EXPECT_EQ(dumps, expected);
+    // Without a terminator after it, trailing blanks are dropped too.
+    TVanethLexer trailing("a  ");
+    EXPECT_EQ(DumpOf(engine.CompileWord(trailing).get()), "String:a\n");
+    // A lone lead byte at the end yields nothing, and the blanks before it go with it.
+    TVanethLexer lead("a \x81");
+    EXPECT_EQ(DumpOf(engine.CompileWord(lead).get()), "String:a\n");
 }
 
 TEST(VanethCompiler, DeepNestingStaysLiteralAndBounded) {
