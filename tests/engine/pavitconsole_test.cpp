@@ -169,3 +169,15 @@ TEST(PavitConsole, SavesReadBackAsTheEntriesSaved) {
     std::filesystem::permissions(folder.File("out.txt"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
 }
+
+// A line nested 100 deep runs fully.
+TEST(PavitConsole, DeeplyNestedLinesRunFully) {
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += "$(echo a";
+    line += "x";
+    for (int i = 0; i < 100; ++i) line += ")";
+    TestFolder folder;
+    TNoSakuraHosts none;
+    EXPECT_EQ(RunConsole({folder.File("none.ini")}, line + "\nexit\n", none),
+              kChoice0 + Prompted("VANETH/7.0.0") + "echo-mode > " + std::string(100, 'a') + "x\necho-mode > ");
+}

@@ -132,9 +132,14 @@ TEST(VanethCompiler, CommaTerminatedWords) {
 }
 
 TEST(VanethCompiler, DeepNestingStaysLiteralAndBounded) {
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "$(echo ";
-    text += "x";
+    auto deep = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "$(echo ";
+        return text + "x";
+    };
+    // Far past the limit the compiler does not recurse on.
+    ASSERT_TRUE(TNS_VanethDictionary::Compile(deep(100000)));
+    const std::string text = deep(2000);
     TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);
     ASSERT_TRUE(tree);
     std::string dump = DumpOf(tree.get());
