@@ -5,7 +5,7 @@
 
 #include "engine/dictionaryreader.h"
 #include "engine/encipheredline.h"
-#include "foundation/atomicfile.h"
+#include "engine/savefile.h"
 #include "foundation/safepath.h"
 #include "engine/vanethani.h"
 #include "engine/vanethdictionary.h"
@@ -20,10 +20,16 @@ namespace {
 const char kSaveHeader[] =
     "#\r\n# Vaneth\x83\x5a\x81\x5b\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\r\n#\r\n";
 
-// A name written into a save file must stay on its line: the reader splits
-// lines at LF only (a CR inside a line, even one that follows a lead byte,
-// reads back as it was).
-bool FitsOnLine(const std::string& name) { return name.find('\n') == std::string::npos; }
+// A name written into a save file must read back as the same entry: one
+// identifier, as the reader takes names, and on one line (the reader splits
+// lines at LF only; a CR inside a line, even one that follows a lead byte,
+// reads back as it was). Any other name (say "a:b", which would read back
+// as the entry "a" with the word "b : ...") cannot be saved.
+bool ReadsBackAsName(const std::string& name) {
+    if (name.empty() || name.find('\n') != std::string::npos) return false;
+    TVanethLexer lexer(name);
+    return lexer.ScanIdentifier() == name.size();
+}
 
 }  // namespace
 
@@ -87,8 +93,15 @@ int TVanethEngine::SaveDictionary(const std::string& fileName, const std::vector
         !IsSafeRelativePath(fileName.substr(std::min(dataPath.size(), fileName.size()))))
         return 0;
     std::string content = kSaveHeader;
+    // An entry whose name cannot be read back is left out, so that it cannot
+    // change another entry when the file is loaded, and the save reports
+    // failure; the other entries are still saved.
+    bool whole = true;
     for (const auto& name : names) {
-        if (!FitsOnLine(name)) return 0;
+        if (!ReadsBackAsName(name)) {
+            whole = false;
+            continue;
+        }
         content += "# Entry " + name + "\r\n";
         std::vector<unsigned> ids;
         dictionary->GetEntryWords(dictionary->FindEntry(name), ids);
@@ -98,8 +111,14 @@ int TVanethEngine::SaveDictionary(const std::string& fileName, const std::vector
             if (i) line += " , ";
             if (const TVanethCode_base* word = dictionary->GetWord(ids[i])) line += word->GetSource();
         }
-        content += (encipher ? EncipherLine(line) : line) + "\r\n";
+        // A word holding a line feed (made by "chr 10", or read from an
+        // enciphered line) would split a plain line in two, and the rest
+        // would read back as other entries or a syntax error; such a line is
+        // written enciphered, which carries every byte and reads back exactly.
+        const bool mustEncipher = line.find('\n') != std::string::npos;
+        content += (encipher || mustEncipher ? EncipherLine(line) : line) + "\r\n";
     }
     // Written beside the file and renamed over it: a failed save keeps the old one.
-    return WriteFileAtomic(fileName, content) ? 1 : 0;
+    if (!WriteSaveFile(fileName, content)) return 0;
+    return whole ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <thread>
 
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
@@ -113,12 +113,15 @@ TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers, TOrdere
     const size_t chunks = workers == 0 ? 1 : workers + 3;
     for (size_t i = 0; i < chunks; ++i) ring.emplace_back(new TDictionaryChunk);
     states.assign(chunks, Free);
-    try {
-        for (unsigned i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
-        if (!threads.empty() && this->step) stepThread = std::thread([this] { StepChunks(); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: fewer workers, the step in Next, or both.
+    // When no more threads are to be had: fewer workers, the step in Next, or both.
+    for (unsigned i = 0; i < workers; ++i) {
+        threads.push_back(std::make_unique<TStackThread>());
+        if (!threads.back()->Start([this] { Work(); }, kThreadStack)) {
+            threads.pop_back();
+            break;
+        }
     }
+    if (!threads.empty() && this->step) stepThread.Start([this] { StepChunks(); }, kThreadStack);
 }
 
 TDictionaryReader::~TDictionaryReader() {
@@ -128,8 +131,8 @@ TDictionaryReader::~TDictionaryReader() {
     }
     workReady.notify_all();
     stateChanged.notify_all();
-    for (std::thread& t : threads) t.join();
-    if (stepThread.joinable()) stepThread.join();
+    for (auto& t : threads) t->Join();
+    stepThread.Join();
 }
 
 unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
@@ -210,12 +213,12 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         workReady.notify_one();
     }
     if (filled == 0) return nullptr;
-    const State wanted = stepThread.joinable() ? Ready : Compiled;
+    const State wanted = stepThread.Running() ? Ready : Compiled;
     stateChanged.wait(guard, [this, wanted] { return states[head] == wanted; });
     handedOut = true;
     TDictionaryChunk& chunk = *ring[head];
     guard.unlock();
-    if (!stepThread.joinable()) Step(chunk);
+    if (!stepThread.Running()) Step(chunk);
     if (chunk.failure) std::rethrow_exception(chunk.failure);
     return &chunk;
 }

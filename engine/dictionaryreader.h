@@ -20,8 +20,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "engine/stackthread.h"
 
 class TVanethLexer;
 class TVanethPackedCode;
@@ -85,6 +86,10 @@ public:
 
     // Workers worth starting for a file of this size on this machine.
     static unsigned WorkersFor(uint64_t fileSize);
+    // The stack of the workers and of the step's thread: compiling a word
+    // nested as deep as the compiler allows takes well under a tenth of it
+    // (engine/vanethcompiler.h), whatever the program's default.
+    static constexpr size_t kThreadStack = 1024 * 1024;
 
 private:
     std::istream& in;
@@ -106,14 +111,14 @@ private:
     bool stepStopped = false;
     // The step's thread, when there are workers and it could be started;
     // otherwise the step runs in Next.
-    std::thread stepThread;
+    TStackThread stepThread;
     size_t stepSlot = 0;  // the ring slot of the next chunk to step
 
     std::mutex lock;
     std::condition_variable workReady, stateChanged;
     std::deque<size_t> queue;
     bool stopping = false;
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<TStackThread>> threads;
 
     bool ReadChunk(TDictionaryChunk& chunk);
     void Work();

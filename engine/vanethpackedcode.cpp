@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/vanethcompiler.h"
 #include "engine/vanethentrycall.h"
 
 void TVanethPackedWriter::Grow(size_t n) {
@@ -46,8 +47,9 @@ public:
     }
 
 private:
-    // Far deeper than the compiler's nesting limit makes any tree.
-    static constexpr unsigned kMaxDepth = 512;
+    // Deeper than any tree the compiler makes: each level of "$(" nesting is
+    // at most a script, a statement and a word, below a context and a word.
+    static constexpr unsigned kMaxDepth = 4 * kMaxScriptNesting + 16;
     const char* at;
     const char* end;
     unsigned depth = 0;

@@ -86,8 +86,13 @@ public:
     };
 
     // Nesting of runs (entry calls, contexts, inline scripts) beyond which a
-    // run gives "" instead of going deeper.
-    static constexpr size_t kMaxRunDepth = 200;
+    // run gives "" instead of going deeper. A word nested as deep as the
+    // compiler allows (256 "$(", one run each) runs fully with room for 32
+    // levels of entry calls around it (two runs each: the call and the
+    // word's context). An entry calling itself costs about 460 bytes of
+    // stack a run level on win64 (bench/engine/nesting_bench): 150 KB at this
+    // depth, far inside every stack that runs words (engine/vanethcompiler.h).
+    static constexpr size_t kMaxRunDepth = 320;
 
     TVxsEngine(TNS_VanethDictionary* dictionary, TNS_Engine_base* engine);
     ~TVxsEngine();

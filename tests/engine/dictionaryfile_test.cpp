@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
 #include "engine/vanethmatch.h"
@@ -36,6 +38,7 @@ TEST(DictionaryFile, EntryAndMatchLines) {
         {": a : x", "a", "-"},
         {"!abc : x", "abc", "-"},
         {"\x82\xb1 : \x95\x5c", "\x82\xb1", "\"\x95\x5c\""},
+        {"e : a  , b \x81", "e", "\"a\" , \"b\""},  // no trailing blank is stored
         {EncipherLine("a : x"), "a", "\"x\""},
         {EncipherLine("  a : x\r\n"), "a", "\"x\""},
         {"[hello] : hi", "system.match1", "\"hi\""},
@@ -192,12 +195,86 @@ TEST(DictionaryFile, FailedSaveKeepsTheOldFileAndReportsFailure) {
     TVanethEngine engine;
     engine.SetDataPath(folder.Path() + TestFolder::Sep());
     folder.Write("s.txt", "old : 1\r\n");
-    // A name that would break its line out of the file is refused whole.
-    engine.AddWord(std::string("evil\r\n!VANE0000"), "x");
-    EXPECT_EQ(engine.SaveDictionary(folder.File("s.txt"), {"evil\r\n!VANE0000"}, false), 0);
-    EXPECT_EQ(folder.Read("s.txt"), "old : 1\r\n");
+    engine.AddWord("a", "x");
     // A file that cannot be created (its folder does not exist).
     EXPECT_EQ(engine.SaveDictionary(folder.File("none") + TestFolder::Sep() + "s.txt", {"a"}, false), 0);
+    // A target marked read-only is left as it is, although a rename could replace it.
+    std::filesystem::permissions(folder.File("s.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(engine.SaveDictionary(folder.File("s.txt"), {"a"}, false), 0);
+    EXPECT_EQ(engine.SaveDictionary(folder.File("s.txt"), {"a"}, true), 0);
+    EXPECT_EQ(folder.Read("s.txt"), "old : 1\r\n");
+    std::filesystem::permissions(folder.File("s.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(engine.SaveDictionary(folder.File("s.txt"), {"a"}, false), 1);
+    EXPECT_EQ(folder.Read("s.txt"), kHeader + "# Entry a\r\na : \"x\"\r\n");
+    // No temporary file stays behind, after a failure or a success.
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path()))
+        files.push_back(item.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"s.txt"});
+}
+
+// A saved file reads back as exactly the entries saved: a word holding a line
+// feed does not split its line (it is written enciphered), and an entry whose
+// name is not an identifier is left out, with the save reporting failure,
+// rather than read back into another entry.
+TEST(DictionaryFile, SavedEntriesReadBackAsThemselves) {
+    const struct {
+        std::string source;              // the dictionary loaded first
+        std::string script;              // then run
+        std::vector<std::string> names;  // saved, in this order
+        int result;                      // of the save
+        std::vector<std::string> kept;   // the entries that read back as they were
+        std::vector<std::string> absent; // entries the reload must not have
+    } cases[] = {
+        // A line feed made by a script, followed by another entry.
+        {"z : keep", "$(set a x$(chr 10)evil)", {"a", "z"}, 1, {"a", "z"}, {"evil"}},
+        {"z : keep", "$(set a x$(chr 10)y:injected)$(adddict a $(chr 10)$(chr 10))$(adddict a plain)",
+         {"z", "a"}, 1, {"a", "z"}, {"y"}},
+        // Read from an enciphered line, where it can stand inside a text.
+        {EncipherLine("a : \"x\ny : injected\"") + "\nz : keep", "", {"a", "z"}, 1, {"a", "z"}, {"y"}},
+        {EncipherLine("a : \"\nend\" , \"a\r\nb\" , ${z}") + "\nz : keep", "", {"z", "a"}, 1, {"a", "z"},
+         {"end"}},
+        // Names that are not identifiers.
+        {"a : original\nz : keep", "$(set a:b x)", {"a", "a:b", "z"}, 0, {"a", "z"}, {"b"}},
+        {"a : original\nz : keep", "$(set $(chr 45)a x)", {"a b", "-a", "", "a\nb : c", "z", "a"}, 0, {"a", "z"},
+         {"b", "c"}},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        TVanethEngine first;
+        first.SetDataPath(folder.Path() + TestFolder::Sep());
+        ASSERT_EQ(Load(first, folder, c.source), "1") << c.source;
+        first.RunScript(c.script);
+        for (const auto& name : c.names)
+            if (first.Dictionary().FindEntry(name) == 0) first.SetWord(name, "x");
+        for (bool encipher : {false, true}) {
+            EXPECT_EQ(first.SaveDictionary(folder.File("s.txt"), c.names, encipher), c.result) << c.source;
+            TVanethEngine second;
+            std::string loaded;
+            try {
+                loaded = std::to_string(second.LoadDictionary(folder.File("s.txt")));
+            } catch (const TVanethSyntaxError& e) {
+                loaded = e.what();
+            }
+            EXPECT_EQ(loaded, "1") << c.source;
+            // Results, not forms: a word of several text pieces may come back as one.
+            for (const auto& name : c.kept)
+                EXPECT_EQ(EntryResults(second, name), EntryResults(first, name)) << c.source << " " << name;
+            for (const auto& name : c.absent) EXPECT_EQ(EntrySources(second, name), "-") << c.source << " " << name;
+            EXPECT_EQ(second.EntryCount(), c.kept.size()) << c.source;
+        }
+    }
+    // A plain save keeps the plain form for every line without a line feed.
+    TestFolder folder;
+    TVanethEngine engine;
+    engine.SetDataPath(folder.Path() + TestFolder::Sep());
+    Load(engine, folder, "z : keep");
+    engine.RunScript("$(set a x$(chr 10)y)");
+    ASSERT_EQ(engine.SaveDictionary(folder.File("s.txt"), {"a", "z"}, false), 1);
+    EXPECT_EQ(folder.Read("s.txt"), kHeader + "# Entry a\r\n" + EncipherLine("a : \"x\ny\"") +
+                                        "\r\n# Entry z\r\nz : \"keep\"\r\n");
 }
 
 TEST(DictionaryFile, OlderFormat) {

@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "engine/dictionaryreader.h"
+#include "engine/vanethcompiler.h"
 #include "engine/encipheredline.h"
 #include "engine/randomsource.h"
 #include "engine/vanethmatch.h"
+#include "engine/vanethpackedcode.h"
 #include "engine/vanethsyntaxerror.h"
 #include "pavittesting.h"
 #include "tests/common/testfolder.h"
@@ -147,4 +149,36 @@ TEST(DictionaryFile, MalformedLineDeepInALargeFile) {
     TVanethEngine head;
     ASSERT_EQ(head.LoadDictionary(folder.File("head.txt")), 1);
     EXPECT_TRUE(StoreListing(engine) == StoreListing(head));
+}
+
+// The workers compile words nested as deep as the compiler allows, on the
+// stack they are given.
+TEST(DictionaryReader, DeepestWordsCompileOnTheWorkers) {
+    std::string nested;
+    for (unsigned i = 0; i < kMaxScriptNesting; ++i) nested += "$(echo a";
+    nested += "x";
+    for (unsigned i = 0; i < kMaxScriptNesting; ++i) nested += ")";
+    std::string content;
+    for (int i = 0; i < 300; ++i) content += "deep" + std::to_string(i) + " : " + nested + "\n";
+    std::istringstream in(content);
+    TDictionaryReader reader(in, 3);
+    TVanethEngine engine;
+    size_t words = 0, chunks = 0;
+    std::string first;
+    while (const TDictionaryChunk* chunk = reader.Next()) {
+        ++chunks;
+        for (const TDictionaryChunk::TWord& word : chunk->words) {
+            const std::string_view code = chunk->Code(word);
+            if (words++ % 100 == 0) {
+                TVanethCodePtr tree = UnpackCode(code.data(), code.size());
+                ASSERT_TRUE(tree);
+                EXPECT_EQ(tree->Run(&engine.Vxs()), std::string(kMaxScriptNesting, 'a') + "x");
+                first = std::string(code);
+            } else {
+                EXPECT_TRUE(code == first);
+            }
+        }
+    }
+    EXPECT_GT(chunks, 3u);
+    EXPECT_EQ(words, 300u);
 }

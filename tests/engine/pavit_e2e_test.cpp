@@ -207,6 +207,25 @@ TEST(PavitProgram, SaveAndLoadFromTheConsole) {
     EXPECT_NE(run.output.find("echo-mode > three\r\necho-mode > "), std::string::npos) << run.output;
 }
 
+// The saves a user makes through pavit.exe: a word holding a line feed keeps
+// the entry saved after it, and a read-only file is not replaced.
+TEST(PavitProgram, SavesThatReadBackAndReadOnlyTargets) {
+    TestFolder folder;
+    folder.Write("vaneth.ini", "dict: d.txt\n");
+    folder.Write("d.txt", "");
+    folder.Write("locked.txt", "old : 1\r\n");
+    SetFileAttributesA(folder.File("locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    TRun run = RunProgram(Staged("pavit.exe"), "\"" + folder.File("vaneth.ini") + "\"",
+                          ".\nset a x$(chr 10)evil\nset z keep\nsave out.txt a z\nsave locked.txt z\n"
+                          "clear a\nclear z\nload out.txt\nsize a\nentry z\nexit\n",
+                          "");
+    SetFileAttributesA(folder.File("locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("command-mode > 1\r\ncommand-mode > keep\r\n"), std::string::npos) << run.output;
+    EXPECT_EQ(folder.Read("locked.txt"), "old : 1\r\n");
+}
+
 TEST(PavitAttach, LinesReachTheHostAsShioriEcho) {
     TestFolder folder;
     const std::string name = "Fake\x82\xb1" + std::to_string(GetCurrentProcessId());

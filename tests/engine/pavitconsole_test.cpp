@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "engine/encipheredline.h"
 #include "engine/vanethinterface.h"
 #include "tests/common/testfolder.h"
 
@@ -137,4 +139,45 @@ TEST(PavitConsole, ChoosingAHost) {
     TFakeHosts ended;
     ended.hosts = hosts.hosts;
     EXPECT_EQ(RunConsole({}, "9\n", ended), listing + "Attach : Attach : \n");
+}
+
+// A save from the console reads back as the entries saved: words holding a
+// line feed (from "chr 10" or an enciphered line) keep the entries after them,
+// a name that is not an identifier changes no other entry, and a read-only
+// target keeps its bytes.
+TEST(PavitConsole, SavesReadBackAsTheEntriesSaved) {
+    TestFolder folder;
+    folder.Write("vaneth.ini", "dict: d.txt\n");
+    folder.Write("d.txt", EncipherLine("e : \"x\ny : injected\"") + "\nz : keep\n");
+    TNoSakuraHosts none;
+    RunConsole({folder.File("vaneth.ini")},
+               ".\nset a x$(chr 10)evil\nset b original\nset b:c x\nsave out.txt a e b b:c z\nexit\n", none);
+    folder.Write("vaneth.ini", "dict: out.txt\n");
+    const std::string reload = ".\nsize a\nentry a\nsize e\nentry e\nsize y\nsize b\nentry b\nsize z\nentry z\nexit\n";
+    const std::string expected = kChoice0 + Prompted("VANETH/7.0.0") +
+                                 "echo-mode > command-mode > 1\ncommand-mode > x\nevil\n"
+                                 "command-mode > 1\ncommand-mode > x\ny : injected\n"
+                                 "command-mode > 0\ncommand-mode > 1\ncommand-mode > original\n"
+                                 "command-mode > 1\ncommand-mode > keep\ncommand-mode > ";
+    EXPECT_EQ(RunConsole({folder.File("vaneth.ini")}, reload, none), expected);
+
+    const std::string saved = folder.Read("out.txt");
+    std::filesystem::permissions(folder.File("out.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    RunConsole({folder.File("vaneth.ini")}, ".\nset z changed\nsave out.txt z\nsavecrypt out.txt z\nexit\n", none);
+    EXPECT_EQ(folder.Read("out.txt"), saved);
+    std::filesystem::permissions(folder.File("out.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+// A line nested 100 deep runs fully.
+TEST(PavitConsole, DeeplyNestedLinesRunFully) {
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += "$(echo a";
+    line += "x";
+    for (int i = 0; i < 100; ++i) line += ")";
+    TestFolder folder;
+    TNoSakuraHosts none;
+    EXPECT_EQ(RunConsole({folder.File("none.ini")}, line + "\nexit\n", none),
+              kChoice0 + Prompted("VANETH/7.0.0") + "echo-mode > " + std::string(100, 'a') + "x\necho-mode > ");
 }

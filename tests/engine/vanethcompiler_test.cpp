@@ -123,12 +123,23 @@ TEST(VanethCompiler, CommaTerminatedWords) {
     const std::vector<std::string> expected = {"String:a\n", "String:b\n", "",
                                                "Word:\n    String:c\n    String: \n    String:d\n"};
     EXPECT_EQ(dumps, expected);
+    // Without a terminator after it, trailing blanks are dropped too.
+    TVanethLexer trailing("a  ");
+    EXPECT_EQ(DumpOf(engine.CompileWord(trailing).get()), "String:a\n");
+    // A lone lead byte at the end yields nothing, and the blanks before it go with it.
+    TVanethLexer lead("a \x81");
+    EXPECT_EQ(DumpOf(engine.CompileWord(lead).get()), "String:a\n");
 }
 
 TEST(VanethCompiler, DeepNestingStaysLiteralAndBounded) {
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "$(echo ";
-    text += "x";
+    auto deep = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "$(echo ";
+        return text + "x";
+    };
+    // Far past the limit the compiler does not recurse on.
+    ASSERT_TRUE(TNS_VanethDictionary::Compile(deep(100000)));
+    const std::string text = deep(2000);
     TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);
     ASSERT_TRUE(tree);
     std::string dump = DumpOf(tree.get());

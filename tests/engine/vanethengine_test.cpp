@@ -1,4 +1,5 @@
 #include "engine/vanethdictionary.h"
+#include "engine/vanethcompiler.h"
 #include "engine/vanethengine.h"
 #include "engine/vanethmatch.h"
 #include "script/vxsengine.h"
@@ -148,6 +149,37 @@ TEST_F(EngineTest, RecursionEndsAtTheDepthLimit) {
     EXPECT_FALSE(Run("${script}").empty());
     EXPECT_FALSE(Run("${mutual1}").empty());
     EXPECT_EQ(engine.RunEntry("grow").substr(0, 3), "aaa");
+    EXPECT_EQ(engine.Vxs().StackDepth(), 0u);
+}
+
+namespace {
+
+// "$(echo a" levels deep around "x": each argument a text and the next script.
+std::string Nested(unsigned levels) {
+    std::string text;
+    for (unsigned i = 0; i < levels; ++i) text += "$(echo a";
+    text += "x";
+    for (unsigned i = 0; i < levels; ++i) text += ")";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, ScriptsNestedToTheLimitRunFully) {
+    const std::string full = std::string(kMaxScriptNesting, 'a') + "x";
+    EXPECT_EQ(Run(Nested(100)), std::string(100, 'a') + "x");
+    EXPECT_EQ(Run(Nested(kMaxScriptNesting)), full);
+    // Stored, and reached through entry calls.
+    engine.AddWord("deep", Nested(kMaxScriptNesting));
+    engine.AddWord("outer0", "${deep}");
+    for (int i = 1; i < 16; ++i) engine.AddWord("outer" + std::to_string(i), "${outer" + std::to_string(i - 1) + "}");
+    EXPECT_EQ(Run("${outer15}"), full);
+    // Its source form, as a save writes it, runs the same.
+    TNS_VanethDictionary& store = engine.Dictionary();
+    EXPECT_EQ(Run(store.GetWord(store.GetFirstWordId(store.FindEntry("deep")))->GetSource()), full);
+    // One level more: the innermost "$(" stays text, and nothing breaks.
+    const std::string over = Run(Nested(kMaxScriptNesting + 1));
+    EXPECT_NE(over.find("$("), std::string::npos) << over.substr(0, 300);
     EXPECT_EQ(engine.Vxs().StackDepth(), 0u);
 }
 

@@ -385,6 +385,30 @@ TEST(DataFileCodec, FailedSaveRaisesAndKeepsNothingHalfWritten)
     EXPECT_EQ(entries, 1u);  // no temporary file left behind
 }
 
+// A file holding nothing but the header line reads as no lines, in the plain and the scrambled forms.
+TEST(DataFileCodec, HeaderAloneIsNoLines)
+{
+    for (const char* raw : {"[SAKURA]", "[SAKURA]\r\n"}) {
+        DataFolder dir;
+        dir.Write("only.txt", raw);
+        tstringlistex lines;
+        EXPECT_EQ(LoadDataFile(lines, dir.File("only.txt")), dir.File("only.txt"));
+        EXPECT_EQ(lines.Count(), 0) << raw;
+    }
+    tstringlistex header;
+    header.Add("[SAKURA]");
+    for (const char* ext : {".txt", ".thl", ".dft"}) {
+        SCOPED_TRACE(ext);
+        DataFolder dir;
+        const std::string path = dir.File(std::string("only") + ext);
+        SaveDataFile(header, path);
+        tstringlistex lines;
+        lines.Add("stale");
+        EXPECT_EQ(LoadDataFile(lines, path), path);
+        EXPECT_EQ(lines.Count(), 0);
+    }
+}
+
 TEST(DataFileCodec, SakuraHeader)
 {
     tstringlistex lines;

@@ -27,6 +27,9 @@ TEST_F(ExprCommand, ValuesAndPrecedence) {
         {{"2", "<", "1"}, ""},
         {{"10", "<", "9"}, ""},
         {{"abc", "<", "abd"}, "1"},
+        {{"abc", "<", "abcd"}, "1"},  // a text orders before a longer one it begins
+        {{"abcd", "<", "abc"}, ""},
+        {{"abcd", ">", "abc"}, "1"},
         {{"abc", "=", "abc"}, "1"},
         {{"abc", "==", "abc"}, "1"},
         {{"abc", "!=", "abc"}, ""},

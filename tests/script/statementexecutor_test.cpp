@@ -79,6 +79,9 @@ TEST_F(StatementTest, RandomChoiceRunsOnlyThePick) {
     EXPECT_EQ(Entry("p"), "");
     EXPECT_EQ(Entry("q"), "1");
     EXPECT_EQ(Run("$(?)"), "");
+    // A single alternative is a choice too.
+    FixRandom({32767});
+    EXPECT_EQ(Run("$(? a)"), "a");
 }
 
 TEST_F(StatementTest, SilentAndNull) {

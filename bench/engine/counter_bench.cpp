@@ -1,0 +1,54 @@
+// A dictionary that counts: 1,000,000 "inc" of one entry, and the heap the
+// engine holds afterwards as a multiple of what it held after the first
+// (target 2: a counter must not grow the store without end).
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "engine/vanethengine.h"
+
+namespace {
+
+// Heap bytes in use, counted by the replaced operator new.
+std::atomic<size_t> heapNow{0};
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size + 16);
+    if (!block) throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    heapNow += size;
+    return static_cast<char*>(block) + 16;
+}
+
+void Release(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - 16;
+    heapNow -= *static_cast<size_t*>(block);
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+int main() {
+    TVanethEngine engine;
+    // A small conversation dictionary beside the counter.
+    for (int i = 0; i < 200; ++i) engine.AddWord("talk" + std::to_string(i), "hello ${name} number " + std::to_string(i));
+    engine.AddWord("tick", "$(inc seconds)");
+    engine.RunEntry("tick");
+    const size_t before = heapNow.load();
+    for (int i = 1; i < 1000000; ++i) engine.RunEntry("tick");
+    const size_t after = heapNow.load();
+    std::printf("counter: %s after 1000000 inc, %u words stored, heap %zu -> %zu bytes\n",
+                engine.RunFirstWord("seconds").c_str(), engine.WordCount(), before, after);
+    std::printf("figure: counter_heap_growth %.2f (target 2)\n", static_cast<double>(after) / static_cast<double>(before));
+    return 0;
+}
