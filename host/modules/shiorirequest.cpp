@@ -16,11 +16,23 @@ bool HasHeader(const std::string& text, const std::string& name)
 std::string RequestLineValue(const std::string& value)
 {
     std::string out;
-    out.reserve(value.size());
-    for (char c : value)
-        if (c != '\r' && c != '\n' && c != '\0')
-            out += c;
+    AppendRequestLineValue(value, out);
     return out;
+}
+
+void AppendRequestLineValue(std::string_view value, std::string& out)
+{
+    // Runs of clean bytes go on whole: values seldom hold a line break at all.
+    out.reserve(out.size() + value.size());
+    size_t run = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r' || c == '\n' || c == '\0') {
+            out.append(value.data() + run, i - run);
+            run = i + 1;
+        }
+    }
+    out.append(value.data() + run, value.size() - run);
 }
 
 ShioriRequest::ShioriRequest(const std::string& request_line) : text_(RequestLineValue(request_line) + kCrlf) {}

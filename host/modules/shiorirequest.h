@@ -1,6 +1,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Request texts for conversation modules. A request is lines ended by CR LF and closed by an
 // empty line. Every value the host places into a line goes through RequestLineValue, so that
@@ -8,6 +9,8 @@
 
 // The value without CR, LF and NUL bytes.
 std::string RequestLineValue(const std::string& value);
+// The same appended to `out`.
+void AppendRequestLineValue(std::string_view value, std::string& out);
 
 // Builds a request line by line.
 class ShioriRequest {
