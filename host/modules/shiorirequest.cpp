@@ -1,5 +1,8 @@
 #include "host/modules/shiorirequest.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 const char kCrlf[] = "\r\n";
@@ -30,17 +33,35 @@ std::string RequestLineValue(const std::string& value)
     return out;
 }
 
+size_t FindLineBreakOrNul(std::string_view text, size_t from)
+{
+    // Eight bytes at a time: a word with none of the three bytes is passed over whole.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')))
+            break;
+    }
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 void AppendRequestLineValue(std::string_view value, std::string& out)
 {
     // Runs of clean bytes go on whole: values seldom hold a line break at all.
     out.reserve(out.size() + value.size());
     size_t run = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\r' || c == '\n' || c == '\0') {
-            out.append(value.data() + run, i - run);
-            run = i + 1;
-        }
+    for (size_t i = FindLineBreakOrNul(value); i != std::string_view::npos; i = FindLineBreakOrNul(value, run)) {
+        out.append(value.data() + run, i - run);
+        run = i + 1;
     }
     out.append(value.data() + run, value.size() - run);
 }

@@ -11,6 +11,8 @@
 std::string RequestLineValue(const std::string& value);
 // The same appended to `out`.
 void AppendRequestLineValue(std::string_view value, std::string& out);
+// Where the first CR, LF or NUL byte of the text lies, from `from` on; npos when there is none.
+size_t FindLineBreakOrNul(std::string_view text, size_t from = 0);
 
 // Builds a request line by line.
 class ShioriRequest {

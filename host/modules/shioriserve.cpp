@@ -101,17 +101,21 @@ bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out)
     size_t p = 0;
     bool first = true;
     while (p < all.size()) {
-        size_t end = all.find('\n', p);
-        const size_t next = end == std::string_view::npos ? all.size() : end + 1;
-        if (end == std::string_view::npos)
+        // A line ends at LF, at CR LF, or at a CR that is the text's last byte; any other CR
+        // and every NUL make the request unreadable.
+        size_t end = FindLineBreakOrNul(all, p);
+        size_t next = all.size();
+        if (end == std::string_view::npos) {
             end = all.size();
-        if (end > p && all[end - 1] == '\r')
-            --end;
+        } else if (all[end] == '\n') {
+            next = end + 1;
+        } else if (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') {
+            next = end + 2;
+        } else if (all[end] != '\r' || end + 1 != all.size()) {
+            return false;
+        }
         const std::string_view line = all.substr(p, end - p);
         p = next;
-        for (char c : line)
-            if (c == '\r' || c == '\0')
-                return false;
         if (first) {
             if (!ReadFirstLine(line, out))
                 return false;
