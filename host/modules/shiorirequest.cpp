@@ -1,14 +1,27 @@
 #include "host/modules/shiorirequest.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 const char kCrlf[] = "\r\n";
 
-// A line after the first begins with `name` + ":".
-bool HasHeader(const std::string& text, const std::string& name)
+// A line after the first begins with `name` + ":". Plain loops: requests are short, and the
+// host asks this of every request it sends.
+bool HasHeader(const std::string& text, std::string_view name)
 {
-    const std::string key = std::string(kCrlf) + name + ":";
-    return text.find(key) != std::string::npos;
+    const size_t n = name.size();
+    for (size_t i = 0; i + 2 + n < text.size(); ++i) {
+        if (text[i] != '\r' || text[i + 1] != '\n' || text[i + 2 + n] != ':')
+            continue;
+        size_t k = 0;
+        while (k < n && text[i + 2 + k] == name[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -16,11 +29,41 @@ bool HasHeader(const std::string& text, const std::string& name)
 std::string RequestLineValue(const std::string& value)
 {
     std::string out;
-    out.reserve(value.size());
-    for (char c : value)
-        if (c != '\r' && c != '\n' && c != '\0')
-            out += c;
+    AppendRequestLineValue(value, out);
     return out;
+}
+
+size_t FindLineBreakOrNul(std::string_view text, size_t from)
+{
+    // Eight bytes at a time: a word with none of the three bytes is passed over whole.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')))
+            break;
+    }
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+void AppendRequestLineValue(std::string_view value, std::string& out)
+{
+    // Runs of clean bytes go on whole: values seldom hold a line break at all.
+    out.reserve(out.size() + value.size());
+    size_t run = 0;
+    for (size_t i = FindLineBreakOrNul(value); i != std::string_view::npos; i = FindLineBreakOrNul(value, run)) {
+        out.append(value.data() + run, i - run);
+        run = i + 1;
+    }
+    out.append(value.data() + run, value.size() - run);
 }
 
 ShioriRequest::ShioriRequest(const std::string& request_line) : text_(RequestLineValue(request_line) + kCrlf) {}
@@ -143,22 +186,29 @@ std::string DisplayChangeRequest(int bits_per_pixel, int width, int height)
 
 std::string CompleteRequest(const std::string& text)
 {
-    std::string out = text;
-    if (!HasHeader(out, "Sender")) {
-        const size_t end_of_first = out.find(kCrlf);
-        if (end_of_first == std::string::npos)
-            out += std::string(kCrlf) + "Sender: velmor" + kCrlf;
-        else
-            out.insert(end_of_first + 2, std::string("Sender: velmor") + kCrlf);
+    const bool add_sender = !HasHeader(text, "Sender");
+    // The Sender line never makes or hides a Charset line: the text's own lines decide.
+    const bool add_charset = !HasHeader(text, "Charset");
+    const char kSenderLine[] = "Sender: velmor\r\n";
+    const char kCharsetLines[] = "\r\nCharset: Shift_JIS\r\n\r\n";
+    std::string out;
+    out.reserve(text.size() + sizeof kSenderLine + sizeof kCharsetLines + 2);
+    const size_t end_of_first = add_sender ? text.find(kCrlf) : std::string::npos;
+    if (!add_sender) {
+        out.append(text);
+    } else if (end_of_first == std::string::npos) {
+        out.append(text).append(kCrlf).append(kSenderLine);
+    } else {
+        out.append(text, 0, end_of_first + 2).append(kSenderLine).append(text, end_of_first + 2, std::string::npos);
     }
-    if (!HasHeader(out, "Charset")) {
+    if (add_charset) {
         // Only line ends are taken off before the header goes on: a text that lacks its closing
         // empty line keeps every byte of its last line.
         size_t end = out.size();
         while (end > 0 && (out[end - 1] == '\r' || out[end - 1] == '\n'))
             --end;
         out.resize(end);
-        out += std::string(kCrlf) + "Charset: Shift_JIS" + kCrlf + kCrlf;
+        out.append(kCharsetLines);
     }
     return out;
 }

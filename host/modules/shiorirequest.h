@@ -1,6 +1,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Request texts for conversation modules. A request is lines ended by CR LF and closed by an
 // empty line. Every value the host places into a line goes through RequestLineValue, so that
@@ -8,6 +9,10 @@
 
 // The value without CR, LF and NUL bytes.
 std::string RequestLineValue(const std::string& value);
+// The same appended to `out`.
+void AppendRequestLineValue(std::string_view value, std::string& out);
+// Where the first CR, LF or NUL byte of the text lies, from `from` on; npos when there is none.
+size_t FindLineBreakOrNul(std::string_view text, size_t from = 0);
 
 // Builds a request line by line.
 class ShioriRequest {

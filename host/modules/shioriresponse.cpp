@@ -1,7 +1,7 @@
 #include "host/modules/shioriresponse.h"
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
@@ -9,38 +9,8 @@
 
 namespace {
 
-// One complete line of the answer: [begin, end) before its CR LF.
-struct Line {
-    size_t begin, end;
-};
-
-// Complete lines only: what follows the last CR LF is no line.
-std::vector<Line> AnswerLines(const std::string& answer)
-{
-    std::vector<Line> lines;
-    size_t p = 0;
-    for (;;) {
-        const size_t q = answer.find("\r\n", p);
-        if (q == std::string::npos)
-            break;
-        lines.push_back(Line{p, q});
-        p = q + 2;
-    }
-    return lines;
-}
-
-bool StartsWith(const std::string& answer, const Line& line, const char* prefix, size_t length)
-{
-    return line.end - line.begin >= length && answer.compare(line.begin, length, prefix) == 0;
-}
-
-std::string Rest(const std::string& answer, const Line& line, size_t length)
-{
-    return answer.substr(line.begin + length, line.end - line.begin - length);
-}
-
 // A decimal number with an optional sign; 0 when the text is anything else or too long.
-int64_t NumberOrZero(const std::string& text)
+int64_t NumberOrZero(std::string_view text)
 {
     size_t i = 0;
     bool negative = false;
@@ -57,21 +27,41 @@ int64_t NumberOrZero(const std::string& text)
     return negative ? -value : value;
 }
 
-struct Prefix {
-    const char* text;
-    size_t length;
-};
+// Where the next CR LF starts, from `from` on; npos when none. A plain loop: answers are short
+// and their lines few, so a library search per line costs more than the bytes.
+size_t FindLineEnd(std::string_view text, size_t from)
+{
+    for (size_t i = from; i + 1 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n')
+            return i;
+    return std::string_view::npos;
+}
 
-const Prefix kValuePrefixes[] = {{"String: ", 8}, {"Sentence: ", 10}, {"Word: ", 6}, {"Status: ", 8}, {"Version: ", 9}};
+// The three characters appear somewhere in the line.
+bool HoldsCode(std::string_view line, const char (&code)[4])
+{
+    for (size_t i = 0; i + 3 <= line.size(); ++i)
+        if (line[i] == code[0] && line[i + 1] == code[1] && line[i + 2] == code[2])
+            return true;
+    return false;
+}
+
+// The lines that carry the answer's value; a later one wins.
+bool IsValueName(std::string_view name)
+{
+    return name == "String" || name == "Sentence" || name == "Word" || name == "Status" || name == "Version";
+}
 
 }  // namespace
 
 ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fields)
 {
     ShioriAnswer result;
-    const std::vector<Line> lines = AnswerLines(answer);
-    const std::string first = lines.empty() ? std::string() : answer.substr(0, lines[0].end);
-    auto holds = [&first](const char* code) { return first.find(code) != std::string::npos; };
+    // Complete lines only: what follows the last CR LF is no line.
+    const std::string_view all = answer;
+    const size_t first_end = FindLineEnd(all, 0);
+    const std::string_view first = first_end == std::string_view::npos ? std::string_view() : all.substr(0, first_end);
+    auto holds = [&first](const char (&code)[4]) { return HoldsCode(first, code); };
 
     if (holds("204") || holds("400") || holds("501"))
         return result;
@@ -80,44 +70,48 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
         return result;
     }
 
-    fields.status = first.size() > 11 ? first.substr(11, 3) : std::string();
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (StartsWith(answer, lines[i], "Charset: ", 9))
-            result.charset = Rest(answer, lines[i], 9);
+    fields.status = first.size() > 11 ? std::string(first.substr(11, 3)) : std::string();
     for (std::string& reference : fields.reference)
         reference.clear();
 
-    // Later lines win: only the position of the last value line is kept while walking.
-    const Line* value_line = nullptr;
-    size_t value_prefix = 0;
+    // Later lines win: only the last value line is kept while walking. Every line read has the
+    // form "<name>: <rest>", the name ending at the line's first colon.
+    std::string_view value_line;
+    bool value_came = false;
     bool sentence_came = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        for (size_t k = 0; k < sizeof kValuePrefixes / sizeof kValuePrefixes[0]; ++k) {
-            if (StartsWith(answer, line, kValuePrefixes[k].text, kValuePrefixes[k].length)) {
-                value_line = &line;
-                value_prefix = kValuePrefixes[k].length;
-                if (k == 1)
-                    sentence_came = true;
-            }
-        }
-        if (StartsWith(answer, line, "To: ", 4)) {
-            fields.to = Rest(answer, line, 4);
-        } else if (StartsWith(answer, line, "TargetHWnd: ", 12)) {
-            fields.target_hwnd = NumberOrZero(Rest(answer, line, 12));
-        } else if (StartsWith(answer, line, "Age: ", 5)) {
-            const int64_t age = NumberOrZero(Rest(answer, line, 5));
+    for (size_t p = first_end + 2;;) {
+        const size_t q = FindLineEnd(all, p);
+        if (q == std::string_view::npos)
+            break;
+        const std::string_view line = all.substr(p, q - p);
+        p = q + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon + 1 == line.size() || line[colon + 1] != ' ')
+            continue;
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view rest = line.substr(colon + 2);
+        if (IsValueName(name)) {
+            value_line = rest;
+            value_came = true;
+            if (name == "Sentence")
+                sentence_came = true;
+        } else if (name == "Charset") {
+            result.charset.assign(rest);
+        } else if (name == "To") {
+            fields.to.assign(rest);
+        } else if (name == "TargetHWnd") {
+            fields.target_hwnd = NumberOrZero(rest);
+        } else if (name == "Age") {
+            const int64_t age = NumberOrZero(rest);
             fields.age = age >= INT32_MIN && age <= INT32_MAX ? static_cast<int32_t>(age) : 0;
-        } else if (StartsWith(answer, line, "Sender: ", 8)) {
-            fields.sender = Rest(answer, line, 8);
-        } else if (StartsWith(answer, line, "Reference", 9) && line.end - line.begin >= 12) {
-            const char n = answer[line.begin + 9];
-            if (n >= '0' && n <= '7' && answer.compare(line.begin + 10, 2, ": ") == 0)
-                fields.reference[n - '0'] = Rest(answer, line, 12);
+        } else if (name == "Sender") {
+            fields.sender.assign(rest);
+        } else if (name.size() == 10 && name.substr(0, 9) == "Reference" && name[9] >= '0' && name[9] <= '7') {
+            fields.reference[name[9] - '0'].assign(rest);
         }
     }
-    if (value_line)
-        result.value = Rest(answer, *value_line, value_prefix);
+    if (value_came)
+        result.value.assign(value_line);
     result.escape_utf8 =
         !result.value.empty() && sentence_came && fields.to.empty() && LowerText(result.charset) == "utf-8";
     return result;

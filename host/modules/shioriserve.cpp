@@ -4,15 +4,15 @@
 
 namespace {
 
-const char kVersion[] = "SHIORI/2.5";
+constexpr std::string_view kVersion = "SHIORI/2.5";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "SHIORI/" followed by digits, a point and digits.
-bool IsProtocolVersion(const std::string& text)
+bool IsProtocolVersion(std::string_view text)
 {
-    const std::string prefix = "SHIORI/";
-    if (text.compare(0, prefix.size(), prefix) != 0)
+    constexpr std::string_view prefix = "SHIORI/";
+    if (text.substr(0, prefix.size()) != prefix)
         return false;
     size_t i = prefix.size();
     const size_t major = i;
@@ -26,7 +26,7 @@ bool IsProtocolVersion(const std::string& text)
     return i > minor && i == text.size();
 }
 
-bool IsToken(const std::string& text)
+bool IsToken(std::string_view text)
 {
     if (text.empty())
         return false;
@@ -36,46 +36,53 @@ bool IsToken(const std::string& text)
     return true;
 }
 
-bool ReadFirstLine(const std::string& line, ShioriIncomingRequest& out)
+// Two or three tokens split by single blanks, the last a protocol version.
+bool ReadFirstLine(std::string_view line, ShioriIncomingRequest& out)
 {
-    std::vector<std::string> parts;
+    std::string_view parts[3];
+    size_t count = 0;
     size_t p = 0;
     while (p <= line.size()) {
         size_t q = line.find(' ', p);
-        if (q == std::string::npos)
+        if (q == std::string_view::npos)
             q = line.size();
-        parts.push_back(line.substr(p, q - p));
+        if (count == 3)
+            return false;
+        parts[count++] = line.substr(p, q - p);
         p = q + 1;
     }
-    if (parts.size() < 2 || parts.size() > 3)
+    if (count < 2)
         return false;
-    for (const std::string& part : parts)
-        if (!IsToken(part))
+    for (size_t i = 0; i < count; ++i)
+        if (!IsToken(parts[i]))
             return false;
-    if (!IsProtocolVersion(parts.back()))
+    if (!IsProtocolVersion(parts[count - 1]))
         return false;
     out.method = parts[0];
-    out.command = parts.size() == 3 ? parts[1] : std::string();
-    out.version = parts.back();
+    out.command = count == 3 ? parts[1] : std::string_view();
+    out.version = parts[count - 1];
     return true;
 }
 
-std::string Answer(const std::string& status, const std::string& lines)
+std::string Answer(std::string_view status, std::string_view lines)
 {
-    return std::string(kVersion) + " " + status + "\r\n" + lines + "\r\n";
+    std::string out;
+    out.reserve(kVersion.size() + status.size() + lines.size() + 5);
+    out.append(kVersion).append(" ").append(status).append("\r\n").append(lines).append("\r\n");
+    return out;
 }
 
 }  // namespace
 
-std::string ShioriIncomingRequest::Header(const std::string& name) const
+std::string_view ShioriIncomingRequest::Header(std::string_view name) const
 {
     for (const auto& header : headers)
         if (header.first == name)
             return header.second;
-    return std::string();
+    return std::string_view();
 }
 
-bool ShioriIncomingRequest::HasHeader(const std::string& name) const
+bool ShioriIncomingRequest::HasHeader(std::string_view name) const
 {
     for (const auto& header : headers)
         if (header.first == name)
@@ -83,24 +90,32 @@ bool ShioriIncomingRequest::HasHeader(const std::string& name) const
     return false;
 }
 
-bool ReadShioriRequest(const std::string& text, ShioriIncomingRequest& out)
+bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out)
 {
-    out = ShioriIncomingRequest();
-    if (text.empty())
+    out.method = out.command = out.version = std::string_view();
+    out.headers.clear();
+    out.text.assign(text.data(), text.size());
+    const std::string_view all = out.text;
+    if (all.empty())
         return false;
     size_t p = 0;
     bool first = true;
-    while (p < text.size()) {
-        size_t end = text.find('\n', p);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > p && text[end - 1] == '\r')
-            --end;
-        const std::string line = text.substr(p, end - p);
-        p = next;
-        if (line.find('\r') != std::string::npos || line.find('\0') != std::string::npos)
+    while (p < all.size()) {
+        // A line ends at LF, at CR LF, or at a CR that is the text's last byte; any other CR
+        // and every NUL make the request unreadable.
+        size_t end = FindLineBreakOrNul(all, p);
+        size_t next = all.size();
+        if (end == std::string_view::npos) {
+            end = all.size();
+        } else if (all[end] == '\n') {
+            next = end + 1;
+        } else if (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') {
+            next = end + 2;
+        } else if (all[end] != '\r' || end + 1 != all.size()) {
             return false;
+        }
+        const std::string_view line = all.substr(p, end - p);
+        p = next;
         if (first) {
             if (!ReadFirstLine(line, out))
                 return false;
@@ -110,7 +125,7 @@ bool ReadShioriRequest(const std::string& text, ShioriIncomingRequest& out)
         if (line.empty())
             break;
         const size_t colon = line.find(": ");
-        if (colon == std::string::npos || colon == 0)
+        if (colon == std::string_view::npos || colon == 0)
             return false;
         out.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
     }
@@ -119,11 +134,37 @@ bool ReadShioriRequest(const std::string& text, ShioriIncomingRequest& out)
 
 std::string ShioriValueAnswer(const std::string& name, const std::string& value)
 {
-    return Answer("200 OK", "Charset: Shift_JIS\r\n" + RequestLineValue(name) + ": " + RequestLineValue(value) + "\r\n");
+    std::string out;
+    WriteShioriValueAnswer(name, value, out);
+    return out;
 }
 
-std::string ShioriOkAnswer() { return Answer("200 OK", "Charset: Shift_JIS\r\n"); }
+void WriteShioriValueAnswer(std::string_view name, std::string_view value, std::string& out)
+{
+    constexpr std::string_view head = "SHIORI/2.5 200 OK\r\nCharset: Shift_JIS\r\n";
+    out.clear();
+    out.reserve(head.size() + name.size() + value.size() + 6);
+    out.append(head);
+    AppendRequestLineValue(name, out);
+    out.append(": ");
+    AppendRequestLineValue(value, out);
+    out.append("\r\n\r\n");
+}
 
-std::string ShioriNoContentAnswer() { return Answer("204 No Content", std::string()); }
+const std::string& ShioriOkAnswer()
+{
+    static const std::string answer = Answer("200 OK", "Charset: Shift_JIS\r\n");
+    return answer;
+}
 
-std::string ShioriBadRequestAnswer() { return Answer("400 Bad Request", std::string()); }
+const std::string& ShioriNoContentAnswer()
+{
+    static const std::string answer = Answer("204 No Content", std::string_view());
+    return answer;
+}
+
+const std::string& ShioriBadRequestAnswer()
+{
+    static const std::string answer = Answer("400 Bad Request", std::string_view());
+    return answer;
+}

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "foundation/guardedcall.h"
 #include "host/modules/shioriserve.h"
@@ -20,26 +21,49 @@ TovaniShiori& Module()
     return module;
 }
 
-// The block's text, at most its allocated size; the block is freed.
-std::string TakeBlock(HGLOBAL block, long length)
-{
-    std::string text;
-    if (!block)
-        return text;
-    const SIZE_T size = GlobalSize(block);
-    const SIZE_T wanted = length > 0 ? static_cast<SIZE_T>(length) : 0;
-    const SIZE_T take = wanted < size ? wanted : size;
-    if (take > 0) {
-        if (const void* data = GlobalLock(block)) {
-            text.assign(static_cast<const char*>(data), take);
-            GlobalUnlock(block);
+// A block handed in, read in place: its text is at most its allocated size; the block is
+// freed when this goes.
+class HeldBlock {
+public:
+    HeldBlock(HGLOBAL block, long length) : block_(block)
+    {
+        if (!block)
+            return;
+        const SIZE_T size = GlobalSize(block);
+        const SIZE_T wanted = length > 0 ? static_cast<SIZE_T>(length) : 0;
+        const SIZE_T take = wanted < size ? wanted : size;
+        if (take > 0) {
+            data_ = static_cast<const char*>(GlobalLock(block));
+            if (data_)
+                size_ = take;
         }
     }
-    GlobalFree(block);
-    return text;
+    ~HeldBlock()
+    {
+        if (data_)
+            GlobalUnlock(block_);
+        if (block_)
+            GlobalFree(block_);
+    }
+    HeldBlock(const HeldBlock&) = delete;
+    HeldBlock& operator=(const HeldBlock&) = delete;
+
+    std::string_view Text() const { return std::string_view(data_ ? data_ : "", size_); }
+
+private:
+    HGLOBAL block_;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The block's text; the block is freed.
+std::string TakeBlock(HGLOBAL block, long length)
+{
+    const HeldBlock held(block, length);
+    return std::string(held.Text());
 }
 
-HGLOBAL GiveBlock(const std::string& text, long* length)
+HGLOBAL GiveBlock(std::string_view text, long* length)
 {
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, text.empty() ? 1 : text.size());
     if (!block) {
@@ -111,15 +135,18 @@ HGLOBAL tovani_request(HGLOBAL block, long* length)
         Protected([&] { TakeBlock(block, 0); });
         return nullptr;
     }
-    std::string answer;
+    HGLOBAL answer = nullptr;
     const long in = *length;
     const bool ok = Protected([&] {
-        const std::string request = TakeBlock(block, in);
-        answer = Module().Request(request);
+        // The request is read where the host put it; the block goes once the answer is made.
+        const HeldBlock request(block, in);
+        answer = GiveBlock(Module().Respond(request.Text()), length);
     });
-    if (!ok)
-        answer = ShioriBadRequestAnswer();
-    return GiveBlock(answer, length);
+    if (!ok) {
+        // A fault after the answer's block was made loses that block, as it loses the request's.
+        answer = GiveBlock(ShioriBadRequestAnswer(), length);
+    }
+    return answer;
 }
 
 BOOL tovani_unload()

@@ -25,11 +25,15 @@ const char kNotFound[] = " \x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\
 const char kDictionaryUnreadable[] = "\x8e\xab\x8f\x91\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
                                      "\x82\xc5\x82\xb5\x82\xbd\x81\x42";  // "辞書が読めませんでした。"
 
-const char* const kReferenceHeaders[8] = {"Reference0", "Reference1", "Reference2", "Reference3",
-                                          "Reference4", "Reference5", "Reference6", "Reference7"};
 const char* const kReferenceEntries[8] = {"system.Reference0", "system.Reference1", "system.Reference2",
                                           "system.Reference3", "system.Reference4", "system.Reference5",
                                           "system.Reference6", "system.Reference7"};
+
+// Entry names the module asks for on every request, made once.
+const std::string kTalkEntry = "talk.random";
+const std::string kIntervalEntry = "config.talkinterval";
+const std::string kOwnerEntry = "system.OwnerGhostName";
+const std::string kSentenceEntry = "system.Sentence";
 
 bool IsPlainWordByte(char c)
 {
@@ -38,7 +42,7 @@ bool IsPlainWordByte(char c)
 }
 
 // A reference that may become part of an entry name.
-bool IsPlainWord(const std::string& text)
+bool IsPlainWord(std::string_view text)
 {
     if (text.empty() || text.size() > 64)
         return false;
@@ -72,10 +76,14 @@ unsigned PlainCount(const std::string& text)
 
 }  // namespace
 
-std::string CutAtCharacter(const std::string& text, size_t limit)
+namespace {
+
+// The length of the longest start of the text of at most `limit` bytes that splits no
+// double-byte character.
+size_t CharacterCut(std::string_view text, size_t limit)
 {
     if (text.size() <= limit)
-        return text;
+        return text.size();
     size_t end = 0;
     while (end < text.size()) {
         const size_t step = IsVanethLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1;
@@ -83,7 +91,14 @@ std::string CutAtCharacter(const std::string& text, size_t limit)
             break;
         end += step;
     }
-    return text.substr(0, end);
+    return end;
+}
+
+}  // namespace
+
+std::string CutAtCharacter(const std::string& text, size_t limit)
+{
+    return text.substr(0, CharacterCut(text, limit));
 }
 
 TovaniShiori::TovaniShiori() = default;
@@ -117,6 +132,11 @@ void TovaniShiori::Load(const std::string& folder)
     } catch (...) {
         load_problem_ = kDictionaryUnreadable;
     }
+    for (int n = 0; n < 8; ++n) {
+        reference_entries_[n] = engine_->Dictionary().CreateEntry(kReferenceEntries[n]);
+        reference_words_[n] = 0;
+        references_[n].clear();
+    }
 }
 
 void TovaniShiori::Unload()
@@ -134,65 +154,89 @@ void TovaniShiori::Unload()
 
 std::string TovaniShiori::Request(const std::string& text)
 {
+    return Respond(text);
+}
+
+const std::string& TovaniShiori::Respond(std::string_view text)
+{
     try {
-        ShioriIncomingRequest request;
-        if (!ReadShioriRequest(text, request))
+        if (!request_)
+            request_.reset(new ShioriIncomingRequest());
+        if (!ReadShioriRequest(text, *request_))
             return ShioriBadRequestAnswer();
-        return Answer(request);
+        Answer();
+        return answer_;
     } catch (...) {
         return ShioriBadRequestAnswer();
     }
 }
 
-std::string TovaniShiori::Answer(const ShioriIncomingRequest& request)
+void TovaniShiori::Answer()
 {
-    if (request.method == "TEST")
-        return ShioriNoContentAnswer();
+    const ShioriIncomingRequest& request = *request_;
+    if (request.method == "TEST") {
+        answer_ = ShioriNoContentAnswer();
+        return;
+    }
     if (request.method == "NOTIFY") {
         if (engine_ && request.HasHeader("Ghost"))
-            SetPlain("system.OwnerGhostName", RequestLineValue(request.Header("Ghost")));
-        return ShioriOkAnswer();
+            SetPlain(engine_->Dictionary().CreateEntry(kOwnerEntry), request.Header("Ghost"));
+        answer_ = ShioriOkAnswer();
+        return;
     }
-    if (request.method != "GET")
-        return ShioriBadRequestAnswer();
-    if (request.command == "Version")
-        return ShioriValueAnswer("Version", "tovani/1.0");
-    if (request.command != "Sentence" && request.command != "String")
-        return ShioriNoContentAnswer();
+    if (request.method != "GET") {
+        answer_ = ShioriBadRequestAnswer();
+        return;
+    }
+    if (request.command == "Version") {
+        WriteShioriValueAnswer("Version", "tovani/1.0", answer_);
+        return;
+    }
+    if (request.command != "Sentence" && request.command != "String") {
+        answer_ = ShioriNoContentAnswer();
+        return;
+    }
 
     std::string value;
-    std::string name = "Sentence";
+    std::string_view name = "Sentence";
     if (engine_) {
-        SetReferences(request);
+        SetReferences();
         if (request.command == "String") {
             name = "String";
-            const std::string id = request.Header("ID");
-            if (!id.empty() && HasWords(id))
-                value = Run(id);
+            name_.assign(request.Header("ID"));
+            if (!name_.empty() && HasWords(name_))
+                value = Run(name_);
         } else if (request.HasHeader("Event")) {
-            value = EventSentence(request);
+            value = EventSentence(request.Header("Event"));
         } else if (request.HasHeader("Sentence")) {
-            SetPlain("system.Sentence", request.Header("Sentence"));
+            SetPlain(engine_->Dictionary().CreateEntry(kSentenceEntry), request.Header("Sentence"));
             try {
                 value = engine_->RunMatchingEntry();
             } catch (...) {
                 value.clear();
             }
         } else {
-            value = Run("talk.random");
+            value = Run(kTalkEntry);
         }
     } else if (!load_problem_.empty() && (request.Header("Event") == "OnBoot" || request.Header("Event") == "OnFirstBoot")) {
         value = "\\h\\s[3]" + load_problem_ + "\\e";
     }
-    value = CutAtCharacter(RequestLineValue(value), kMaxValue);
-    if (value.empty())
-        return ShioriNoContentAnswer();
-    return ShioriValueAnswer(name, value);
+    AnswerValue(name, value);
 }
 
-std::string TovaniShiori::EventSentence(const ShioriIncomingRequest& request)
+void TovaniShiori::AnswerValue(std::string_view name, std::string_view value)
 {
-    const std::string event = request.Header("Event");
+    value_.clear();
+    AppendRequestLineValue(value, value_);
+    value_.resize(CharacterCut(value_, kMaxValue));
+    if (value_.empty())
+        answer_ = ShioriNoContentAnswer();
+    else
+        WriteShioriValueAnswer(name, value_, answer_);
+}
+
+std::string TovaniShiori::EventSentence(std::string_view event)
+{
     if (event.empty() || !IsPlainWord(event))
         return std::string();
     if ((event == "OnBoot" || event == "OnFirstBoot") && !load_problem_.empty())
@@ -204,66 +248,87 @@ std::string TovaniShiori::EventSentence(const ShioriIncomingRequest& request)
             ticks_ = 0;
         } else if (++ticks_ >= interval) {
             ticks_ = 0;
-            const std::string talk = Run("talk.random");
+            std::string talk = Run(kTalkEntry);
             if (!talk.empty())
                 return talk;
         }
     }
 
-    const std::string base = "event." + event;
+    // The candidate entries in order, each built in the same buffer.
+    const ShioriIncomingRequest& request = *request_;
     const bool kero = request.Header("Reference3") == "1";
-    const bool mouse = event.compare(0, 7, "OnMouse") == 0;
-    const std::string area = request.Header("Reference4");
-    std::string candidates[4];
-    int count = 0;
-    if (mouse && IsPlainWord(area))
-        candidates[count++] = base + (kero ? ".kero." : ".") + area;
-    if (mouse && kero)
-        candidates[count++] = base + ".kero";
-    const std::string first = request.Header("Reference0");
-    if (!mouse && IsPlainWord(first))
-        candidates[count++] = base + "." + first;
-    candidates[count++] = base;
-    for (int i = 0; i < count; ++i)
-        if (HasWords(candidates[i]))
-            return Run(candidates[i]);
+    const bool mouse = event.substr(0, 7) == "OnMouse";
+    const std::string_view area = request.Header("Reference4");
+    const std::string_view first = request.Header("Reference0");
+    name_.assign("event.").append(event);
+    const size_t base = name_.size();
+    if (mouse && IsPlainWord(area)) {
+        name_.append(kero ? ".kero." : ".").append(area);
+        if (HasWords(name_))
+            return Run(name_);
+        name_.resize(base);
+    }
+    if (mouse && kero) {
+        name_.append(".kero");
+        if (HasWords(name_))
+            return Run(name_);
+        name_.resize(base);
+    }
+    if (!mouse && IsPlainWord(first)) {
+        name_.append(".").append(first);
+        if (HasWords(name_))
+            return Run(name_);
+        name_.resize(base);
+    }
+    if (HasWords(name_))
+        return Run(name_);
     return std::string();
 }
 
-void TovaniShiori::SetReferences(const ShioriIncomingRequest& request)
+void TovaniShiori::SetReferences()
 {
+    // The first line of each name counts, as with Header; one walk over the lines finds all eight.
+    std::string_view values[8];
+    bool seen[8] = {};
+    for (const auto& header : request_->headers) {
+        const std::string_view name = header.first;
+        if (name.size() == 10 && name.substr(0, 9) == "Reference" && name[9] >= '0' && name[9] <= '7') {
+            const int n = name[9] - '0';
+            if (!seen[n]) {
+                seen[n] = true;
+                values[n] = header.second;
+            }
+        }
+    }
+    // A value read holds no CR, LF or NUL (the reader refuses them), as a request line value.
     for (int n = 0; n < 8; ++n) {
-        const std::string value = RequestLineValue(request.Header(kReferenceHeaders[n]));
-        const std::string entry = kReferenceEntries[n];
         // A value already there costs nothing, unless the dictionary changed the entry since.
-        if (references_set_ && value == references_[n] && Holds(entry, reference_words_[n]))
+        if (references_set_ && values[n] == references_[n] && Holds(reference_entries_[n], reference_words_[n]))
             continue;
-        reference_words_[n] = SetPlain(entry, value);
-        references_[n] = value;
+        reference_words_[n] = SetPlain(reference_entries_[n], values[n]);
+        references_[n].assign(values[n]);
     }
     references_set_ = true;
 }
 
-unsigned TovaniShiori::SetPlain(const std::string& entry, const std::string& text)
+unsigned TovaniShiori::SetPlain(unsigned entry, std::string_view text)
 {
     TNS_VanethDictionary& dictionary = engine_->Dictionary();
-    const unsigned id = dictionary.CreateEntry(entry);
-    dictionary.ClearEntry(id);
+    dictionary.ClearEntry(entry);
     if (text.empty())
         return 0;
-    return dictionary.InsertWord(id, TVanethCodePtr(new TVanethCodeString(text)));
+    return dictionary.InsertWord(entry, TVanethCodePtr(new TVanethCodeString(std::string(text))));
 }
 
-bool TovaniShiori::Holds(const std::string& entry, unsigned word)
+bool TovaniShiori::Holds(unsigned entry, unsigned word) const
 {
-    const TNS_VanethDictionary& dictionary = engine_->Dictionary();
-    const std::vector<unsigned>* words = dictionary.EntryWordList(dictionary.FindEntry(entry));
+    const std::vector<unsigned>* words = engine_->Dictionary().EntryWordList(entry);
     if (word == 0)
         return !words || words->empty();
     return words && words->size() == 1 && words->front() == word;
 }
 
-bool TovaniShiori::HasWords(const std::string& entry)
+bool TovaniShiori::HasWords(const std::string& entry) const
 {
     const TNS_VanethDictionary& dictionary = engine_->Dictionary();
     const unsigned id = dictionary.FindEntry(entry);
@@ -285,7 +350,7 @@ std::string TovaniShiori::Run(const std::string& entry)
 unsigned TovaniShiori::TalkInterval()
 {
     try {
-        return PlainCount(engine_->RunFirstWord("config.talkinterval"));
+        return PlainCount(engine_->RunFirstWord(kIntervalEntry));
     } catch (...) {
         return 0;
     }

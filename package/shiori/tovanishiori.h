@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TNS_VanethANI;
 class TVanethEngine;
@@ -40,6 +41,8 @@ public:
     void Load(const std::string& folder);
     // The answer to one request; never throws.
     std::string Request(const std::string& request);
+    // The same, kept by the module until the next request.
+    const std::string& Respond(std::string_view request);
     // Runs "system.OnUnload" and drops the engine.
     void Unload();
 
@@ -48,14 +51,18 @@ public:
     TVanethEngine* Engine() { return engine_.get(); }
 
 private:
-    std::string Answer(const ShioriIncomingRequest& request);
-    std::string EventSentence(const ShioriIncomingRequest& request);
-    void SetReferences(const ShioriIncomingRequest& request);
+    // The answer to the request read into request_, written into answer_.
+    void Answer();
+    // Writes the value as the answer named so, cut to kMaxValue; "204 No Content" when nothing
+    // is left of it.
+    void AnswerValue(std::string_view name, std::string_view value);
+    std::string EventSentence(std::string_view event);
+    void SetReferences();
     // Makes the text the entry's only word, as it stands; gives the word's id (0 for none).
-    unsigned SetPlain(const std::string& entry, const std::string& text);
+    unsigned SetPlain(unsigned entry, std::string_view text);
     // True when the entry holds exactly that word (no word for 0).
-    bool Holds(const std::string& entry, unsigned word);
-    bool HasWords(const std::string& entry);
+    bool Holds(unsigned entry, unsigned word) const;
+    bool HasWords(const std::string& entry) const;
     std::string Run(const std::string& entry);
     unsigned TalkInterval();
 
@@ -66,8 +73,15 @@ private:
     // The last text set in each reference entry, so that unchanged values cost no store work.
     std::string references_[8];
     unsigned reference_words_[8] = {};
+    // The ids of "system.Reference0".."7" in the loaded dictionary (ids never change).
+    unsigned reference_entries_[8] = {};
     bool references_set_ = false;
     unsigned ticks_ = 0;
+    // Kept from one request to the next, so that their storage is reused.
+    std::unique_ptr<ShioriIncomingRequest> request_;
+    std::string answer_;
+    std::string value_;
+    std::string name_;
 };
 
 // The text cut to at most `limit` bytes without splitting a double-byte character.
