@@ -12,22 +12,6 @@
 
 namespace {
 
-// One trailing "\" dropped, unless it is the trail byte of a double-byte character: the text is
-// walked from its start, since the byte before a trail byte may itself look like a lead byte.
-std::string DropTrailingBackslash(const std::string& path)
-{
-    bool ends_with_separator = false;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
-            ++i;
-            ends_with_separator = false;
-        } else {
-            ends_with_separator = path[i] == '\\';
-        }
-    }
-    return ends_with_separator ? path.substr(0, path.size() - 1) : path;
-}
-
 std::string ProgramPath()
 {
     char buffer[MAX_PATH * 2];
@@ -70,6 +54,22 @@ void WriteBytes(const std::string& path, const std::string& bytes, bool truncate
 }
 
 }  // namespace
+
+// The text is walked from its start, since the byte before a trail byte may itself look like a
+// lead byte.
+std::string DropTrailingBackslash(const std::string& path)
+{
+    bool ends_with_separator = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            ++i;
+            ends_with_separator = false;
+        } else {
+            ends_with_separator = path[i] == '\\';
+        }
+    }
+    return ends_with_separator ? path.substr(0, path.size() - 1) : path;
+}
 
 std::string AppFolder()
 {

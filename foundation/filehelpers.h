@@ -13,6 +13,8 @@ class TStream;
 std::string AppFolder();     // folder of the program file, with trailing "\"
 std::string LogFolder();     // AppFolder + "log\"
 std::string LowerExeName();  // program file name without folder and extension, lower case
+// One trailing "\" dropped, unless it is the trail byte of a double-byte character.
+std::string DropTrailingBackslash(const std::string& path);
 bool FolderExists(const std::string& path);
 // The path exists and its attributes are not exactly the directory attribute alone.
 bool IsExistingFile(const std::string& path);

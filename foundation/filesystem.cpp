@@ -12,21 +12,6 @@
 
 namespace {
 
-// One trailing "\" dropped, unless it is the trail byte of a double-byte character.
-std::string WithoutTrailingBackslash(const std::string& path)
-{
-    bool ends_with_separator = false;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
-            ++i;
-            ends_with_separator = false;
-        } else {
-            ends_with_separator = path[i] == '\\';
-        }
-    }
-    return ends_with_separator ? path.substr(0, path.size() - 1) : path;
-}
-
 bool IsDotName(const char* name)
 {
     return std::string(name) == "." || std::string(name) == "..";
@@ -74,7 +59,7 @@ std::string FullPath(const std::string& path)
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
     if (n == 0 || n >= sizeof buffer)
         return std::string();
-    return WithoutTrailingBackslash(std::string(buffer, n));
+    return DropTrailingBackslash(std::string(buffer, n));
 }
 
 bool IsDriveRoot(const std::string& full)
@@ -93,7 +78,7 @@ bool IsDriveRoot(const std::string& full)
 
 void ListSubdirectoriesRecursive(const std::string& folder, tstringlistex& list)
 {
-    const std::string start = WithoutTrailingBackslash(folder);
+    const std::string start = DropTrailingBackslash(folder);
     list.Clear();
     if (IsLinkPath(start))
         return;
@@ -113,7 +98,7 @@ void ListSubdirectoriesRecursive(const std::string& folder, tstringlistex& list)
 
 void ListSubdirectories(const std::string& folder, tstringlistex& list)
 {
-    const std::string parent = WithoutTrailingBackslash(folder);
+    const std::string parent = DropTrailingBackslash(folder);
     list.Clear();
     ForEachEntry(parent, [&](const WIN32_FIND_DATAA& entry) {
         if (IsFolderEntry(entry))
@@ -123,7 +108,7 @@ void ListSubdirectories(const std::string& folder, tstringlistex& list)
 
 void ListVisibleSubdirectories(const std::string& folder, tstringlistex& list)
 {
-    const std::string parent = WithoutTrailingBackslash(folder);
+    const std::string parent = DropTrailingBackslash(folder);
     if (!FolderExists(parent))
         return;
     list.Clear();
@@ -135,7 +120,7 @@ void ListVisibleSubdirectories(const std::string& folder, tstringlistex& list)
 
 void ListFilesRecursive(const std::string& folder, tstringlistex& list)
 {
-    const std::string start = WithoutTrailingBackslash(folder);
+    const std::string start = DropTrailingBackslash(folder);
     list.Clear();
     if (IsLinkPath(start))
         return;

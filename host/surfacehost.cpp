@@ -168,24 +168,28 @@ HRGN tsurfacehost::ComposeRegion(int c)
     tsurface* s = store.Get(ch.currentsurface);
     HRGN r = MovedCopy(s ? s->Region() : nullptr, 0, 0);
     tsurface* p = store.Get(ch.patternsurface);
+    // The worn parts of one method ("add" or "reduce") combined into the region at their offsets;
+    // a part whose picture failed has an empty region, so a "reduce" by it keeps nothing.
+    auto combineparts = [&](const tanimation& a, const char* method, int mode) {
+        for (int32_t j = 0; j < a.patterns.Count(); ++j) {
+            const std::string& line = a.patterns[j];
+            if (CommaField(line, 2) != method)
+                continue;
+            tsurface* part = store.Get(NumberOr(CommaField(line, 0), -1));
+            if (!part)
+                continue;
+            part->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
+            part->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
+            HRGN moved = MovedCopy(part->Region(), part->bindx, part->bindy);
+            CombineRgn(r, r, moved, mode);
+            DeleteObject(moved);
+        }
+    };
     for (int i = 0; i < AnimationSlots; ++i) {
         tanimation* a = p ? &p->animations[size_t(i)] : nullptr;
         const bool worn = a && a->interval == intervalbind && ch.bindgroups[size_t(i)];
-        if (worn) {
-            for (int32_t j = 0; j < a->patterns.Count(); ++j) {
-                const std::string& line = a->patterns[j];
-                if (CommaField(line, 2) != "add")
-                    continue;
-                tsurface* part = store.Get(NumberOr(CommaField(line, 0), -1));
-                if (!part)
-                    continue;
-                part->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
-                part->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
-                HRGN moved = MovedCopy(part->Region(), part->bindx, part->bindy);
-                CombineRgn(r, r, moved, RGN_OR);
-                DeleteObject(moved);
-            }
-        }
+        if (worn)
+            combineparts(*a, "add", RGN_OR);
         if (ch.overlays[size_t(i)] >= 0) {
             if (tsurface* o = store.Get(ch.overlays[size_t(i)])) {
                 HRGN moved = MovedCopy(o->Region(), a ? a->x : 0, a ? a->y : 0);
@@ -193,22 +197,8 @@ HRGN tsurfacehost::ComposeRegion(int c)
                 DeleteObject(moved);
             }
         }
-        if (worn) {
-            for (int32_t j = 0; j < a->patterns.Count(); ++j) {
-                const std::string& line = a->patterns[j];
-                if (CommaField(line, 2) != "reduce")
-                    continue;
-                tsurface* part = store.Get(NumberOr(CommaField(line, 0), -1));
-                if (!part)
-                    continue;
-                part->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
-                part->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
-                // A part whose picture failed has an empty region: nothing is kept.
-                HRGN moved = MovedCopy(part->Region(), part->bindx, part->bindy);
-                CombineRgn(r, r, moved, RGN_AND);
-                DeleteObject(moved);
-            }
-        }
+        if (worn)
+            combineparts(*a, "reduce", RGN_AND);
     }
     return r;
 }
