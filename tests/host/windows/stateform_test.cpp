@@ -69,10 +69,12 @@ TEST_F(StateFormTest, CreatedHiddenBlackAndLayeredNearTheWorkAreaCorner)
 TEST_F(StateFormTest, ShowsLinesWithoutTakingTheFocusAndFadesAway)
 {
     Tstateform& form = Make();
-    HWND before = GetForegroundWindow();
     form.AddLine("loading SHELL elements.");
     EXPECT_TRUE(form.Visible());
-    EXPECT_EQ(GetForegroundWindow(), before);
+    // Other test programs share the desktop and may take the foreground meanwhile: what counts is
+    // that the overlay never takes it.
+    EXPECT_NE(GetForegroundWindow(), form.Handle());
+    EXPECT_NE(GetActiveWindow(), form.Handle());
     EXPECT_TRUE(form.killmyselftimer().Enabled());
     EXPECT_EQ(form.killmyselftimer().Interval(), 12000u);
     EXPECT_FALSE(form.fadeouttimer().Enabled());
