@@ -175,8 +175,9 @@ TEST(PendingMark, AtMostOneStepIsEverPending)
         }
     };
     ASSERT_TRUE(t.Start());
-    // The GUI side: runs a slow step and lowers the mark after it.
-    for (int i = 0; i < 40; ++i) {
+    // The GUI side: runs a slow step and lowers the mark after it, for at least 40 rounds and until
+    // the timer has posted twice (a loaded machine may delay its first ticks).
+    for (int i = 0; i < 40 || (posted.load() < 2 && i < 2000); ++i) {
         if (mark.Raised()) {
             Sleep(3);
             --pending;
