@@ -7,36 +7,8 @@
 #include <new>
 #include <string>
 
+#include "bench/engine/countingheap.h"
 #include "engine/vanethengine.h"
-
-namespace {
-
-// Heap bytes in use, counted by the replaced operator new.
-std::atomic<size_t> heapNow{0};
-
-void* Allocate(size_t size) {
-    void* block = std::malloc(size + 16);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    heapNow += size;
-    return static_cast<char*>(block) + 16;
-}
-
-void Release(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - 16;
-    heapNow -= *static_cast<size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 int main() {
     TVanethEngine engine;

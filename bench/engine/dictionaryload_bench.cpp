@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/countingheap.h"
 #include "engine/dictionaryreader.h"
 #include "engine/randomsource.h"
 #include "engine/vanethani.h"
@@ -19,29 +20,6 @@
 #include "engine/vanethpackedcode.h"
 
 namespace {
-
-// Heap bytes in use and their peak, counted by the replaced operator new.
-std::atomic<size_t> heapNow{0};
-std::atomic<size_t> heapPeak{0};
-
-void* Allocate(size_t size) {
-    // The size is kept before the block so that delete can count it back.
-    void* block = std::malloc(size + 16);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    size_t now = heapNow += size;
-    size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<char*>(block) + 16;
-}
-
-void Release(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - 16;
-    heapNow -= *static_cast<size_t*>(block);
-    std::free(block);
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,12 +63,6 @@ volatile size_t sink;
 
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "dictionaryload_bench.txt";
