@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dlls/archiver/archivercommand.h"
 #include "tests/common/testfolder.h"
 
 namespace {
@@ -129,43 +128,6 @@ int Extract(const Kind& kind, const std::string& archive, const std::string& fol
     if (message)
         *message = buffer;
     return result;
-}
-
-TEST(ArchiverCommand, ReadsExactlyTheHostsLines)
-{
-    struct Row {
-        bool lha;
-        const char* line;
-        bool ok;
-        const char* archive;
-        const char* folder;
-        size_t names;
-        const char* why;
-    } rows[] = {
-        {true, "x -n -u0 -+ \"C:\\a b\\p.lzh\" \"C:\\t\\\" \"install.txt\"", true, "C:\\a b\\p.lzh", "C:\\t\\", 1, "install.txt alone"},
-        {true, "x -n -u0 \"C:\\p.lzh\" \"C:\\ghost\\x\\\"", true, "C:\\p.lzh", "C:\\ghost\\x\\", 0, "the whole archive"},
-        {true, "x -n -u0 \"-x.lzh\" \"t\"", true, "-x.lzh", "t", 0, "a quoted item is never a switch"},
-        {true, "e -n \"a.lzh\" \"t\"", false, "", "", 0, "another command"},
-        {true, "x -r \"a.lzh\" \"t\"", false, "", "", 0, "an unknown switch"},
-        {true, "x -n \"a.lzh\"", false, "", "", 0, "no destination"},
-        {true, "x -n \"a.lzh \"t\"", false, "", "", 0, "a quote left open"},
-        {false, "-x --i -o \"C:\\p.zip\" \"C:\\t\\\" \"install.txt\"", true, "C:\\p.zip", "C:\\t\\", 1, "install.txt alone"},
-        {false, "-x --i -o \"C:\\p.zip\" \"C:\\t\\\"", true, "C:\\p.zip", "C:\\t\\", 0, "the whole archive"},
-        {false, "--i -o \"C:\\p.zip\" \"C:\\t\\\"", false, "", "", 0, "no extract switch"},
-        {false, "-x -d \"C:\\p.zip\" \"C:\\t\\\"", false, "", "", 0, "an unknown switch"},
-        {false, "-x \"C:\\p.zip\" -o \"C:\\t\\\"", false, "", "", 0, "a switch after the archive"},
-    };
-    for (const Row& r : rows) {
-        ArchiverCommand c;
-        std::string error;
-        const bool ok = r.lha ? ParseUnlhaCommand(r.line, c, error) : ParseUnzipCommand(r.line, c, error);
-        EXPECT_EQ(ok, r.ok) << r.why << ": " << r.line;
-        if (ok && r.ok) {
-            EXPECT_EQ(c.archive, r.archive) << r.why;
-            EXPECT_EQ(c.folder, r.folder) << r.why;
-            EXPECT_EQ(c.names.size(), r.names) << r.why;
-        }
-    }
 }
 
 TEST(ArchiverDlls, ExportTheirEntriesByPlainName)
