@@ -36,6 +36,7 @@ tunlha32::tunlha32(const std::string& library) : module_(LoadLibraryA(library.c_
 bool tunlha32::Run(HWND window, const std::string& command_line)
 {
     output_.clear();
+    result_ = -1;
     if (!module_)
         return false;
     ArchiverEntry entry = Lookup<ArchiverEntry>(module_.get(), "Unlha");
@@ -47,6 +48,7 @@ bool tunlha32::Run(HWND window, const std::string& command_line)
         return false;
     buffer.back() = '\0';
     output_ = buffer.data();
+    result_ = result;
     return result == 0;
 }
 
@@ -61,6 +63,7 @@ tunzip32::tunzip32(const std::string& library)
 
 bool tunzip32::Run(const std::string& command_line)
 {
+    result_ = -1;
     if (!module_)
         return false;
     HKEY key = nullptr;
@@ -78,5 +81,6 @@ bool tunzip32::Run(const std::string& command_line)
     int result = -1;
     if (!GuardedCall([&] { result = entry(nullptr, command_line.c_str(), buffer.data(), 0); }))
         return false;
+    result_ = result;
     return result == 0;
 }

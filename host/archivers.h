@@ -18,10 +18,13 @@ public:
     // message is kept for the debug log.
     bool Run(HWND window, const std::string& command_line);
     const std::string& Output() const { return output_; }
+    // The entry's result of the last run (-1 when it was not called or faulted).
+    int Result() const { return result_; }
 
 private:
     tmodulehandle module_;
     std::string output_;
+    int result_ = -1;
 };
 
 class tunzip32 {
@@ -32,7 +35,10 @@ public:
     // Sets "ShowResult" to 0 and both modes to 0, then runs the command line with no window.
     // True when the entry returned 0.
     bool Run(const std::string& command_line);
+    // The entry's result of the last run (-1 when it was not called or faulted).
+    int Result() const { return result_; }
 
 private:
     tmodulehandle module_;
+    int result_ = -1;
 };

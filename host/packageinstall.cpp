@@ -10,6 +10,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tstringlistex.h"
+#include "dlls/archiver/archiverresult.h"
 #include "host/archivers.h"
 #include "host/modules/shiorirequest.h"
 #include "host/stagedmerge.h"
@@ -253,7 +254,13 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
 
     Extract(kind, archive, temp, true);
     if (!IsExistingFile(installtxt)) {
-        AskAndPlay("OnInstallFailure");
+        // An archive without "install.txt" is no package; one that was refused or damaged
+        // before the archiver got to it says so.
+        const int result = kind == tarchivekind::lha ? lha_->Result() : zip_->Result();
+        if (result != kArchiverOk && result != kArchiverNothingMatched)
+            AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+        else
+            AskAndPlay("OnInstallFailure");
         finish();
         return;
     }

@@ -143,6 +143,28 @@ bool ExtractFolder::PendingFile::Write(const void* bytes, size_t size)
     return true;
 }
 
+void ExtractFolder::PendingFile::SetTime(const FILETIME& time)
+{
+    if (file_)
+        SetFileTime(file_.get(), nullptr, nullptr, &time);
+}
+
+FILETIME FileTimeFromUnix(uint64_t seconds)
+{
+    const uint64_t ticks = (seconds + 11644473600ull) * 10000000ull;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
+bool FileTimeFromDos(unsigned long dos, FILETIME& time)
+{
+    FILETIME local;
+    return DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos & 0xFFFF), &local) &&
+           LocalFileTimeToFileTime(&local, &time);
+}
+
 bool ExtractFolder::PendingFile::Commit()
 {
     if (!file_)

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     public:
         ~PendingFile();
         bool Write(const void* bytes, size_t size);
+        // The member's modification time, as the archive keeps it.
+        void SetTime(const FILETIME& time);
         // Closes the temporary file and renames it over the final name.
         bool Commit();
 
@@ -47,6 +50,10 @@ private:
     std::string root_;
     unsigned counter_ = 0;
 };
+
+// A FILETIME from Unix seconds (UTC) and from a local DOS date and time (0 when invalid).
+FILETIME FileTimeFromUnix(uint64_t seconds);
+bool FileTimeFromDos(unsigned long dos, FILETIME& time);
 
 // Copies a message into a caller's output buffer of `size` bytes (zero-terminated, cut to fit;
 // nothing is written when the size is 0).

@@ -135,6 +135,8 @@ int ExtractMember(LHAReader* reader, LHAFileHeader* header, const ArchiveMember&
         error = "CRC or length mismatch in " + m.name;
         return kArchiverDamaged;
     }
+    if (header->timestamp != 0)
+        pending->SetTime(FileTimeFromUnix(header->timestamp));
     if (!pending->Commit()) {
         error = "cannot write " + m.name;
         return kArchiverWriteFailed;

@@ -58,6 +58,7 @@ struct ZipMember {
     ArchiveMember member;
     unz64_file_pos position{};
     uLong crc = 0;
+    uLong dos_date = 0;
 };
 
 class ZipArchive {
@@ -86,12 +87,12 @@ int Fail(int result, const std::string& message, char* output, unsigned long siz
 // cannot be read.
 bool ListMembers(unzFile zip, std::vector<ZipMember>& members, const ExtractionLimits& limits)
 {
+    std::vector<char> name(65536);
     int status = unzGoToFirstFile(zip);
     while (status == UNZ_OK) {
         if (members.size() > limits.max_members)
             return true;  // CheckMembers refuses the count
         unz_file_info64 info{};
-        std::vector<char> name(65536);
         if (unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
             return false;
         ZipMember z;
@@ -111,6 +112,7 @@ bool ListMembers(unzFile zip, std::vector<ZipMember>& members, const ExtractionL
             z.member.link = (info.external_fa & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         }
         z.crc = info.crc;
+        z.dos_date = info.dosDate;
         if (unzGetFilePos64(zip, &z.position) != UNZ_OK)
             return false;
         members.push_back(z);
@@ -155,6 +157,9 @@ int ExtractMember(unzFile zip, const ZipMember& z, ExtractFolder& folder, std::v
         error = "CRC or length mismatch in " + z.member.name;
         return kArchiverDamaged;
     }
+    FILETIME time;
+    if (FileTimeFromDos(z.dos_date, time))
+        pending->SetTime(time);
     if (!pending->Commit()) {
         error = "cannot write " + z.member.name;
         return kArchiverWriteFailed;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +177,32 @@ TEST(ArchiverDlls, ExtractEveryMemberOfGoodArchives)
         ASSERT_EQ(Extract(*r.kind, Fixture(r.archive), dest), 0) << r.archive;
         EXPECT_EQ(ReadFileA(dest + "\\sub\\body.bin"), Body()) << r.archive;
     }
+}
+
+// Extracted files keep the time the archive gives them.
+TEST(ArchiverDlls, MembersKeepTheirTimes)
+{
+    TestFolder zip("arc");
+    ASSERT_EQ(Extract(kZip, Fixture("stored.zip"), zip.Path()), 0);
+    TestFolder lzh("arc");
+    ASSERT_EQ(Extract(kLha, Fixture("level2dirs.lzh"), lzh.Path()), 0);
+    auto written = [](const std::string& path, bool local) {
+        SYSTEMTIME t{};
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        FILETIME utc{}, shown{};
+        GetFileTime(h, nullptr, nullptr, &utc);
+        CloseHandle(h);
+        if (local)
+            FileTimeToLocalFileTime(&utc, &shown);
+        else
+            shown = utc;
+        FileTimeToSystemTime(&shown, &t);
+        char text[32];
+        snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+        return std::string(text);
+    };
+    EXPECT_EQ(written(zip.File("install.txt"), true), "2020-01-02 03:04:06");        // DOS time, local
+    EXPECT_EQ(written(lzh.File("sub\\deeper\\text.txt"), false), "2020-09-13 12:26:40");  // Unix time 1600000000
 }
 
 TEST(ArchiverDlls, ExtractInstallTxtAlone)

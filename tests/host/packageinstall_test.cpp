@@ -332,7 +332,7 @@ TEST_F(InstallTest, NoRefusalOrFailureChangesTheInstalledGhost)
         {"baddir.zip", "OnInstallFailure(invalid directory)", "directory leaves the ghost folder"},
         {"badballoon.zip", "OnInstallFailure(invalid directory)", "balloon.directory is a drive path"},
         {"noinstall.zip", "OnInstallFailure()", "no install.txt"},
-        {"hostile.zip", "OnInstallFailure()", "a member leaves the folder: not even install.txt is unpacked"},
+        {"hostile.zip", "OnInstallFailure(extract)", "a member leaves the folder: not even install.txt is unpacked"},
         {"unwritable.zip", "OnInstallFailure(extract)", "a member cannot be unpacked"},
         {"damaged.zip", "OnInstallFailure(extract)", "a CRC mismatch"},
         {"conflict.zip", "OnInstallFailure(extract)", "a file cannot be moved into place: the replaced ones go back"},
