@@ -133,7 +133,8 @@ int main()
     GetSystemInfo(&info);
     std::printf("one thread; the machine has %lu cores\n", info.dwNumberOfProcessors);
 
-    const int runs = 3;
+    // The best of five: file writes on a busy machine vary more than decoding does.
+    const int runs = 5;
     const double zip_memory = Best(runs, [&] {
         const auto start = Clock::now();
         return DecodeZip(dir + "big.zip") == 20u << 20 ? Seconds(start) : -1;
