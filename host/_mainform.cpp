@@ -13,6 +13,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/mainforminstall.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
@@ -329,6 +330,8 @@ void Tmainform::FormCreate()
     // Until the window ends normally the file names the default ghost and an unclean end.
     WriteCrashMarker(profile);
     settingsread_ = true;
+    DeleteTempMp3();
+    DragAcceptFiles(Handle(), TRUE);
 }
 
 void Tmainform::FormDestroy()
@@ -342,6 +345,7 @@ void Tmainform::FormDestroy()
     translator.reset();
     pirohost.reset();
     shiorihost.reset();
+    DeleteTempMp3();
 }
 
 void Tmainform::SaveProfile()
@@ -365,6 +369,35 @@ void Tmainform::serverstarttimerTimer()
 {
     // One tick only; there is no network server in this program yet.
     serverstarttimer->SetEnabled(false);
+}
+
+tpackageinstaller& Tmainform::Installer()
+{
+    if (!installer_) {
+        installsite_.reset(new tmainforminstallsite(*this));
+        installer_.reset(new tpackageinstaller(*installsite_));
+    }
+    return *installer_;
+}
+
+void Tmainform::WMDropFiles(HDROP drop)
+{
+    Installer().WMDropFiles(drop);
+}
+
+void Tmainform::InstallArchive(int kind, const std::string& archive)
+{
+    Installer().InstallArchive(kind == 0 ? tarchivekind::lha : tarchivekind::zip, archive);
+}
+
+bool Tmainform::OpenDroppedFile(const std::string& path)
+{
+    return Installer().OpenDroppedFile(path);
+}
+
+void Tmainform::DeleteTempMp3()
+{
+    Installer().DeleteTempMp3();
 }
 
 void Tmainform::PlayScript(const std::string& script, tscriptorigin origin, bool notranslate)
@@ -411,6 +444,9 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (soundthread)
             soundthread->MciNotify(wparam);
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(wparam));
+        return 0;
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));

@@ -36,6 +36,8 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tsurfacehost;
 class tsurfacesite;
+class tmainforminstallsite;
+class tpackageinstaller;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -160,6 +162,12 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
+    // Files dropped on the window and package installs (kind 0 LHA, 1 ZIP).
+    void WMDropFiles(HDROP drop);
+    void InstallArchive(int kind, const std::string& archive);
+    bool OpenDroppedFile(const std::string& path);
+    void DeleteTempMp3();
+
 protected:
     void Layout() override;
     void FormCreate() override;
@@ -171,6 +179,7 @@ private:
     friend class tmainformstage;
     friend class tmainformvariables;
     friend class tmainformmodulesite;
+    friend class tmainforminstallsite;
 
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
@@ -195,4 +204,7 @@ private:
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
+    std::unique_ptr<tmainforminstallsite> installsite_;
+    std::unique_ptr<tpackageinstaller> installer_;
+    tpackageinstaller& Installer();
 };

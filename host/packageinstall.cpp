@@ -1,0 +1,406 @@
+#include "host/packageinstall.h"
+
+#include <shellapi.h>
+
+#include <memory>
+
+#include "foundation/filehelpers.h"
+#include "foundation/filesystem.h"
+#include "foundation/safepath.h"
+#include "foundation/texthelpers.h"
+#include "foundation/tprofiler.h"
+#include "foundation/tstringlistex.h"
+#include "dlls/archiver/archiverresult.h"
+#include "host/archivers.h"
+#include "host/modules/shiorirequest.h"
+#include "host/stagedmerge.h"
+
+const char kInstallFailureExtract[] = "extract";
+const char kInstallFailureDirectory[] = "invalid directory";
+
+namespace {
+
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+std::string ReadKey(const std::string& file, const std::string& key, const std::string& fallback = std::string())
+{
+    if (!IsExistingFile(file))
+        return fallback;
+    // Read only: the plain store would tidy up variants of the file's name as it opens.
+    return tprofiler::CreateWithSeparator(file, ",")->ReadString(key, fallback);
+}
+
+// A package's folder value: one relative path below its base (a trailing "\" or "/" allowed).
+bool IsPackageFolder(const std::string& value)
+{
+    return IsSafeRelativePath(value);
+}
+
+std::string WithoutTrailingSeparator(const std::string& s)
+{
+    std::string out = DropTrailingBackslash(s);
+    if (!out.empty() && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+// True when `path` is `folder` or lies below it (both full paths; compared without case).
+bool IsSameOrInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string p = LowerText(DropTrailingBackslash(path)) + "\\";
+    const std::string f = LowerText(DropTrailingBackslash(folder)) + "\\";
+    return p.compare(0, f.size(), f) == 0;
+}
+
+const char kMasterShellName[] = "\x83\x7D\x83\x58\x83\x5E\x81\x5B";  // "master" as the shell list names it
+
+}  // namespace
+
+std::string tpackageinstaller::Ask(const std::string& event, std::initializer_list<std::string> references)
+{
+    return site_.Ask(EventRequest(event, references));
+}
+
+void tpackageinstaller::AskAndPlay(const std::string& event, std::initializer_list<std::string> references)
+{
+    const std::string answer = Ask(event, references);
+    if (!answer.empty())
+        site_.PlayScript(answer);
+}
+
+void tpackageinstaller::WMDropFiles(HDROP drop)
+{
+    if (drop == nullptr)
+        return;
+    std::string path;
+    if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        // Asked for its length first: a long path is taken whole, never cut.
+        const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+        path.assign(size_t(length) + 1, '\0');
+        const UINT got = DragQueryFileA(drop, 0, &path[0], length + 1);
+        path.resize(got);
+    }
+    DragFinish(drop);
+    if (!path.empty())
+        DropFile(path);
+}
+
+void tpackageinstaller::DropFile(const std::string& dropped)
+{
+    AskAndPlay("OnFileDropping", {dropped});
+    site_.WaitScriptEnd();
+    const std::string path = LowerText(dropped);
+    const std::string extension = ExtractFileExt(path);
+    if (extension == ".lzh") {
+        InstallArchive(tarchivekind::lha, path);
+        return;
+    }
+    if (extension == ".zip") {
+        InstallArchive(tarchivekind::zip, path);
+        return;
+    }
+    if (extension == ".mp3") {
+        OpenDroppedFile(path);
+        return;
+    }
+    if (FolderExists(path)) {
+        const std::string folder = DropTrailingBackslash(path) + "\\";
+        if (IsExistingFile(folder + "updates2.dau")) {
+            std::string answer = Ask("OnUpdatedataCreating", {site_.SakuraName()});
+            if (answer.empty())
+                answer = site_.FindSstpEntry("#updates2.dau creating");
+            if (!answer.empty())
+                site_.PlayScript(answer);
+            site_.WaitScriptEnd();
+            site_.WriteUpdateList(folder);
+            answer = Ask("OnUpdatedataCreated", {site_.SakuraName()});
+            if (answer.empty())
+                answer = site_.FindSstpEntry("#updates2.dau created");
+            if (!answer.empty())
+                site_.PlayScript(answer);
+        } else {
+            const std::string answer = site_.ExpandVariables(Ask("OnDirectoryDrop", {path}));
+            if (!answer.empty())
+                site_.PlayScript(answer);
+        }
+        return;
+    }
+    if (site_.SetWallpaperFile(path, false))
+        return;
+    std::string answer = Ask("OnFileDrop", {path});
+    if (answer.empty())
+        answer = site_.PiroFileDrop(path);
+    if (!answer.empty())
+        site_.PlayScript(answer);
+    AskAndPlay("OnFileDropped", {path});
+}
+
+bool tpackageinstaller::OpenDroppedFile(const std::string& path)
+{
+    const std::string extension = ExtractFileExt(path);
+    const std::string text = path.substr(0, path.size() - extension.size()) + ".txt";
+    if (IsExistingFile(text)) {
+        site_.ShellOpen(path);
+        return true;
+    }
+    const std::string title = FindSongTitle(path, site_.ProgramFolder());
+    // The title comes from a table file: it becomes a file name only in the safe form, and
+    // one that still names no plain file ("..", a device) is not used.
+    const std::string name = SafeFileName(title) + ".mp3";
+    if (title.empty() || !IsSafeNameComponent(name)) {
+        site_.ShellOpen(path);
+        return false;
+    }
+    const std::string temp = site_.ProgramFolder() + "temp\\";
+    ForceFolders(temp);
+    const std::string copy = temp + name;
+    if (!CopyFileA(path.c_str(), copy.c_str(), FALSE)) {
+        site_.ShellOpen(path);
+        return true;
+    }
+    site_.ShellOpen(copy);
+    return true;
+}
+
+void tpackageinstaller::DeleteTempMp3()
+{
+    tstringlistex files;
+    ListFilesInFolder(site_.ProgramFolder() + "temp", files);
+    for (int32_t i = 0; i < files.Count(); ++i)
+        if (LowerText(ExtractFileExt(files[i])) == ".mp3")
+            DeleteFileA(files[i].c_str());
+}
+
+std::string FindSongTitle(const std::string& path, const std::string& programfolder)
+{
+    const std::string table = programfolder + "data\\songtable.txt";
+    if (!IsExistingFile(table))
+        return std::string();
+    tstringlistex lines;
+    lines.LoadFromFile(table);
+    const std::string filename = ExtractFileName(path);
+    std::string id3title;
+    bool id3read = false;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        if (lines[i].empty() || lines[i][0] != '#')
+            continue;
+        const std::string key = lines[i].substr(1);
+        if (key.empty())
+            continue;
+        bool found = PosIgnoreCase(key, filename) > 0;
+        if (!found) {
+            if (!id3read) {
+                id3title = ReadMp3Title(path);
+                id3read = true;
+            }
+            found = PosIgnoreCase(key, id3title) > 0;
+        }
+        if (found)
+            return i + 1 < lines.Count() ? lines[i + 1] : std::string();
+    }
+    return std::string();
+}
+
+bool tpackageinstaller::Extract(tarchivekind kind, const std::string& archive, const std::string& folder,
+                                bool installtxtonly)
+{
+    std::string line = kind == tarchivekind::lha ? (installtxtonly ? "x -n -u0 -+ " : "x -n -u0 ") : "-x --i -o ";
+    line += Quoted(archive) + " " + Quoted(folder);
+    if (installtxtonly)
+        line += " " + Quoted("install.txt");
+    if (kind == tarchivekind::lha)
+        return lha_ && lha_->Run(site_.Window(), line);
+    return zip_ && zip_->Run(line);
+}
+
+void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& archive)
+{
+    site_.SetModalBusy(true);
+    const std::string program = site_.ProgramFolder();
+    const std::string temp = program + "temp\\";
+    ForceFolders(temp);
+    AskAndPlay("OnInstallBegin");
+    site_.WaitScriptEnd();
+
+    if (kind == tarchivekind::lha)
+        lha_ = std::make_unique<tunlha32>(unlhalibrary);
+    else
+        zip_ = std::make_unique<tunzip32>(unziplibrary);
+    if (kind == tarchivekind::lha ? !lha_->Loaded() : !zip_->Loaded()) {
+        AskAndPlay("OnInstallFailure", {kind == tarchivekind::lha ? "unlha32" : "unzip32"});
+        lha_.reset();
+        zip_.reset();
+        site_.SetModalBusy(false);
+        return;
+    }
+    const std::string installtxt = temp + "install.txt";
+    const std::string staging = temp + "install";
+    // A leftover of an install that was cut short must not stand in for this package's.
+    DeleteFileA(installtxt.c_str());
+    DeleteDirectoryTree(staging, program);
+
+    auto finish = [&] {
+        DeleteFileA(installtxt.c_str());
+        DeleteDirectoryTree(staging, program);
+        lha_.reset();
+        zip_.reset();
+        site_.SetModalBusy(false);
+    };
+
+    Extract(kind, archive, temp, true);
+    if (!IsExistingFile(installtxt)) {
+        // An archive without "install.txt" is no package; one that was refused or damaged
+        // before the archiver got to it says so.
+        const int result = kind == tarchivekind::lha ? lha_->Result() : zip_->Result();
+        if (result != kArchiverOk && result != kArchiverNothingMatched)
+            AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+        else
+            AskAndPlay("OnInstallFailure");
+        finish();
+        return;
+    }
+    const std::string typetext = ReadKey(installtxt, "type");
+    const std::string type = LowerText(typetext);
+    std::string name = ReadKey(installtxt, "name");
+    const std::string accept = ReadKey(installtxt, "accept");
+    const std::string directory = ReadKey(installtxt, "directory");
+    const std::string balloondirectory = ReadKey(installtxt, "balloon.directory");
+
+    const bool newghost = type == "ghost" || type == "ghost with balloon";
+    std::string base;
+    if (newghost)
+        base = program + "ghost\\";
+    else if (type == "ghost supplement")
+        base = site_.ShellRootDir();
+    else if (type == "balloon")
+        base = program + "balloon\\";
+    else if (type == "plugin")
+        base = program + "plugin\\";
+    else if (type == "supplement")
+        base = site_.GhostDir();
+    if (base.empty()) {
+        AskAndPlay("OnInstallFailure", {"invalid type"});
+        finish();
+        return;
+    }
+    // Every check comes before any installed file is touched.
+    const bool usesdirectory = type != "ghost supplement" && !directory.empty();
+    if ((usesdirectory && !IsPackageFolder(directory)) ||
+        (!balloondirectory.empty() && !IsPackageFolder(balloondirectory))) {
+        AskAndPlay("OnInstallFailure", {kInstallFailureDirectory});
+        finish();
+        return;
+    }
+    if (!accept.empty() && accept != site_.MasterSakuraName()) {
+        AskAndPlay("OnInstallRefuse", {accept});
+        finish();
+        return;
+    }
+    const std::string target = usesdirectory ? base + WithoutTrailingSeparator(directory) + "\\" : base;
+
+    if (!Extract(kind, archive, staging + "\\", false)) {
+        AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+        finish();
+        return;
+    }
+    DeleteFileA((staging + "\\install.txt").c_str());
+
+    // The balloon inside the package goes to the program's balloon folder, whole or not at all.
+    std::string balloonfolder, balloonname;
+    if (!balloondirectory.empty()) {
+        const std::string staged = staging + "\\" + WithoutTrailingSeparator(balloondirectory);
+        balloonfolder = ExtractFileName(WithoutTrailingSeparator(balloondirectory));
+        if (FolderExists(staged)) {
+            balloonname = ReadKey(staged + "\\descript.txt", "name");
+            ForceFolders(program + "balloon");
+            if (!MoveReplacing(staged, program + "balloon\\" + balloonfolder, program + "balloon")) {
+                AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+                finish();
+                return;
+            }
+        } else {
+            balloonfolder.clear();
+        }
+    }
+
+    const bool currentghost = type == "supplement" || type == "ghost supplement" ||
+                              (!site_.GhostDir().empty() && IsSameOrInside(target, site_.GhostDir()));
+    const bool reload = !accept.empty() && !name.empty();
+    std::vector<std::string> remove{"install.txt"};
+    if (!IsExistingFile(staging + "\\readme.txt"))
+        remove.push_back("readme.txt");
+    if (currentghost)
+        site_.ReleaseGhostModules();
+    std::string error;
+    const std::string backup = temp + "install-backup-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(GetTickCount());
+    const bool merged = MergeStagedTree(staging, target, remove, backup, program, error);
+    if (currentghost && !(merged && reload))
+        site_.RestoreGhostModules();
+    if (!merged) {
+        AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+        finish();
+        return;
+    }
+
+    if (newghost && name.empty())
+        name = ReadKey(target + "ghost\\master\\descript.txt", "name");
+    if (newghost && !balloonfolder.empty()) {
+        const std::string profilefolder = target + "ghost\\master\\profile\\";
+        ForceFolders(profilefolder);
+        tprofiler profile(profilefolder + site_.WindowName() + ".txt");
+        profile.WriteString("balloonname", balloonfolder);
+        profile.Flush();
+    }
+    if (reload) {
+        site_.ReloadGhost();
+        const std::string script = ReadKey(installtxt, "script");
+        if (!script.empty())
+            site_.PlayScript(site_.ExpandVariables(script));
+    } else {
+        if (name.empty())
+            name = ReadKey(target + "descript.txt", "name");
+        AskAndPlay("OnInstallComplete", {typetext, balloonfolder.empty() ? name : name + "," + balloonname});
+    }
+    if (type == "ghost supplement")
+        InstallShells(target);
+    if (IsExistingFile(target + "readme.txt"))
+        site_.ShellOpen(target + "readme.txt");
+    site_.RemakeMenu();
+    finish();
+}
+
+void tpackageinstaller::InstallShells(const std::string& shellroot)
+{
+    const std::string masterdescript = site_.MasterDir() + "descript.txt";
+    tstringlistex lines;
+    if (IsExistingFile(shellroot + "surface.txt"))
+        lines.LoadFromFile(shellroot + "surface.txt");
+    else
+        lines.Add(std::string(kMasterShellName) + "," +
+                  ReadKey(masterdescript, "seriko.defaultsurfacedirectoryname", "surface"));
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const std::string display = NthCommaField(lines[i], 0);
+        const std::string folder = NthCommaField(lines[i], 1);
+        // The list comes from the package: a folder that leaves "shell\" is skipped.
+        if (!IsSafeRelativePath(folder))
+            continue;
+        const std::string descript = shellroot + WithoutTrailingSeparator(folder) + "\\descript.txt";
+        if (IsExistingFile(descript)) {
+            tprofiler profile(descript);
+            profile.MergeFile(masterdescript);
+            profile.Flush();
+        } else if (!CopyFileA(masterdescript.c_str(), descript.c_str(), FALSE)) {
+            continue;
+        }
+        tprofiler profile(descript);
+        profile.WriteString("name", display);
+        profile.WriteString("type", "shell");
+        profile.Flush();
+    }
+}
