@@ -36,6 +36,9 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tsurfacehost;
 class tsurfacesite;
+class tversiondialogs;
+class tmainformcommands;
+struct tclockstate;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -160,12 +163,71 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
+    // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
+
+    // The class of every host's main window: a window handle read from outside (the running-
+    // instance file, the shared memory, a message) counts as a host only when it is a live window
+    // of this class.
+    static const char* const HostWindowClass;
+    static bool IsHostWindow(HWND window);
+    // Sends the message, with a time limit, to every window of the running-instance file that is
+    // a live host window other than `self`.
+    static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
+    // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
+    static constexpr int HotKeyCount = 7;
+    // The global hot keys are taken at creation (tests of the window alone leave them to the
+    // hosts they start).
+    static bool TakeHotKeys;
+    // How long the log-off path waits for the goodbye script (tests shorten it).
+    static uint32_t QuitWaitLimitMs;
+
+    // The about-box component: the product texts the tray tip and the servers show.
+    tversiondialogs& versiondialog() { return *versiondialog_; }
+    // The ghost's start-up after the windows exist: status line, headline sensors, StartUp, the
+    // first-start hook.
+    void ProfileLoaded() override;
+    void SetDefaultPosition() override;
+    // The ghost stage of StartUp: the ghost manager's load (names, master folder, shell).
+    void LoadGhost();
+    // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
+    void RaiseBoot();
+    // The one-second clock.
+    void timerTimer();
+    void hidebuttonClick();
+    void quitbuttonClick();
+    void closebuttonClick();
+    // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
+    LRESULT WMQueryEndSession();
+    void WMHotKey(int id, WPARAM wparam, LPARAM lparam);
+    // The registered message "Sakura" (wParam selects the action).
+    LRESULT SakuraMessageReceived(WPARAM wparam, LPARAM lparam);
+    // The other running ghosts from the shared memory: name + "," + handle.
+    void ListPeers(tstringlistex& list);
+    intptr_t FindPeerHwnd(const std::string& name);
+    void NotifyOtherGhosts();
+    // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
+    void K7Click();
+    // The host's own identifier in the shared memory (MD5 text of the decimal handle).
+    std::string SharedMemoryId() const;
+    // Writes this host's four keys; removes the keys of hosts whose ".hwnd" is no live window.
+    void RegisterInSharedMemory(bool all_keys = true);
+    void UnregisterFromSharedMemory();
+    // A module call is in progress (the module's host is on the stack).
+    bool InModuleCall() const;
+    // Set while the clock's minute work runs; what the hot keys did (for tests).
+    int lasthotkey = -1;
+    bool quitstarted = false;
+    std::vector<std::string> statushistory;
+
 protected:
     void Layout() override;
     void FormCreate() override;
     void FormDestroy() override;
     void FormPaint(TCanvas& canvas) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+    const char* WindowClassName() const override { return HostWindowClass; }
+    void CreateParams(TCreateParams& params) override;
+    void FormCloseQuery(bool& canclose) override;
 
 private:
     friend class tmainformstage;
@@ -188,11 +250,33 @@ private:
     tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
     tlinksplaceholder links_;
-    tcommandsplaceholder commands_;
+    // The host's commands: the close path is real; the dialogs and the ghost change arrive with
+    // their windows.
+    std::unique_ptr<tmainformcommands> commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
+
+    // Program life.
+    void StartCounterThreads();
+    void StopCounterThreads();
+    void MoveOldLayout();
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void RaiseSlotEvent();
+    std::unique_ptr<tversiondialogs> versiondialog_;
+    bool inqueryendsession_ = false;
+    bool closedone_ = false;
+    bool slot256pending_ = false;
+    bool reloadpending_ = false;
 };
+
+// The number of the registered window message "Sakura" (set once at start).
+extern UINT SakuraMessage;
+// The nine message slots (Event, Reference0-7), 8193 bytes each, 8196 bytes apart.
+constexpr size_t MessageSlotSize = 8193;
+constexpr size_t MessageSlotStride = 8196;
+char* MessageSlot(int index);  // -1 Event, 0-7 Reference0-7

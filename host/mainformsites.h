@@ -82,3 +82,24 @@ public:
 private:
     Tmainform& form_;
 };
+
+// The host's commands a script starts. The close path ("\-") is the window's own; the test talk,
+// the TEACH and COMMUNICATE boxes, headlines, the time check and the ghost change are reached by
+// name and do nothing until their windows and services exist.
+class tmainformcommands final : public tstagecommands {
+public:
+    explicit tmainformcommands(Tmainform& form) : form_(form) {}
+
+    void TestButton() override {}
+    void TeachBox() override {}
+    void CommunicateBox() override {}
+    void ShowHeadline(const std::string&, bool) override {}
+    void TimeCheck(bool) override {}
+    bool CanChangeGhost() override { return false; }
+    void ChangeGhost(bool) override {}
+    // The goodbye script ended: the window gets WM_QUERYENDSESSION directly.
+    void QueryEndSession() override;
+
+private:
+    Tmainform& form_;
+};

@@ -52,17 +52,3 @@ public:
     void OpenLink(const std::string&) override {}
     void OpenFile(const std::string&) override {}
 };
-
-// Stands in for the menu commands and dialogs a script starts (test talk, TEACH and COMMUNICATE
-// boxes, headlines, the time check), the ghost change and the close path.
-class tcommandsplaceholder final : public tstagecommands {
-public:
-    void TestButton() override {}
-    void TeachBox() override {}
-    void CommunicateBox() override {}
-    void ShowHeadline(const std::string&, bool) override {}
-    void TimeCheck(bool) override {}
-    bool CanChangeGhost() override { return false; }
-    void ChangeGhost(bool) override {}
-    void QueryEndSession() override {}
-};
