@@ -160,7 +160,7 @@ TEST_F(MainformLifeTest, AnEmptyGoodbyeKeepsTheHostRunningAndTheLogOffWaitEnds)
 
 TEST_F(MainformLifeTest, TheGoodbyeEndsTheLogOffOnceEvenWhenItComesDuringTheWait)
 {
-    shiori->SetTable("[OnClose]\nSHIORI/2.5 200 OK\nValue: \\0bye\\-\n");
+    shiori->SetTable("[OnClose]\nSHIORI/2.5 200 OK\nSentence: \\0bye\\-\n");
     Tmainform& m = Start();
     m.Show();
     // The goodbye's "\-" hands WM_QUERYENDSESSION in again while the outer call waits; the

@@ -27,8 +27,8 @@ using testing_support::TestModule;
 
 const char* const kTable =
     "!version SHIORI/2.5\n"
-    "[OnBoot]\nSHIORI/2.5 200 OK\nValue: \\h\\s[0]hello\\e\n"
-    "[OnClose]\nSHIORI/2.5 200 OK\nValue: \\h\\s[0]bye\\-\n";
+    "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\e\n"
+    "[OnClose]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]bye\\-\n";
 
 std::string Lower(std::string text)
 {
@@ -138,7 +138,10 @@ public:
                 if (key.size() > 5 && key.compare(key.size() - 5, 5, ".path") == 0 && Lower(line.substr(separator + 1)) == folder) {
                     id = key.substr(0, key.size() - 5);
                     window = reinterpret_cast<HWND>(static_cast<intptr_t>(std::atoll(TableValue(id + ".hwnd").c_str())));
-                    return window != nullptr;
+                    // Keys a killed host of the same folder left behind are not this host's.
+                    DWORD process = 0;
+                    if (window && GetWindowThreadProcessId(window, &process) && process == info.dwProcessId)
+                        return true;
                 }
             }
             return false;
@@ -265,7 +268,8 @@ TEST_F(VelmorTest, RunsListsItselfAnswersTheMessageAndEndsCleanlyAtLogOff)
     host.Ask(256, 0);
     EXPECT_EQ(program.Received(), expected);
 
-    // The log-off: the goodbye plays, then the host closes.
+    // The log-off: the goodbye plays, then the host closes (a hidden host would close without it).
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) != FALSE; }, 10000));
     DWORD_PTR answer = 0;
     SendMessageTimeoutA(host.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 30000, &answer);
     EXPECT_EQ(answer, 1u);
@@ -330,10 +334,23 @@ TEST_F(VelmorTest, KilledHostLeavesTheCrashMarkerAndStaleKeysTheNextStartMends)
         WaitForSingleObject(host.info.hProcess, 5000);
     }
     EXPECT_TRUE(HasKeysOf(oldid));
+    // Keys no host wrote: a handle that is no window, and a live window that is no host's.
+    {
+        tprofilerfmo table("Sakura");
+        table.SetString("nowindow.hwnd", "987654321");
+        table.SetString("nowindow.name", "Ghost");
+        table.SetString("nohost.hwnd", std::to_string(reinterpret_cast<intptr_t>(GetDesktopWindow())));
+        table.SetString("nohost.path", "c:\\");
+    }
     program.module->ClearLogs();
     thost host(program.Exe());
     ASSERT_TRUE(host.WaitListed());
-    EXPECT_FALSE(HasKeysOf(oldid));
+    EXPECT_FALSE(HasKeysOf("nowindow"));
+    EXPECT_FALSE(HasKeysOf("nohost"));
+    // The system may give the new window the killed one's handle; then its keys are the new ones.
+    if (host.id != oldid) {
+        EXPECT_FALSE(HasKeysOf(oldid));
+    }
     EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBoot\r\nReference0: lastletter\r\n") != std::string::npos; }, 20000))
         << program.Received();
 }
