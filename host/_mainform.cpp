@@ -13,6 +13,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/ghostmanager.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
@@ -102,6 +103,12 @@ Tmainform::Tmainform(std::string programfolder)
       player_(new tscriptplayer(
           tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
 {
+    // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
+    commands_.canchangeghost = [this] { return HasOtherGhosts(); };
+    commands_.changeghost = [this](bool random) {
+        scriptghostchange = true;
+        ChangeGhost(random);
+    };
 }
 
 tsurfacesite& Tmainform::surfacesite()

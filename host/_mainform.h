@@ -36,6 +36,10 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tsurfacehost;
 class tsurfacesite;
+class tghostsite;
+struct tghostmenuitem;
+class Tkeroform;
+class Tshadowform;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -124,6 +128,7 @@ public:
     std::string GhostSubDir() const;
     std::string MasterDir() const;
     std::string CurrentShellDir() const;
+    std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
     // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
     // translator chain, each with its status lines. Each host is freed before its new one loads,
@@ -160,6 +165,49 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
+    // ---- The ghost manager (host/mainformghosts.cpp) ----
+    std::string ghostid, mastersakuraname, oldsakuraname;
+    // The ghost's icon file (full path), empty for none.
+    std::string iconfile;
+    // The first balloon window's balloon name.
+    std::string balloonname;
+    // The change was asked for by the script.
+    bool scriptghostchange = false;
+    bool sstpallowunspecifiedsend = true;
+    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
+    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
+    // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
+    // description and profiles and applies them to the windows.
+    void LoadGhost();
+    void SaveShellLeft();
+    void SaveGhostProfile();
+    void ShellMenuClick(const tghostmenuitem& item);
+    void GhostMenuClick(const tghostmenuitem& item);
+    void BalloonMenuClick(const tghostmenuitem& item);
+    void RecommendSiteClick(const tghostmenuitem& item);
+    bool HasOtherGhosts();
+    void ChangeGhost(bool random);
+    // Repaints the characters' and balloons' windows.
+    void UpdateWindows();
+    // The windows and stages other parts bring (a default one until given; not owned).
+    tghostsite& GhostSite();
+    void SetGhostSite(tghostsite* site) { ghostsite_ = site; }
+
+    // ---- Fades and the second character (host/mainformfades.cpp) ----
+    Tkeroform* keroform = nullptr;
+    std::array<Tshadowform*, 4> shadowforms{};
+    // Makes the second character's window and the four shadow windows (once).
+    void CreateCharacterWindows();
+    void ShadowFadeOut(int selector, int surface);
+    void ShowWithFade(tadvancedform& window);
+    void HideSakura();
+    void HideAll();
+    void WaitAllHidden();
+    void fadeintimerTimer();
+    void fadeouttimerTimer();
+    // Layered windows exist and "fademethod" asks for fading.
+    bool Fading() const;
+
 protected:
     void Layout() override;
     void FormCreate() override;
@@ -195,4 +243,6 @@ private:
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
+    tghostsite* ghostsite_ = nullptr;
+    std::unique_ptr<tghostsite> defaultghostsite_;
 };

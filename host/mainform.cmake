@@ -19,4 +19,6 @@ if(WIN32)
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
   target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)
   target_link_libraries(host PUBLIC host_settings host_script host_modules host_windows host_surfaces)
+  # The ghost manager, the second character's window and the fades.
+  target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
 endif()

@@ -6,6 +6,8 @@
 // Tmainform's stage, and deletes the placeholder.
 #include "host/scriptstage.h"
 
+#include <functional>
+
 // Stands in for the two balloon windows (the main balloon and the second balloon) and their text
 // layer: text, choices, pictures, markers and the transcript go nowhere.
 class tballoonsplaceholder final : public tstageballoons {
@@ -62,7 +64,14 @@ public:
     void CommunicateBox() override {}
     void ShowHeadline(const std::string&, bool) override {}
     void TimeCheck(bool) override {}
-    bool CanChangeGhost() override { return false; }
-    void ChangeGhost(bool) override {}
+    // The ghost change is the main window's own (given by it).
+    std::function<bool()> canchangeghost;
+    std::function<void(bool)> changeghost;
+    bool CanChangeGhost() override { return canchangeghost && canchangeghost(); }
+    void ChangeGhost(bool random) override
+    {
+        if (changeghost)
+            changeghost(random);
+    }
     void QueryEndSession() override {}
 };
