@@ -13,6 +13,8 @@
 #include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/ghostmanager.h"
+#include "host/keroform.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
@@ -166,8 +168,10 @@ void Tmainform::StartUp()
     timed("loading PIRO subsystem", [this] { LoadPiro(); });
     timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
     reloadsurfacebuttonClick();
-    // The menus are made when they open; the second character's window arrives with the ghosts.
+    // The menus are made when they open.
     timed("remaking menu", [] {});
+    if (keroform)
+        keroform->PlaceWindow();
     timer->SetEnabled(true);
     animationtimer->Start();
     AddStatusLine("Materialize.");

@@ -39,6 +39,10 @@ class tsurfacesite;
 class tversiondialogs;
 class tmainformcommands;
 struct tclockstate;
+class tghostsite;
+struct tghostmenuitem;
+class Tkeroform;
+class Tshadowform;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -127,6 +131,7 @@ public:
     std::string GhostSubDir() const;
     std::string MasterDir() const;
     std::string CurrentShellDir() const;
+    std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
     // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
     // translator chain, each with its status lines. Each host is freed before its new one loads,
@@ -187,8 +192,6 @@ public:
     // first-start hook.
     void ProfileLoaded() override;
     void SetDefaultPosition() override;
-    // The ghost stage of StartUp: the ghost manager's load (names, master folder, shell).
-    void LoadGhost();
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.
@@ -205,6 +208,8 @@ public:
     void ListPeers(tstringlistex& list);
     intptr_t FindPeerHwnd(const std::string& name);
     void NotifyOtherGhosts();
+    // After a ghost change: every other running ghost is sent wParam 4 (names told again).
+    void TellPeersOfChange();
     // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
     void K7Click();
     // The host's own identifier in the shared memory (MD5 text of the decimal handle).
@@ -218,6 +223,48 @@ public:
     int lasthotkey = -1;
     bool quitstarted = false;
     std::vector<std::string> statushistory;
+    // ---- The ghost manager (host/mainformghosts.cpp) ----
+    std::string ghostid, mastersakuraname, oldsakuraname;
+    // The ghost's icon file (full path), empty for none.
+    std::string iconfile;
+    // The first balloon window's balloon name.
+    std::string balloonname;
+    // The change was asked for by the script.
+    bool scriptghostchange = false;
+    bool sstpallowunspecifiedsend = true;
+    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
+    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
+    // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
+    // description and profiles and applies them to the windows.
+    void LoadGhost();
+    void SaveShellLeft();
+    void SaveGhostProfile();
+    void ShellMenuClick(const tghostmenuitem& item);
+    void GhostMenuClick(const tghostmenuitem& item);
+    void BalloonMenuClick(const tghostmenuitem& item);
+    void RecommendSiteClick(const tghostmenuitem& item);
+    bool HasOtherGhosts();
+    void ChangeGhost(bool random);
+    // Repaints the characters' and balloons' windows.
+    void UpdateWindows();
+    // The windows and stages other parts bring (a default one until given; not owned).
+    tghostsite& GhostSite();
+    void SetGhostSite(tghostsite* site) { ghostsite_ = site; }
+
+    // ---- Fades and the second character (host/mainformfades.cpp) ----
+    Tkeroform* keroform = nullptr;
+    std::array<Tshadowform*, 4> shadowforms{};
+    // Makes the second character's window and the four shadow windows (once).
+    void CreateCharacterWindows();
+    void ShadowFadeOut(int selector, int surface);
+    void ShowWithFade(tadvancedform& window);
+    void HideSakura();
+    void HideAll();
+    void WaitAllHidden();
+    void fadeintimerTimer();
+    void fadeouttimerTimer();
+    // Layered windows exist and "fademethod" asks for fading.
+    bool Fading() const;
 
 protected:
     void Layout() override;
@@ -272,6 +319,8 @@ private:
     bool closedone_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
+    tghostsite* ghostsite_ = nullptr;
+    std::unique_ptr<tghostsite> defaultghostsite_;
 };
 
 // The number of the registered window message "Sakura" (set once at start).

@@ -25,4 +25,6 @@ if(WIN32)
   target_link_libraries(velmor PRIVATE host)
   velmor_stage(velmor)
   add_dependencies(velmor olvar rulo pendra selvin shiori tovani_package velmor_languages)
+  # The ghost manager, the second character's window and the fades.
+  target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
 endif()

@@ -235,46 +235,11 @@ void Tmainform::ProfileLoaded()
     tprimaryform::ProfileLoaded();
 }
 
-void Tmainform::LoadGhost()
-{
-    // The ghost's names and folders from its master folder's description; the shell the ghost
-    // used last, else "master".
-    mastername = "master";
-    if (!FolderExists(GhostSubDir() + "master")) {
-        tstringlistex listed;
-        ListVisibleSubdirectories(GhostSubDir().substr(0, GhostSubDir().size() - 1), listed);
-        std::vector<std::string> masters;
-        for (int i = 0; i < listed.Count(); ++i)
-            masters.push_back(listed[i]);
-        std::sort(masters.begin(), masters.end());
-        if (!masters.empty())
-            mastername = masters[0].substr(masters[0].find_last_of('\\') + 1);
-    }
-    try {
-        tprofiler descript(MasterDir() + "descript.txt");
-        sakuraname = descript.ReadString("sakura.name", descript.ReadString("name", ""));
-        keroname = descript.ReadString("kero.name", "");
-        tprofiler ghostprofile(GhostDir() + "profile.txt");
-        shellname = ghostprofile.ReadString("lastshell", "master");
-        if (!FolderExists(CurrentShellDir()))
-            shellname = "master";
-        tprofiler masterprofile(MasterDir() + "profile\\mainform.txt");
-        firstboot = masterprofile.ReadInteger("firstboot", 1) == 1;
-    } catch (...) {
-    }
-}
-
 void Tmainform::RaiseBoot()
 {
     std::string request;
     if (firstboot) {
         firstboot = false;
-        try {
-            tprofiler masterprofile(MasterDir() + "profile\\mainform.txt");
-            masterprofile.WriteInteger("firstboot", 0);
-            masterprofile.Flush();
-        } catch (...) {
-        }
         request = EventRequest("OnFirstBoot");
     } else {
         request = lastletter ? EventRequest("OnBoot", {"lastletter"}) : EventRequest("OnBoot");
@@ -412,8 +377,7 @@ void Tmainform::hidebuttonClick()
         PlayScript("\\e");
         if (shiorihost)
             shiorihost->SendRequest(EventRequest("OnWindowStateMinimize"));
-        balloons_.HideBothBalloons();
-        Hide();
+        HideAll();
         ApplyTaskbarVisible();
     } else {
         const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnWindowStateRestore")) : std::string();
@@ -484,8 +448,8 @@ LRESULT Tmainform::WMQueryEndSession()
     // after the limit.
     Application().WaitUntil([this] { return player().closingflag; }, QuitWaitLimitMs);
     player().closingflag = true;
-    balloons_.HideBothBalloons();
-    Hide();
+    HideAll();
+    WaitAllHidden();
     if (!closedone_) {
         closedone_ = true;
         Close();
@@ -499,6 +463,17 @@ void Tmainform::FormCloseQuery(bool& canclose)
     animationtimer->Stop();
     timer->SetEnabled(false);
     canclose = player().closingflag;
+}
+
+bool tmainformcommands::CanChangeGhost()
+{
+    return form_.HasOtherGhosts();
+}
+
+void tmainformcommands::ChangeGhost(bool random)
+{
+    form_.scriptghostchange = true;
+    form_.ChangeGhost(random);
 }
 
 void tmainformcommands::QueryEndSession()
@@ -606,6 +581,18 @@ void Tmainform::NotifyOtherGhosts()
         request.Add("Ghost", peerlist[i].substr(0, peerlist[i].rfind(',')));
     request.Add("Charset", "Shift_JIS");
     shiorihost->SendRequest(request.Text());
+}
+
+void Tmainform::TellPeersOfChange()
+{
+    ListPeers(peerlist);
+    for (int i = 0; i < peerlist.Count(); ++i) {
+        HWND peer = InstanceHandleOf(peerlist[i].substr(peerlist[i].rfind(',') + 1));
+        if (!IsHostWindow(peer) || peer == Handle())
+            continue;
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(peer, SakuraMessage, 4, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kInstanceMessageTimeoutMs, &ignored);
+    }
 }
 
 void Tmainform::K7Click()

@@ -83,9 +83,9 @@ private:
     Tmainform& form_;
 };
 
-// The host's commands a script starts. The close path ("\-") is the window's own; the test talk,
-// the TEACH and COMMUNICATE boxes, headlines, the time check and the ghost change are reached by
-// name and do nothing until their windows and services exist.
+// The host's commands a script starts. The close path ("\-") and the ghost change are the
+// window's own; the test talk, the TEACH and COMMUNICATE boxes, headlines and the time check are
+// reached by name and do nothing until their windows and services exist.
 class tmainformcommands final : public tstagecommands {
 public:
     explicit tmainformcommands(Tmainform& form) : form_(form) {}
@@ -95,8 +95,9 @@ public:
     void CommunicateBox() override {}
     void ShowHeadline(const std::string&, bool) override {}
     void TimeCheck(bool) override {}
-    bool CanChangeGhost() override { return false; }
-    void ChangeGhost(bool) override {}
+    // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
+    bool CanChangeGhost() override;
+    void ChangeGhost(bool random) override;
     // The goodbye script ended: the window gets WM_QUERYENDSESSION directly.
     void QueryEndSession() override;
 

@@ -6,6 +6,8 @@
 // Tmainform's stage, and deletes the placeholder.
 #include "host/scriptstage.h"
 
+#include <functional>
+
 // Stands in for the two balloon windows (the main balloon and the second balloon) and their text
 // layer: text, choices, pictures, markers and the transcript go nowhere.
 class tballoonsplaceholder final : public tstageballoons {

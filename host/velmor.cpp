@@ -15,6 +15,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/_mainform.h"
+#include "host/keroform.h"
 #include "host/windows/stateform.h"
 
 #include <windows.h>
@@ -119,10 +120,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const int code = app.RunProtected([&] {
         try {
             mainform = &app.CreateForm<Tmainform>();
+            // The four shadow windows and the second character.
+            mainform->CreateCharacterWindows();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
             mainform->talklog = HasSwitch("-log");
             mainform->ProfileLoaded();
+            if (mainform->keroform)
+                mainform->keroform->ProfileLoaded();
             sharedmemory = RegisterHost(*mainform);
         } catch (const ProgramEnd& end) {
             WriteEndCause(end.what()[0] ? end.what() : "program end during start-up");
