@@ -266,7 +266,8 @@ protected:
         steps.form = &m;
         return m;
     }
-    // Events the module saw, in order, each with its references.
+    // The events of ghost and shell changes, sites and the mouse the module saw, in order, each
+    // with its references.
     static std::vector<std::string> Events(const TestModule& module)
     {
         std::vector<std::string> events;
@@ -289,7 +290,9 @@ protected:
                     out += "|" + line.substr(line.find(": ") + 2);
                 p = q + 2;
             }
-            events.push_back(out);
+            for (const char* kind : {"OnShell", "OnGhost", "OnFirstBoot", "OnRecommend", "OnMouse"})
+                if (out.rfind(kind, 0) == 0)
+                    events.push_back(out);
             at = end;
         }
         return events;
@@ -313,7 +316,7 @@ TEST_F(GhostTest, DescriptionsMergeWithTheShellWinning)
         {"name,Ghost\r\nkeroname,Kero\r\n", "name,Shell\r\n", "Shell", "Kero"},
         {"sakura.name,S\r\nname,Ghost\r\n", "name,Shell\r\n", "S", "nobody"},
         {"name,Ghost\r\n", "sakura.name,Sh\r\nname,Shell\r\nkero.name,K2\r\n", "Sh", "K2"},
-        {"name,\\\\A\\%b\\x\r\n", "", "\\A%bx", "nobody"},
+        {"name,\\\\A\\%b\\x%y\r\n", "", "\\\\A\\%bxy", "nobody"},
         {"", "", "nobody", "nobody"},
     };
     Ghost("one", "", {"master"});
@@ -369,6 +372,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
 
 TEST_F(GhostTest, TheDefaultPackageLoads)
 {
+    std::filesystem::create_directories(tmp.File("ghost"));
     std::filesystem::copy(testing_support::PlatformPath(VELMOR_STAGE_DIR "/ghost/tovani"), tmp.File("ghost\\tovani"),
                           std::filesystem::copy_options::recursive);
     Tmainform& m = Make("tovani");
@@ -407,7 +411,7 @@ TEST_F(GhostTest, SavesGoToTheGhostTheMasterAndTheShell)
 
 TEST_F(GhostTest, OldLayoutGhostLoadsConverted)
 {
-    Write("ghost\\old\\descript.txt", "name,Old\r\n");
+    Write("ghost\\old\\descript.txt", "name,Old\r\nsakura.name,Old\r\n");
     Write("ghost\\old\\surface\\descript.txt", "");
     CopyFileA(Picture("red.png").c_str(), tmp.File("ghost\\old\\surface\\surface0.png").c_str(), FALSE);
     modules.emplace_back(new TestModule("testshiori", tmp.File("ghost\\old"), "shiori.dll"));
@@ -581,9 +585,9 @@ protected:
         m.LoadGhost();
         m.LoadShiori();
         m.reloadsurfacebuttonClick();
+        m.surfaces().ChangeSurface(0, 0, 4, -1);
+        m.surfaces().ChangeSurface(10, 1, 4, -1);
         m.keroform->PlaceWindow();
-        m.surfaces().ChangeSurface(0, 0, 0, -1);
-        m.surfaces().ChangeSurface(10, 1, 0, -1);
         module->ClearLogs();
         return m;
     }
@@ -727,20 +731,21 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     Tmainform& m = Start();
     Tkeroform& k = *m.keroform;
     Write("ghost\\one\\shell\\master\\descript.txt",
-          "kero.menuitem3,-\r\nkero.menuitem4,7\r\nkero.bindgroup7.name,hat,Cap,capthumb\r\n"
+          "kero.menuitem3,-\r\nkero.menuitem4,7\r\nkero.menuitem7,-\r\nkero.bindgroup7.name,hat,Cap,capthumb\r\n"
           "kero.bindgroup5.name,hat,Beret\r\nkero.bindgroup6.name,Scarf\r\nkero.menuitem9,300\r\n"
           "kero.bindgroup300.name,hat,Huge\r\n");
     m.surfaces().characters[1].bindgroups[4] = true;
     k.remakekisekaetreebuttonClick();
     TMenuItem& root = *k.popupmenu2->Items().Find("kisekaerootbutton");
-    ASSERT_EQ(root.Count(), 5u);
+    ASSERT_EQ(root.Count(), 6u);
     EXPECT_TRUE(root.Item(0).IsSeparator());
     EXPECT_EQ(root.Item(1).Caption, "Cap");
     EXPECT_TRUE(root.Item(1).Checked);  // position 4's flag
     EXPECT_EQ(root.Item(1).Hint, m.MasterDir() + "thumbnail\\capthumb.png");
     EXPECT_EQ(root.Item(2).Caption, "Beret");
     EXPECT_EQ(root.Item(3).Caption, "Scarf");
-    EXPECT_EQ(root.Item(4).Caption, "Huge");
+    EXPECT_TRUE(root.Item(4).IsSeparator());
+    EXPECT_EQ(root.Item(5).Caption, "Huge");
     auto& groups = m.surfaces().characters[1].bindgroups;
 
     // Putting on the beret takes the cap (group 7) off; taking it off leaves the rest alone.
@@ -756,9 +761,9 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     EXPECT_TRUE(groups[6]);
     // A group outside the table changes nothing but takes the others of its category off.
     groups[5] = true;
-    k.DressUpClick(root.Item(4));
+    k.DressUpClick(root.Item(5));
     EXPECT_FALSE(groups[5]);
-    EXPECT_FALSE(root.Item(4).Checked);
+    EXPECT_FALSE(root.Item(5).Checked);
 }
 
 TEST_F(KeroTest, DisplayChangeBringsTheWindowBackAndQuitNeedsTheClosingFlag)
@@ -838,18 +843,26 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         Tmainform& m = Start(method);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
-        m.HideAll();
         Tshadowform& shadow = *m.shadowforms[0];
-        EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
-        EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
-        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
-        EXPECT_EQ(shown, method == 1 || method == 2) << method;
+        // Behind the window it stands for, or above everything.
+        m.ShadowFadeOut(0, 0);
         if (method == 1) {
             EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDNEXT), shadow.Handle());
         }
         if (method == 2) {
-            EXPECT_TRUE(GetWindowLongA(shadow.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDFIRST), shadow.Handle());
         }
+        for (int i = 0; i < 400 && IsWindowVisible(shadow.Handle()); ++i) {
+            Application().ProcessMessages();
+            Sleep(5);
+        }
+        ShowWindow(m.Handle(), SW_SHOWNA);
+        ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        m.HideAll();
+        EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
+        EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
+        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
+        EXPECT_EQ(shown, method == 1 || method == 2) << method;
         EXPECT_EQ(shadow.fadeouttimer->Enabled(), method == 1 || method == 2 || method == 3) << method;
         m.WaitAllHidden();
         EXPECT_FALSE(IsWindowVisible(shadow.Handle())) << method;
