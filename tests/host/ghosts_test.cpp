@@ -17,6 +17,8 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
+#include "foundation/tprofilerfmo.h"
+#include "core/handles.h"
 #include "host/_mainform.h"
 #include "host/ghostfolders.h"
 #include "host/ghostmanager.h"
@@ -354,6 +356,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_TRUE(HasLine("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0"));
     EXPECT_EQ(m.Left(), ScreenWidth() - m.ClientWidth());
     EXPECT_EQ(m.iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
+    EXPECT_EQ(GhostCharacterCursor(), nullptr);
     EXPECT_NE(SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0), 0);
     m.LoadGhost();
     EXPECT_FALSE(m.firstboot);
@@ -364,7 +367,18 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_FALSE(m.firstboot);
     EXPECT_EQ(m.Left(), 40);
     EXPECT_EQ(m.iconfile, "");
-    // An icon name that leaves the ghost counts as missing.
+    // The ghost's cursor (a cursor file is an icon file of type 2).
+    std::string cursor = testing_support::MakeIco({small});
+    cursor[2] = 2;
+    tmp.Write("ghost\\two\\ghost\\master\\hand.cur", cursor);
+    tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "cursor,hand.cur\r\n");
+    m.LoadGhost();
+    EXPECT_NE(GhostCharacterCursor(), nullptr);
+    // An icon or cursor name that leaves the ghost counts as missing.
+    tmp.Write("ghost\\one\\ghost\\master\\hand.cur", cursor);
+    tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "cursor,..\\..\\one\\ghost\\master\\hand.cur\r\n");
+    m.LoadGhost();
+    EXPECT_EQ(GhostCharacterCursor(), nullptr);
     tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "icon,..\\..\\one\\ghost\\master\\one.ico\r\n");
     m.LoadGhost();
     EXPECT_EQ(m.iconfile, "");
@@ -471,6 +485,17 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     m.CreateCharacterWindows();
     m.LoadGhost();
     m.LoadShiori();
+    // The shared memory of the running ghosts names this one afresh.
+    tkernelhandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura"));
+    ASSERT_TRUE(mapping);
+    {
+        void* view = MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        *static_cast<int32_t*>(view) = 65536;
+        UnmapViewOfFile(view);
+    }
+    const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
+    tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
 
     m.autochangeflag = true;
     m.ChangeGhost(false);
@@ -480,6 +505,12 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     EXPECT_TRUE(m.ghostchangedpending);
     EXPECT_EQ(Events(one), (std::vector<std::string>{"OnGhostChanging|Dos|automatic"}));
     EXPECT_EQ(Events(two), (std::vector<std::string>{"OnGhostChanged|Uno"}));
+    {
+        tprofilerfmo shared("Sakura");
+        EXPECT_EQ(shared.GetString(id + ".name", ""), "Dos");
+        EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
+        EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
+    }
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
     EXPECT_TRUE(m.timer->Enabled());
