@@ -442,6 +442,11 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (soundthread)
             soundthread->MciNotify(wparam);
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_SETCURSOR:
+        // The ghost's own cursor over the character.
+        if (SetGhostCursor(message, lparam))
+            return TRUE;
+        return tprimaryform::WndProc(message, wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));

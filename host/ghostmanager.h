@@ -56,3 +56,8 @@ public:
 bool IsOpenableSiteAddress(const std::string& address);
 // The command line that starts the browser with the address as its one argument.
 std::string BrowserCommandLine(const std::string& browser, const std::string& address);
+
+// The ghost's cursor of both characters (null: the default cursor).
+HCURSOR GhostCharacterCursor();
+// WM_SETCURSOR over a character's picture: sets the ghost's cursor; true when it did.
+bool SetGhostCursor(UINT message, LPARAM lparam);

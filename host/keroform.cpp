@@ -506,6 +506,10 @@ LRESULT Tkeroform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_QUERYENDSESSION:
         main_.Perform(message, wparam, lparam);
         return 1;
+    case WM_SETCURSOR:
+        if (SetGhostCursor(message, lparam))
+            return TRUE;
+        return tadvancedform::WndProc(message, wparam, lparam);
     default:
         return tadvancedform::WndProc(message, wparam, lparam);
     }

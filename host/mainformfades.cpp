@@ -94,10 +94,17 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     d.SetTransparentColor(static_cast<TColor>(corner));
     d.SetAlpha(0);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW;
-    if (fademethod == 1)
+    if (fademethod == 1) {
+        // Into the window's own band first: a window placed after one of the other band would
+        // not end up right behind it.
+        const bool topmost = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (topmost != ((GetWindowLongA(d.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0))
+            SetWindowPos(d.Handle(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
         SetWindowPos(d.Handle(), w, 0, 0, 0, 0, flags);
-    else if (fademethod == 2)
+    } else if (fademethod == 2) {
         SetWindowPos(d.Handle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
+    }
     d.fadeouttimer->SetInterval(25);
     InvalidateRect(d.Handle(), nullptr, FALSE);
     UpdateWindow(d.Handle());

@@ -120,6 +120,19 @@ void WriteProfile(const std::string& path, F&& write)
 
 }  // namespace
 
+HCURSOR GhostCharacterCursor()
+{
+    return GhostCursor();
+}
+
+bool SetGhostCursor(UINT message, LPARAM lparam)
+{
+    if (message != WM_SETCURSOR || LOWORD(lparam) != HTCLIENT || !GhostCursor())
+        return false;
+    SetCursor(GhostCursor());
+    return true;
+}
+
 // ---- The site's defaults ----
 
 std::vector<tghostmenuitem> tghostsite::GhostMenu(Tmainform& form)
@@ -329,10 +342,6 @@ void Tmainform::LoadGhost()
         const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
         if (!file.empty())
             cursor = LoadCursorFromFileA(file.c_str());
-        HCURSOR used = cursor ? cursor : LoadCursor(nullptr, IDC_ARROW);
-        for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)})
-            if (window)
-                SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(used));
     }
 
     ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +

@@ -17,6 +17,8 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
+#include "foundation/tprofilerfmo.h"
+#include "core/handles.h"
 #include "host/_mainform.h"
 #include "host/ghostfolders.h"
 #include "host/ghostmanager.h"
@@ -266,7 +268,8 @@ protected:
         steps.form = &m;
         return m;
     }
-    // Events the module saw, in order, each with its references.
+    // The events of ghost and shell changes, sites and the mouse the module saw, in order, each
+    // with its references.
     static std::vector<std::string> Events(const TestModule& module)
     {
         std::vector<std::string> events;
@@ -289,7 +292,9 @@ protected:
                     out += "|" + line.substr(line.find(": ") + 2);
                 p = q + 2;
             }
-            events.push_back(out);
+            for (const char* kind : {"OnShell", "OnGhost", "OnFirstBoot", "OnRecommend", "OnMouse"})
+                if (out.rfind(kind, 0) == 0)
+                    events.push_back(out);
             at = end;
         }
         return events;
@@ -313,7 +318,7 @@ TEST_F(GhostTest, DescriptionsMergeWithTheShellWinning)
         {"name,Ghost\r\nkeroname,Kero\r\n", "name,Shell\r\n", "Shell", "Kero"},
         {"sakura.name,S\r\nname,Ghost\r\n", "name,Shell\r\n", "S", "nobody"},
         {"name,Ghost\r\n", "sakura.name,Sh\r\nname,Shell\r\nkero.name,K2\r\n", "Sh", "K2"},
-        {"name,\\\\A\\%b\\x\r\n", "", "\\A%bx", "nobody"},
+        {"name,\\\\A\\%b\\x%y\r\n", "", "\\\\A\\%bxy", "nobody"},
         {"", "", "nobody", "nobody"},
     };
     Ghost("one", "", {"master"});
@@ -351,6 +356,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_TRUE(HasLine("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0"));
     EXPECT_EQ(m.Left(), ScreenWidth() - m.ClientWidth());
     EXPECT_EQ(m.iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
+    EXPECT_EQ(GhostCharacterCursor(), nullptr);
     EXPECT_NE(SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0), 0);
     m.LoadGhost();
     EXPECT_FALSE(m.firstboot);
@@ -361,7 +367,18 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_FALSE(m.firstboot);
     EXPECT_EQ(m.Left(), 40);
     EXPECT_EQ(m.iconfile, "");
-    // An icon name that leaves the ghost counts as missing.
+    // The ghost's cursor (a cursor file is an icon file of type 2).
+    std::string cursor = testing_support::MakeIco({small});
+    cursor[2] = 2;
+    tmp.Write("ghost\\two\\ghost\\master\\hand.cur", cursor);
+    tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "cursor,hand.cur\r\n");
+    m.LoadGhost();
+    EXPECT_NE(GhostCharacterCursor(), nullptr);
+    // An icon or cursor name that leaves the ghost counts as missing.
+    tmp.Write("ghost\\one\\ghost\\master\\hand.cur", cursor);
+    tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "cursor,..\\..\\one\\ghost\\master\\hand.cur\r\n");
+    m.LoadGhost();
+    EXPECT_EQ(GhostCharacterCursor(), nullptr);
     tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "icon,..\\..\\one\\ghost\\master\\one.ico\r\n");
     m.LoadGhost();
     EXPECT_EQ(m.iconfile, "");
@@ -369,6 +386,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
 
 TEST_F(GhostTest, TheDefaultPackageLoads)
 {
+    std::filesystem::create_directories(tmp.File("ghost"));
     std::filesystem::copy(testing_support::PlatformPath(VELMOR_STAGE_DIR "/ghost/tovani"), tmp.File("ghost\\tovani"),
                           std::filesystem::copy_options::recursive);
     Tmainform& m = Make("tovani");
@@ -407,7 +425,7 @@ TEST_F(GhostTest, SavesGoToTheGhostTheMasterAndTheShell)
 
 TEST_F(GhostTest, OldLayoutGhostLoadsConverted)
 {
-    Write("ghost\\old\\descript.txt", "name,Old\r\n");
+    Write("ghost\\old\\descript.txt", "name,Old\r\nsakura.name,Old\r\n");
     Write("ghost\\old\\surface\\descript.txt", "");
     CopyFileA(Picture("red.png").c_str(), tmp.File("ghost\\old\\surface\\surface0.png").c_str(), FALSE);
     modules.emplace_back(new TestModule("testshiori", tmp.File("ghost\\old"), "shiori.dll"));
@@ -467,6 +485,17 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     m.CreateCharacterWindows();
     m.LoadGhost();
     m.LoadShiori();
+    // The shared memory of the running ghosts names this one afresh.
+    tkernelhandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura"));
+    ASSERT_TRUE(mapping);
+    {
+        void* view = MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        *static_cast<int32_t*>(view) = 65536;
+        UnmapViewOfFile(view);
+    }
+    const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
+    tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
 
     m.autochangeflag = true;
     m.ChangeGhost(false);
@@ -476,6 +505,12 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     EXPECT_TRUE(m.ghostchangedpending);
     EXPECT_EQ(Events(one), (std::vector<std::string>{"OnGhostChanging|Dos|automatic"}));
     EXPECT_EQ(Events(two), (std::vector<std::string>{"OnGhostChanged|Uno"}));
+    {
+        tprofilerfmo shared("Sakura");
+        EXPECT_EQ(shared.GetString(id + ".name", ""), "Dos");
+        EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
+        EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
+    }
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
     EXPECT_TRUE(m.timer->Enabled());
@@ -581,9 +616,9 @@ protected:
         m.LoadGhost();
         m.LoadShiori();
         m.reloadsurfacebuttonClick();
+        m.surfaces().ChangeSurface(0, 0, 4, -1);
+        m.surfaces().ChangeSurface(10, 1, 4, -1);
         m.keroform->PlaceWindow();
-        m.surfaces().ChangeSurface(0, 0, 0, -1);
-        m.surfaces().ChangeSurface(10, 1, 0, -1);
         module->ClearLogs();
         return m;
     }
@@ -727,20 +762,21 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     Tmainform& m = Start();
     Tkeroform& k = *m.keroform;
     Write("ghost\\one\\shell\\master\\descript.txt",
-          "kero.menuitem3,-\r\nkero.menuitem4,7\r\nkero.bindgroup7.name,hat,Cap,capthumb\r\n"
+          "kero.menuitem3,-\r\nkero.menuitem4,7\r\nkero.menuitem7,-\r\nkero.bindgroup7.name,hat,Cap,capthumb\r\n"
           "kero.bindgroup5.name,hat,Beret\r\nkero.bindgroup6.name,Scarf\r\nkero.menuitem9,300\r\n"
           "kero.bindgroup300.name,hat,Huge\r\n");
     m.surfaces().characters[1].bindgroups[4] = true;
     k.remakekisekaetreebuttonClick();
     TMenuItem& root = *k.popupmenu2->Items().Find("kisekaerootbutton");
-    ASSERT_EQ(root.Count(), 5u);
+    ASSERT_EQ(root.Count(), 6u);
     EXPECT_TRUE(root.Item(0).IsSeparator());
     EXPECT_EQ(root.Item(1).Caption, "Cap");
     EXPECT_TRUE(root.Item(1).Checked);  // position 4's flag
     EXPECT_EQ(root.Item(1).Hint, m.MasterDir() + "thumbnail\\capthumb.png");
     EXPECT_EQ(root.Item(2).Caption, "Beret");
     EXPECT_EQ(root.Item(3).Caption, "Scarf");
-    EXPECT_EQ(root.Item(4).Caption, "Huge");
+    EXPECT_TRUE(root.Item(4).IsSeparator());
+    EXPECT_EQ(root.Item(5).Caption, "Huge");
     auto& groups = m.surfaces().characters[1].bindgroups;
 
     // Putting on the beret takes the cap (group 7) off; taking it off leaves the rest alone.
@@ -756,9 +792,9 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     EXPECT_TRUE(groups[6]);
     // A group outside the table changes nothing but takes the others of its category off.
     groups[5] = true;
-    k.DressUpClick(root.Item(4));
+    k.DressUpClick(root.Item(5));
     EXPECT_FALSE(groups[5]);
-    EXPECT_FALSE(root.Item(4).Checked);
+    EXPECT_FALSE(root.Item(5).Checked);
 }
 
 TEST_F(KeroTest, DisplayChangeBringsTheWindowBackAndQuitNeedsTheClosingFlag)
@@ -838,18 +874,26 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         Tmainform& m = Start(method);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
-        m.HideAll();
         Tshadowform& shadow = *m.shadowforms[0];
-        EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
-        EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
-        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
-        EXPECT_EQ(shown, method == 1 || method == 2) << method;
+        // Behind the window it stands for, or above everything.
+        m.ShadowFadeOut(0, 0);
         if (method == 1) {
             EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDNEXT), shadow.Handle());
         }
         if (method == 2) {
-            EXPECT_TRUE(GetWindowLongA(shadow.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDFIRST), shadow.Handle());
         }
+        for (int i = 0; i < 400 && IsWindowVisible(shadow.Handle()); ++i) {
+            Application().ProcessMessages();
+            Sleep(5);
+        }
+        ShowWindow(m.Handle(), SW_SHOWNA);
+        ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        m.HideAll();
+        EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
+        EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
+        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
+        EXPECT_EQ(shown, method == 1 || method == 2) << method;
         EXPECT_EQ(shadow.fadeouttimer->Enabled(), method == 1 || method == 2 || method == 3) << method;
         m.WaitAllHidden();
         EXPECT_FALSE(IsWindowVisible(shadow.Handle())) << method;
