@@ -15,6 +15,8 @@
 #include "foundation/tprofiler.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
+#include "host/balloontext.h"
+#include "host/mainformballoons.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
@@ -101,14 +103,17 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
+      balloonhost_(new tmainformballoonhost(*this)),
+      balloons_(new tballoontext(*balloonhost_, balloonbitmaps)),
       commands_(new tmainformcommands(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, *commands_})),
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, sstp_, *stage_, links_, *commands_})),
       versiondialog_(new tversiondialogs())
 {
+    balloons_->AttachPlayer(player_.get());
 }
 
 tsurfacesite& Tmainform::surfacesite()

@@ -43,6 +43,10 @@ class tghostsite;
 struct tghostmenuitem;
 class Tkeroform;
 class Tshadowform;
+class tballoontext;
+class tmainformballoonhost;
+class Tmessageform;
+class Tmessageformu;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -88,7 +92,16 @@ public:
     tsurfacesite& surfacesite();
     // Loads the current shell (the developer menu's "reload surface").
     void reloadsurfacebuttonClick();
+    // The balloons' text layers: the first balloon's colour and mask, then the second's.
     std::array<TBitmap, 4> balloonbitmaps;
+    // The text in the balloons (the balloons' role on the script player's stage) and the two
+    // balloon windows, which the application makes and attaches.
+    tballoontext& balloontext() { return *balloons_; }
+    Tmessageform* messageform = nullptr;
+    Tmessageformu* messageformu = nullptr;
+    void AttachBalloons(Tmessageform* first, Tmessageformu* second);
+    // Puts the first balloon beside or above the first character.
+    void PlaceBalloon();
     tstringlistex recentwords;
     tstringlistex peerlist;
     int32_t codepage = 0;
@@ -180,8 +193,8 @@ public:
     static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
     // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
     static constexpr int HotKeyCount = 7;
-    // The global hot keys are taken at creation (tests of the window alone leave them to the
-    // hosts they start).
+    // The global hot keys are taken at creation when set (program main sets it; tests of the
+    // window alone leave the keys to the hosts they start).
     static bool TakeHotKeys;
     // How long the log-off path waits for the goodbye script (tests shorten it).
     static uint32_t QuitWaitLimitMs;
@@ -293,8 +306,9 @@ private:
     std::unique_ptr<tmainformstage> stage_;
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
+    std::unique_ptr<tmainformballoonhost> balloonhost_;
+    std::unique_ptr<tballoontext> balloons_;
     // The roles of the stage whose windows and services are not built yet.
-    tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
     tlinksplaceholder links_;
     // The host's commands: the close path is real; the dialogs and the ghost change arrive with

@@ -34,7 +34,7 @@
 
 const char* const Tmainform::HostWindowClass = "TVelmorHost";
 uint32_t Tmainform::QuitWaitLimitMs = 10000;
-bool Tmainform::TakeHotKeys = true;
+bool Tmainform::TakeHotKeys = false;
 UINT SakuraMessage = 0;
 
 namespace {

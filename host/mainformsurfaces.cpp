@@ -7,6 +7,7 @@
 #include "host/_mainform.h"
 #include "host/keroform.h"
 #include "host/shadowform.h"
+#include "host/balloontext.h"
 #include "host/modules/tai.h"
 
 HWND tmainformsurfacesite::CharacterWindow(int character)
@@ -27,6 +28,13 @@ bool tmainformsurfacesite::IsShadowWindow(HWND window)
         if (shadow && window && shadow->Handle() == window)
             return true;
     return false;
+}
+
+void tmainformsurfacesite::PlaceBalloon(int character)
+{
+    // The second character's balloon is placed by its own window.
+    if (character == 0)
+        form_.PlaceBalloon();
 }
 
 void tmainformsurfacesite::AddStatusLine(const std::string& text)
@@ -93,12 +101,13 @@ HWND tmainformcharacters::Window(int scope)
 void tmainformcharacters::ShowScopeWindows(int scope)
 {
     HWND window = Window(scope);
-    if (!window || IsWindowVisible(window))
-        return;
-    if (scope == 1 && form_.keroform)
-        form_.keroform->ShowFaded();
-    else
-        form_.ShowWithFade(form_);
+    if (window && !IsWindowVisible(window)) {
+        if (scope == 1 && form_.keroform)
+            form_.keroform->ShowFaded();
+        else
+            form_.ShowWithFade(form_);
+    }
+    form_.balloontext().ShowBalloon(scope == 1 ? 1 : 0);
 }
 
 bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)

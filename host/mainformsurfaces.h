@@ -14,6 +14,7 @@ public:
     HWND CharacterWindow(int character) override;
     void ShadowFadeOut(int character, int surface) override;
     bool IsShadowWindow(HWND window) override;
+    void PlaceBalloon(int character) override;
     void AddStatusLine(const std::string& text) override;
     void ReplaceStatusLine(const std::string& text) override;
     void DebugLine(const std::string& text) override;

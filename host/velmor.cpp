@@ -15,6 +15,9 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/_mainform.h"
+#include "host/balloonform.h"
+#include "host/balloontext.h"
+#include "host/ghostmanager.h"
 #include "host/keroform.h"
 #include "host/windows/stateform.h"
 
@@ -22,6 +25,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -86,6 +90,40 @@ HANDLE RegisterHost(Tmainform& form)
     return mapping;
 }
 
+// The windows the ghost manager works with besides the characters: the two balloons.
+class tprogramghostsite final : public tghostsite {
+public:
+    explicit tprogramghostsite(Tmainform& form) : form_(form) {}
+
+    void LoadBalloon(const std::string& balloonname) override
+    {
+        if (!form_.messageform)
+            return;
+        form_.messageform->balloonname = balloonname;
+        form_.messageform->LoadBalloon();
+    }
+    void SaveBalloonProfiles() override
+    {
+        if (form_.messageform)
+            form_.messageform->SaveProfile();
+    }
+    void SetBalloonCaptions(const std::string& first, const std::string& second) override
+    {
+        if (form_.messageform)
+            form_.messageform->SetCaption(first);
+        if (form_.messageformu)
+            form_.messageformu->SetCaption(second);
+    }
+    HWND BalloonWindow(int side) override
+    {
+        tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+        return balloon ? balloon->Handle() : nullptr;
+    }
+
+private:
+    Tmainform& form_;
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -117,11 +155,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     app.SetTitle("Oruvan");
     HANDLE sharedmemory = nullptr;
     Tmainform* mainform = nullptr;
+    std::unique_ptr<tprogramghostsite> ghostsite;
     const int code = app.RunProtected([&] {
         try {
+            Tmainform::TakeHotKeys = true;
             mainform = &app.CreateForm<Tmainform>();
-            // The four shadow windows and the second character.
+            ghostsite.reset(new tprogramghostsite(*mainform));
+            mainform->SetGhostSite(ghostsite.get());
+            // The four shadow windows and the second character, the two balloons.
             mainform->CreateCharacterWindows();
+            Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
+            Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
+            balloon.SetSecond(&secondballoon);
+            mainform->AttachBalloons(&balloon, &secondballoon);
+            balloon.ProfileLoaded();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
             mainform->talklog = HasSwitch("-log");
