@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,14 +41,21 @@ bool Start(const std::string& exe, const std::string& arguments, const std::stri
     return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &info) != FALSE;
 }
 
-bool Listed(const std::string& folder)
+// The started process's keys are there: a ".path" of the folder whose ".hwnd" is a window of that
+// process (a stopped run's keys stay until the next host drops them).
+bool Listed(const std::string& folder, DWORD process)
 {
     tprofilerfmo table("Sakura");
     for (int i = 0; i < table.Lines().Count(); ++i) {
         const std::string& line = table.Lines()[i];
         const size_t separator = line.find('\x01');
-        if (separator != std::string::npos && separator > 5 && line.compare(separator - 5, 5, ".path") == 0 &&
-            Lower(line.substr(separator + 1)) == folder)
+        if (separator == std::string::npos || separator <= 5 || line.compare(separator - 5, 5, ".path") != 0 ||
+            Lower(line.substr(separator + 1)) != folder)
+            continue;
+        const std::string id = line.substr(0, separator - 5);
+        HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(std::atoll(table.GetString(id + ".hwnd", "0").c_str())));
+        DWORD owner = 0;
+        if (window && GetWindowThreadProcessId(window, &owner) && owner == process)
             return true;
     }
     return false;
@@ -93,7 +101,7 @@ int main()
             std::printf("velmor.exe did not start\n");
             return 1;
         }
-        while (!Listed(folderkey) && Ms(begin) < 120000)
+        while (!Listed(folderkey, info.dwProcessId) && Ms(begin) < 120000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         velmor.push_back(Ms(begin));
         TerminateProcess(info.hProcess, 0);
