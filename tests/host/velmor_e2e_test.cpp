@@ -355,6 +355,35 @@ TEST_F(VelmorTest, KilledHostLeavesTheCrashMarkerAndStaleKeysTheNextStartMends)
         << program.Received();
 }
 
+// A ghost change (here asked for by the ghost's own script) lists the host under its new name and
+// tells the other running ghosts wParam 4, whose modules hear the names again.
+TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
+{
+    namespace fs = std::filesystem;
+    tprogramfolder first("velmor-change");
+    fs::copy(first.folder.File("ghost\\tovani"), first.folder.File("ghost\\zeta"), fs::copy_options::recursive);
+    first.folder.Write("ghost\\zeta\\ghost\\master\\descript.txt",
+                       "charset,Shift_JIS\r\ntype,ghost\r\nname,Zeta\r\nsakura.name,Zeta\r\nkero.name,Pop\r\n");
+    first.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
+    tprogramfolder second("velmor-peer");
+    thost a(first.Exe());
+    ASSERT_TRUE(a.WaitListed());
+    thost b(second.Exe());
+    ASSERT_TRUE(b.WaitListed());
+    second.module->ClearLogs();
+
+    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, a.info.dwProcessId));
+    ASSERT_TRUE(process.get());
+    const std::string event = std::string("OnGoElsewhere") + '\0';
+    SIZE_T written = 0;
+    ASSERT_TRUE(WriteProcessMemory(process.get(), reinterpret_cast<void*>(a.Ask(139, -1)), event.data(), event.size(), &written));
+    a.Ask(256, 0);
+    EXPECT_TRUE(WaitFor([&] { return TableValue(a.id + ".name") == "Zeta"; }, 30000)) << TableValue(a.id + ".name");
+    EXPECT_EQ(TableValue(a.id + ".keroname"), "Pop");
+    EXPECT_TRUE(WaitFor([&] { return second.Received().find("NOTIFY OtherGhostName SHIORI/2.3\r\nSender: velmor\r\nGhost: Zeta\r\n") != std::string::npos; }, 30000))
+        << second.Received();
+}
+
 // pavit attaches to the running host: a typed line arrives as "ShioriEcho".
 TEST_F(VelmorTest, PavitAttachesAndALineArrivesAsShioriEcho)
 {
