@@ -42,8 +42,8 @@ public:
     virtual void SetBalloonIcon(HICON icon) { (void)icon; }
     // The balloon window of a side (0 first, 1 second), null while there is none.
     virtual HWND BalloonWindow(int side) { (void)side; return nullptr; }
-    // The balloon's current picture for its shadow (null when none).
-    virtual HBITMAP BalloonPicture(int side) { (void)side; return nullptr; }
+    // A device context holding the balloon's current picture, for its shadow (null when none).
+    virtual HDC BalloonPicture(int side) { (void)side; return nullptr; }
     // The dress-up menu is made again after a shell change.
     virtual void RemakeDressUpMenu() {}
     // Opens an address with the system's default handler.

@@ -925,4 +925,107 @@ TEST_F(KeroTest, ScriptSurfaceChangeFadesTheOldPictureAndHidesGoThroughTheFade)
     EXPECT_TRUE(m.keroform->fadeintimer->Enabled());
 }
 
+TEST_F(KeroTest, FadeOutsEndAtZeroAndRestoreTheOpacity)
+{
+    Tmainform& m = Start(1);
+    Tkeroform& k = *m.keroform;
+    for (tadvancedform* w : {static_cast<tadvancedform*>(&m), static_cast<tadvancedform*>(&k)}) {
+        ShowWindow(w->Handle(), SW_SHOWNA);
+        w->SetAlpha(20);
+        // 20 - 16 = 4, then below 0: hidden, opacity back to the window's own.
+        if (w == &m)
+            m.fadeouttimerTimer();
+        else
+            k.fadeouttimerTimer();
+        EXPECT_EQ(w->alpha(), 4);
+        EXPECT_TRUE(IsWindowVisible(w->Handle()));
+        if (w == &m)
+            m.fadeouttimerTimer();
+        else
+            k.fadeouttimerTimer();
+        EXPECT_FALSE(IsWindowVisible(w->Handle()));
+        EXPECT_EQ(w->alpha(), 255);
+    }
+}
+
+// A balloon window of another part: its picture fades in shadow 2 when it is hidden.
+struct tballoonsteps : tteststeps {
+    HWND balloon = nullptr;
+    HDC picture = nullptr;
+    HWND BalloonWindow(int side) override { return side == 0 ? balloon : nullptr; }
+    HDC BalloonPicture(int side) override { return side == 0 ? picture : nullptr; }
+};
+
+TEST_F(KeroTest, BalloonShadowsTakeTheBalloonsPictureAndTheWaitIsBounded)
+{
+    Tmainform& m = Start(1);
+    tballoonsteps balloon;
+    balloon.menu = steps.menu;
+    m.SetGhostSite(&balloon);
+    TForm& window = Application().CreateForm<TForm>("balloon");
+    SetWindowPos(window.Handle(), nullptr, 100, 100, 60, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    TBitmap picture;
+    picture.SetSize(window.ClientWidth(), window.ClientHeight());
+    PatBlt(picture.Canvas().Handle(), 0, 0, picture.GetWidth(), picture.GetHeight(), WHITENESS);
+    balloon.balloon = window.Handle();
+    balloon.picture = picture.Canvas().Handle();
+    ShowWindow(window.Handle(), SW_SHOWNA);
+    m.ShadowFadeOut(2, 0);
+    Tshadowform& shadow = *m.shadowforms[2];
+    EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
+    EXPECT_EQ(shadow.picture.GetWidth(), window.ClientWidth());
+    EXPECT_EQ(GetPixel(shadow.picture.Canvas().Handle(), 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(shadow.Left(), window.Left());
+    // The balloon stays shown: the wait gives up after its bound, or at once when quitting.
+    m.WaitAllHidden();
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    EXPECT_FALSE(IsWindowVisible(shadow.Handle()));
+    Application().Terminate();
+    const DWORD start = GetTickCount();
+    m.WaitAllHidden();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    m.SetGhostSite(&steps);
+}
+
+TEST_F(KeroTest, ClosingSavesTheSecondCharactersGroupsAndPlace)
+{
+    Tmainform& m = Start();
+    m.keroform->SetLeft(66);
+    m.surfaces().characters[1].bindgroups[9] = true;
+    Application().DestroyForms();
+    EXPECT_TRUE(HasLine("ghost\\one\\shell\\master\\profile\\keroform.txt", "left,66"));
+    EXPECT_TRUE(HasLine("ghost\\one\\shell\\master\\profile\\bind.txt", "kero.bindgroup9.valid,1"));
+}
+
+TEST_F(GhostTest, MenuSkinNeedsBothPicturesAndTakesTheGhostsColours)
+{
+    Ghost("one", "name,One\r\nmenu.background.font.color.r,10\r\nmenu.foreground.alignment,righttop\r\n"
+                 "menu.sidebar.alignment,top\r\nmenu.sidebar.bitmap.filename,side.png\r\n", {"master"});
+    const std::string master = "ghost\\one\\ghost\\master\\";
+    CopyFileA(Picture("red.png").c_str(), tmp.File(master + "menu_background.png").c_str(), FALSE);
+    Tmainform& m = Make("one");
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    EXPECT_FALSE(m.menuskin.enabled);
+    EXPECT_FALSE(m.skinnedmenu);
+    CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "menu_foreground.png").c_str(), FALSE);
+    CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "side1.png").c_str(), FALSE);
+    m.LoadGhost();
+    EXPECT_TRUE(m.menuskin.enabled);
+    EXPECT_TRUE(m.skinnedmenu);
+    EXPECT_EQ(m.menuskin.background.GetWidth(), 20);
+    EXPECT_TRUE(m.menuskin.sidebarpresent);
+    EXPECT_TRUE(m.menuskin.sidebar[0].GetEmpty());
+    EXPECT_FALSE(m.menuskin.sidebar[1].GetEmpty());
+    EXPECT_EQ(m.menuskin.backgroundfontcolor, static_cast<TColor>(RGB(10, 0, 0)));
+    EXPECT_EQ(m.menuskin.foregroundfontcolor, static_cast<TColor>(RGB(255, 255, 255)));
+    EXPECT_EQ(m.menuskin.backgroundalign, 0);
+    EXPECT_EQ(m.menuskin.foregroundalign, 1);
+    EXPECT_EQ(m.menuskin.sidebaralign, 4);
+    EXPECT_TRUE(m.keroform->menuskin.enabled);
+    m.ownerdrawmenu = false;
+    m.LoadGhost();
+    EXPECT_FALSE(m.menuskin.enabled);
+}
+
 }  // namespace
