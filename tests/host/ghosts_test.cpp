@@ -213,6 +213,21 @@ bool RecordRun(const std::string& command)
     return true;
 }
 
+// Another host's main window: counts the "Sakura" messages it is sent.
+class tpeerform : public TForm {
+public:
+    tpeerform() : TForm("peer") {}
+    std::vector<WPARAM> told;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == RegisterWindowMessageA("Sakura"))
+            told.push_back(wparam);
+        return TForm::WndProc(message, wparam, lparam);
+    }
+};
+
 class GhostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -496,6 +511,9 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     }
     const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
+    tpeerform& peer = Application().CreateForm<tpeerform>();
+    tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
+    tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
 
     m.autochangeflag = true;
     m.ChangeGhost(false);
@@ -511,6 +529,8 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
         EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
         EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     }
+    // The other running ghosts are told once; this host is not.
+    EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
     EXPECT_TRUE(m.timer->Enabled());
@@ -795,6 +815,28 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     k.DressUpClick(root.Item(5));
     EXPECT_FALSE(groups[5]);
     EXPECT_FALSE(root.Item(5).Checked);
+}
+
+struct tscrollsteps : tteststeps {
+    std::vector<int> scrolled, wheeled;
+    void SecondBalloonWheel(int, int delta, int, int) override { wheeled.push_back(delta); }
+    void ScrollSecondBalloon(int lines) override { scrolled.push_back(lines); }
+};
+
+TEST_F(KeroTest, KeysAndTheWheelScrollTheSecondBalloon)
+{
+    Tmainform& m = Start();
+    tscrollsteps scroll;
+    scroll.menu = steps.menu;
+    m.SetGhostSite(&scroll);
+    for (WORD key : {WORD(VK_UP), WORD(VK_DOWN), WORD(VK_PRIOR), WORD(VK_NEXT), WORD('A')}) {
+        WORD k = key;
+        m.keroform->FormKeyDown(k, 0);
+    }
+    m.keroform->MouseWheel(0, 240, 0, 0);
+    EXPECT_EQ(scroll.scrolled, (std::vector<int>{-4, 4, -64, 64}));
+    EXPECT_EQ(scroll.wheeled, (std::vector<int>{240}));
+    m.SetGhostSite(&steps);
 }
 
 TEST_F(KeroTest, DisplayChangeBringsTheWindowBackAndQuitNeedsTheClosingFlag)
