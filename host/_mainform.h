@@ -221,8 +221,6 @@ public:
     void ListPeers(tstringlistex& list);
     intptr_t FindPeerHwnd(const std::string& name);
     void NotifyOtherGhosts();
-    // After a ghost change: every other running ghost is sent wParam 4 (names told again).
-    void TellPeersOfChange();
     // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
     void K7Click();
     // The host's own identifier in the shared memory (MD5 text of the decimal handle).

@@ -42,8 +42,17 @@ public:
     virtual void SetBalloonIcon(HICON icon) { (void)icon; }
     // The balloon window of a side (0 first, 1 second), null while there is none.
     virtual HWND BalloonWindow(int side) { (void)side; return nullptr; }
-    // The balloon's current picture for its shadow (null when none).
-    virtual HBITMAP BalloonPicture(int side) { (void)side; return nullptr; }
+    // A device context holding the balloon's current picture, for its shadow (null when none).
+    virtual HDC BalloonPicture(int side) { (void)side; return nullptr; }
+    // The second balloon takes the wheel turned over the second character, and its scroll keys.
+    virtual void SecondBalloonWheel(int keys, int delta, int screenx, int screeny)
+    {
+        (void)keys; (void)delta; (void)screenx; (void)screeny;
+    }
+    virtual void ScrollSecondBalloon(int lines) { (void)lines; }
+    // The other running ghosts are told to tell their modules the ghost names again (the main
+    // windows of hosts named in the shared memory "Sakura", this one left out).
+    virtual void TellPeersGhostNames(Tmainform& form);
     // The dress-up menu is made again after a shell change.
     virtual void RemakeDressUpMenu() {}
     // Opens an address with the system's default handler.

@@ -275,10 +275,10 @@ void Tkeroform::FormDblClick()
 
 void Tkeroform::MouseWheel(int keys, int delta, int screenx, int screeny)
 {
-    (void)keys;
     POINT p{screenx, screeny};
     ScreenToClient(Handle(), &p);
     Send(MouseRequest("OnMouseWheel", p.x, p.y, std::to_string(delta)));
+    main_.GhostSite().SecondBalloonWheel(keys, delta, screenx, screeny);
 }
 
 void Tkeroform::FormKeyDown(WORD& key, TShiftState shift)
@@ -286,6 +286,13 @@ void Tkeroform::FormKeyDown(WORD& key, TShiftState shift)
     if (key == VK_ESCAPE || (key == VK_F10 && (shift & ssShift))) {
         popupmenu2->Popup(*this, main_.Left(), main_.Top());
         return;
+    }
+    switch (key) {
+    case VK_UP: main_.GhostSite().ScrollSecondBalloon(-4); break;
+    case VK_DOWN: main_.GhostSite().ScrollSecondBalloon(4); break;
+    case VK_PRIOR: main_.GhostSite().ScrollSecondBalloon(-64); break;
+    case VK_NEXT: main_.GhostSite().ScrollSecondBalloon(64); break;
+    default: break;
     }
 }
 

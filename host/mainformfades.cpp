@@ -80,12 +80,8 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
             if (HDC source = s->ImageDC())
                 BitBlt(target, 0, 0, s->ImageWidth(), s->ImageHeight(), source, 0, 0, SRCCOPY);
         }
-    } else if (HBITMAP picture = GhostSite().BalloonPicture(selector - 2)) {
-        HDC source = CreateCompatibleDC(target);
-        HGDIOBJ old = SelectObject(source, picture);
+    } else if (HDC source = GhostSite().BalloonPicture(selector - 2)) {
         BitBlt(target, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
     }
 
     if (!Fading() || wopacity != 255)

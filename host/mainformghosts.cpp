@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
@@ -160,6 +161,32 @@ void tghostsite::StartUp(Tmainform& form)
 void tghostsite::OpenAddress(const std::string& address)
 {
     ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void tghostsite::TellPeersGhostNames(Tmainform& form)
+{
+    tprofilerfmo shared("Sakura");
+    if (!shared.Mapped())
+        return;
+    char ownclass[64] = {};
+    GetClassNameA(form.Handle(), ownclass, sizeof ownclass - 1);
+    const UINT message = RegisterWindowMessageA("Sakura");
+    const tstringlistex& lines = shared.Lines();
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const size_t split = line.find('\x01');
+        if (split == std::string::npos || split < 5 || line.compare(split - 5, 5, ".hwnd") != 0)
+            continue;
+        // Only a live window of a host, never this one.
+        const unsigned long long number = std::strtoull(line.c_str() + split + 1, nullptr, 10);
+        HWND peer = reinterpret_cast<HWND>(static_cast<uintptr_t>(number));
+        char peerclass[64] = {};
+        if (!number || peer == form.Handle() || !IsWindow(peer) || !GetClassNameA(peer, peerclass, sizeof peerclass - 1) ||
+            std::string(peerclass) != ownclass)
+            continue;
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(peer, message, 4, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, 1000, &result);
+    }
 }
 
 int tghostsite::RandomBelow(int n)
@@ -507,7 +534,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     else
         PlayScript(Ask(*this, EventRequest("OnGhostChanged", {oldsakuraname})));
     StartClock(*this);
-    TellPeersOfChange();
+    GhostSite().TellPeersGhostNames(*this);
 }
 
 void Tmainform::BalloonMenuClick(const tghostmenuitem& item)

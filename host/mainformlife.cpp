@@ -583,18 +583,6 @@ void Tmainform::NotifyOtherGhosts()
     shiorihost->SendRequest(request.Text());
 }
 
-void Tmainform::TellPeersOfChange()
-{
-    ListPeers(peerlist);
-    for (int i = 0; i < peerlist.Count(); ++i) {
-        HWND peer = InstanceHandleOf(peerlist[i].substr(peerlist[i].rfind(',') + 1));
-        if (!IsHostWindow(peer) || peer == Handle())
-            continue;
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(peer, SakuraMessage, 4, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kInstanceMessageTimeoutMs, &ignored);
-    }
-}
-
 void Tmainform::K7Click()
 {
     for (int n = 0; n < 8; ++n) {

@@ -15,6 +15,8 @@
 #include "foundation/imageloaders.h"
 #include "host/_mainform.h"
 #include "host/ghostmanager.h"
+#include "host/keroform.h"
+#include "host/surfacehost.h"
 #include "host/windows/advancedform.h"
 
 namespace {
@@ -47,8 +49,45 @@ void MakeShell(const std::string& folder, const std::string& picture, int count)
 
 }  // namespace
 
-int main()
+// "--show <ghost folder>": shows that ghost's two characters (a copy of it) with the default
+// surfaces for a few seconds, to look at.
+int Show(const std::string& source)
 {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string program = std::string(temp) + "ghost_show_" + std::to_string(GetCurrentProcessId()) + "\\";
+    std::filesystem::create_directories(program + "ghost");
+    std::filesystem::copy(source, program + "ghost\\shown", std::filesystem::copy_options::recursive);
+    WriteBytes(program + "profile\\mainform.txt", "ghostname,ghost\\shown\r\n");
+    SetWindowProfileFolder(program + "profile\\");
+    {
+        Tmainform& m = Application().CreateForm<Tmainform>(program);
+        m.CreateCharacterWindows();
+        m.LoadGhost();
+        m.reloadsurfacebuttonClick();
+        m.surfaces().ChangeSurface(0, 0, 4, -1);
+        m.surfaces().ChangeSurface(10, 1, 4, -1);
+        m.keroform->PlaceWindow();
+        m.ShowWithFade(m);
+        m.ShowWithFade(*m.keroform);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 20000) {
+            Application().ProcessMessages();
+            Sleep(10);
+        }
+        Application().DestroyForms();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(program, ec);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::string(argv[1]) == "--show") {
+        BindPendraLibrary(AppFolder());
+        return Show(argv[2]);
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     std::printf("cores: %lu\n", static_cast<unsigned long>(info.dwNumberOfProcessors));

@@ -213,6 +213,21 @@ bool RecordRun(const std::string& command)
     return true;
 }
 
+// Another host's main window: counts the "Sakura" messages it is sent.
+class tpeerform : public TForm {
+public:
+    tpeerform() : TForm("peer") {}
+    std::vector<WPARAM> told;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == RegisterWindowMessageA("Sakura"))
+            told.push_back(wparam);
+        return TForm::WndProc(message, wparam, lparam);
+    }
+};
+
 class GhostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -496,6 +511,9 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     }
     const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
+    tpeerform& peer = Application().CreateForm<tpeerform>();
+    tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
+    tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
 
     m.autochangeflag = true;
     m.ChangeGhost(false);
@@ -511,6 +529,8 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
         EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
         EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     }
+    // The other running ghosts are told once; this host is not.
+    EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
     EXPECT_TRUE(m.timer->Enabled());
@@ -797,6 +817,28 @@ TEST_F(KeroTest, DressUpMenuSeparatorsGroupsAndCategories)
     EXPECT_FALSE(root.Item(5).Checked);
 }
 
+struct tscrollsteps : tteststeps {
+    std::vector<int> scrolled, wheeled;
+    void SecondBalloonWheel(int, int delta, int, int) override { wheeled.push_back(delta); }
+    void ScrollSecondBalloon(int lines) override { scrolled.push_back(lines); }
+};
+
+TEST_F(KeroTest, KeysAndTheWheelScrollTheSecondBalloon)
+{
+    Tmainform& m = Start();
+    tscrollsteps scroll;
+    scroll.menu = steps.menu;
+    m.SetGhostSite(&scroll);
+    for (WORD key : {WORD(VK_UP), WORD(VK_DOWN), WORD(VK_PRIOR), WORD(VK_NEXT), WORD('A')}) {
+        WORD k = key;
+        m.keroform->FormKeyDown(k, 0);
+    }
+    m.keroform->MouseWheel(0, 240, 0, 0);
+    EXPECT_EQ(scroll.scrolled, (std::vector<int>{-4, 4, -64, 64}));
+    EXPECT_EQ(scroll.wheeled, (std::vector<int>{240}));
+    m.SetGhostSite(&steps);
+}
+
 TEST_F(KeroTest, DisplayChangeBringsTheWindowBackAndQuitNeedsTheClosingFlag)
 {
     Tmainform& m = Start();
@@ -923,6 +965,109 @@ TEST_F(KeroTest, ScriptSurfaceChangeFadesTheOldPictureAndHidesGoThroughTheFade)
     m.player().Stage().characters.ShowScopeWindows(1);
     EXPECT_TRUE(IsWindowVisible(m.keroform->Handle()));
     EXPECT_TRUE(m.keroform->fadeintimer->Enabled());
+}
+
+TEST_F(KeroTest, FadeOutsEndAtZeroAndRestoreTheOpacity)
+{
+    Tmainform& m = Start(1);
+    Tkeroform& k = *m.keroform;
+    for (tadvancedform* w : {static_cast<tadvancedform*>(&m), static_cast<tadvancedform*>(&k)}) {
+        ShowWindow(w->Handle(), SW_SHOWNA);
+        w->SetAlpha(20);
+        // 20 - 16 = 4, then below 0: hidden, opacity back to the window's own.
+        if (w == &m)
+            m.fadeouttimerTimer();
+        else
+            k.fadeouttimerTimer();
+        EXPECT_EQ(w->alpha(), 4);
+        EXPECT_TRUE(IsWindowVisible(w->Handle()));
+        if (w == &m)
+            m.fadeouttimerTimer();
+        else
+            k.fadeouttimerTimer();
+        EXPECT_FALSE(IsWindowVisible(w->Handle()));
+        EXPECT_EQ(w->alpha(), 255);
+    }
+}
+
+// A balloon window of another part: its picture fades in shadow 2 when it is hidden.
+struct tballoonsteps : tteststeps {
+    HWND balloon = nullptr;
+    HDC picture = nullptr;
+    HWND BalloonWindow(int side) override { return side == 0 ? balloon : nullptr; }
+    HDC BalloonPicture(int side) override { return side == 0 ? picture : nullptr; }
+};
+
+TEST_F(KeroTest, BalloonShadowsTakeTheBalloonsPictureAndTheWaitIsBounded)
+{
+    Tmainform& m = Start(1);
+    tballoonsteps balloon;
+    balloon.menu = steps.menu;
+    m.SetGhostSite(&balloon);
+    TForm& window = Application().CreateForm<TForm>("balloon");
+    SetWindowPos(window.Handle(), nullptr, 100, 100, 60, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    TBitmap picture;
+    picture.SetSize(window.ClientWidth(), window.ClientHeight());
+    PatBlt(picture.Canvas().Handle(), 0, 0, picture.GetWidth(), picture.GetHeight(), WHITENESS);
+    balloon.balloon = window.Handle();
+    balloon.picture = picture.Canvas().Handle();
+    ShowWindow(window.Handle(), SW_SHOWNA);
+    m.ShadowFadeOut(2, 0);
+    Tshadowform& shadow = *m.shadowforms[2];
+    EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
+    EXPECT_EQ(shadow.picture.GetWidth(), window.ClientWidth());
+    EXPECT_EQ(GetPixel(shadow.picture.Canvas().Handle(), 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(shadow.Left(), window.Left());
+    // The balloon stays shown: the wait gives up after its bound, or at once when quitting.
+    m.WaitAllHidden();
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    EXPECT_FALSE(IsWindowVisible(shadow.Handle()));
+    Application().Terminate();
+    const DWORD start = GetTickCount();
+    m.WaitAllHidden();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    m.SetGhostSite(&steps);
+}
+
+TEST_F(KeroTest, ClosingSavesTheSecondCharactersGroupsAndPlace)
+{
+    Tmainform& m = Start();
+    m.keroform->SetLeft(66);
+    m.surfaces().characters[1].bindgroups[9] = true;
+    Application().DestroyForms();
+    EXPECT_TRUE(HasLine("ghost\\one\\shell\\master\\profile\\keroform.txt", "left,66"));
+    EXPECT_TRUE(HasLine("ghost\\one\\shell\\master\\profile\\bind.txt", "kero.bindgroup9.valid,1"));
+}
+
+TEST_F(GhostTest, MenuSkinNeedsBothPicturesAndTakesTheGhostsColours)
+{
+    Ghost("one", "name,One\r\nmenu.background.font.color.r,10\r\nmenu.foreground.alignment,righttop\r\n"
+                 "menu.sidebar.alignment,top\r\nmenu.sidebar.bitmap.filename,side.png\r\n", {"master"});
+    const std::string master = "ghost\\one\\ghost\\master\\";
+    CopyFileA(Picture("red.png").c_str(), tmp.File(master + "menu_background.png").c_str(), FALSE);
+    Tmainform& m = Make("one");
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    EXPECT_FALSE(m.menuskin.enabled);
+    EXPECT_FALSE(m.skinnedmenu);
+    CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "menu_foreground.png").c_str(), FALSE);
+    CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "side1.png").c_str(), FALSE);
+    m.LoadGhost();
+    EXPECT_TRUE(m.menuskin.enabled);
+    EXPECT_TRUE(m.skinnedmenu);
+    EXPECT_EQ(m.menuskin.background.GetWidth(), 20);
+    EXPECT_TRUE(m.menuskin.sidebarpresent);
+    EXPECT_TRUE(m.menuskin.sidebar[0].GetEmpty());
+    EXPECT_FALSE(m.menuskin.sidebar[1].GetEmpty());
+    EXPECT_EQ(m.menuskin.backgroundfontcolor, static_cast<TColor>(RGB(10, 0, 0)));
+    EXPECT_EQ(m.menuskin.foregroundfontcolor, static_cast<TColor>(RGB(255, 255, 255)));
+    EXPECT_EQ(m.menuskin.backgroundalign, 0);
+    EXPECT_EQ(m.menuskin.foregroundalign, 1);
+    EXPECT_EQ(m.menuskin.sidebaralign, 4);
+    EXPECT_TRUE(m.keroform->menuskin.enabled);
+    m.ownerdrawmenu = false;
+    m.LoadGhost();
+    EXPECT_FALSE(m.menuskin.enabled);
 }
 
 }  // namespace
