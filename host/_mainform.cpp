@@ -14,15 +14,22 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/mainforminstall.h"
+#include "host/ghostmanager.h"
+#include "host/keroform.h"
+#include "host/balloontext.h"
+#include "host/mainformballoons.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
 #include "host/passwordprotector.h"
+#include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
 
 #include <mmsystem.h>
+
+#include <functional>
 
 namespace {
 
@@ -97,12 +104,17 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
+      balloonhost_(new tmainformballoonhost(*this)),
+      balloons_(new tballoontext(*balloonhost_, balloonbitmaps)),
+      commands_(new tmainformcommands(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, sstp_, *stage_, links_, *commands_})),
+      versiondialog_(new tversiondialogs())
 {
+    balloons_->AttachPlayer(player_.get());
 }
 
 tsurfacesite& Tmainform::surfacesite()
@@ -151,19 +163,24 @@ std::string Tmainform::CurrentShellDir() const
 
 void Tmainform::StartUp()
 {
-    // The ghost's own files, the shell, the menus and the second character come first and last
-    // with the windows that show them; these are the module stages between.
+    auto timed = [this](const std::string& stage, const std::function<void()>& work) {
+        AddStatusLine(stage + ".");
+        const uint32_t start = Clock().MultimediaMs();
+        work();
+        ReplaceStatusLine(stage + " - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    };
+    LoadGhost();
     LoadShiori();
-
-    AddStatusLine("loading PIRO subsystem.");
-    uint32_t start = Clock().MultimediaMs();
-    LoadPiro();
-    ReplaceStatusLine("loading PIRO subsystem - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
-
-    AddStatusLine("loading MAKOTO subsystem.");
-    start = Clock().MultimediaMs();
-    reloadtranslatorbuttonClick();
-    ReplaceStatusLine("loading MAKOTO subsystem - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    timed("loading PIRO subsystem", [this] { LoadPiro(); });
+    timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
+    reloadsurfacebuttonClick();
+    // The menus are made when they open.
+    timed("remaking menu", [] {});
+    if (keroform)
+        keroform->PlaceWindow();
+    timer->SetEnabled(true);
+    animationtimer->Start();
+    AddStatusLine("Materialize.");
 }
 
 // Each host is freed (its module unloaded) before the new one is made: reset(new ...) would load
@@ -243,6 +260,7 @@ void Tmainform::Layout()
     MakeMenu();
 
     timer = &Own<TTimer>("timer", 1000, false);
+    timer->OnTimer = [this](TTimer&) { timerTimer(); };
     closemessageboxtimer = &Own<TTimer>("closemessageboxtimer", 16000, false);
     closemessageboxtimer->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
     restorefacetimer = &Own<TTimer>("restorefacetimer", 32000, false);
@@ -305,8 +323,11 @@ void Tmainform::FormCreate()
     if (!ghostfound) {
         // Nothing to show: the settings file stays as it was.
         ShowMessageBox("....", "", MB_OK);
-        throw ProgramEnd();
+        throw ProgramEnd("no ghost folder");
     }
+    StartCounterThreads();
+    minutetick = Clock().TickCount();
+    uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));
 
     if (languagefilename.empty())
@@ -320,12 +341,24 @@ void Tmainform::FormCreate()
     messagetimer2->SetDelay(static_cast<uint32_t>(messagespeed));
     talklog = HasSwitch("-log");
     ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
-    pdhavailable = PdhAvailable();
+    MoveOldLayout();
+    minutecount = 1;
+    // The debug logs of the last run go.
+    DeleteFileA((programfolder_ + "debug.txt").c_str());
+    DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
     mailoffset = RandomBelow(9) - 4;
 
-    for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"})
-        ForceFolders(programfolder_ + folder);
+    for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
+        try {
+            ForceFolders(programfolder_ + folder);
+        } catch (...) {
+        }
+    }
+    RandomizeByTick();
+    RegisterHotKeys();
+    lastminute = Clock().Now().minute;
+    lockmove = false;
 
     // Until the window ends normally the file names the default ghost and an unclean end.
     WriteCrashMarker(profile);
@@ -336,6 +369,7 @@ void Tmainform::FormCreate()
 
 void Tmainform::FormDestroy()
 {
+    timer->SetEnabled(false);
     messagetimer2->Stop();
     animationtimer->Stop();
     if (soundthread)
@@ -346,6 +380,8 @@ void Tmainform::FormDestroy()
     pirohost.reset();
     shiorihost.reset();
     DeleteTempMp3();
+    UnregisterHotKeys();
+    StopCounterThreads();
 }
 
 void Tmainform::SaveProfile()
@@ -447,11 +483,26 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DROPFILES:
         WMDropFiles(reinterpret_cast<HDROP>(wparam));
         return 0;
+    case WM_SETCURSOR:
+        // The ghost's own cursor over the character.
+        if (SetGhostCursor(message, lparam))
+            return TRUE;
+        return tprimaryform::WndProc(message, wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
         return tprimaryform::WndProc(message, wparam, lparam);
-    default:
+    case WM_HOTKEY:
+        WMHotKey(static_cast<int>(wparam), wparam, lparam);
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_QUERYENDSESSION:
+        tprimaryform::WndProc(message, wparam, lparam);
+        return WMQueryEndSession();
+    default: {
+        const LRESULT result = tprimaryform::WndProc(message, wparam, lparam);
+        if (SakuraMessage != 0 && message == SakuraMessage)
+            return SakuraMessageReceived(wparam, lparam);
+        return result;
+    }
     }
 }

@@ -38,6 +38,17 @@ class tsurfacehost;
 class tsurfacesite;
 class tmainforminstallsite;
 class tpackageinstaller;
+class tversiondialogs;
+class tmainformcommands;
+struct tclockstate;
+class tghostsite;
+struct tghostmenuitem;
+class Tkeroform;
+class Tshadowform;
+class tballoontext;
+class tmainformballoonhost;
+class Tmessageform;
+class Tmessageformu;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -83,7 +94,16 @@ public:
     tsurfacesite& surfacesite();
     // Loads the current shell (the developer menu's "reload surface").
     void reloadsurfacebuttonClick();
+    // The balloons' text layers: the first balloon's colour and mask, then the second's.
     std::array<TBitmap, 4> balloonbitmaps;
+    // The text in the balloons (the balloons' role on the script player's stage) and the two
+    // balloon windows, which the application makes and attaches.
+    tballoontext& balloontext() { return *balloons_; }
+    Tmessageform* messageform = nullptr;
+    Tmessageformu* messageformu = nullptr;
+    void AttachBalloons(Tmessageform* first, Tmessageformu* second);
+    // Puts the first balloon beside or above the first character.
+    void PlaceBalloon();
     tstringlistex recentwords;
     tstringlistex peerlist;
     int32_t codepage = 0;
@@ -126,6 +146,7 @@ public:
     std::string GhostSubDir() const;
     std::string MasterDir() const;
     std::string CurrentShellDir() const;
+    std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
     // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
     // translator chain, each with its status lines. Each host is freed before its new one loads,
@@ -167,6 +188,101 @@ public:
     void InstallArchive(int kind, const std::string& archive);
     bool OpenDroppedFile(const std::string& path);
     void DeleteTempMp3();
+    // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
+
+    // The class of every host's main window: a window handle read from outside (the running-
+    // instance file, the shared memory, a message) counts as a host only when it is a live window
+    // of this class.
+    static const char* const HostWindowClass;
+    static bool IsHostWindow(HWND window);
+    // Sends the message, with a time limit, to every window of the running-instance file that is
+    // a live host window other than `self`.
+    static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
+    // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
+    static constexpr int HotKeyCount = 7;
+    // The global hot keys are taken at creation when set (program main sets it; tests of the
+    // window alone leave the keys to the hosts they start).
+    static bool TakeHotKeys;
+    // How long the log-off path waits for the goodbye script (tests shorten it).
+    static uint32_t QuitWaitLimitMs;
+
+    // The about-box component: the product texts the tray tip and the servers show.
+    tversiondialogs& versiondialog() { return *versiondialog_; }
+    // The ghost's start-up after the windows exist: status line, headline sensors, StartUp, the
+    // first-start hook.
+    void ProfileLoaded() override;
+    void SetDefaultPosition() override;
+    // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
+    void RaiseBoot();
+    // The one-second clock.
+    void timerTimer();
+    void hidebuttonClick();
+    void quitbuttonClick();
+    void closebuttonClick();
+    // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
+    LRESULT WMQueryEndSession();
+    void WMHotKey(int id, WPARAM wparam, LPARAM lparam);
+    // The registered message "Sakura" (wParam selects the action).
+    LRESULT SakuraMessageReceived(WPARAM wparam, LPARAM lparam);
+    // The other running ghosts from the shared memory: name + "," + handle.
+    void ListPeers(tstringlistex& list);
+    intptr_t FindPeerHwnd(const std::string& name);
+    void NotifyOtherGhosts();
+    // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
+    void K7Click();
+    // The host's own identifier in the shared memory (MD5 text of the decimal handle).
+    std::string SharedMemoryId() const;
+    // Writes this host's four keys; removes the keys of hosts whose ".hwnd" is no live window.
+    void RegisterInSharedMemory(bool all_keys = true);
+    void UnregisterFromSharedMemory();
+    // A module call is in progress (the module's host is on the stack).
+    bool InModuleCall() const;
+    // Set while the clock's minute work runs; what the hot keys did (for tests).
+    int lasthotkey = -1;
+    bool quitstarted = false;
+    std::vector<std::string> statushistory;
+    // ---- The ghost manager (host/mainformghosts.cpp) ----
+    std::string ghostid, mastersakuraname, oldsakuraname;
+    // The ghost's icon file (full path), empty for none.
+    std::string iconfile;
+    // The first balloon window's balloon name.
+    std::string balloonname;
+    // The change was asked for by the script.
+    bool scriptghostchange = false;
+    bool sstpallowunspecifiedsend = true;
+    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
+    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
+    // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
+    // description and profiles and applies them to the windows.
+    void LoadGhost();
+    void SaveShellLeft();
+    void SaveGhostProfile();
+    void ShellMenuClick(const tghostmenuitem& item);
+    void GhostMenuClick(const tghostmenuitem& item);
+    void BalloonMenuClick(const tghostmenuitem& item);
+    void RecommendSiteClick(const tghostmenuitem& item);
+    bool HasOtherGhosts();
+    void ChangeGhost(bool random);
+    // Repaints the characters' and balloons' windows.
+    void UpdateWindows();
+    // The windows and stages other parts bring (a default one until given; not owned).
+    tghostsite& GhostSite();
+    void SetGhostSite(tghostsite* site) { ghostsite_ = site; }
+
+    // ---- Fades and the second character (host/mainformfades.cpp) ----
+    Tkeroform* keroform = nullptr;
+    std::array<Tshadowform*, 4> shadowforms{};
+    // Makes the second character's window and the four shadow windows (once).
+    void CreateCharacterWindows();
+    void ShadowFadeOut(int selector, int surface);
+    void ShowWithFade(tadvancedform& window);
+    void HideSakura();
+    void HideAll();
+    void WaitAllHidden();
+    void fadeintimerTimer();
+    void fadeouttimerTimer();
+    // Layered windows exist and "fademethod" asks for fading.
+    bool Fading() const;
 
 protected:
     void Layout() override;
@@ -174,6 +290,9 @@ protected:
     void FormDestroy() override;
     void FormPaint(TCanvas& canvas) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+    const char* WindowClassName() const override { return HostWindowClass; }
+    void CreateParams(TCreateParams& params) override;
+    void FormCloseQuery(bool& canclose) override;
 
 private:
     friend class tmainformstage;
@@ -193,11 +312,14 @@ private:
     std::unique_ptr<tmainformstage> stage_;
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
+    std::unique_ptr<tmainformballoonhost> balloonhost_;
+    std::unique_ptr<tballoontext> balloons_;
     // The roles of the stage whose windows and services are not built yet.
-    tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
     tlinksplaceholder links_;
-    tcommandsplaceholder commands_;
+    // The host's commands: the close path is real; the dialogs and the ghost change arrive with
+    // their windows.
+    std::unique_ptr<tmainformcommands> commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
@@ -207,4 +329,26 @@ private:
     std::unique_ptr<tmainforminstallsite> installsite_;
     std::unique_ptr<tpackageinstaller> installer_;
     tpackageinstaller& Installer();
+
+    // Program life.
+    void StartCounterThreads();
+    void StopCounterThreads();
+    void MoveOldLayout();
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void RaiseSlotEvent();
+    std::unique_ptr<tversiondialogs> versiondialog_;
+    bool inqueryendsession_ = false;
+    bool closedone_ = false;
+    bool slot256pending_ = false;
+    bool reloadpending_ = false;
+    tghostsite* ghostsite_ = nullptr;
+    std::unique_ptr<tghostsite> defaultghostsite_;
 };
+
+// The number of the registered window message "Sakura" (set once at start).
+extern UINT SakuraMessage;
+// The nine message slots (Event, Reference0-7), 8193 bytes each, 8196 bytes apart.
+constexpr size_t MessageSlotSize = 8193;
+constexpr size_t MessageSlotStride = 8196;
+char* MessageSlot(int index);  // -1 Event, 0-7 Reference0-7

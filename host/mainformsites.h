@@ -82,3 +82,25 @@ public:
 private:
     Tmainform& form_;
 };
+
+// The host's commands a script starts. The close path ("\-") and the ghost change are the
+// window's own; the test talk, the TEACH and COMMUNICATE boxes, headlines and the time check are
+// reached by name and do nothing until their windows and services exist.
+class tmainformcommands final : public tstagecommands {
+public:
+    explicit tmainformcommands(Tmainform& form) : form_(form) {}
+
+    void TestButton() override {}
+    void TeachBox() override {}
+    void CommunicateBox() override {}
+    void ShowHeadline(const std::string&, bool) override {}
+    void TimeCheck(bool) override {}
+    // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
+    bool CanChangeGhost() override;
+    void ChangeGhost(bool random) override;
+    // The goodbye script ended: the window gets WM_QUERYENDSESSION directly.
+    void QueryEndSession() override;
+
+private:
+    Tmainform& form_;
+};

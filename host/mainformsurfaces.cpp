@@ -5,12 +5,36 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
+#include "host/keroform.h"
+#include "host/shadowform.h"
+#include "host/balloontext.h"
 #include "host/modules/tai.h"
 
 HWND tmainformsurfacesite::CharacterWindow(int character)
 {
-    // The second character's window arrives with the ghosts.
-    return character == 0 ? form_.Handle() : nullptr;
+    if (character == 0)
+        return form_.Handle();
+    return character == 1 && form_.keroform ? form_.keroform->Handle() : nullptr;
+}
+
+void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
+{
+    form_.ShadowFadeOut(character, surface);
+}
+
+bool tmainformsurfacesite::IsShadowWindow(HWND window)
+{
+    for (Tshadowform* shadow : form_.shadowforms)
+        if (shadow && window && shadow->Handle() == window)
+            return true;
+    return false;
+}
+
+void tmainformsurfacesite::PlaceBalloon(int character)
+{
+    // The second character's balloon is placed by its own window.
+    if (character == 0)
+        form_.PlaceBalloon();
 }
 
 void tmainformsurfacesite::AddStatusLine(const std::string& text)
@@ -77,8 +101,13 @@ HWND tmainformcharacters::Window(int scope)
 void tmainformcharacters::ShowScopeWindows(int scope)
 {
     HWND window = Window(scope);
-    if (window && !IsWindowVisible(window))
-        ShowWindow(window, SW_SHOWNA);
+    if (window && !IsWindowVisible(window)) {
+        if (scope == 1 && form_.keroform)
+            form_.keroform->ShowFaded();
+        else
+            form_.ShowWithFade(form_);
+    }
+    form_.balloontext().ShowBalloon(scope == 1 ? 1 : 0);
 }
 
 bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)
@@ -101,8 +130,12 @@ void tmainformcharacters::ChangeSurface(int scope, int surface)
 
 void tmainformcharacters::HideCharacter(int scope)
 {
-    if (HWND window = Window(scope))
-        ShowWindow(window, SW_HIDE);
+    if (scope == 1) {
+        if (form_.keroform)
+            form_.keroform->HideFaded();
+    } else {
+        form_.HideSakura();
+    }
 }
 
 int tmainformcharacters::CurrentSurface(int scope)

@@ -12,6 +12,9 @@ public:
     explicit tmainformsurfacesite(Tmainform& form) : form_(form) {}
 
     HWND CharacterWindow(int character) override;
+    void ShadowFadeOut(int character, int surface) override;
+    bool IsShadowWindow(HWND window) override;
+    void PlaceBalloon(int character) override;
     void AddStatusLine(const std::string& text) override;
     void ReplaceStatusLine(const std::string& text) override;
     void DebugLine(const std::string& text) override;
@@ -37,7 +40,7 @@ public:
     bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives) override;
     // A script's surface tag: a change of kind 3, then the character is shown.
     void ChangeSurface(int scope, int surface) override;
-    // Hidden at once until the fades are built.
+    // Hidden through the character's fade.
     void HideCharacter(int scope) override;
     int CurrentSurface(int scope) override;
     void StartAnimation(int scope, int animation) override;

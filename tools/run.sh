@@ -17,11 +17,9 @@ if [ -z "${DISPLAY:-}" ] && [ -f "$stage/velmor.exe" ]; then
 fi
 
 cd "$stage"
-if [ -f velmor.exe ]; then
-  exec "$root/tools/wine-run.sh" velmor.exe "$@"
-elif [ -f pavit.exe ]; then
-  echo "== starting pavit (type . to switch modes, exit to end)"
-  exec "$root/tools/wine-run.sh" pavit.exe "$@"
-else
-  echo "== built; no program to start yet"
+if [ ! -f velmor.exe ]; then
+  echo "== built; velmor.exe is missing from the program folder" >&2
+  exit 1
 fi
+echo "== starting velmor (quit from its menu, or Ctrl+C here)"
+exec "$root/tools/wine-run.sh" velmor.exe "$@"

@@ -5,10 +5,16 @@
 
 namespace {
 
+int calldepth = 0;
+
 // The returned block is copied inside the guard too: a module that hands back a broken block
 // has failed as surely as one that faults in the call. A fault there only loses the partial copy.
 bool Guarded(void (*body)(void*), void* context)
 {
+    struct tdepth {
+        tdepth() { ++calldepth; }
+        ~tdepth() { --calldepth; }
+    } depth;
     return GuardedCall([body, context] { body(context); });
 }
 
@@ -55,6 +61,11 @@ struct QueryCall {
 };
 
 }  // namespace
+
+int ModuleCallDepth()
+{
+    return calldepth;
+}
 
 bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text)
 {

@@ -13,3 +13,7 @@ bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text);
 bool CallModuleUnload(ModuleUnloadEntry entry);
 bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string& answer);
 bool CallModuleQuery(ModuleQueryEntry entry, std::string& answer);
+
+// How many module calls are on the stack now (GUI thread): a module that handles window messages
+// during its call can bring the host back in, and what would free or re-enter the module waits.
+int ModuleCallDepth();

@@ -39,6 +39,7 @@ class MainformTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Tmainform::TakeHotKeys = false;
         Application().Reset();
         program = tmp.Path() + "\\";
         std::filesystem::create_directories(tmp.File("profile"));

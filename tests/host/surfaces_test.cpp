@@ -117,6 +117,7 @@ protected:
     }
     void SetUp() override
     {
+        Tmainform::TakeHotKeys = false;
         boxes.clear();
         SetMessageBoxHandler(RecordBox);
         buildercalls = 0;

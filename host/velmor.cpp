@@ -1,0 +1,211 @@
+// velmor: the character host's program. It refuses a second copy of the same program file,
+// creates the windows in their order, has the main window load the ghost, lists the host in the
+// shared memory "Sakura", raises the boot event and runs the message loop; after the loop it takes
+// the host out of the shared memory and releases its mutexes. Every other end goes through the
+// application's exit path, which destroys the windows (each saving its profile).
+#include "classlib/application.h"
+#include "core/exceptions.h"
+#include "core/handles.h"
+#include "core/messagebox.h"
+#include "core/programend.h"
+#include "foundation/filehelpers.h"
+#include "foundation/imageloaders.h"
+#include "foundation/pdhthread.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/texthelpers.h"
+#include "foundation/tprofilerfmo.h"
+#include "host/_mainform.h"
+#include "host/balloonform.h"
+#include "host/balloontext.h"
+#include "host/ghostmanager.h"
+#include "host/keroform.h"
+#include "host/windows/stateform.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The cause of an end that was not asked for, written before the windows go.
+void WriteEndCause(const std::string& cause)
+{
+    try {
+        ForceFolders(AppFolder() + "log");
+        WriteTextFile(AppFolder() + "log\\debug.txt", "fatal end: " + cause, "a");
+    } catch (...) {
+    }
+}
+
+std::string DescribeException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+std::string LowerProgramPath()
+{
+    char path[MAX_PATH * 2] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path - 1);
+    return LowerText(path);
+}
+
+int ScreenColorDepth()
+{
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+// Lists the host in the shared memory. The first host creates the block and keeps it for its
+// whole run, and asks the hosts that started earlier to list themselves again.
+HANDLE RegisterHost(Tmainform& form)
+{
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
+    const bool existed = mapping && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!mapping) {
+        // Not listed; the host runs all the same.
+        return nullptr;
+    }
+    if (existed) {
+        form.RegisterInSharedMemory();
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    {
+        tprofilerfmo table("Sakura");
+        table.SetSize(65536);
+    }
+    form.RegisterInSharedMemory();
+    Tmainform::SendToHostInstances(SakuraMessage, 1, 0, form.Handle());
+    return mapping;
+}
+
+// The windows the ghost manager works with besides the characters: the two balloons.
+class tprogramghostsite final : public tghostsite {
+public:
+    explicit tprogramghostsite(Tmainform& form) : form_(form) {}
+
+    void LoadBalloon(const std::string& balloonname) override
+    {
+        if (!form_.messageform)
+            return;
+        form_.messageform->balloonname = balloonname;
+        form_.messageform->LoadBalloon();
+    }
+    void SaveBalloonProfiles() override
+    {
+        if (form_.messageform)
+            form_.messageform->SaveProfile();
+    }
+    void SetBalloonCaptions(const std::string& first, const std::string& second) override
+    {
+        if (form_.messageform)
+            form_.messageform->SetCaption(first);
+        if (form_.messageformu)
+            form_.messageformu->SetCaption(second);
+    }
+    HWND BalloonWindow(int side) override
+    {
+        tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+        return balloon ? balloon->Handle() : nullptr;
+    }
+
+private:
+    Tmainform& form_;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    BindOptionalApis();
+    try {
+        BindRuloLibrary();
+        BindPendraLibrary();
+    } catch (...) {
+        // Without the image libraries there is nothing to show.
+        return 0;
+    }
+    BindPdhApi();
+
+    SakuraMessage = RegisterWindowMessageA("Sakura");
+    if (ScreenColorDepth() <= 8)
+        ShowMessageBox("this program require rgb color mode.", "", MB_OK | MB_ICONINFORMATION);
+
+    // One copy per program file: the check and the claim are one step.
+    const std::string programpathname = LowerProgramPath();
+    bool already = false;
+    tkernelhandle pathmutex = ClaimSingleCopyMutex(programpathname, already);
+    if (already || !pathmutex.get())
+        return 0;
+    tkernelhandle exemutex = CreateExeMutex();
+    tkernelhandle sakuramutex = CreateNamedMutex("sakura");
+
+    TApplication& app = Application();
+    app.SetTitle("Oruvan");
+    HANDLE sharedmemory = nullptr;
+    Tmainform* mainform = nullptr;
+    std::unique_ptr<tprogramghostsite> ghostsite;
+    const int code = app.RunProtected([&] {
+        try {
+            Tmainform::TakeHotKeys = true;
+            mainform = &app.CreateForm<Tmainform>();
+            ghostsite.reset(new tprogramghostsite(*mainform));
+            mainform->SetGhostSite(ghostsite.get());
+            // The four shadow windows and the second character, the two balloons.
+            mainform->CreateCharacterWindows();
+            Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
+            Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
+            balloon.SetSecond(&secondballoon);
+            mainform->AttachBalloons(&balloon, &secondballoon);
+            balloon.ProfileLoaded();
+            Tstateform& state = app.CreateForm<Tstateform>();
+            mainform->AttachStateForm(&state);
+            mainform->talklog = HasSwitch("-log");
+            mainform->ProfileLoaded();
+            if (mainform->keroform)
+                mainform->keroform->ProfileLoaded();
+            sharedmemory = RegisterHost(*mainform);
+        } catch (const ProgramEnd& end) {
+            WriteEndCause(end.what()[0] ? end.what() : "program end during start-up");
+            throw;
+        } catch (const std::exception& e) {
+            WriteEndCause(e.what());
+            throw ProgramEnd(e.what());
+        }
+        // From here on, an exception that reaches the loop ends the program with its cause told.
+        app.OnException = [](std::exception_ptr error) {
+            WriteEndCause(DescribeException(error));
+            Application().RequestExit();
+        };
+        app.ShowMainForm = false;
+        try {
+            mainform->RaiseBoot();
+        } catch (const std::exception& e) {
+            WriteEndCause(e.what());
+            throw ProgramEnd(e.what());
+        }
+        mainform->ApplyTaskbarVisible();
+        app.Run();
+
+        // A normal end: out of the shared memory, the mutexes released.
+        mainform->UnregisterFromSharedMemory();
+        ReleaseMutexHandle(pathmutex.get());
+        ReleaseMutexHandle(sakuramutex.get());
+        ReleaseMutexHandle(exemutex.get());
+    });
+    if (sharedmemory)
+        CloseHandle(sharedmemory);
+    UnbindImageLibraries();
+    return code;
+}

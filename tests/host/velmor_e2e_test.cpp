@@ -1,0 +1,423 @@
+// velmor.exe for real: started from a program folder made from the staged one, whose ghost runs
+// the logging test module; found through the shared memory "Sakura", driven by the window message
+// "Sakura", hot keys and WM_QUERYENDSESSION, its files and the module's log checked after.
+#include "core/handles.h"
+#include "foundation/olvar.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/tprofilerfmo.h"
+#include "tests/common/testfolder.h"
+#include "tests/modules/testmodules.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testing_support::BinaryPath;
+using testing_support::TestFolder;
+using testing_support::TestModule;
+
+const char* const kTable =
+    "!version SHIORI/2.5\n"
+    "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\e\n"
+    "[OnClose]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]bye\\-\n";
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// The lines of the shared table.
+std::vector<std::string> TableLines()
+{
+    tprofilerfmo table("Sakura");
+    std::vector<std::string> lines;
+    for (int i = 0; i < table.Lines().Count(); ++i)
+        lines.push_back(table.Lines()[i]);
+    return lines;
+}
+
+std::string TableValue(const std::string& key)
+{
+    tprofilerfmo table("Sakura");
+    return table.GetString(key, "");
+}
+
+// A program folder of its own: the staged programs, DLLs, languages and package, with the
+// default ghost's module replaced by the logging test module.
+class tprogramfolder {
+public:
+    explicit tprogramfolder(const std::string& name) : folder(name)
+    {
+        namespace fs = std::filesystem;
+        const fs::path stage = BinaryPath("stage");
+        for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
+            const std::string leaf = entry.path().filename().string();
+            if (leaf == "profile" || leaf == "log" || leaf == "temp")
+                continue;
+            fs::copy(entry.path(), fs::path(folder.Path()) / leaf, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+        master = folder.File("ghost\\tovani\\ghost\\master");
+        fs::remove(master + "\\shiori.dll");
+        module.reset(new TestModule("testshiori", master, "shiori.dll"));
+        module->SetTable(kTable);
+        // Not a first start: the ghost says "OnBoot".
+        fs::create_directories(master + "\\profile");
+        folder.Write("ghost\\tovani\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\n");
+        fs::create_directories(folder.File("profile"));
+    }
+
+    std::string Exe() const { return folder.File("velmor.exe"); }
+    std::string Settings() const { return folder.Read("profile\\mainform.txt"); }
+    std::string Received() const { return module->Received(); }
+
+    TestFolder folder;
+    std::string master;
+    std::unique_ptr<TestModule> module;
+};
+
+class thost {
+public:
+    explicit thost(const std::string& exe, const std::string& arguments = std::string())
+    {
+        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+        const std::string dir = exe.substr(0, exe.find_last_of('\\'));
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &info) != FALSE;
+        if (started)
+            CloseHandle(info.hThread);
+        folder = Lower(dir + "\\");
+    }
+    ~thost()
+    {
+        if (started && Running()) {
+            TerminateProcess(info.hProcess, 1);
+            WaitForSingleObject(info.hProcess, 5000);
+        }
+        if (started)
+            CloseHandle(info.hProcess);
+    }
+
+    bool Running() const { return WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD ExitCode(int ms = 20000) const
+    {
+        WaitForSingleObject(info.hProcess, static_cast<DWORD>(ms));
+        DWORD code = 12345;
+        GetExitCodeProcess(info.hProcess, &code);
+        return code;
+    }
+
+    // Waits until the host's keys are in the shared memory (written right after start-up).
+    bool WaitListed(int ms = 60000)
+    {
+        return WaitFor([this] {
+            for (const std::string& line : TableLines()) {
+                const size_t separator = line.find('\x01');
+                const std::string key = line.substr(0, separator);
+                if (key.size() > 5 && key.compare(key.size() - 5, 5, ".path") == 0 && Lower(line.substr(separator + 1)) == folder) {
+                    id = key.substr(0, key.size() - 5);
+                    window = reinterpret_cast<HWND>(static_cast<intptr_t>(std::atoll(TableValue(id + ".hwnd").c_str())));
+                    // Keys a killed host of the same folder left behind are not this host's.
+                    DWORD process = 0;
+                    if (window && GetWindowThreadProcessId(window, &process) && process == info.dwProcessId)
+                        return true;
+                }
+            }
+            return false;
+        }, ms);
+    }
+
+    LRESULT Ask(WPARAM wparam, LPARAM lparam) const
+    {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(window, RegisterWindowMessageA("Sakura"), wparam, lparam, SMTO_BLOCK, 15000, &answer);
+        return static_cast<LRESULT>(answer);
+    }
+
+    PROCESS_INFORMATION info{};
+    bool started = false;
+    std::string folder;
+    std::string id;
+    HWND window = nullptr;
+};
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool HasKeysOf(const std::string& id)
+{
+    for (const std::string& line : TableLines())
+        if (line.rfind(id + ".", 0) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> InstanceLines()
+{
+    std::vector<std::string> lines;
+    const std::string text = testmodule::ReadBytes(TempFolder() + "hwnd");
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t q = text.find("\r\n", p);
+        if (q == std::string::npos)
+            q = text.size();
+        if (q > p)
+            lines.push_back(text.substr(p, q - p));
+        p = q + 2;
+    }
+    return lines;
+}
+
+class VelmorTest : public ::testing::Test {
+protected:
+    // The block stays while the tests run, so that keys a killed host leaves behind stay too;
+    // created here with no size word, as a host that has not yet written it would leave it.
+    static void SetUpTestSuite()
+    {
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
+    }
+    static void TearDownTestSuite() { CloseHandle(mapping); }
+    static HANDLE mapping;
+};
+HANDLE VelmorTest::mapping = nullptr;
+
+// One whole run: listed with its four keys and the crash marker, the boot event, the message's
+// answers, the slots raised byte-exact, then the log-off: keys gone, the marker cleared, exit 0.
+TEST_F(VelmorTest, RunsListsItselfAnswersTheMessageAndEndsCleanlyAtLogOff)
+{
+    tprogramfolder program("velmor-run");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.started);
+    ASSERT_TRUE(host.WaitListed()) << "not listed";
+    EXPECT_EQ(ClassOf(host.window), "TVelmorHost");
+    EXPECT_EQ(host.id, Md5Text(std::to_string(reinterpret_cast<intptr_t>(host.window))));
+    EXPECT_EQ(TableValue(host.id + ".name"), "Tovani");
+    EXPECT_EQ(TableValue(host.id + ".keroname"), "Pip");
+    {
+        tprofilerfmo table("Sakura");
+        EXPECT_EQ(table.Size(), 65536);  // a block found without its size gets it
+    }
+    const std::string settings = program.Settings();
+    EXPECT_NE(settings.find("ghostname,ghost\\tovani\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("lastletter,1\r\n"), std::string::npos) << settings;
+    ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 20000));
+    EXPECT_EQ(program.Received().find("Reference0: lastletter"), std::string::npos);
+
+    // 138 the process, 139 the slots, 140 the state; hostile arguments answer 0.
+    EXPECT_EQ(static_cast<DWORD>(host.Ask(138, 0)), host.info.dwProcessId);
+    std::vector<uintptr_t> slots;
+    for (LPARAM slot = -1; slot <= 7; ++slot) {
+        slots.push_back(static_cast<uintptr_t>(host.Ask(139, slot)));
+        EXPECT_NE(slots.back(), 0u) << slot;
+    }
+    EXPECT_EQ(slots[1] - slots[0], 8196u);
+    EXPECT_EQ(host.Ask(139, 8), 0);
+    EXPECT_EQ(host.Ask(139, -2), 0);
+    EXPECT_EQ(host.Ask(139, 0x7FFFFFFF), 0);
+    const LRESULT state = host.Ask(140, 0);
+    EXPECT_TRUE(state == 0 || state == 1 || state == 2) << state;
+    EXPECT_EQ(host.Ask(9999, 0), 0);
+
+    // An event through the slots: a reference with a line break cannot add a header; an
+    // unterminated slot is read to its size; afterwards every slot is zero.
+    program.module->ClearLogs();
+    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE, host.info.dwProcessId));
+    ASSERT_TRUE(process.get());
+    auto write = [&](int slot, const std::string& bytes) {
+        SIZE_T written = 0;
+        ASSERT_TRUE(WriteProcessMemory(process.get(), reinterpret_cast<void*>(slots[static_cast<size_t>(slot + 1)]), bytes.data(), bytes.size(), &written));
+    };
+    write(-1, std::string("OnSlotTest") + '\0');
+    write(1, std::string("abc\r\nSender: evil\r\n\r\nX") + '\0');
+    write(3, std::string(8193, 'z'));  // no ending zero inside the slot
+    host.Ask(256, 0);
+    const std::string expected = "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nEvent: OnSlotTest\r\nReference1: abcSender: evilX\r\nReference3: " +
+                                 std::string(8193, 'z') + "\r\nCharset: Shift_JIS\r\n\r\n";
+    EXPECT_EQ(program.Received(), expected);
+    std::string back(9 * 8196, 'x');
+    SIZE_T read = 0;
+    ASSERT_TRUE(ReadProcessMemory(process.get(), reinterpret_cast<void*>(slots[0]), &back[0], back.size() - 3, &read));
+    EXPECT_EQ(back.find_first_not_of('\0'), back.size() - 3);
+    // An empty Event slot raises nothing.
+    write(2, std::string("kept") + '\0');
+    host.Ask(256, 0);
+    EXPECT_EQ(program.Received(), expected);
+
+    // The log-off: the goodbye plays, then the host closes (a hidden host would close without it).
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) != FALSE; }, 10000));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(host.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 30000, &answer);
+    EXPECT_EQ(answer, 1u);
+    EXPECT_EQ(host.ExitCode(), 0u);
+    EXPECT_NE(program.Received().find("Event: OnClose\r\n"), std::string::npos);
+    EXPECT_FALSE(HasKeysOf(host.id));
+    EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos);
+}
+
+// The same program file a second time ends at once with 0 and no window; a copy of the program
+// in another folder runs beside it without the hot keys, listed in "hwnd", and follows the hot
+// keys the first forwards.
+TEST_F(VelmorTest, SecondCopySameFileEndsCopyElsewhereRunsAndFollowsHotKeys)
+{
+    tprogramfolder first("velmor-first");
+    tprogramfolder second("velmor-second");
+    thost a(first.Exe());
+    ASSERT_TRUE(a.WaitListed());
+    {
+        thost again(first.Exe());
+        EXPECT_EQ(again.ExitCode(), 0u);
+    }
+    EXPECT_TRUE(a.Running());
+
+    thost b(second.Exe());
+    ASSERT_TRUE(b.WaitListed());
+    const std::string bline = std::to_string(reinterpret_cast<intptr_t>(b.window));
+    const std::vector<std::string> listed = InstanceLines();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), bline), listed.end()) << "the copy is not in hwnd";
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), std::to_string(reinterpret_cast<intptr_t>(a.window))), listed.end());
+
+    // Each sees the other as its peer: wParam 4 sends the names to the module.
+    second.module->ClearLogs();
+    b.Ask(4, 0);
+    EXPECT_NE(second.Received().find("NOTIFY OtherGhostName SHIORI/2.3\r\nSender: velmor\r\nGhost: Tovani\r\n"), std::string::npos)
+        << second.Received();
+
+    // Ctrl+Shift+Enter at the holder: both hosts minimise.
+    first.module->ClearLogs();
+    second.module->ClearLogs();
+    SendMessageA(a.window, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_RETURN));
+    EXPECT_NE(first.Received().find("Event: OnWindowStateMinimize"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return second.Received().find("Event: OnWindowStateMinimize") != std::string::npos; }, 5000));
+    // The copy acts on a hot key it is handed but does not hand it on.
+    first.module->ClearLogs();
+    SendMessageA(b.window, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_RETURN));
+    EXPECT_NE(second.Received().find("Event: OnWindowStateRestore"), std::string::npos);
+    EXPECT_EQ(first.Received().find("OnWindowState"), std::string::npos);
+}
+
+// A host killed while running: its keys stay until the next host starts, which drops them and
+// tells the ghost of the unclean end.
+TEST_F(VelmorTest, KilledHostLeavesTheCrashMarkerAndStaleKeysTheNextStartMends)
+{
+    tprogramfolder program("velmor-killed");
+    std::string oldid;
+    {
+        thost host(program.Exe());
+        ASSERT_TRUE(host.WaitListed());
+        oldid = host.id;
+        TerminateProcess(host.info.hProcess, 9);
+        WaitForSingleObject(host.info.hProcess, 5000);
+    }
+    EXPECT_TRUE(HasKeysOf(oldid));
+    // Keys no host wrote: a handle that is no window, and a live window that is no host's.
+    {
+        tprofilerfmo table("Sakura");
+        table.SetString("nowindow.hwnd", "987654321");
+        table.SetString("nowindow.name", "Ghost");
+        table.SetString("nohost.hwnd", std::to_string(reinterpret_cast<intptr_t>(GetDesktopWindow())));
+        table.SetString("nohost.path", "c:\\");
+    }
+    program.module->ClearLogs();
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    EXPECT_FALSE(HasKeysOf("nowindow"));
+    EXPECT_FALSE(HasKeysOf("nohost"));
+    // The system may give the new window the killed one's handle; then its keys are the new ones.
+    if (host.id != oldid) {
+        EXPECT_FALSE(HasKeysOf(oldid));
+    }
+    EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBoot\r\nReference0: lastletter\r\n") != std::string::npos; }, 20000))
+        << program.Received();
+}
+
+// A ghost change (here asked for by the ghost's own script) lists the host under its new name and
+// tells the other running ghosts wParam 4, whose modules hear the names again.
+TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
+{
+    namespace fs = std::filesystem;
+    tprogramfolder first("velmor-change");
+    fs::copy(first.folder.File("ghost\\tovani"), first.folder.File("ghost\\zeta"), fs::copy_options::recursive);
+    first.folder.Write("ghost\\zeta\\ghost\\master\\descript.txt",
+                       "charset,Shift_JIS\r\ntype,ghost\r\nname,Zeta\r\nsakura.name,Zeta\r\nkero.name,Pop\r\n");
+    first.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
+    tprogramfolder second("velmor-peer");
+    thost a(first.Exe());
+    ASSERT_TRUE(a.WaitListed());
+    thost b(second.Exe());
+    ASSERT_TRUE(b.WaitListed());
+    second.module->ClearLogs();
+
+    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, a.info.dwProcessId));
+    ASSERT_TRUE(process.get());
+    const std::string event = std::string("OnGoElsewhere") + '\0';
+    SIZE_T written = 0;
+    ASSERT_TRUE(WriteProcessMemory(process.get(), reinterpret_cast<void*>(a.Ask(139, -1)), event.data(), event.size(), &written));
+    a.Ask(256, 0);
+    EXPECT_TRUE(WaitFor([&] { return TableValue(a.id + ".name") == "Zeta"; }, 30000)) << TableValue(a.id + ".name");
+    EXPECT_EQ(TableValue(a.id + ".keroname"), "Pop");
+    EXPECT_TRUE(WaitFor([&] { return second.Received().find("NOTIFY OtherGhostName SHIORI/2.3\r\nSender: velmor\r\nGhost: Zeta\r\n") != std::string::npos; }, 30000))
+        << second.Received();
+}
+
+// pavit attaches to the running host: a typed line arrives as "ShioriEcho".
+TEST_F(VelmorTest, PavitAttachesAndALineArrivesAsShioriEcho)
+{
+    tprogramfolder program("velmor-pavit");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    program.module->ClearLogs();
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readend = nullptr, writeend = nullptr;
+    ASSERT_TRUE(CreatePipe(&readend, &writeend, &inherit, 0));
+    SetHandleInformation(writeend, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readend;
+    si.hStdOutput = nul;
+    si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + program.folder.File("pavit.exe") + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, program.folder.Path().c_str(), &si, &pi));
+    CloseHandle(readend);
+    CloseHandle(nul);
+    // Only live host windows are listed; this host is the one running.
+    const std::string typed = "1\r\nhello host\r\n";
+    DWORD written = 0;
+    WriteFile(writeend, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr);
+    CloseHandle(writeend);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: ShioriEcho\r\nReference0: hello host\r\n") != std::string::npos; }, 10000))
+        << program.Received();
+}
+
+}  // namespace
