@@ -14,6 +14,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/mainformsites.h"
+#include "host/mainformsstp.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -96,11 +97,12 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
+      sstpstage_(new tmainformsstp(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
+          tscriptstage{*stage_, balloons_, *characters_, *stage_, *sstpstage_, *stage_, links_, commands_}))
 {
 }
 
@@ -257,6 +259,7 @@ void Tmainform::Layout()
     sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
+    BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.
     animationtimer = &Own<ttimerex>("animationtimer");
@@ -361,12 +364,6 @@ void Tmainform::TrayDoubleClick()
         SetMinimized(false);
 }
 
-void Tmainform::serverstarttimerTimer()
-{
-    // One tick only; there is no network server in this program yet.
-    serverstarttimer->SetEnabled(false);
-}
-
 void Tmainform::PlayScript(const std::string& script, tscriptorigin origin, bool notranslate)
 {
     player_->PlayScript(script, origin, notranslate);
@@ -411,6 +408,9 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (soundthread)
             soundthread->MciNotify(wparam);
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_COPYDATA:
+        tprimaryform::WndProc(message, wparam, lparam);
+        return WMCopyData(wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));

@@ -36,6 +36,8 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tsurfacehost;
 class tsurfacesite;
+class tsstpserver;
+class tmainformsstp;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -160,6 +162,30 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
+    // The SSTP server (owned as a component) and the window's side of it.
+    tsstpserver* sstp = nullptr;
+    // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
+    bool teachname = false;
+    // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
+    LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
+    void sstpaccept();
+    void sstpdisconnect();
+    void sstpreceived(int32_t flags);
+    void sstpnotify();
+    void sstpcommunicate(int32_t flags);
+    void sstpgive();
+    void servertimeouttimerTimer();
+    void sstprestoretimerTimer();
+    // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
+    std::string FindSstpEntry(const std::string& name) const;
+    // The recent words of the lines of a document or headline.
+    void CollectWords(const tstringlistex& lines);
+    // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
+    bool SstpBusy() const;
+    // The menu commands of the SSTP input box (opened by the input box's own code).
+    void sstpsendbuttonClick() {}
+    void sstpcommunicatebuttonClick() {}
+
 protected:
     void Layout() override;
     void FormCreate() override;
@@ -171,12 +197,14 @@ private:
     friend class tmainformstage;
     friend class tmainformvariables;
     friend class tmainformmodulesite;
+    friend class tmainformsstp;
 
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
+    void BindSstp();
 
     std::string programfolder_;
     bool settingsread_ = false;
@@ -186,7 +214,7 @@ private:
     std::unique_ptr<tmainformmodulesite> modulesite_;
     // The roles of the stage whose windows and services are not built yet.
     tballoonsplaceholder balloons_;
-    tsstpplaceholder sstp_;
+    std::unique_ptr<tmainformsstp> sstpstage_;
     tlinksplaceholder links_;
     tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
