@@ -442,7 +442,7 @@ void ttcpipserver::Listen()
     }
     if (WSAAsyncSelect(socket_, window_.Handle(), NotifyMessage, FD_ACCEPT) == SOCKET_ERROR ||
         bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ||
-        listen(socket_, 5) == SOCKET_ERROR) {
+        listen(socket_, ListenBacklog) == SOCKET_ERROR) {
         SocketError(WSAGetLastError());
         closesocket(socket_);
         socket_ = INVALID_SOCKET;
@@ -532,6 +532,11 @@ void ttcpipserver::AcceptClient(int error)
     }
     if (OnAccept)
         OnAccept(*this, s);
+    // Bytes that came between the accept and the selection may raise no notification of their
+    // own: one is posted for them (a read that finds nothing is silent).
+    u_long pending = 0;
+    if (clients.Contains(s) && ioctlsocket(s, FIONREAD, &pending) == 0 && pending > 0)
+        PostMessageA(window_.Handle(), NotifyMessage, static_cast<WPARAM>(s), WSAMAKESELECTREPLY(FD_READ, 0));
 }
 
 LRESULT ttcpipserver::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

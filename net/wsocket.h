@@ -136,6 +136,10 @@ public:
     bool IsClient(SOCKET s) const { return clients.Contains(s); }
     HWND Window() const { return window_.Handle(); }
 
+    // A backlog of a few connections drops handshakes when many peers connect at once, and they
+    // then wait on the system's retransmissions for many seconds: the system's own limit.
+    static constexpr int ListenBacklog = SOMAXCONN;
+
     std::string porttext;
     tstringlistex addresslist;
     TClientList clients;

@@ -108,7 +108,7 @@ T PumpUntil(std::future<T>& f, int ms = 30000)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        Sleep(1);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
     }
     return f.get();
 }
@@ -125,7 +125,7 @@ inline bool PumpWhile(const std::function<bool()>& busy, int ms = 10000)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        Sleep(1);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
     }
     return true;
 }
