@@ -442,6 +442,11 @@ TEST(SstpGrammar, LogLineAndFiles)
     const std::string log = ReadAll(dir + "sstp.log");
     EXPECT_EQ(log.substr(0, 6), "2\r\n3\r\n");
     EXPECT_EQ(log.substr(log.size() - 28), ",127.0.0.1,EXECUTE,GetName\r\n");
+
+    // A log that cannot be written loses its line; the request is answered all the same.
+    tfileserver nolog(dir + "missing" + dir.back(), dir + "missing" + dir.back());
+    nolog.replywindow = 1;
+    EXPECT_EQ(nolog.HandleRequest(lines, -1, 1), "SSTP/1.1 200 OK\r\n\r\n,\r\n\r\n");
     std::filesystem::remove_all(folder);
 }
 

@@ -166,6 +166,21 @@ TEST_F(SstpServer, RequestLimitAndTimeout)
     fits += std::string(16383 - fits.size() - 4, 'a') + "\r\n\r\n";
     EXPECT_EQ(Ask("127.0.0.1", fits), "SSTP/1.1 200 OK\r\n\r\n");
 
+    // A peer that keeps sending while it is closed: at most the drain limit is read, and the
+    // handle is closed all the same.
+    const std::string flood = "SEND SSTP/1.1\r\n" + std::string(1 << 20, 'x');
+    auto flooding = std::async(std::launch::async, [this, flood] {
+        SOCKET s = Connect("127.0.0.1", port_);
+        SendAll(s, flood);
+        std::string reply = ReadToClose(s);
+        closesocket(s);
+        return reply;
+    });
+    PumpUntil(flooding);
+    EXPECT_LE(server.listener().receiveddata.size(), tcustomwsocket::DrainLimit + tcustomwsocket::ReceiveSize);
+    EXPECT_EQ(server.listener().clients.Count(), 0);
+    EXPECT_FALSE(server.inservice);
+
     bool closed = false;
     server.ondisconnect = [&](void*) { closed = true; };
     auto f = std::async(std::launch::async, [this] {
