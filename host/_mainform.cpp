@@ -315,6 +315,7 @@ void Tmainform::FormCreate()
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
     codepage = LanguageFileCodePage(languagefilename);
     textcodepage = static_cast<unsigned>(codepage);
+    HandSstpValues();
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     ApplyMenuCaptions();

@@ -205,6 +205,8 @@ private:
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
     void BindSstp();
+    // The values the server takes from the window: code page, window, names.
+    void HandSstpValues();
 
     std::string programfolder_;
     bool settingsread_ = false;

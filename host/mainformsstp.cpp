@@ -81,11 +81,20 @@ void Tmainform::BindSstp()
     sstprestoretimer->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
 }
 
+void Tmainform::HandSstpValues()
+{
+    // Requests are converted to the language's code page.
+    sstp->codepage = static_cast<unsigned>(codepage);
+    sstp->mainwindow = Handle();
+    sstp->firstname = sakuraname;
+    sstp->secondname = keroname;
+}
+
 void Tmainform::serverstarttimerTimer()
 {
     // One tick only.
     serverstarttimer->SetEnabled(false);
-    sstp->mainwindow = Handle();
+    HandSstpValues();
     sstp->StartServer();
 }
 
