@@ -508,28 +508,31 @@ void ttcpipserver::AcceptClient(int error)
     }
     sockaddr_in peer{};
     int length = sizeof peer;
-    SOCKET s = accept(socket_, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (s == INVALID_SOCKET) {
+    // Held until the client list takes it: every failure below closes it.
+    tsocket accepted(accept(socket_, reinterpret_cast<sockaddr*>(&peer), &length));
+    if (!accepted) {
         // Nothing was accepted: nothing more to do.
         const int code = WSAGetLastError();
         if (code != WSAEWOULDBLOCK)
             SocketError(code);
         return;
     }
+    const SOCKET s = accepted.get();
     addresslist.Insert(0, std::to_string(static_cast<uint64_t>(s)) + "," + AddressText(peer));
     const BOOL on = TRUE;
     if (WSAAsyncSelect(s, window_.Handle(), NotifyMessage, FD_READ | FD_CLOSE) == SOCKET_ERROR ||
         setsockopt(s, SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char*>(&on), sizeof on) == SOCKET_ERROR) {
         SocketError(WSAGetLastError());
-        closesocket(s);
         RemoveAddress(s);
         return;
     }
     if (!clients.Add(s)) {
         RemoveAddress(s);
-        CloseSocket(s, window_.Handle());
+        SOCKET drained = accepted.release();
+        CloseSocket(drained, window_.Handle());
         return;
     }
+    accepted.release();
     if (OnAccept)
         OnAccept(*this, s);
     // Bytes that came between the accept and the selection may raise no notification of their

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/handles.h"
 #include "foundation/tstringlistex.h"
 
 // Socket handles closed exactly once.
@@ -20,6 +21,7 @@ struct tsockettraits {
     static handle_type none() { return INVALID_SOCKET; }
     static void close(handle_type s) { closesocket(s); }
 };
+using tsocket = towner<tsockettraits>;
 
 // A hidden message-only window whose messages go to one handler; destroyed with its object.
 class tnotifywindow {
