@@ -8,6 +8,8 @@
 #include "classlib/timer.h"
 #include "core/messagebox.h"
 #include "tests/common/testfolder.h"
+#include "tests/modules/testmodules.h"
+#include "host/modules/tai.h"
 #include "tests/net/sstppeer.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,44 @@ TEST_F(MainformSstp, NotifyCommunicateGiveAndEntries)
     EXPECT_EQ(m.FindSstpEntry("x"), "y");
     EXPECT_EQ(m.FindSstpEntry("a b[c d]"), "");
     EXPECT_EQ(m.player().Stage().sstp.FindSstpEntry("x"), "y");
+}
+
+TEST_F(MainformSstp, RequestsToTheModule)
+{
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n[OnMusicPlay]\nSHIORI/2.0 200 OK\nSentence: \\0song\\e\n"
+                    "[*]\nSHIORI/2.0 200 OK\nSentence: \\0talk\\e\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    shiori.ClearLogs();
+
+    EXPECT_EQ(Direct(m, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\nReference0: a\r\nReference2: c\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\n") + '\0');
+    EXPECT_NE(shiori.Received().find("GET Sentence SHIORI/2.2\r\nSender: x (local)\r\nSecurityLevel: local\r\n"
+                                     "Event: OnTest\r\nReference0: a\r\nReference2: c\r\n"),
+              std::string::npos)
+        << shiori.Received();
+    EXPECT_EQ(m.player().pendingscript, "\\0ans\\e");
+    EXPECT_EQ(m.sstp->notifyanswer, "\\0ans\\e");
+
+    m.player().playerstate = tscriptplayer::idle;
+    shiori.ClearLogs();
+    EXPECT_EQ(Direct(m, "GIVE SSTP/1.1\r\nSender: u\r\nSongname: tune\r\nHWnd: " + Hwnd() + "\r\n\r\n"), 1);
+    EXPECT_NE(shiori.Received().find("Event: OnMusicPlay\r\nReference0: tune\r\n"), std::string::npos) << shiori.Received();
+    EXPECT_EQ(m.player().pendingscript, "\\0song\\e");
+
+    // The name taught is sent as the order to keep it.
+    m.player().playerstate = tscriptplayer::idle;
+    Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x96\xbc\x91\x4f\x82\xf0\x8a\x6f\x82\xa6\x82\xc4\r\n\r\n");
+    shiori.ClearLogs();
+    Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x82\xbd\x82\xeb\x82\xa4\r\n\r\n");
+    EXPECT_NE(shiori.Received().find("[#set username]"), std::string::npos) << shiori.Received();
+    EXPECT_EQ(shiori.Received().find("\x82\xbd\x82\xeb\x82\xa4"), std::string::npos);
+    EXPECT_EQ(m.player().pendingscript, "\\0talk\\e");
+    Application().DestroyForms();
 }
 
 TEST_F(MainformSstp, ChoiceWaitEndsByResultDropOrScriptEnd)
