@@ -607,7 +607,12 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
 
 std::string tsstpgrammar::WaitForChoice(intptr_t socket, int mode, const std::string& prefix)
 {
-    waiting = true;
+    // Lowered however the wait ends (the program's end leaves it by an exception).
+    struct tflag {
+        bool& flag;
+        explicit tflag(bool& f) : flag(f) { flag = true; }
+        ~tflag() { flag = false; }
+    } guard(waiting);
     const uint32_t start = Clock().TickCount();
     while (choiceresult.empty()) {
         // The peer went away: nobody is left to answer.
@@ -619,7 +624,6 @@ std::string tsstpgrammar::WaitForChoice(intptr_t socket, int mode, const std::st
         }
         WaitStep();
     }
-    waiting = false;
     const std::string result = LineSafe(choiceresult);
     if (result.empty() || result == "timeout")
         return Status(prefix, "204 No Content");

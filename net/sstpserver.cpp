@@ -74,7 +74,11 @@ void tsstpserver::AcceptPeer(SOCKET s)
         Refuse(s, kConflict);
         return;
     }
-    accepting = true;
+    struct tflag {
+        bool& flag;
+        explicit tflag(bool& f) : flag(f) { flag = true; }
+        ~tflag() { flag = false; }
+    } guard(accepting);
     const std::string address = listener_->PeerAddress(s);
     if (address.empty() || BlackListed(address))
         Refuse(s, kBlackListed);
@@ -91,7 +95,6 @@ void tsstpserver::AcceptPeer(SOCKET s)
         if (onaccept)
             onaccept(this);
     }
-    accepting = false;
 }
 
 void tsstpserver::ClientRead(SOCKET s)
