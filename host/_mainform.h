@@ -49,6 +49,8 @@ class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
+class tsstpserver;
+class tmainformsstp;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -283,6 +285,29 @@ public:
     void fadeouttimerTimer();
     // Layered windows exist and "fademethod" asks for fading.
     bool Fading() const;
+    // The SSTP server (owned as a component) and the window's side of it.
+    tsstpserver* sstp = nullptr;
+    // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
+    bool teachname = false;
+    // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
+    LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
+    void sstpaccept();
+    void sstpdisconnect();
+    void sstpreceived(int32_t flags);
+    void sstpnotify();
+    void sstpcommunicate(int32_t flags);
+    void sstpgive();
+    void servertimeouttimerTimer();
+    void sstprestoretimerTimer();
+    // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
+    std::string FindSstpEntry(const std::string& name) const;
+    // The recent words of the lines of a document or headline.
+    void CollectWords(const tstringlistex& lines);
+    // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
+    bool SstpBusy() const;
+    // The menu commands of the SSTP input box (opened by the input box's own code).
+    void sstpsendbuttonClick() {}
+    void sstpcommunicatebuttonClick() {}
 
 protected:
     void Layout() override;
@@ -299,12 +324,16 @@ private:
     friend class tmainformvariables;
     friend class tmainformmodulesite;
     friend class tmainforminstallsite;
+    friend class tmainformsstp;
 
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
+    void BindSstp();
+    // The values the server takes from the window: code page, window, names.
+    void HandSstpValues();
 
     std::string programfolder_;
     bool settingsread_ = false;
@@ -315,11 +344,11 @@ private:
     std::unique_ptr<tmainformballoonhost> balloonhost_;
     std::unique_ptr<tballoontext> balloons_;
     // The roles of the stage whose windows and services are not built yet.
-    tsstpplaceholder sstp_;
     tlinksplaceholder links_;
     // The host's commands: the close path is real; the dialogs and the ghost change arrive with
     // their windows.
     std::unique_ptr<tmainformcommands> commands_;
+    std::unique_ptr<tmainformsstp> sstpstage_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
