@@ -13,6 +13,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/mainformlinks.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
@@ -99,8 +100,9 @@ Tmainform::Tmainform(std::string programfolder)
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
+      links_(new tmainformlinks(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
+          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, *links_, commands_}))
 {
 }
 

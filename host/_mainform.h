@@ -34,6 +34,7 @@ class tmainformvariables;
 class tmainformmodulesite;
 class tmainformsurfacesite;
 class tmainformcharacters;
+class tmainformlinks;
 class tsurfacehost;
 class tsurfacesite;
 
@@ -187,11 +188,11 @@ private:
     // The roles of the stage whose windows and services are not built yet.
     tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
-    tlinksplaceholder links_;
     tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
+    std::unique_ptr<tmainformlinks> links_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;

@@ -130,6 +130,12 @@ public:
     virtual std::string FindSstpEntry(const std::string& key) = 0;
     // Posts a window message to the server's reply window (none when it has none).
     virtual void PostReplyMessage(int message, int wparam, int lparam) = 0;
+    // A chosen choice ends the SEND's wait before its answer plays (a time-out or a break does
+    // not: their answers are not shown to a waiting SEND).
+    virtual void EndSstpChoiceWait() = 0;
+    // Ghost-to-ghost talk to a peer listed without a window: the COMMUNICATE goes by TCP to the
+    // reply address a COMMUNICATE request left; nothing when there is none.
+    virtual void CommunicateByTcp(const std::string& request) = 0;
 };
 
 // Sounds. Names are relative to the ghost's master folder and already checked to stay inside it.
@@ -163,6 +169,9 @@ public:
     virtual void TeachBox() = 0;
     virtual void CommunicateBox() = 0;
     virtual void ShowHeadline(const std::string& site, bool next) = 0;
+    // A choice with an empty id: the next page of the headline site shown; false when no site
+    // is shown.
+    virtual bool NextHeadlinePage() = 0;
     // "\6" (quiet) and "\7": the time-server check.
     virtual void TimeCheck(bool quiet) = 0;
     // More than one ghost is installed, so that the ghost can change.

@@ -33,8 +33,8 @@ public:
     void Choice(int, int, const std::string&, const std::string&, tscriptorigin) override {}
 };
 
-// Stands in for the SSTP server: no request waits for a choice, there is no reply window and no
-// entry, and the busy flag has nobody to refuse.
+// Stands in for the SSTP server: no request waits for a choice, there is no reply window, no
+// COMMUNICATE reply address and no entry, and the busy flag has nobody to refuse.
 class tsstpplaceholder final : public tstagesstp {
 public:
     void SetServerBusy(bool) override {}
@@ -43,14 +43,8 @@ public:
     void SetSstpChoiceResult(const std::string&) override {}
     std::string FindSstpEntry(const std::string&) override { return std::string(); }
     void PostReplyMessage(int, int, int) override {}
-};
-
-// Stands in for opening links in the browser and files from the ghost's folder (the choices'
-// and "\j"'s targets).
-class tlinksplaceholder final : public tstagelinks {
-public:
-    void OpenLink(const std::string&) override {}
-    void OpenFile(const std::string&) override {}
+    void EndSstpChoiceWait() override {}
+    void CommunicateByTcp(const std::string&) override {}
 };
 
 // Stands in for the menu commands and dialogs a script starts (test talk, TEACH and COMMUNICATE
@@ -61,6 +55,7 @@ public:
     void TeachBox() override {}
     void CommunicateBox() override {}
     void ShowHeadline(const std::string&, bool) override {}
+    bool NextHeadlinePage() override { return false; }
     void TimeCheck(bool) override {}
     bool CanChangeGhost() override { return false; }
     void ChangeGhost(bool) override {}
