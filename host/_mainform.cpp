@@ -13,6 +13,8 @@
 #include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/balloontext.h"
+#include "host/mainformballoons.h"
 #include "host/mainformlinks.h"
 #include "host/mainformsites.h"
 #include "host/mainformsurfaces.h"
@@ -97,13 +99,16 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
+      balloonhost_(new tmainformballoonhost(*this)),
+      balloons_(new tballoontext(*balloonhost_, balloonbitmaps)),
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       links_(new tmainformlinks(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, *links_, commands_}))
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, sstp_, *stage_, *links_, commands_}))
 {
+    balloons_->AttachPlayer(player_.get());
 }
 
 tsurfacesite& Tmainform::surfacesite()

@@ -37,6 +37,10 @@ class tmainformcharacters;
 class tmainformlinks;
 class tsurfacehost;
 class tsurfacesite;
+class tballoontext;
+class tmainformballoonhost;
+class Tmessageform;
+class Tmessageformu;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -82,7 +86,16 @@ public:
     tsurfacesite& surfacesite();
     // Loads the current shell (the developer menu's "reload surface").
     void reloadsurfacebuttonClick();
+    // The balloons' text layers: the first balloon's colour and mask, then the second's.
     std::array<TBitmap, 4> balloonbitmaps;
+    // The text in the balloons (the balloons' role on the script player's stage) and the two
+    // balloon windows, which the application makes and attaches.
+    tballoontext& balloontext() { return *balloons_; }
+    Tmessageform* messageform = nullptr;
+    Tmessageformu* messageformu = nullptr;
+    void AttachBalloons(Tmessageform* first, Tmessageformu* second);
+    // Puts the first balloon beside or above the first character.
+    void PlaceBalloon();
     tstringlistex recentwords;
     tstringlistex peerlist;
     int32_t codepage = 0;
@@ -185,8 +198,9 @@ private:
     std::unique_ptr<tmainformstage> stage_;
     std::unique_ptr<tmainformvariables> variables_;
     std::unique_ptr<tmainformmodulesite> modulesite_;
+    std::unique_ptr<tmainformballoonhost> balloonhost_;
+    std::unique_ptr<tballoontext> balloons_;
     // The roles of the stage whose windows and services are not built yet.
-    tballoonsplaceholder balloons_;
     tsstpplaceholder sstp_;
     tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;

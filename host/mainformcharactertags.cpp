@@ -2,6 +2,7 @@
 // another ghost.
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
+#include "host/balloonform.h"
 #include "host/characterwalk.h"
 #include "host/characterwindows.h"
 #include "host/mainformsurfaces.h"
@@ -68,7 +69,12 @@ void tmainformcharacters::StepAway(int scope)
 void tmainformcharacters::Walk(int scope, bool walk_up)
 {
     const int c = scope == 1 ? 1 : 0;
-    WalkCharacterWindow(Window(c), Window(1 - c), walk_up, c == 0, {});
+    std::vector<HWND> balloons;
+    if (form_.messageform)
+        balloons.push_back(form_.messageform->Handle());
+    if (form_.messageformu)
+        balloons.push_back(form_.messageformu->Handle());
+    WalkCharacterWindow(Window(c), Window(1 - c), walk_up, c == 0, balloons);
 }
 
 void tmainformcharacters::TellOtherGhost()

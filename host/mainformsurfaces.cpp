@@ -5,12 +5,20 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
+#include "host/balloontext.h"
 #include "host/modules/tai.h"
 
 HWND tmainformsurfacesite::CharacterWindow(int character)
 {
     // The second character's window arrives with the ghosts.
     return character == 0 ? form_.Handle() : nullptr;
+}
+
+void tmainformsurfacesite::PlaceBalloon(int character)
+{
+    // The second character's balloon is placed by its own window.
+    if (character == 0)
+        form_.PlaceBalloon();
 }
 
 void tmainformsurfacesite::AddStatusLine(const std::string& text)
@@ -79,6 +87,7 @@ void tmainformcharacters::ShowScopeWindows(int scope)
     HWND window = Window(scope);
     if (window && !IsWindowVisible(window))
         ShowWindow(window, SW_SHOWNA);
+    form_.balloontext().ShowBalloon(scope == 1 ? 1 : 0);
 }
 
 bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)

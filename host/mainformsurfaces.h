@@ -13,6 +13,7 @@ public:
     explicit tmainformsurfacesite(Tmainform& form) : form_(form) {}
 
     HWND CharacterWindow(int character) override;
+    void PlaceBalloon(int character) override;
     void AddStatusLine(const std::string& text) override;
     void ReplaceStatusLine(const std::string& text) override;
     void DebugLine(const std::string& text) override;

@@ -68,14 +68,18 @@ public:
     virtual void RepaintBalloons() = 0;
     virtual bool FirstBalloonInTestDisplay() = 0;
 
-    // Text in the balloon. `text` is what one character shows (escapes already resolved).
-    virtual void DrawBalloonText(int scope, const std::string& text, bool quick) = 0;
+    // Text in the balloon. `text` is what one character shows (escapes already resolved; an
+    // `escape` advances by half a line); `next` holds the two script bytes after the token, which
+    // decide whether a character may hang past the wrap limit.
+    virtual void DrawBalloonText(int scope, const std::string& text, const std::string& next, bool escape,
+                                 bool quick) = 0;
     virtual void DrawUtf16(int scope, uint16_t unit) = 0;
     virtual void NewLine(int scope, bool half) = 0;
     virtual void ClearBalloon(int scope) = 0;
     virtual void MovePen(int scope, const std::string& argument) = 0;
     // Returns false when the picture's file does not exist.
     virtual bool BalloonPicture(int scope, const std::string& argument) = 0;
+    // The name line of the transcript: scope 0 or 1 one character, 2 both (synchronized speech).
     virtual void TranscriptLine(int scope) = 0;
     virtual void CopyTranscript(const std::string& transcript) = 0;
     virtual void Choice(int scope, int index, const std::string& id, const std::string& caption,

@@ -49,16 +49,24 @@ int Digit(const std::string& d)
 
 // Text and the things shown like text.
 
+// The two script bytes after the token: a "、" or "。" there may hang past the wrap limit.
+std::string NextBytes(I& in)
+{
+    const std::string& script = in.Player().pendingscript;
+    const size_t position = in.Player().scriptposition;
+    return position < script.size() ? script.substr(position, 2) : std::string();
+}
+
 tflow Text(I& in, const C& c)
 {
-    in.Stage().balloons.DrawBalloonText(c.scope, c.token, in.Player().quickmode);
+    in.Stage().balloons.DrawBalloonText(c.scope, c.token, NextBytes(in), false, in.Player().quickmode);
     return tflow::ends;
 }
 
 // "\ ", "\\" and "\%" show their second byte.
 tflow Escape(I& in, const C& c)
 {
-    in.Stage().balloons.DrawBalloonText(c.scope, c.token.substr(1), in.Player().quickmode);
+    in.Stage().balloons.DrawBalloonText(c.scope, c.token.substr(1), NextBytes(in), true, in.Player().quickmode);
     return tflow::ends;
 }
 
@@ -83,7 +91,7 @@ tflow Nothing(I&, const C&)
 tflow HexByte(I& in, const C& c)
 {
     in.Stage().balloons.DrawBalloonText(c.scope, std::string(1, static_cast<char>(HexByteValue(c.argument))),
-                                        in.Player().quickmode);
+                                        NextBytes(in), false, in.Player().quickmode);
     return tflow::ends;
 }
 
@@ -170,10 +178,10 @@ tflow Quick(I& in, const C&)
     return tflow::ends;
 }
 
-tflow Synchronized(I& in, const C& c)
+tflow Synchronized(I& in, const C&)
 {
     in.Player().syncmode = !in.Player().syncmode;
-    in.Stage().balloons.TranscriptLine(c.scope);
+    in.Stage().balloons.TranscriptLine(2);
     in.StopStep();
     return tflow::ends;
 }

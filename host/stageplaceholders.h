@@ -6,33 +6,6 @@
 // Tmainform's stage, and deletes the placeholder.
 #include "host/scriptstage.h"
 
-// Stands in for the two balloon windows (the main balloon and the second balloon) and their text
-// layer: text, choices, pictures, markers and the transcript go nowhere.
-class tballoonsplaceholder final : public tstageballoons {
-public:
-    void SelectFirstBalloonSide() override {}
-    void ResetChoices() override {}
-    void ResetChoiceHighlight() override {}
-    void ClearBalloons() override {}
-    void SetBalloonMarker(const std::string&) override {}
-    void SetClickMarker(bool) override {}
-    void HideBalloon(int) override {}
-    void HideBothBalloons() override {}
-    void SelectBalloonImage(int, int) override {}
-    void RepaintBalloons() override {}
-    bool FirstBalloonInTestDisplay() override { return false; }
-    void DrawBalloonText(int, const std::string&, bool) override {}
-    void DrawUtf16(int, uint16_t) override {}
-    void NewLine(int, bool) override {}
-    void ClearBalloon(int) override {}
-    void MovePen(int, const std::string&) override {}
-    // Without a balloon no picture file is found.
-    bool BalloonPicture(int, const std::string&) override { return false; }
-    void TranscriptLine(int) override {}
-    void CopyTranscript(const std::string&) override {}
-    void Choice(int, int, const std::string&, const std::string&, tscriptorigin) override {}
-};
-
 // Stands in for the SSTP server: no request waits for a choice, there is no reply window, no
 // COMMUNICATE reply address and no entry, and the busy flag has nobody to refuse.
 class tsstpplaceholder final : public tstagesstp {

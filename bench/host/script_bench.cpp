@@ -35,7 +35,7 @@ public:
     bool running = false;
     void StartStepTimer() override { running = true; }
     void StopStepTimer() override { running = false; }
-    void DrawBalloonText(int, const std::string&, bool) override {}
+    void DrawBalloonText(int, const std::string&, const std::string&, bool, bool) override {}
     void DrawUtf16(int, uint16_t) override {}
     void NewLine(int, bool) override {}
     void ClearBalloons() override {}

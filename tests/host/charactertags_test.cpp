@@ -119,35 +119,3 @@ TEST(GhostTalk, PeersAreFoundByTheirWholeName)
 
 }  // namespace
 
-#include "host/choicehit.h"
-
-namespace {
-
-struct tbox {
-    int left, top, right, bottom, balloon;
-};
-
-TEST(ChoiceHit, StrictTestsWithTheBalloonsOwnScrollAndEntries)
-{
-    const tbox boxes[] = {
-        {10, 20, 60, 32, 0},   // "First" in the first balloon
-        {10, 34, 70, 46, 0},   // "Second", one line below
-        {10, 20, 60, 32, 1},   // a choice of the second balloon at the same place
-        {0, 0, 0, 0, 0},       // an empty caption
-    };
-    struct Case { int balloon, x, y, scroll, hit; };
-    const Case cases[] = {
-        {0, 30, 25, 0, 0},  {0, 30, 40, 0, 1},  {1, 30, 25, 0, 2},
-        // Edges are outside.
-        {0, 10, 25, 0, -1}, {0, 60, 25, 0, -1}, {0, 30, 20, 0, -1}, {0, 30, 32, 0, -1}, {0, 30, 33, 0, -1},
-        // Scrolled by 14: "Second" shows where "First" was.
-        {0, 30, 25, 14, 1}, {1, 30, 10, 14, 2}, {1, 30, 25, 14, -1},
-        // Only the first `count` entries and never the empty one.
-        {0, 0, 0, 0, -1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(HitChoice(boxes, 4, c.balloon, c.x, c.y, c.scroll), c.hit) << c.balloon << " " << c.x << "," << c.y << " " << c.scroll;
-    EXPECT_EQ(HitChoice(boxes, 1, 0, 30, 40, 0), -1);
-}
-
-}  // namespace

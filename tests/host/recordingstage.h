@@ -78,7 +78,15 @@ public:
         Log("balloon" + std::to_string(scope) + ":" + std::to_string(image));
     }
     void ClearBalloons() override { Log("clear"); }
-    void DrawBalloonText(int scope, const std::string& text, bool) override { Log(std::to_string(scope) + ":" + text); }
+    // The two script bytes after each drawn token, and whether it was an escape.
+    std::vector<std::string> next_bytes;
+    std::vector<bool> escapes;
+    void DrawBalloonText(int scope, const std::string& text, const std::string& next, bool escape, bool) override
+    {
+        Log(std::to_string(scope) + ":" + text);
+        next_bytes.push_back(next);
+        escapes.push_back(escape);
+    }
     void DrawUtf16(int scope, uint16_t unit) override { Log(std::to_string(scope) + ":U+" + std::to_string(unit)); }
     void NewLine(int scope, bool half) override { Log(std::string(half ? "halfline" : "newline") + std::to_string(scope)); }
     void ClearBalloon(int scope) override { Log("clearballoon" + std::to_string(scope)); }

@@ -1,0 +1,182 @@
+// The balloon windows: the first character's speech balloon (`Tmessageform`) and the second's
+// (`Tmessageformu`). A balloon is a borderless pop-up shaped like its image; at every paint it
+// composes its image, the picture a script inserted, the visible slice of its text layer, the
+// scroll arrows and (the first balloon) the markers. The first balloon loads the balloon folder
+// for both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classlib/bitmap.h"
+#include "host/balloondescription.h"
+#include "host/surfacemodel.h"
+#include "host/windows/advancedform.h"
+
+class TTimer;
+class tballoontext;
+class Tmessageform;
+
+class tballoonform : public tadvancedform, public tsurfaceloader {
+public:
+    static constexpr int ImageCount = 16;
+
+    tballoonform(std::string name, tballoontext& text, int scope);
+    ~tballoonform() override;
+
+    int Scope() const { return scope_; }
+    tballoontext& Text() { return text_; }
+
+    // Shown without activation; hidden at once (the fades come with the characters' windows).
+    void ShowBalloon();
+    void HideBalloon();
+    // Scrolls the text layer: nothing unless scrolled and the offset differs; clamped to the
+    // limit of the balloon.
+    void ScrollTo(int offset);
+    int MaxScroll();
+    // Switches to image n (see ChooseBalloonImage) and reads its layout keys; -1 forces image 0.
+    virtual void SelectBalloonImage(int n) = 0;
+    void LoadBalloonImage(tsurface& surface) override;
+    void LoadSurfaceImage(int) override {}
+    // The window region := a copy of the current image's region.
+    void ApplyRegion();
+    // The balloon folder, with its trailing "\".
+    std::string BalloonDir() const;
+    // Composes the picture into the work bitmap (the paint without the copy to the window).
+    void Compose();
+    // Composes and copies to the window now when it is visible.
+    void Repaint();
+    TBitmap& WorkBitmap() { return work_; }
+
+    // The inserted picture ("\_b"), or none.
+    void SetPicture(const std::string& path, const std::string& xfield, const std::string& yfield);
+    void ClearPicture();
+
+    std::string balloonname = "default";
+    bool loaded = false;
+    std::array<std::unique_ptr<tsurface>, ImageCount> images;
+    int currentimage = 0;
+    int scrolloffset = 0;
+    bool scrolled = false;
+    RECT uparrow{0, 0, 0, 0}, downarrow{0, 0, 0, 0};
+    bool haschoices = false;
+    int highlighted = -1;
+    tballoonlayout balloonlayout;
+    bool haspicture = false;
+    int picturex = 0, picturey = 0;
+    TBitmap picture, picturemask;
+
+    tsurface* Image(int n) const { return n >= 0 && n < ImageCount ? images[size_t(n)].get() : nullptr; }
+    bool Registered(int n) const { return Image(n) != nullptr; }
+    int Image0Height() const;
+    int Image0Width() const;
+
+protected:
+    void Layout() override;
+    void CreateParams(TCreateParams& params) override;
+    void FormCloseQuery(bool& canclose) override { canclose = false; }
+    void FormPaint(TCanvas& canvas) override;
+    void FormKeyDown(WORD& key, TShiftState shift) override;
+    // The highlight follows the mouse over the choices of this balloon.
+    void FormMouseMove(TShiftState shift, int x, int y) override;
+    void MouseWheel(int keys, int delta, int screenx, int screeny) override;
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+    // The first balloon, whose arrows, colours and click handling both use.
+    virtual Tmessageform& First() = 0;
+    // Registers the images `prefix` + n + ".png" of the folder, sizes the text layers
+    // (`layerfactor` times image 0's height) and the window, and sets the cursor.
+    void RegisterImages(const std::string& prefix, int layerfactor, const std::string& cursorname);
+    // Reads the layout of the current image from its layout file over "descript.txt".
+    tballoonlayout ReadLayout(const tballoonlayout* first);
+    // Applies the image n: client size, work bitmap, layout, region, visibility.
+    void ApplyImage(int n, const tballoonlayout* first);
+    void ComputeArrows();
+    void DrawArrows(HDC dc, bool testdisplay, int downlimit);
+    void DrawHighlight(HDC dc);
+    void DrawTextArea(HDC dc);
+
+    tballoontext& text_;
+    int scope_;
+    std::string prefix_;
+    int layerfactor_ = 5;
+    TBitmap work_;
+    HCURSOR cursor_ = nullptr;
+    bool owncursor_ = false;
+};
+
+class Tmessageformu;
+
+class Tmessageform final : public tballoonform {
+public:
+    explicit Tmessageform(tballoontext& text);
+    ~Tmessageform() override;
+
+    void SetSecond(Tmessageformu* second) { second_ = second; }
+    Tmessageformu* Second() const { return second_; }
+
+    // (Re)loads the balloon folder for both balloons.
+    void LoadBalloon();
+    void SelectBalloonImage(int n) override;
+    void ProfileLoaded() override;
+    void SaveProfile() override;
+
+    // Clicks by the player's state; `sender` is the balloon clicked (the second hands its clicks
+    // here).
+    void HandleClick(tballoonform& sender, int x, int y);
+    // A choice of the balloon at (x, y), or -1 (strict test, the balloon's own scroll offset).
+    int ChoiceAt(tballoonform& sender, int x, int y);
+    // Chooses choice i (the choices' own handling is not part of the balloon).
+    std::function<void(int)> OnSelectChoice;
+    std::function<void()> OnBreak;
+
+    tballoondescription description;
+    bool clickmarker = false;
+    bool blink = true;
+    int phase = 0;
+    std::string markertext;
+    bool testdisplay = false;
+    int progresscurrent = -1, progresstotal = -1;
+    TBitmap arrowimage[2], arrowmask[2];
+    TBitmap onlineimage, onlinemask, sstpimage, sstpmask;
+    TTimer* waitforcursortimer = nullptr;
+
+    // The marker text of the paint: a highlighted link, the sender mark, the test display's.
+    std::string MarkerText() const;
+    void waitforcursortimerTimer();
+    // The markers' part of the paint (marker text, network bar, highlight, counter, test display).
+    void ComposeMarkers(HDC dc);
+
+protected:
+    void Layout() override;
+    void Loaded() override;
+    void FormCreate() override;
+    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void FormDblClick() override;
+    Tmessageform& First() override { return *this; }
+
+private:
+    void LoadMarkers();
+
+    Tmessageformu* second_ = nullptr;
+};
+
+class Tmessageformu final : public tballoonform {
+public:
+    Tmessageformu(tballoontext& text, Tmessageform& first);
+
+    // Loads the images of the folder the first balloon names (`balloonname`, set by it).
+    void LoadBalloon(const std::string& cursorname);
+    void SelectBalloonImage(int n) override;
+
+protected:
+    void FormCreate() override;
+    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    Tmessageform& First() override { return first_; }
+
+private:
+    Tmessageform& first_;
+};

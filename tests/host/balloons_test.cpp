@@ -1,0 +1,528 @@
+// The balloon windows and the text in them, in-process: a fixture balloon folder made of
+// solid-colour pictures, scripts played through the player with a fake clock, input sent as
+// window messages under Xvfb, pixels read from the layers and the composed picture.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/application.h"
+#include "core/messagebox.h"
+#include "foundation/filehelpers.h"
+#include "foundation/imageloaders.h"
+#include "foundation/systemhelpers.h"
+#include "host/balloonform.h"
+#include "host/balloontext.h"
+#include "host/scriptplayer.h"
+#include "tests/common/testfolder.h"
+#include "tests/host/recordingstage.h"
+
+using testing_support::BinaryPath;
+using testing_support::PlatformPath;
+using testing_support::TestFolder;
+
+namespace {
+
+const char* const kA = "\x82\xa0";      // "あ"
+const char* const kI = "\x82\xa2";      // "い"
+const char* const kU = "\x82\xa4";      // "う"
+const char* const kE = "\x82\xa6";      // "え"
+const char* const kO = "\x82\xa8";      // "お"
+const char* const kComma = "\x81\x41";  // "、"
+const char* const kPeriod = "\x81\x42"; // "。"
+const char* const kBlock = "\x81\xa1";  // "■"
+const char* const kColon = "\x81\x46";  // "："
+
+std::string Picture(const std::string& name)
+{
+    return BinaryPath("tests/host/balloonpictures/" + name);
+}
+
+class TestHost : public tballoonhost {
+public:
+    std::string root;
+    std::vector<int32_t> talks;
+    std::string names[2] = {"A\x82\xb3\x82\xad", "Kero"};
+
+    std::string ProgramFolder() override { return root; }
+    std::string MasterDir() override { return root + "master\\"; }
+    tlanguagefonts LanguageFonts() override
+    {
+        tlanguagefonts fonts;
+        fonts.balloonfontname = "IPAGothic";
+        fonts.balloonfontheight = 12;
+        return fonts;
+    }
+    std::string LanguageName() override { return "japan"; }
+    HWND CharacterWindow(int) override { return nullptr; }
+    std::string CharacterName(int scope) override { return names[scope]; }
+    void StartTalk(int, int32_t talkcount) override { talks.push_back(talkcount); }
+};
+
+class BalloonTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        BindPendraLibrary(BinaryPath("bin") + "\\");
+        BindRuloLibrary(BinaryPath("bin") + "\\");
+    }
+    void SetUp() override
+    {
+        Application().Reset();
+        SetWindowProfileFolder(tmp.Path() + "\\");
+        host.root = tmp.Path() + "\\";
+        std::filesystem::create_directories(tmp.File("balloon\\fix"));
+        std::filesystem::create_directories(tmp.File("master"));
+        text.reset(new tballoontext(host, layers));
+        player.reset(new tscriptplayer(tscriptstage{rec, *text, rec, rec, rec, rec, rec, rec}));
+        text->AttachPlayer(player.get());
+        first = &Application().CreateForm<Tmessageform>(*text);
+        second = &Application().CreateForm<Tmessageformu>(*text, *first);
+        first->SetSecond(second);
+        text->AttachForms(first, second);
+    }
+    void TearDown() override
+    {
+        Application().Reset();
+        SetWindowProfileFolder("");
+    }
+
+    std::string Dir() const { return tmp.File("balloon\\fix") + "\\"; }
+    void Copy(const std::string& picture, const std::string& name)
+    {
+        ASSERT_TRUE(CopyFileA(Picture(picture).c_str(), (Dir() + name).c_str(), FALSE)) << picture;
+    }
+    // The fixture balloon: image 0 of 200 x 100 (image 1 of 240 x 120), second balloon 200 x 100,
+    // small blue arrows, and the description lines given.
+    void Balloon(const std::string& descript)
+    {
+        tmp.Write("balloon\\fix\\descript.txt", "font.name,IPAGothic\r\nzeropoint.x,10\r\nzeropoint.y,10\r\n" + descript);
+        Copy("plain200.png", "balloons0.png");
+        Copy("plain240.png", "balloons1.png");
+        Copy("plain200.png", "balloonk0.png");
+        Copy("arrow.png", "arrow0.png");
+        Copy("arrow.png", "arrow1.png");
+        first->balloonname = "fix";
+        first->LoadBalloon();
+    }
+    int Run(const std::string& script) { return RunScript(*player, rec, script); }
+    int Width(const std::string& s)
+    {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(text->ColourLayer(0).Canvas().Handle(), s.data(), static_cast<int>(s.size()), &size);
+        return size.cx;
+    }
+    // Some pixel of the layer (or picture) in the rectangle differs from `colour`.
+    static bool Differs(TBitmap& b, int left, int top, int right, int bottom, uint32_t colour)
+    {
+        for (int y = std::max(0, top); y < std::min(bottom, b.GetHeight()); ++y)
+            for (int x = std::max(0, left); x < std::min(right, b.GetWidth()); ++x)
+                if ((b.ScanLine(y)[x] & 0xFFFFFF) != colour)
+                    return true;
+        return false;
+    }
+    static bool Holds(TBitmap& b, uint32_t colour)
+    {
+        for (int y = 0; y < b.GetHeight(); ++y)
+            for (int x = 0; x < b.GetWidth(); ++x)
+                if ((b.ScanLine(y)[x] & 0xFFFFFF) == colour)
+                    return true;
+        return false;
+    }
+    RECT RegionBox(HRGN region)
+    {
+        RECT box{0, 0, 0, 0};
+        GetRgnBox(region, &box);
+        return box;
+    }
+    RECT WindowRegionBox(HWND window)
+    {
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        GetWindowRgn(window, r);
+        const RECT box = RegionBox(r);
+        DeleteObject(r);
+        return box;
+    }
+
+    TestFolder tmp{"balloons"};
+    TestHost host;
+    trecordingstage rec;
+    std::array<TBitmap, 4> layers;
+    std::unique_ptr<tballoontext> text;
+    std::unique_ptr<tscriptplayer> player;
+    Tmessageform* first = nullptr;
+    Tmessageformu* second = nullptr;
+};
+
+// ---- Loading ----
+
+TEST_F(BalloonTest, LoadsBothBalloonsAndSizesTheirLayers)
+{
+    Balloon("");
+    ASSERT_TRUE(first->loaded);
+    ASSERT_TRUE(second->loaded);
+    EXPECT_EQ(first->ClientWidth(), 200);
+    EXPECT_EQ(first->ClientHeight(), 100);
+    EXPECT_TRUE(first->Registered(1));
+    EXPECT_FALSE(first->Registered(2));
+    EXPECT_EQ(text->ColourLayer(0).GetWidth(), 200);
+    EXPECT_EQ(text->ColourLayer(0).GetHeight(), 500);
+    EXPECT_EQ(text->MaskLayer(1).GetHeight(), 300);
+    EXPECT_EQ(second->balloonname, "fix");
+    EXPECT_EQ(first->arrowimage[0].GetWidth(), 10);
+    // The region cache is written.
+    EXPECT_TRUE(IsExistingFile(Dir() + "region\\balloons0r.dat"));
+    EXPECT_TRUE(IsExistingFile(Dir() + "region\\balloonk0r.dat"));
+    EXPECT_TRUE(IsExistingFile(Dir() + "region\\surface.txt"));
+}
+
+TEST_F(BalloonTest, MissingOrUnsafeNamesFallBackToDefaultAndNoImageZeroLeavesItUnloaded)
+{
+    for (const char* name : {"nosuch", "..\\fix", "c:\\x", ""}) {
+        first->balloonname = name;
+        first->LoadBalloon();
+        EXPECT_EQ(first->balloonname, "default") << name;
+        // This program folder has no default balloon: nothing loads, nothing breaks.
+        EXPECT_FALSE(first->loaded);
+        first->Repaint();
+        first->SelectBalloonImage(1);
+        Run("abc\\n\\c");
+    }
+}
+
+TEST_F(BalloonTest, TheProjectsDefaultBalloonLoads)
+{
+    const std::string stage = PlatformPath(VELMOR_STAGE_DIR) + "\\balloon\\default";
+    std::filesystem::copy(stage, tmp.File("balloon\\default"), std::filesystem::copy_options::recursive);
+    first->balloonname = "default";
+    first->LoadBalloon();
+    ASSERT_TRUE(first->loaded);
+    ASSERT_TRUE(second->loaded);
+    EXPECT_EQ(text->ColourLayer(0).GetHeight(), 5 * first->Image0Height());
+    EXPECT_LT(first->balloonlayout.zeropointx, 1000);
+    Run(std::string("\\0") + kA + kI + "\\1" + kU);
+    EXPECT_TRUE(Differs(text->MaskLayer(0), 0, 0, 250, 150, 0xFFFFFF));
+    EXPECT_TRUE(Differs(text->MaskLayer(1), 0, 0, 220, 120, 0xFFFFFF));
+}
+
+TEST_F(BalloonTest, RegionCacheIsReusedWhileTheStampHoldsAndRebuiltOtherwise)
+{
+    Balloon("");
+    const std::string cache = Dir() + "region\\balloons0r.dat";
+    EXPECT_EQ(RegionBox(first->Image(0)->Region()).right, 200);
+
+    // A valid cache file of another shape is taken as it is: proof that it is read, not rebuilt.
+    {
+        tregion small(CreateRectRgn(0, 0, 5, 5));
+        SaveRegionToFile(small.get(), cache);
+    }
+    first->LoadBalloon();
+    EXPECT_EQ(RegionBox(first->Image(0)->Region()).right, 5);
+
+    // A damaged cache file is rebuilt from the picture.
+    tmp.Write("balloon\\fix\\region\\balloons0r.dat", std::string(40, '\x7f'));
+    first->LoadBalloon();
+    EXPECT_EQ(RegionBox(first->Image(0)->Region()).right, 200);
+
+    // A newer picture gets a new region even though the cache file is whole.
+    {
+        tregion small(CreateRectRgn(0, 0, 5, 5));
+        SaveRegionToFile(small.get(), cache);
+    }
+    HANDLE file = CreateFileA((Dir() + "balloons0.png").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME time{0x12345678u, 0x01d00000u};
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    first->LoadBalloon();
+    EXPECT_EQ(RegionBox(first->Image(0)->Region()).right, 200);
+}
+
+TEST_F(BalloonTest, WindowRegionFollowsTheImage)
+{
+    Balloon("");
+    EXPECT_EQ(WindowRegionBox(first->Handle()).right, 200);
+    first->SelectBalloonImage(1);
+    EXPECT_EQ(first->currentimage, 1);
+    EXPECT_EQ(first->ClientWidth(), 240);
+    EXPECT_EQ(WindowRegionBox(first->Handle()).right, 240);
+    EXPECT_EQ(WindowRegionBox(first->Handle()).bottom, 120);
+    first->SelectBalloonImage(20);
+    EXPECT_EQ(WindowRegionBox(first->Handle()).right, 200);
+    first->SelectBalloonImage(21);
+    EXPECT_EQ(first->currentimage, 1);
+    second->SelectBalloonImage(1);  // no image 1: the second balloon stays on image 0
+    EXPECT_EQ(second->currentimage, 0);
+}
+
+// ---- Text layout ----
+
+TEST_F(BalloonTest, WrapsPastTheLimitAndLetsCommaAndPeriodHang)
+{
+    Balloon("wordwrappoint.x,-36\r\n");
+    const int w = Width(kA);
+    ASSERT_GT(w, 0);
+    // The first character whose right edge passes 200 - 36 = 164 stays on the line and breaks it.
+    int n = 1;
+    while (10 + n * w <= 164)
+        ++n;
+    std::string line;
+    for (int i = 0; i < n - 1; ++i)
+        line += kA;
+    Run(line);
+    EXPECT_EQ(text->peny[0], 10);
+    Run(line + kA);
+    EXPECT_EQ(text->penx[0], 10);
+    EXPECT_EQ(text->peny[0], 24);
+    EXPECT_TRUE(text->wrapped[0]);
+    EXPECT_TRUE(Differs(text->MaskLayer(0), 10 + (n - 1) * w, 10, 10 + n * w, 22, 0xFFFFFF));
+    EXPECT_FALSE(Differs(text->MaskLayer(0), 0, 24, 200, 40, 0xFFFFFF));
+
+    // "、" right after it hangs beyond the limit on the same line.
+    Run(line + kA + kComma);
+    EXPECT_TRUE(Differs(text->MaskLayer(0), 10 + n * w, 10, 10 + n * w + Width(kComma), 22, 0xFFFFFF));
+    EXPECT_FALSE(Differs(text->MaskLayer(0), 0, 24, 200, 40, 0xFFFFFF));
+
+    // "\n" right after the automatic break adds no empty line.
+    Run(line + kA + "\\n" + kI);
+    EXPECT_EQ(text->peny[0], 24);
+    EXPECT_EQ(text->penx[0], 10 + Width(kI));
+}
+
+TEST_F(BalloonTest, LineFeedsAndPenMoves)
+{
+    Balloon("");
+    struct Case {
+        std::string script;
+        int penx, peny;
+    } cases[] = {
+        {"a\\n\\nb", 10 + Width("b"), 10 + 28},
+        {"a\\n[half]", 10, 10 + 7},
+        {"a\\n[other]", 10, 10 + 14},
+        {"\\_l[5,abc]", 15, 10},
+        {"\\_l[x,20]", 10, 30},
+        {"\\_l[centery,40]", 10, 30},
+        {"\\_l[centerx,zz]", 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Run(c.script);
+        EXPECT_EQ(text->penx[0], c.penx);
+        EXPECT_EQ(text->peny[0], c.peny);
+    }
+    // On a 240-pixel layer a 100-pixel width is centred at 70.
+    text->SizeLayers(0, 240, 500);
+    Run("\\_l[centerx,100]");
+    EXPECT_EQ(text->penx[0], 70);
+}
+
+TEST_F(BalloonTest, WideCharactersDrawTheSameWithOrWithoutPrefixAndMalformedOnesDrawNothing)
+{
+    Balloon("");
+    auto pixels = [&] {
+        std::vector<uint32_t> all;
+        TBitmap& m = text->MaskLayer(0);
+        for (int y = 0; y < 40; ++y)
+            all.insert(all.end(), m.ScanLine(y), m.ScanLine(y) + m.GetWidth());
+        return all;
+    };
+    Run("\\_u[3042]");
+    const std::vector<uint32_t> plain = pixels();
+    const int32_t advance = text->penx[0] - 10;
+    Run("\\_u[0x3042]");
+    EXPECT_EQ(pixels(), plain);
+    EXPECT_EQ(text->penx[0] - 10, advance);
+    EXPECT_GT(advance, 0);
+    EXPECT_TRUE(Differs(text->MaskLayer(0), 0, 0, 200, 40, 0xFFFFFF));
+    Run("\\_u[30zz]\\_u[123456]");
+    EXPECT_FALSE(Differs(text->MaskLayer(0), 0, 0, 200, 500, 0xFFFFFF));
+    // Not part of the transcript.
+    Run("a\\_u[3042]b");
+    EXPECT_EQ(player->transcript, "ab");
+}
+
+TEST_F(BalloonTest, ShadowIsDrawnOnePixelRightAndDown)
+{
+    // The box of the drawn pixels of a layer (non-black in the colour layer, black in the mask).
+    auto box = [](TBitmap& b, uint32_t empty) {
+        RECT r{10000, 10000, -1, -1};
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < b.GetWidth(); ++x)
+                if ((b.ScanLine(y)[x] & 0xFFFFFF) != empty) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x);
+                    r.bottom = std::max<LONG>(r.bottom, y);
+                }
+        return r;
+    };
+    Balloon("fontcolor.r,255\r\n");
+    Run(kBlock);
+    const RECT plain = box(text->ColourLayer(0), 0);
+    const RECT plainmask = box(text->MaskLayer(0), 0xFFFFFF);
+    ASSERT_GE(plain.right, plain.left);
+    EXPECT_TRUE(Holds(text->ColourLayer(0), 0xFF0000));
+    EXPECT_FALSE(Holds(text->ColourLayer(0), 0x0000FF));
+
+    Balloon("fontcolor.r,255\r\nshadowcolor.r,0\r\nshadowcolor.g,0\r\nshadowcolor.b,255\r\n");
+    Run(kBlock);
+    const RECT shadowed = box(text->ColourLayer(0), 0);
+    const RECT shadowedmask = box(text->MaskLayer(0), 0xFFFFFF);
+    EXPECT_EQ(shadowed.left, plain.left);
+    EXPECT_EQ(shadowed.top, plain.top);
+    EXPECT_EQ(shadowed.right, plain.right + 1);
+    EXPECT_EQ(shadowed.bottom, plain.bottom + 1);
+    EXPECT_EQ(shadowedmask.right, plainmask.right + 1);
+    EXPECT_EQ(shadowedmask.bottom, plainmask.bottom + 1);
+    EXPECT_TRUE(Holds(text->ColourLayer(0), 0x0000FF));
+    EXPECT_TRUE(Holds(text->ColourLayer(0), 0xFF0000));
+}
+
+TEST_F(BalloonTest, TalkStartsCountEveryCharacterButSkipPunctuation)
+{
+    Balloon("");
+    Run(std::string(kA) + kI + kU + kPeriod + kE + kO + "\\n" + kA + kComma);
+    EXPECT_EQ(host.talks, (std::vector<int32_t>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(player->talkcount, 8);
+}
+
+TEST_F(BalloonTest, TranscriptTakesTokensLineFeedsAndWholeCharacterNames)
+{
+    Balloon("");
+    Run(std::string("\\0") + kA + "\\n\\1" + kI + "\\_s" + "x\\_s");
+    const std::string expected = std::string("\r\nA") + kColon + "\r\n" + kA + "\r\n" + "\r\nKe" + kColon + "\r\n" + kI +
+                                 "\r\nA & Ke" + kColon + "\r\n" + "xx" + "\r\nA & Ke" + kColon + "\r\n";
+    EXPECT_EQ(player->transcript, expected);
+}
+
+TEST_F(BalloonTest, TextShowsOnlyBetweenTheTextAreaRows)
+{
+    Balloon("validrect.top,30\r\nvalidrect.bottom,70\r\n");
+    Run(std::string("\\_l[0,0]") + kBlock + "\\_l[0,30]" + kBlock + "\\_l[0,62]" + kBlock);
+    // The last line scrolled the balloon; back at the top the three lines stand at 10, 40 and 72.
+    first->scrolloffset = 0;
+    first->Compose();
+    TBitmap& work = first->WorkBitmap();
+    const uint32_t paper = 0xE0E0E0;
+    EXPECT_FALSE(Differs(work, 1, 1, 200, 30, paper));
+    EXPECT_TRUE(Differs(work, 0, 40, 200, 52, paper));
+    EXPECT_FALSE(Differs(work, 0, 70, 200, 100, paper));
+    // The layer holds all three.
+    EXPECT_TRUE(Differs(text->MaskLayer(0), 0, 10, 200, 22, 0xFFFFFF));
+}
+
+TEST_F(BalloonTest, PictureIsDrawnThroughItsMaskAndMustStayInTheMasterFolder)
+{
+    Balloon("");
+    ASSERT_TRUE(CopyFileA(Picture("pic.png").c_str(), (host.MasterDir() + "pic.png").c_str(), FALSE));
+    Run("\\_b[pic.png,20,30]");
+    ASSERT_TRUE(first->haspicture);
+    EXPECT_EQ(first->picture.GetWidth(), 4);  // widened to even
+    first->Compose();
+    TBitmap& work = first->WorkBitmap();
+    EXPECT_EQ(work.ScanLine(30)[20] & 0xFFFFFF, 0xE0E0E0u);  // the transparent corner
+    EXPECT_EQ(work.ScanLine(30)[21] & 0xFFFFFF, 0x00FF00u);
+    Run("\\_b[..\\master\\pic.png,centerx,centery]x");
+    EXPECT_FALSE(first->haspicture);
+}
+
+// ---- Scrolling and input ----
+
+TEST_F(BalloonTest, TextBelowTheAreaScrollsAndClearScrollsBack)
+{
+    Balloon("");
+    std::string script;
+    for (int i = 0; i < 12; ++i)
+        script += "a\\n";
+    Run(script + "b");
+    EXPECT_TRUE(first->scrolled);
+    EXPECT_EQ(first->scrolloffset, 10 + 12 * 14 - (100 - 12));
+    Run(script + "b\\cz");
+    EXPECT_FALSE(first->scrolled);
+    EXPECT_EQ(first->scrolloffset, 0);
+}
+
+TEST_F(BalloonTest, KeysWheelAndArrowsScrollOnlyAScrolledBalloon)
+{
+    Balloon("arrow1.x,150\r\narrow1.y,60\r\n");
+    first->ShowBalloon();
+    for (int i = 0; i < 3; ++i)
+        SendMessageA(first->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+    SendMessageA(first->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(165, 75));
+    EXPECT_EQ(first->scrolloffset, 0);
+
+    first->scrolled = true;
+    std::vector<int> offsets;
+    for (int i = 0; i < 6; ++i) {
+        SendMessageA(first->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        offsets.push_back(first->scrolloffset);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{64, 128, 192, 256, 300, 300}));
+    SendMessageA(first->Handle(), WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(first->scrolloffset, 296);
+    SendMessageA(first->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(first->scrolloffset, 264);
+
+    // The second balloon stops where its layer ends (3 x 100 less its own 100 rows).
+    second->scrolled = true;
+    for (int i = 0; i < 6; ++i)
+        SendMessageA(second->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(second->scrolloffset, 200);
+}
+
+TEST_F(BalloonTest, ClicksActByThePlayersState)
+{
+    Balloon("arrow1.x,150\r\narrow1.y,60\r\n");
+    first->ShowBalloon();
+    second->ShowBalloon();
+
+    // Idle while busy: nothing hides.
+    player->modalbusy = true;
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(100, 50));
+    EXPECT_TRUE(first->Visible());
+    // Idle: both hide.
+    player->modalbusy = false;
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(100, 50));
+    EXPECT_FALSE(first->Visible());
+    EXPECT_FALSE(second->Visible());
+    EXPECT_TRUE(rec.restoreface_timer);
+
+    // A click wait: the blinking marker's place scrolls, anywhere else resumes.
+    first->ShowBalloon();
+    player->playerstate = tscriptplayer::clickwait;
+    first->scrolled = true;
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(165, 75));
+    EXPECT_EQ(first->scrolloffset, 64);
+    EXPECT_EQ(player->playerstate, tscriptplayer::clickwait);
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    EXPECT_EQ(player->playerstate, tscriptplayer::playing);
+
+    // A click in the second balloon resumes too.
+    player->playerstate = tscriptplayer::clickwait;
+    SendMessageA(second->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 30));
+    EXPECT_EQ(player->playerstate, tscriptplayer::playing);
+}
+
+TEST_F(BalloonTest, AMissingOriginDrawsNothingAndNeverOverflows)
+{
+    tmp.Write("balloon\\fix\\descript.txt", "font.name,IPAGothic\r\n");
+    Copy("plain200.png", "balloons0.png");
+    Copy("plain200.png", "balloonk0.png");
+    first->balloonname = "fix";
+    first->LoadBalloon();
+    std::string script;
+    for (int i = 0; i < 50; ++i)
+        script += "ab\\n\\_l[100,100]";
+    Run(script);
+    EXPECT_FALSE(Differs(text->MaskLayer(0), 0, 0, 200, 500, 0xFFFFFF));
+    EXPECT_EQ(text->peny[0], 2147483647);
+    first->Compose();
+}
+
+}  // namespace
