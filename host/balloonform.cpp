@@ -1,6 +1,9 @@
 #include "host/balloonform.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "classlib/timer.h"
 #include "core/exceptions.h"
@@ -101,6 +104,37 @@ int Clamp32(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
 }
 
+// The text layers laid on the picture, rows `top` to `top` + `rows` of the picture from row
+// `layerrow` of the layers: the mask (AND) clears the text's pixels, the colour layer (OR) fills
+// them. The same as two raster copies, done on the pixels at once.
+void CombineLayers(TBitmap& picture, int top, TBitmap& mask, TBitmap& colour, int layerrow, int rows)
+{
+    const int width = std::min({picture.GetWidth(), mask.GetWidth(), colour.GetWidth()});
+    rows = std::min({rows, picture.GetHeight() - top, mask.GetHeight() - layerrow, colour.GetHeight() - layerrow});
+    // The rows of a bitmap follow each other from the top (one flush for the whole walk).
+    uint32_t* d = rows > 0 ? picture.ScanLine(top) : nullptr;
+    const uint32_t* m = rows > 0 ? mask.ScanLine(layerrow) : nullptr;
+    const uint32_t* c = rows > 0 ? colour.ScanLine(layerrow) : nullptr;
+    if (!d || !m || !c)
+        return;
+    for (int r = 0; r < rows; ++r) {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4) {
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i msk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+            const __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(_mm_and_si128(dst, msk), col));
+        }
+#endif
+        for (; x < width; ++x)
+            d[x] = (d[x] & m[x]) | c[x];
+        d += picture.GetWidth();
+        m += mask.GetWidth();
+        c += colour.GetWidth();
+    }
+}
+
 // Text in a font of its own, transparent; `rightalign` puts its right end at x.
 void DrawLabel(HDC dc, int x, int y, const std::string& text, const std::string& fontname, int height,
                COLORREF colour, bool rightalign)
@@ -188,15 +222,21 @@ int tballoonform::MaxScroll()
     return std::max(0, std::min(3 * Image0Height(), layerlimit));
 }
 
-void tballoonform::ScrollTo(int offset)
+void tballoonform::ScrollTo(int offset, bool repaint)
 {
     if (!scrolled || offset == scrolloffset)
         return;
-    scrolloffset = std::max(0, std::min(offset, MaxScroll()));
+    offset = std::max(0, std::min(offset, MaxScroll()));
+    // Already at the limit: the picture would not change.
+    if (offset == scrolloffset)
+        return;
+    scrolloffset = offset;
+    // The highlight follows the pointer; only a balloon with choices has one to move.
     POINT cursor{0, 0};
-    if (Handle() && GetCursorPos(&cursor) && ScreenToClient(Handle(), &cursor))
+    if (haschoices && Handle() && GetCursorPos(&cursor) && ScreenToClient(Handle(), &cursor))
         MouseMove(KeyboardShiftState(), cursor.x, cursor.y);
-    Repaint();
+    if (repaint)
+        Repaint();
     // The user's scroll keeps the balloon open; a script still playing closes it at its end.
     if (tscriptplayer* player = text_.Player()) {
         if (player->playerstate != tscriptplayer::playing) {
@@ -383,20 +423,20 @@ void tballoonform::Compose()
         DrawMasked(dc, picturex, picturey - scrolloffset, picture.GetWidth(), picture.GetHeight(), picture, picturemask);
 
     // The slice of the text layer from the scroll row: the mask clears the text's pixels, the
-    // colour layer fills them.
+    // colour layer fills them. The text shows only between the top and the bottom of the text
+    // area: the rows outside it are the image's again. Without a picture that is the same as
+    // laying the slice on those rows only.
     TBitmap& colour = text_.ColourLayer(scope_);
     TBitmap& mask = text_.MaskLayer(scope_);
-    const int rows = std::min(height, colour.GetHeight() - scrolloffset);
-    if (rows > 0 && !colour.GetEmpty() && !mask.GetEmpty()) {
-        BitBlt(dc, 0, 0, colour.GetWidth(), rows, mask.Canvas().Handle(), 0, scrolloffset, SRCAND);
-        BitBlt(dc, 0, 0, colour.GetWidth(), rows, colour.Canvas().Handle(), 0, scrolloffset, SRCPAINT);
-    }
-    // The text shows only between the top and the bottom of the text area.
     const int top = std::max(0, std::min(balloonlayout.validtop, height));
     const int bottom = std::max(0, std::min(balloonlayout.validbottom, height));
-    if (top > 0)
+    const int from = haspicture ? 0 : top;
+    const int rows = std::min(haspicture ? height : bottom, colour.GetHeight() - scrolloffset) - from;
+    if (rows > 0 && !colour.GetEmpty() && !mask.GetEmpty())
+        CombineLayers(work_, from, mask, colour, scrolloffset + from, rows);
+    if (haspicture && top > 0)
         BitBlt(dc, 0, 0, width, top, image, 0, 0, SRCCOPY);
-    if (bottom < height)
+    if (haspicture && bottom < height)
         BitBlt(dc, 0, bottom, width, height - bottom, image, 0, bottom, SRCCOPY);
 
     if (firstballoon) {

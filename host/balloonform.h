@@ -34,8 +34,8 @@ public:
     void ShowBalloon();
     void HideBalloon();
     // Scrolls the text layer: nothing unless scrolled and the offset differs; clamped to the
-    // limit of the balloon.
-    void ScrollTo(int offset);
+    // limit of the balloon. A quick section repaints at its end instead (`repaint` off).
+    void ScrollTo(int offset, bool repaint = true);
     int MaxScroll();
     // Switches to image n (see ChooseBalloonImage) and reads its layout keys; -1 forces image 0.
     virtual void SelectBalloonImage(int n) = 0;

@@ -1,5 +1,6 @@
 #include "host/balloontext.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/drawhelpers.h"
@@ -90,6 +91,30 @@ void tballoontext::SetBalloonFonts(const std::string& name, int height)
         FontForCharset(font, word);
         layer.Canvas().Prepare();
     }
+    widths_.clear();
+}
+
+int tballoontext::Advance(int scope, const std::string& text)
+{
+    const HDC dc = ColourLayer(scope).Canvas().Handle();
+    size_t key = 0;
+    if (text.size() == 1)
+        key = static_cast<unsigned char>(text[0]);
+    else if (text.size() == 2)
+        key = 256 + (size_t(static_cast<unsigned char>(text[0])) << 8 | static_cast<unsigned char>(text[1]));
+    if (text.empty() || text.size() > 2) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    if (widths_.empty())
+        widths_.assign(256 + 65536, -1);
+    if (widths_[key] < 0) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+        widths_[key] = static_cast<int16_t>(std::min<LONG>(size.cx, INT16_MAX));
+    }
+    return widths_[key];
 }
 
 void tballoontext::SetBalloonColours(int32_t font, int32_t shadow)
@@ -136,8 +161,10 @@ void tballoontext::ClearBalloon(int scope)
 {
     scope = scope == 1 ? 1 : 0;
     Clear(scope, false);
+    // A quick section shows the balloon at its end.
     if (tballoonform* form = Form(scope))
-        form->Repaint();
+        if (!player_ || !player_->quickmode)
+            form->Repaint();
 }
 
 void tballoontext::ShowBalloon(int scope)
@@ -212,9 +239,7 @@ void tballoontext::DrawBalloonText(int scope, const std::string& text, const std
     if (escape) {
         advance = LineHeight() / 2;
     } else {
-        SIZE size{0, 0};
-        GetTextExtentPoint32A(ColourLayer(scope).Canvas().Handle(), text.data(), static_cast<int>(text.size()), &size);
-        advance = size.cx;
+        advance = Advance(scope, text);
     }
     DrawToken(scope, text);
     penx[scope] = SaturatedAdd(penx[scope], advance);
@@ -251,7 +276,7 @@ void tballoontext::WrapLine(int scope, const std::string& text, const std::strin
             wrapped[scope] = true;
         }
     }
-    ScrollCheck();
+    ScrollCheck(quick);
     if (player_) {
         if (StartsTalk(*looked))
             host_.StartTalk(scope, player_->talkcount);
@@ -261,7 +286,7 @@ void tballoontext::WrapLine(int scope, const std::string& text, const std::strin
         form->Repaint();
 }
 
-void tballoontext::ScrollCheck()
+void tballoontext::ScrollCheck(bool quick)
 {
     const int lh = LineHeight();
     for (int s = 0; s < 2; ++s) {
@@ -272,7 +297,7 @@ void tballoontext::ScrollCheck()
         if (top < peny[s]) {
             form->scrolled = true;
             const int64_t offset = static_cast<int64_t>(peny[s]) - top;
-            form->ScrollTo(offset > INT32_MAX ? INT32_MAX : static_cast<int>(offset));
+            form->ScrollTo(offset > INT32_MAX ? INT32_MAX : static_cast<int>(offset), !quick);
         }
     }
 }
@@ -289,7 +314,7 @@ void tballoontext::NewLine(int scope, bool half)
     }
     if (player_)
         player_->transcript += "\r\n";
-    ScrollCheck();
+    ScrollCheck(player_ && player_->quickmode);
 }
 
 void tballoontext::MovePen(int scope, const std::string& argument)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "classlib/bitmap.h"
 #include "host/languagefile.h"
@@ -115,8 +116,8 @@ public:
 
     // Shows the balloon of the scope when it is hidden.
     void ShowBalloon(int scope);
-    // The line feed's scroll check for both balloons.
-    void ScrollCheck();
+    // The scroll check of the wrap and the line feed, for both balloons.
+    void ScrollCheck(bool quick);
 
 private:
     int LineHeight() const;
@@ -130,6 +131,11 @@ private:
     void DrawWide(int scope, const wchar_t* text, int length);
     // The wrap after a drawn character; `text` is what was drawn, `next` the two bytes after it.
     void WrapLine(int scope, const std::string& text, const std::string& next, bool quick);
+
+    // The advance of a one- or two-byte token in the balloon font (-1: not measured yet); the font
+    // is the same in every layer, so one table serves both balloons.
+    int Advance(int scope, const std::string& text);
+    std::vector<int16_t> widths_;
 
     tballoonhost& host_;
     std::array<TBitmap, 4>& layers_;

@@ -65,9 +65,13 @@ std::string Script(size_t bytes)
 {
     const char* const parts[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd", "hello ", "\x90\xa2\x8a\x45",
                                  "world, ", "\x81\x41", "balloon text ", "\x81\x42", "\\n"};
+    // A clear now and then keeps the text inside the layer, as a long talk does.
     std::string s = "\\_q";
-    for (size_t i = 0; s.size() < bytes; ++i)
+    for (size_t i = 0; s.size() < bytes; ++i) {
         s += parts[i % 8];
+        if (i % 160 == 159)
+            s += "\\c";
+    }
     return s + "\\_q";
 }
 
@@ -170,6 +174,40 @@ int main()
                 }
                 base = std::min(base, Seconds(start));
             }
+            // The player and interpreter alone (the balloons' role recorded, nothing drawn).
+            trecordingstage bare;
+            tscriptplayer alone(tscriptstage{bare, bare, bare, bare, bare, bare, bare, bare});
+            double interpreter = 1e9;
+            for (int r = 0; r < 3; ++r) {
+                bare.effects.clear();
+                bare.effects.shrink_to_fit();
+                const Clock::time_point start = Clock::now();
+                RunScript(alone, bare, script);
+                interpreter = std::min(interpreter, Seconds(start));
+            }
+            std::printf("64 KB quick section through the player with nothing drawn: %.1f ms\n", interpreter * 1000);
+            // The drawing calls of the layers alone: shadow and text into the colour and mask layers.
+            {
+                HDC c = text.ColourLayer(0).Canvas().Handle(), m = text.MaskLayer(0).Canvas().Handle();
+                const Clock::time_point start = Clock::now();
+                int x = 0, y = 0;
+                for (size_t i = 0; i < script.size(); ++i) {
+                    const int n = static_cast<unsigned char>(script[i]) >= 0x81 ? 2 : 1;
+                    SetBkMode(c, TRANSPARENT);
+                    SetBkMode(m, TRANSPARENT);
+                    SetTextColor(m, 0);
+                    SetTextColor(c, 0x808080);
+                    TextOutA(c, x + 1, y + 1, script.data() + i, n);
+                    TextOutA(m, x + 1, y + 1, script.data() + i, n);
+                    SetTextColor(c, 0);
+                    TextOutA(c, x, y, script.data() + i, n);
+                    TextOutA(m, x, y, script.data() + i, n);
+                    i += size_t(n - 1);
+                    x = (x + 12) % 300;
+                    y = (y + 1) % 800;
+                }
+                std::printf("64 KB of the layers' drawing calls alone: %.1f ms\n", Seconds(start) * 1000);
+            }
             ratio64 = best / base;
             std::printf("64 KB quick section: %.1f ms, %d TextOut calls: %.1f ms\n", best * 1000, characters, base * 1000);
         }
@@ -189,14 +227,23 @@ int main()
         first.Repaint();
     GdiFlush();
     const double paint = Seconds(start) / rounds;
+    // The baseline: one BitBlt of the balloon's size between two bitmaps (the kind of copy the
+    // paint is made of); the copy to the window is printed beside it.
+    TBitmap target(w, h);
+    start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        BitBlt(target.Canvas().Handle(), 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY);
+    GdiFlush();
+    const double blit = Seconds(start) / rounds;
     HDC window = GetDC(first.Handle());
     start = Clock::now();
     for (int i = 0; i < rounds; ++i)
         BitBlt(window, 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY);
     GdiFlush();
-    const double blit = Seconds(start) / rounds;
+    const double windowblit = Seconds(start) / rounds;
     ReleaseDC(first.Handle(), window);
-    std::printf("paint of a %dx%d balloon: %.3f ms, one BitBlt: %.3f ms\n", w, h, paint * 1000, blit * 1000);
+    std::printf("paint of a %dx%d balloon: %.3f ms, one BitBlt between bitmaps: %.3f ms, to the window: %.3f ms\n", w,
+                h, paint * 1000, blit * 1000, windowblit * 1000);
     std::printf("figure: balloon_paint %.2f (target 10)\n", paint / blit);
     std::fflush(stdout);
 

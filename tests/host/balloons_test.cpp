@@ -525,4 +525,63 @@ TEST_F(BalloonTest, AMissingOriginDrawsNothingAndNeverOverflows)
     first->Compose();
 }
 
+TEST_F(BalloonTest, ArrowsShowWhileThereIsMoreToScrollTo)
+{
+    // The counter of the test display stands clear of the arrows.
+    Balloon("arrow0.x,150\r\narrow0.y,0\r\narrow1.x,150\r\narrow1.y,60\r\nnumber.xr,60\r\nnumber.y,30\r\n");
+    // The arrows' middles: up (165, 15), down (165, 75).
+    auto arrows = [](tballoonform& form) {
+        form.Compose();
+        TBitmap& work = form.WorkBitmap();
+        return std::make_pair((work.ScanLine(15)[165] & 0xFFFFFF) == 0x0000FF, (work.ScanLine(75)[165] & 0xFFFFFF) == 0x0000FF);
+    };
+    EXPECT_EQ(arrows(*first), std::make_pair(false, false));  // not scrolled: none
+    first->scrolled = true;
+    EXPECT_EQ(arrows(*first), std::make_pair(false, true));
+    first->scrolloffset = 289;
+    EXPECT_EQ(arrows(*first), std::make_pair(true, true));
+    first->scrolloffset = 290;
+    EXPECT_EQ(arrows(*first), std::make_pair(true, false));
+    // The second balloon keeps its down arrow until three heights of its image 0.
+    second->scrolled = true;
+    second->scrolloffset = 290;
+    EXPECT_EQ(arrows(*second), std::make_pair(true, true));
+    second->scrolloffset = 300;
+    EXPECT_EQ(arrows(*second), std::make_pair(true, false));
+    // In the test display both show, scrolled or not.
+    first->scrolled = false;
+    first->scrolloffset = 0;
+    first->testdisplay = true;
+    EXPECT_EQ(arrows(*first), std::make_pair(true, true));
+}
+
+TEST_F(BalloonTest, MarkerTextPrefersAHighlightedLinkThenTheSenderThenTheTestDisplay)
+{
+    Balloon("");
+    EXPECT_EQ(first->MarkerText(), "");
+    first->testdisplay = true;
+    EXPECT_EQ(first->MarkerText(), "balloon test.");
+    first->markertext = "nodescript";
+    EXPECT_EQ(first->MarkerText(), "balloon test.");
+    first->markertext = "from peer (127.0.0.1)";
+    EXPECT_EQ(first->MarkerText(), "from peer (127.0.0.1)");
+    text->choices[2].id = "http://example.invalid/";
+    first->highlighted = 2;
+    EXPECT_EQ(first->MarkerText(), "http://example.invalid/");
+    text->choices[2].id = "file://readme.txt";
+    EXPECT_EQ(first->MarkerText(), "from peer (127.0.0.1)");
+
+    // The counter and the markers draw over the image.
+    first->testdisplay = false;
+    first->markertext.clear();
+    first->highlighted = -1;
+    first->Compose();
+    const std::vector<uint32_t> plain(first->WorkBitmap().ScanLine(0), first->WorkBitmap().ScanLine(0) + 200 * 100);
+    first->progresscurrent = 3;
+    first->progresstotal = 10;
+    first->Compose();
+    const std::vector<uint32_t> counted(first->WorkBitmap().ScanLine(0), first->WorkBitmap().ScanLine(0) + 200 * 100);
+    EXPECT_NE(plain, counted);
+}
+
 }  // namespace
