@@ -9,6 +9,8 @@
 #include "foundation/texthelpers.h"
 #include "foundation/windowregion.h"
 
+#include <shellapi.h>
+
 namespace {
 
 // ---- window search ----
@@ -71,6 +73,17 @@ bool RealRunner(const std::string& command_line)
 }
 
 ProgramRunner g_runner = RealRunner;
+
+bool RealShellOpener(HWND owner, const std::string& file, const std::string& parameters)
+{
+    if (file.empty())
+        return false;
+    const HINSTANCE result = ShellExecuteA(owner, "open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
+                                           nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+ShellOpener g_opener = RealShellOpener;
 
 }  // namespace
 
@@ -415,4 +428,42 @@ ProgramRunner SetProgramRunner(ProgramRunner runner)
     ProgramRunner previous = g_runner;
     g_runner = runner ? runner : RealRunner;
     return previous;
+}
+
+bool ShellOpen(HWND owner, const std::string& file, const std::string& parameters)
+{
+    return g_opener(owner, file, parameters);
+}
+
+ShellOpener SetShellOpener(ShellOpener opener)
+{
+    ShellOpener previous = g_opener;
+    g_opener = opener ? opener : RealShellOpener;
+    return previous;
+}
+
+bool SetClipboardText(HWND owner, const std::string& text, UINT timeout_ms)
+{
+    tglobalblock block(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+    if (!block)
+        return false;
+    {
+        const tgloballock data(block.get());
+        if (!data)
+            return false;
+        std::memcpy(data.get(), text.c_str(), text.size() + 1);
+    }
+    const DWORD start = GetTickCount();
+    while (!OpenClipboard(owner)) {
+        if (GetTickCount() - start >= timeout_ms)
+            return false;
+        Sleep(10);
+    }
+    bool put = false;
+    if (EmptyClipboard() && SetClipboardData(CF_TEXT, block.get()))
+        put = true;
+    CloseClipboard();
+    if (put)
+        block.release();  // the clipboard owns it now
+    return put;
 }

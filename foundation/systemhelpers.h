@@ -56,6 +56,11 @@ void SaveRegionToFile(HRGN region, const std::string& path);
 // nullptr, so that the caller builds the region afresh.
 tregion LoadRegionFromFile(const std::string& path);
 
+// Puts the text on the clipboard as CF_TEXT (the bytes and a terminating zero), owned by the
+// window; waits up to `timeout_ms` while another program holds the clipboard open. True when it
+// was put.
+bool SetClipboardText(HWND owner, const std::string& text, UINT timeout_ms = 500);
+
 // ---- Mutexes ----
 
 // Creates (or opens) a mutex named LowerExeName(), not owned.
@@ -113,5 +118,12 @@ bool RunProgram(const std::string& command_line);
 using ProgramRunner = bool (*)(const std::string& command_line);
 // Replaces the runner; nullptr restores the real one. Returns the previous runner.
 ProgramRunner SetProgramRunner(ProgramRunner runner);
+// Opens a file or URL as the shell does ("open", shown normally), with the parameters apart and
+// no working folder; true when it opened. Goes through the shell-open seam, so tests see what
+// would be opened instead of a started program.
+bool ShellOpen(HWND owner, const std::string& file, const std::string& parameters);
+using ShellOpener = bool (*)(HWND owner, const std::string& file, const std::string& parameters);
+// Replaces the opener; nullptr restores the real one. Returns the previous opener.
+ShellOpener SetShellOpener(ShellOpener opener);
 // The host treats the machine as connected.
 inline bool IsOnline() { return true; }

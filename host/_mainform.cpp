@@ -18,6 +18,7 @@
 #include "host/keroform.h"
 #include "host/balloontext.h"
 #include "host/mainformballoons.h"
+#include "host/mainformlinks.h"
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
 #include "host/mainformsurfaces.h"
@@ -112,8 +113,9 @@ Tmainform::Tmainform(std::string programfolder)
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
+      links_(new tmainformlinks(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, links_, *commands_})),
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, *links_, *commands_})),
       versiondialog_(new tversiondialogs())
 {
     balloons_->AttachPlayer(player_.get());

@@ -11,7 +11,7 @@
 #include "host/mainformsettings.h"
 #include "host/scriptorigin.h"
 #include "host/scriptplayer.h"
-#include "host/stageplaceholders.h"
+#include "host/scriptstage.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +34,7 @@ class tmainformvariables;
 class tmainformmodulesite;
 class tmainformsurfacesite;
 class tmainformcharacters;
+class tmainformlinks;
 class tsurfacehost;
 class tsurfacesite;
 class tmainforminstallsite;
@@ -343,8 +344,6 @@ private:
     std::unique_ptr<tmainformmodulesite> modulesite_;
     std::unique_ptr<tmainformballoonhost> balloonhost_;
     std::unique_ptr<tballoontext> balloons_;
-    // The roles of the stage whose windows and services are not built yet.
-    tlinksplaceholder links_;
     // The host's commands: the close path is real; the dialogs and the ghost change arrive with
     // their windows.
     std::unique_ptr<tmainformcommands> commands_;
@@ -352,6 +351,7 @@ private:
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
+    std::unique_ptr<tmainformlinks> links_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;

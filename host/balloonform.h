@@ -80,6 +80,8 @@ protected:
     void FormCloseQuery(bool& canclose) override { canclose = false; }
     void FormPaint(TCanvas& canvas) override;
     void FormKeyDown(WORD& key, TShiftState shift) override;
+    // The highlight follows the mouse over the choices of this balloon.
+    void FormMouseMove(TShiftState shift, int x, int y) override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 

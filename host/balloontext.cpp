@@ -7,6 +7,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/leadbyte.h"
 #include "foundation/safepath.h"
+#include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/balloondescription.h"
@@ -61,6 +62,10 @@ void tballoontext::AttachForms(tballoonform* first, tballoonform* second)
 {
     forms_[0] = first;
     forms_[1] = second;
+    if (auto* balloon = dynamic_cast<Tmessageform*>(first)) {
+        balloon->OnSelectChoice = [this](int index) { SelectChoice(index); };
+        balloon->OnBreak = [this] { BreakChoice(); };
+    }
 }
 
 int tballoontext::LineHeight() const
@@ -362,34 +367,7 @@ void tballoontext::TranscriptLine(int scope)
 
 void tballoontext::CopyTranscript(const std::string& transcript)
 {
-    if (!OpenClipboard(host_.CharacterWindow(0)))
-        return;
-    EmptyClipboard();
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, transcript.size() + 1)) {
-        if (void* p = GlobalLock(block)) {
-            memcpy(p, transcript.c_str(), transcript.size() + 1);
-            GlobalUnlock(block);
-            if (!SetClipboardData(CF_TEXT, block))
-                GlobalFree(block);
-        } else {
-            GlobalFree(block);
-        }
-    }
-    CloseClipboard();
-}
-
-void tballoontext::Choice(int scope, int index, const std::string& id, const std::string& caption, tscriptorigin)
-{
-    // The choices' layout and selection live with the choices; here only the record is kept.
-    if (index < 0 || index >= ChoiceRoom)
-        return;
-    TChoiceEntry& entry = choices[size_t(index)];
-    entry = TChoiceEntry();
-    entry.id = id;
-    entry.caption = caption;
-    entry.scope = scope == 1 ? 1 : 0;
-    if (tballoonform* form = Form(entry.scope))
-        form->haschoices = true;
+    SetClipboardText(host_.CharacterWindow(0), transcript);
 }
 
 void tballoontext::SelectFirstBalloonSide()

@@ -29,6 +29,8 @@ struct TChoiceEntry {
     int16_t left = 0, top = 0, right = 0, bottom = 0;
     // The balloon whose layer holds the caption.
     int scope = 0;
+    // Where the script that offered it came from: a remote peer's links never open.
+    tscriptorigin origin = tscriptorigin::ghost;
 };
 
 // What the balloons need from the main window beyond the script player.
@@ -103,6 +105,14 @@ public:
     void CopyTranscript(const std::string& transcript) override;
     void Choice(int scope, int index, const std::string& id, const std::string& caption,
                 tscriptorigin origin) override;
+
+    // The user chose choice `index` (a click on its caption).
+    void SelectChoice(int index);
+    // The break of an SSTP script's choice (a double click on the first balloon); false when the
+    // first balloon's marker names no sender.
+    bool BreakChoice();
+    // The choice under the balloon's client point while a choice waits, else -1.
+    int ChoiceUnder(int scope, int x, int y);
 
     // Shows the balloon of the scope when it is hidden.
     void ShowBalloon(int scope);

@@ -15,11 +15,13 @@ endif()
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp versiondialogs.cpp mainformballoons.cpp)
+  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
   # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
   target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)
   # The balloon windows and the text in them.
   add_library(host_balloons STATIC balloontext.cpp balloonform.cpp)
+  target_sources(host_balloons PRIVATE balloonchoices.cpp)
   target_link_libraries(host_balloons PUBLIC host_balloondescription host_script host_settings host_windows
                         host_surfaces foundation_images)
   target_link_libraries(host PUBLIC host_settings host_script host_modules host_windows host_surfaces host_balloons host_clock net)

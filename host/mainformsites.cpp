@@ -8,6 +8,8 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "host/_mainform.h"
+#include "host/balloonform.h"
+#include "host/surfacehost.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"
 
@@ -94,7 +96,13 @@ void tmainformstage::AppendTalkLog(const std::string& script)
 
 bool tmainformstage::HostWindowInForeground()
 {
-    return GetForegroundWindow() == form_.Handle();
+    // Any of the four: both characters and both balloons.
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return false;
+    return foreground == form_.Handle() || foreground == form_.surfacesite().CharacterWindow(1) ||
+           (form_.messageform && foreground == form_.messageform->Handle()) ||
+           (form_.messageformu && foreground == form_.messageformu->Handle());
 }
 
 int tmainformstage::LineHeight()

@@ -1,7 +1,6 @@
 // What the main window offers the parts that run inside it: its roles on the stage of the script
 // player, the source of the script variables and the site of the module hosts. Each is a thin
-// view of the window's own state; the roles of windows that do not exist yet are played by the
-// placeholders of host/stageplaceholders.h.
+// view of the window's own state.
 #pragma once
 
 #include "host/modules/modulesite.h"
@@ -94,6 +93,8 @@ public:
     void TeachBox() override {}
     void CommunicateBox() override {}
     void ShowHeadline(const std::string&, bool) override {}
+    // No headline site is shown until the headline sensors exist.
+    bool NextHeadlinePage() override { return false; }
     void TimeCheck(bool) override {}
     // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
     bool CanChangeGhost() override;

@@ -16,6 +16,11 @@ public:
     void SetSstpChoiceResult(const std::string& result) override;
     std::string FindSstpEntry(const std::string& key) override;
     void PostReplyMessage(int message, int wparam, int lparam) override;
+    // The server's wait loop ends on the result the choice has just set.
+    void EndSstpChoiceWait() override {}
+    // Ghost-to-ghost talk by TCP to a peer listed without a window is not sent: the talk reaches
+    // peers through their windows only.
+    void CommunicateByTcp(const std::string&) override {}
 
 private:
     Tmainform& form_;

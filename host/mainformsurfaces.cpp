@@ -152,5 +152,6 @@ void tmainformcharacters::StartAnimation(int scope, int animation)
 
 void tmainformcharacters::EndOfScript()
 {
+    TellOtherGhost();
     form_.surfaces().StartAnimationsOf(form_.player().scope == 1 ? 1 : 0, intervalyene);
 }

@@ -2,6 +2,7 @@
 // the bottom line and the move rule, its modules answer the restore-face talk.
 #pragma once
 
+#include "host/ghosttalk.h"
 #include "host/scriptstage.h"
 #include "host/surfacehost.h"
 
@@ -44,13 +45,18 @@ public:
     void HideCharacter(int scope) override;
     int CurrentSurface(int scope) override;
     void StartAnimation(int scope, int animation) override;
-    void WalkUp(int) override {}
-    void StepAway(int) override {}
-    // The "yen-e" animations of the character who spoke last.
+    // "\5" and "\4" between the two characters' windows.
+    void WalkUp(int scope) override;
+    void StepAway(int scope) override;
+    // The talk to another ghost, then the "yen-e" animations of the character who spoke last.
     void EndOfScript() override;
 
 private:
     HWND Window(int scope);
+    void Walk(int scope, bool walk_up);
+    // An answer's "To" is taken with the script it played; it waits here until its ghost runs.
+    void TellOtherGhost();
+    tghosttalk talk_;
 
     Tmainform& form_;
 };

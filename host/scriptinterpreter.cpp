@@ -150,6 +150,10 @@ void tscriptinterpreter::EndOfScript()
     if (!choice)
         player_.nochoicetimeout = false;
     player_.notranslate = false;
+    // A SEND that waits for a choice this script never offered (an escaped "\\q", one after the
+    // end, one the translator removed) would wait for ever: it gets the time-out's answer.
+    if (!choice && stage_.sstp.SstpWaitingForChoice() && stage_.sstp.SstpChoiceResult().empty())
+        stage_.sstp.SetSstpChoiceResult("timeout");
     stage_.characters.EndOfScript();
     stage_.balloons.RepaintBalloons();
     player_.quickmode = false;

@@ -1,6 +1,7 @@
 #include "host/scriptplayer.h"
 
 #include "foundation/texthelpers.h"
+#include "host/linkopen.h"
 #include "host/modules/shiorirequest.h"
 #include "host/scriptinterpreter.h"
 #include "host/scripttokenizer.h"
@@ -132,6 +133,54 @@ void tscriptplayer::CloseMessageBoxTick()
     stage_.sstp.SetSstpChoiceResult("timeout");
     const std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnChoiceTimeout", {pendingscript}));
     PlayScript(answer);
+}
+
+void tscriptplayer::SelectChoice(const std::string& id, const std::string& caption, tscriptorigin from)
+{
+    if (IsScriptLink(id)) {
+        SetPlayerState(idle);
+        stage_.balloons.ResetChoiceHighlight();
+        SetModalBusy(false);
+        stage_.balloons.HideBothBalloons();
+        // What a remote peer offered opens nothing, as its "\j" would not.
+        if (!IsRemoteOrigin(from))
+            OpenScriptLink(stage_.links, id);
+        stage_.sstp.SetSstpChoiceResult(caption);
+        return;
+    }
+    if (id.empty()) {
+        // The wait goes on while the headlines have a next page to show.
+        if (stage_.commands.NextHeadlinePage())
+            return;
+        SetPlayerState(idle);
+        stage_.balloons.ResetChoiceHighlight();
+        SetModalBusy(false);
+        stage_.balloons.HideBothBalloons();
+        stage_.sstp.SetSstpChoiceResult(caption);
+        return;
+    }
+    SetPlayerState(idle);
+    stage_.balloons.ResetChoiceHighlight();
+    std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnChoiceSelect", {id}));
+    tscriptorigin answered = tscriptorigin::ghost;
+    if (answer.empty()) {
+        answer = stage_.sstp.FindSstpEntry(id);
+        answered = from;
+    }
+    stage_.sstp.SetSstpChoiceResult(caption);
+    stage_.sstp.EndSstpChoiceWait();
+    PlayScript(answer, answered);
+}
+
+bool tscriptplayer::BreakChoice(const std::string& marker)
+{
+    if (marker.empty() || marker == "nodescript")
+        return false;
+    stage_.sstp.SetSstpChoiceResult("break");
+    waitlength = 0;
+    const std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnSSTPBreak", {pendingscript}));
+    PlayScript(answer);
+    return true;
 }
 
 std::string StripMarkup(const std::string& name)

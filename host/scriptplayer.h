@@ -47,6 +47,15 @@ public:
     // closemessageboxtimer's handler: auto-close and the choice time-out.
     void CloseMessageBoxTick();
 
+    // The user chose a choice: a link opens (never one a remote peer offered), an empty id pages
+    // the headlines, any other id is told to the module ("OnChoiceSelect") and its answer (or
+    // the SSTP entry of that name) plays. A waiting SEND gets the caption. `from` is the origin
+    // of the script that offered the choice.
+    void SelectChoice(const std::string& id, const std::string& caption, tscriptorigin from);
+    // The break of an SSTP script's choice (a double click on the first balloon): only while the
+    // balloon's marker names a sender. False when it does not.
+    bool BreakChoice(const std::string& marker);
+
     tscriptstage& Stage() { return stage_; }
 
     // The state (names as the rest of the host uses them).

@@ -6,11 +6,10 @@
 #include "host/scriptorigin.h"
 
 // Everything the script player and interpreter ask of the world around them, one interface per
-// role. The main window builds a `tscriptstage` from the objects that play each role: its own
-// for the window, the clock and the modules, and for the windows and services that do not exist
-// yet the placeholders of host/stageplaceholders.h. None of these interfaces has a default body,
-// so a hook nobody wired fails to build instead of silently doing nothing; the test double
-// (tests/host/recordingstage.h) is the one place with defaults. Hook names are unique across the
+// role. The main window builds a `tscriptstage` from the objects that play each role: itself
+// for the window, the clock and the modules, and its windows and services for the rest. None of
+// these interfaces has a default body, so a hook nobody wired fails to build instead of silently
+// doing nothing; the test double (tests/host/recordingstage.h) is the one place with defaults. Hook names are unique across the
 // roles, so one object may play several of them.
 
 // The main window itself: the clock, the keyboard, the message loop, its timers and the settings
@@ -134,6 +133,12 @@ public:
     virtual std::string FindSstpEntry(const std::string& key) = 0;
     // Posts a window message to the server's reply window (none when it has none).
     virtual void PostReplyMessage(int message, int wparam, int lparam) = 0;
+    // A chosen choice ends the SEND's wait before its answer plays (a time-out or a break does
+    // not: their answers are not shown to a waiting SEND).
+    virtual void EndSstpChoiceWait() = 0;
+    // Ghost-to-ghost talk to a peer listed without a window: the COMMUNICATE goes by TCP to the
+    // reply address a COMMUNICATE request left; nothing when there is none.
+    virtual void CommunicateByTcp(const std::string& request) = 0;
 };
 
 // Sounds. Names are relative to the ghost's master folder and already checked to stay inside it.
@@ -167,6 +172,9 @@ public:
     virtual void TeachBox() = 0;
     virtual void CommunicateBox() = 0;
     virtual void ShowHeadline(const std::string& site, bool next) = 0;
+    // A choice with an empty id: the next page of the headline site shown; false when no site
+    // is shown.
+    virtual bool NextHeadlinePage() = 0;
     // "\6" (quiet) and "\7": the time-server check.
     virtual void TimeCheck(bool quiet) = 0;
     // More than one ghost is installed, so that the ghost can change.

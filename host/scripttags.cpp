@@ -3,6 +3,7 @@
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"
+#include "host/linkopen.h"
 #include "host/modules/shiorirequest.h"
 #include "host/scriptinterpreter.h"
 #include "host/scripttokenizer.h"
@@ -355,23 +356,21 @@ tflow SoundFiles(I& in, const C& c)
 
 tflow Jump(I& in, const C& c)
 {
-    if (StartsWith(c.argument, "http://")) {
-        in.Stage().links.OpenLink(c.argument);
+    if (OpenScriptLink(in.Stage().links, c.argument))
         return tflow::ends;
-    }
-    if (StartsWith(c.argument, "file://")) {
-        in.Stage().links.OpenFile(c.argument.substr(7));
-        return tflow::ends;
-    }
     in.Player().pendingscript = "\\c" + in.Stage().sstp.FindSstpEntry(c.argument);
     in.Player().StartPlaying();
     return tflow::ends;
 }
 
+// Only application messages go to the reply window: the system's own (below WM_USER, 0x400), such
+// as WM_CLOSE, and the reserved numbers above 0xFFFF are dropped.
 tflow PostMessage(I& in, const C& c)
 {
-    in.Stage().sstp.PostReplyMessage(ArgumentNumber(NthCommaField(c.argument, 0), 0),
-                                     ArgumentNumber(NthCommaField(c.argument, 1), 0),
+    const int message = ArgumentNumber(NthCommaField(c.argument, 0), 0);
+    if (message < 0x0400 || message > 0xFFFF)
+        return tflow::ends;
+    in.Stage().sstp.PostReplyMessage(message, ArgumentNumber(NthCommaField(c.argument, 1), 0),
                                      ArgumentNumber(NthCommaField(c.argument, 2), 0));
     return tflow::ends;
 }

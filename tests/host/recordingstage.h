@@ -26,6 +26,7 @@ public:
     bool sstp_waiting = false;
     bool foreground = false;
     bool server_busy = false;
+    bool headline_shown = false;
     std::string choice_result;
     std::map<std::string, std::vector<std::string>> aliases[2];
     std::map<std::string, std::string> entries;
@@ -126,6 +127,9 @@ public:
         Log("post:" + std::to_string(m) + "," + std::to_string(w) + "," + std::to_string(l));
     }
     bool HostWindowInForeground() override { return foreground; }
+    void EndSstpChoiceWait() override { sstp_waiting = false; Log("sstpwaitends"); }
+    void CommunicateByTcp(const std::string& request) override { Log("tcp:" + request); }
+    bool NextHeadlinePage() override { Log("nextheadlines"); return headline_shown; }
 
     // The hooks nothing records.
     bool Quitting() override { return false; }

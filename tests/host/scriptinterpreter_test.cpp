@@ -43,6 +43,8 @@ TEST(ScriptInterpreter, ScriptsAndTheirEffects)
          {"clear", "hideballoon1", "choice0:0:id0:Yes", "choice0:1:http://x/:Web", "end"}},
         {"\\i[3]\\i[200]\\i[x]", {"clear", "hideballoon1", "anim0:3", "end"}},
         {"\\m[1024,2,x]", {"clear", "hideballoon1", "post:1024,2,0", "end"}},
+        // Only application messages: nothing below WM_USER (WM_CLOSE is 16) or above 0xFFFF.
+        {"\\m[16,0,0]\\m[1023]\\m[-5]\\m[65536]\\m[49152,3,4]", {"clear", "hideballoon1", "post:49152,3,4", "end"}},
         {"\\_b[missing.png,1,2]a\\_b[p.png]b",
          {"clear", "hideballoon1", "picture:missing.png,1,2", "0:a", "picture:p.png", "0:b", "end"}},
         {"\\b2\\b[-1]", {"clear", "hideballoon1", "balloon0:2", "hideballoon0", "end"}},

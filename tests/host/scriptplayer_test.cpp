@@ -125,6 +125,25 @@ TEST(ScriptPlayer, ChoiceWaitsAndTimesOut)
     EXPECT_EQ(tail, (V{"result:timeout", "event:OnChoiceTimeout", "clear", "hideballoon1"}));
 }
 
+// A SEND waits for a choice whenever its script holds "\q", even one that never shows: such a
+// script gets "timeout" at its end; a shown choice still waits.
+TEST(ScriptPlayer, ASendWaitingForAChoiceThatNeverShowsGetsTimeoutAtTheEnd)
+{
+    struct Case { const char* script; const char* result; };
+    const Case cases[] = {{"\\\\q0[a][A]\\e", "timeout"}, {"a\\e\\q0[a][A]", "timeout"}, {"\\q0[a][A]\\e", ""}};
+    for (const Case& c : cases) {
+        trecordingstage stage;
+        tscriptplayer player(stage);
+        player.PlayScript(c.script);
+        stage.sstp_waiting = true;
+        for (int i = 0; i < 50 && stage.timer_running; ++i) {
+            player.StepTimerTick();
+            player.StepMessage();
+        }
+        EXPECT_EQ(stage.choice_result, c.result) << c.script;
+    }
+}
+
 TEST(ScriptPlayer, NoTimeoutWithStar)
 {
     trecordingstage stage;

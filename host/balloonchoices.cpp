@@ -1,0 +1,98 @@
+// The choices in the balloons: the caption drawn at the pen like text, its rectangle, the
+// highlight that follows the mouse, and the selection and break handed to the player.
+#include "foundation/unicodetext.h"
+#include "host/balloonform.h"
+#include "host/balloontext.h"
+#include "host/linkopen.h"
+#include "host/scriptplayer.h"
+
+#include <algorithm>
+
+namespace {
+
+int16_t Clamp16(int64_t v)
+{
+    return static_cast<int16_t>(std::max<int64_t>(-32768, std::min<int64_t>(32767, v)));
+}
+
+}  // namespace
+
+void tballoontext::Choice(int scope, int index, const std::string& id, const std::string& caption,
+                          tscriptorigin origin)
+{
+    scope = scope == 1 ? 1 : 0;
+    if (tballoonform* form = Form(scope))
+        form->haschoices = true;
+    if (index < 0 || index >= ChoiceRoom)
+        return;
+    TChoiceEntry& entry = choices[size_t(index)];
+    entry = TChoiceEntry();
+    entry.id = id;
+    entry.caption = caption;
+    entry.scope = scope;
+    entry.origin = origin;
+    const bool escapes = id.find("\\_u") != std::string::npos || caption.find("\\_u") != std::string::npos;
+    if (escapes) {
+        entry.idutf8 = EscapedTextToUtf8(id, 0);
+        entry.captionutf8 = EscapedTextToUtf8(caption, 0);
+    }
+    if (!caption.empty()) {
+        const HDC dc = ColourLayer(scope).Canvas().Handle();
+        SIZE size{0, 0};
+        if (!entry.captionutf8.empty()) {
+            // Drawn and measured wide, shadow included: the bytes would show the escapes.
+            const std::u16string wide = EscapedTextToUtf16(caption, 0);
+            const auto* units = reinterpret_cast<const wchar_t*>(wide.data());
+            const int length = static_cast<int>(wide.size());
+            GetTextExtentPoint32W(dc, units, length, &size);
+            DrawWide(scope, units, length);
+        } else {
+            GetTextExtentPoint32A(dc, caption.data(), static_cast<int>(caption.size()), &size);
+            DrawToken(scope, caption);
+        }
+        entry.left = Clamp16(penx[scope]);
+        entry.top = Clamp16(peny[scope]);
+        entry.right = Clamp16(int64_t(penx[scope]) + size.cx);
+        entry.bottom = Clamp16(int64_t(peny[scope]) + size.cy);
+    }
+    // The next choice starts under this one, at the same x.
+    peny[scope] = SaturatedAdd(peny[scope], int64_t(LineHeight()) + 2);
+    if (player_)
+        player_->transcript += IsScriptLink(id) ? caption + " ( " + id + " )\r\n" : caption + "\r\n";
+}
+
+int tballoontext::ChoiceUnder(int scope, int x, int y)
+{
+    tballoonform* form = Form(scope);
+    auto* first = dynamic_cast<Tmessageform*>(Form(0));
+    if (!form || !first || !form->haschoices || !player_ || player_->playerstate != tscriptplayer::choicewait)
+        return -1;
+    return first->ChoiceAt(*form, x, y);
+}
+
+void tballoontext::SelectChoice(int index)
+{
+    if (!player_ || index < 0 || index >= ChoiceRoom)
+        return;
+    // A copy: the answer played may write the table again.
+    const TChoiceEntry entry = choices[size_t(index)];
+    player_->SelectChoice(entry.id, entry.caption, entry.origin);
+}
+
+bool tballoontext::BreakChoice()
+{
+    auto* first = dynamic_cast<Tmessageform*>(Form(0));
+    return player_ && first && player_->BreakChoice(first->markertext);
+}
+
+void tballoonform::FormMouseMove(TShiftState, int x, int y)
+{
+    const tscriptplayer* player = text_.Player();
+    if (!haschoices || !player || player->playerstate != tscriptplayer::choicewait)
+        return;
+    const int hit = text_.ChoiceUnder(scope_, x, y);
+    if (hit != highlighted) {
+        highlighted = hit;
+        Repaint();
+    }
+}

@@ -1,0 +1,261 @@
+// Choices played by the main window on real balloons: the captions' rectangles measured on the
+// layer's own device context, the highlight and the clicks sent as window messages under Xvfb,
+// and the requests the conversation test module logs byte for byte.
+#include "host/_mainform.h"
+
+#include "classlib/application.h"
+#include "core/messagebox.h"
+#include "foundation/imageloaders.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/timerex.h"
+#include "host/balloonform.h"
+#include "host/balloontext.h"
+#include "host/modules/tai.h"
+#include "tests/common/testfolder.h"
+#include "tests/modules/testmodules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+#include <string>
+
+using testing_support::BinaryPath;
+
+namespace {
+
+int NoBox(const std::string&, const std::string&, unsigned)
+{
+    return IDOK;
+}
+
+std::string Request(const std::string& event, const std::string& reference)
+{
+    return "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nEvent: " + event + "\r\nReference0: " + reference +
+           "\r\nCharset: Shift_JIS\r\n\r\n";
+}
+
+class ChoicesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        BindPendraLibrary(BinaryPath("bin") + "\\");
+        BindRuloLibrary(BinaryPath("bin") + "\\");
+    }
+    void SetUp() override
+    {
+        Application().Reset();
+        program = tmp.Path() + "\\";
+        for (const char* folder : {"profile", "ghost\\tovani\\ghost\\master", "balloon\\fix"})
+            std::filesystem::create_directories(tmp.File(folder));
+        SetWindowProfileFolder(program + "profile\\");
+        SetMessageBoxHandler(NoBox);
+        shiori.reset(new testing_support::TestModule("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll"));
+        tmp.Write("balloon\\fix\\descript.txt", "font.name,IPAGothic\r\nzeropoint.x,10\r\nzeropoint.y,10\r\n");
+        for (const char* names : {"plain200.png balloons0.png", "plain200.png balloonk0.png", "arrow.png arrow0.png",
+                                  "arrow.png arrow1.png"}) {
+            const std::string pair = names;
+            const std::string from = BinaryPath("tests/host/balloonpictures/" + pair.substr(0, pair.find(' ')));
+            const std::string to = tmp.File("balloon\\fix\\" + pair.substr(pair.find(' ') + 1));
+            ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from;
+        }
+        m = &Application().CreateForm<Tmainform>(program);
+        m->mastername = "master";
+        m->LoadShiori();
+        first = &Application().CreateForm<Tmessageform>(m->balloontext());
+        second = &Application().CreateForm<Tmessageformu>(m->balloontext(), *first);
+        first->SetSecond(second);
+        m->AttachBalloons(first, second);
+        first->balloonname = "fix";
+        first->LoadBalloon();
+        ASSERT_TRUE(first->loaded && second->loaded);
+    }
+    void TearDown() override
+    {
+        Application().Reset();
+        SetWindowProfileFolder("");
+        SetMessageBoxHandler(nullptr);
+    }
+    // Plays the script (its answers are not translated) and pumps until it has ended.
+    void Play(const std::string& script)
+    {
+        m->PlayScript(script, tscriptorigin::ghost, true);
+        const DWORD start = GetTickCount();
+        while (m->messagetimer2->Running() && GetTickCount() - start < 10000) {
+            Sleep(1);
+            Application().ProcessMessages();
+        }
+        ASSERT_FALSE(m->messagetimer2->Running()) << script;
+    }
+    const TChoiceEntry& Entry(int i) { return m->balloontext().choices[size_t(i)]; }
+    SIZE Extent(const std::string& text)
+    {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(m->balloontext().ColourLayer(0).Canvas().Handle(), text.data(), int(text.size()), &size);
+        return size;
+    }
+    static LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+    static LPARAM Centre(const TChoiceEntry& e, int scroll = 0)
+    {
+        return At((e.left + e.right) / 2, (e.top + e.bottom) / 2 - scroll);
+    }
+
+    testing_support::TestFolder tmp{"choices"};
+    std::string program;
+    std::unique_ptr<testing_support::TestModule> shiori;
+    Tmainform* m = nullptr;
+    Tmessageform* first = nullptr;
+    Tmessageformu* second = nullptr;
+};
+
+TEST_F(ChoicesTest, CaptionsStandOneLineApartAndAClickSelects)
+{
+    Play("\\q0[a][First]\\q1[b][Second]\\e");
+    EXPECT_EQ(m->player().playerstate, tscriptplayer::choicewait);
+    const TChoiceEntry& a = Entry(0);
+    const TChoiceEntry& b = Entry(1);
+    const SIZE first_size = Extent("First"), second_size = Extent("Second");
+    EXPECT_EQ(a.left, 10);
+    EXPECT_EQ(a.top, 10);
+    EXPECT_EQ(a.right - a.left, first_size.cx);
+    EXPECT_EQ(a.bottom - a.top, first_size.cy);
+    EXPECT_EQ(b.left, a.left);
+    EXPECT_EQ(b.top, a.top + m->player().lineheight + 2);
+    EXPECT_EQ(b.right - b.left, second_size.cx);
+    EXPECT_EQ(m->player().transcript, "First\r\nSecond\r\n");
+
+    // Edges select nothing: the tests are strict.
+    shiori->ClearLogs();
+    for (LPARAM edge : {At(b.left, (b.top + b.bottom) / 2), At(b.right, (b.top + b.bottom) / 2), At(b.left + 2, b.bottom)})
+        SendMessageA(first->Handle(), WM_LBUTTONUP, 0, edge);
+    EXPECT_EQ(shiori->Received(), "");
+    EXPECT_EQ(m->player().playerstate, tscriptplayer::choicewait);
+
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(b));
+    EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "b"));
+    EXPECT_EQ(m->player().playerstate, tscriptplayer::idle);
+}
+
+TEST_F(ChoicesTest, ALoneSecondChoiceKeepsTheFirstEntry)
+{
+    Play("\\q0[old][Old]\\e");
+    Play("\\q1[new][New]\\e");
+    EXPECT_EQ(m->player().choicecount, 2);
+    EXPECT_EQ(Entry(0).id, "old");
+    EXPECT_EQ(Entry(1).id, "new");
+    // The new script cleared the layer and drew "New" at the top, where entry 0 still claims its
+    // old place: the first of the two wins a click there.
+    EXPECT_EQ(Entry(1).top, 10);
+    EXPECT_EQ(Entry(0).top, 10);
+    shiori->ClearLogs();
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(Entry(1)));
+    EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "old"));
+}
+
+TEST_F(ChoicesTest, AnEscapedCaptionIsDrawnAndMeasuredWide)
+{
+    Play("\\q0[u][\\_u[0x3042]\\_u[0x3044]]\\e");
+    const TChoiceEntry& e = Entry(0);
+    EXPECT_EQ(e.captionutf8, "\xe3\x81\x82\xe3\x81\x84");
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(m->balloontext().ColourLayer(0).Canvas().Handle(), L"\x3042\x3044", 2, &size);
+    EXPECT_EQ(e.right - e.left, size.cx);
+    EXPECT_GT(size.cx, 0);
+    // Something was drawn in the mask layer inside the rectangle.
+    TBitmap& mask = m->balloontext().MaskLayer(0);
+    bool inked = false;
+    for (int y = e.top; y < e.bottom && !inked; ++y)
+        for (int x = e.left; x < e.right && !inked; ++x)
+            inked = (mask.ScanLine(y)[x] & 0xFFFFFF) == 0;
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(ChoicesTest, TheHighlightFollowsTheMouse)
+{
+    Play("\\q0[a][First]\\q1[b][Second]\\e");
+    SendMessageA(first->Handle(), WM_MOUSEMOVE, 0, Centre(Entry(1)));
+    EXPECT_EQ(first->highlighted, 1);
+    SendMessageA(first->Handle(), WM_MOUSEMOVE, 0, Centre(Entry(0)));
+    EXPECT_EQ(first->highlighted, 0);
+    SendMessageA(first->Handle(), WM_MOUSEMOVE, 0, At(1, 90));
+    EXPECT_EQ(first->highlighted, -1);
+    // The second balloon has no choices: it highlights nothing.
+    SendMessageA(second->Handle(), WM_MOUSEMOVE, 0, Centre(Entry(1)));
+    EXPECT_EQ(second->highlighted, -1);
+}
+
+TEST_F(ChoicesTest, AScrolledSecondBalloonSelectsWhatItHighlights)
+{
+    std::string script = "\\1\\_q";
+    for (int i = 0; i < 12; ++i)
+        script += "a\\n";
+    Play(script + "\\_q\\q0[x][Here]\\q1[y][There]\\e");
+    ASSERT_TRUE(second->scrolled);
+    const int scroll = second->scrolloffset;
+    ASSERT_GT(scroll, 0);
+    EXPECT_EQ(Entry(0).scope, 1);
+    SendMessageA(second->Handle(), WM_MOUSEMOVE, 0, Centre(Entry(1), scroll));
+    ASSERT_EQ(second->highlighted, 1);
+    // The first balloon holds none of these: the same point there selects nothing.
+    shiori->ClearLogs();
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(Entry(1), scroll));
+    EXPECT_EQ(shiori->Received(), "");
+    SendMessageA(second->Handle(), WM_LBUTTONUP, 0, Centre(Entry(1), scroll));
+    EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "y"));
+}
+
+TEST_F(ChoicesTest, TimeOutAndBreakTellTheModule)
+{
+    const std::string script = "\\q0[a][A]\\e";
+    Play(script);
+    shiori->ClearLogs();
+    m->player().CloseMessageBoxTick();
+    EXPECT_EQ(shiori->Received(), Request("OnChoiceTimeout", script));
+    EXPECT_EQ(m->player().playerstate, tscriptplayer::idle);
+
+    // A double click breaks only a script that came with a sender.
+    Play(script);
+    shiori->ClearLogs();
+    SendMessageA(first->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    EXPECT_EQ(shiori->Received(), "");
+    m->player().sendermark = "from peer (127.0.0.1)";
+    Play(script);
+    shiori->ClearLogs();
+    SendMessageA(first->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    EXPECT_EQ(shiori->Received(), Request("OnSSTPBreak", script));
+}
+
+TEST_F(ChoicesTest, ALinkChoiceOpensThroughTheSeamAndTheTranscriptNamesIt)
+{
+    static std::vector<std::string> opened;
+    opened.clear();
+    ShellOpener previous = SetShellOpener([](HWND, const std::string& file, const std::string& parameters) {
+        opened.push_back(file + "|" + parameters);
+        return true;
+    });
+    Play("\\q0[file://tool.exe -x][Tool]\\e");
+    EXPECT_EQ(m->player().transcript, "Tool ( file://tool.exe -x )\r\n");
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(Entry(0)));
+    SetShellOpener(previous);
+    EXPECT_EQ(opened, (std::vector<std::string>{m->MasterDir() + "tool.exe|-x"}));
+    EXPECT_EQ(m->player().playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(IsWindowVisible(first->Handle()));
+}
+
+TEST_F(ChoicesTest, TheClipboardGetsTheTranscript)
+{
+    Play("ab\\n\\l\\e");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string text;
+    if (data) {
+        text = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    EXPECT_EQ(text, m->player().transcript);
+    EXPECT_EQ(text.substr(0, 2), "ab");
+}
+
+}  // namespace

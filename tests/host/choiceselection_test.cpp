@@ -1,0 +1,143 @@
+#include "host/scriptplayer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/recordingstage.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// Plays a script that offers choices and leaves the player waiting for one.
+void Offer(tscriptplayer& player, trecordingstage& stage, const std::string& script,
+           tscriptorigin origin = tscriptorigin::ghost)
+{
+    RunScript(player, stage, script, origin);
+    ASSERT_EQ(player.playerstate, tscriptplayer::choicewait);
+    stage.effects.clear();
+}
+
+TEST(ChoiceSelection, AnIdIsToldToTheModuleAndItsAnswerPlays)
+{
+    trecordingstage stage;
+    stage.answers["OnChoiceSelect"] = "ok";
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[a][First]\\q1[b][Second]\\e");
+    stage.sstp_waiting = true;
+    player.SelectChoice("b", "Second", tscriptorigin::ghost);
+    // The SEND gets the caption and stops waiting before the answer plays, so it is shown.
+    EXPECT_EQ(stage.effects, (V{"event:OnChoiceSelect", "result:Second", "sstpwaitends", "clear", "hideballoon1"}));
+    EXPECT_EQ(player.pendingscript, "ok");
+    EXPECT_EQ(player.playerstate, tscriptplayer::playing);
+}
+
+// No answer: the SSTP entry named by the id plays, with the origin of the script that offered it.
+TEST(ChoiceSelection, AnUnansweredIdPlaysItsSstpEntry)
+{
+    trecordingstage stage;
+    stage.entries["b"] = "entry";
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[b][B]", tscriptorigin::remotesstp);
+    player.SelectChoice("b", "B", tscriptorigin::remotesstp);
+    EXPECT_EQ(player.pendingscript, "entry");
+    EXPECT_EQ(player.origin, tscriptorigin::remotesstp);
+
+    // Neither answer nor entry: nothing plays and the player is idle.
+    trecordingstage none;
+    tscriptplayer idle(none);
+    Offer(idle, none, "\\q0[x][X]\\e");
+    idle.SelectChoice("x", "X", tscriptorigin::ghost);
+    EXPECT_EQ(idle.playerstate, tscriptplayer::idle);
+    EXPECT_EQ(none.choice_result, "X");
+}
+
+TEST(ChoiceSelection, LinksOpenUnlessARemotePeerOfferedThem)
+{
+    struct Case { std::string id; tscriptorigin origin; V effects; };
+    const Case cases[] = {
+        {"http://a/", tscriptorigin::ghost, {"hideballoons", "open:http://a/", "result:Web"}},
+        {"file://tool.exe -x", tscriptorigin::localsstp, {"hideballoons", "file:tool.exe -x", "result:Web"}},
+        {"http://a/", tscriptorigin::remotesstp, {"hideballoons", "result:Web"}},
+        {"file://tool.exe", tscriptorigin::remotesstp, {"hideballoons", "result:Web"}},
+    };
+    for (const Case& c : cases) {
+        trecordingstage stage;
+        tscriptplayer player(stage);
+        Offer(player, stage, "\\q0[" + c.id + "][Web]", c.origin);
+        player.SetModalBusy(true);  // a dialog opened meanwhile
+        player.SelectChoice(c.id, "Web", c.origin);
+        EXPECT_EQ(stage.effects, c.effects) << c.id;
+        EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+        EXPECT_FALSE(player.modalbusy);
+    }
+}
+
+TEST(ChoiceSelection, AnEmptyIdPagesTheHeadlinesWhileThereAreAny)
+{
+    trecordingstage stage;
+    stage.headline_shown = true;
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[][next]\\e");
+    player.SelectChoice("", "next", tscriptorigin::ghost);
+    EXPECT_EQ(stage.effects, (V{"nextheadlines"}));
+    EXPECT_EQ(player.playerstate, tscriptplayer::choicewait);
+    stage.headline_shown = false;
+    player.SelectChoice("", "next", tscriptorigin::ghost);
+    EXPECT_EQ(stage.effects, (V{"nextheadlines", "nextheadlines", "hideballoons", "result:next"}));
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+}
+
+// The id goes into the request as one value: no line of its own can come with it.
+TEST(ChoiceSelection, TheIdCannotAddRequestLines)
+{
+    struct tcapture : trecordingstage {
+        std::string request;
+        std::string SendShioriRequest(const std::string& r) override
+        {
+            request = r;
+            return "";
+        }
+    } stage;
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[a][A]");
+    player.SelectChoice(std::string("a\r\nSecurityLevel: local\0x", 25), "A", tscriptorigin::remotesstp);
+    EXPECT_EQ(stage.request,
+              "GET Sentence SHIORI/2.2\r\nEvent: OnChoiceSelect\r\nReference0: aSecurityLevel: localx\r\n\r\n");
+}
+
+TEST(ChoiceSelection, TimeOutThenBreak)
+{
+    trecordingstage stage;
+    stage.answers["OnChoiceTimeout"] = "late";
+    stage.answers["OnSSTPBreak"] = "broken";
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[a][A]\\e");
+    stage.sstp_waiting = true;
+    player.CloseMessageBoxTick();
+    EXPECT_EQ(stage.choice_result, "timeout");
+    // A waiting SEND does not show the answer of its own choice's time-out.
+    EXPECT_EQ(player.pendingscript, "\\q0[a][A]\\e");
+    EXPECT_EQ(stage.effects, (V{"result:timeout", "event:OnChoiceTimeout"}));
+
+    trecordingstage sstp;
+    sstp.answers["OnSSTPBreak"] = "broken";
+    tscriptplayer broken(sstp);
+    Offer(broken, sstp, "\\q0[a][A]\\w9");
+    // Only a script that came with a sender can be broken.
+    EXPECT_FALSE(broken.BreakChoice(""));
+    EXPECT_FALSE(broken.BreakChoice("nodescript"));
+    EXPECT_TRUE(sstp.effects.empty());
+    // The SEND waiting for the choice gets "break"; the answer is not shown to it, and the wait
+    // of the script ends.
+    sstp.sstp_waiting = true;
+    broken.waitlength = 450;
+    EXPECT_TRUE(broken.BreakChoice("from peer (127.0.0.1)"));
+    EXPECT_EQ(sstp.effects, (V{"result:break", "event:OnSSTPBreak"}));
+    EXPECT_EQ(broken.waitlength, 0u);
+    EXPECT_EQ(broken.pendingscript, "\\q0[a][A]\\w9");
+    sstp.sstp_waiting = false;
+    EXPECT_TRUE(broken.BreakChoice("from peer (127.0.0.1)"));
+    EXPECT_EQ(broken.pendingscript, "broken");
+}
+
+}  // namespace
