@@ -459,7 +459,7 @@ LRESULT Tmainform::WMQueryEndSession()
 
 void Tmainform::FormCloseQuery(bool& canclose)
 {
-    sstp_.SetSstpChoiceResult("timeout");
+    sstpstage_->SetSstpChoiceResult("timeout");
     animationtimer->Stop();
     timer->SetEnabled(false);
     canclose = player().closingflag;
