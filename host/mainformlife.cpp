@@ -19,6 +19,7 @@
 #include "foundation/tprofilerfmo.h"
 #include "host/clockschedule.h"
 #include "host/mainformsites.h"
+#include "host/mainformsstp.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
