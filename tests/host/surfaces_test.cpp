@@ -492,8 +492,8 @@ protected:
             for (int x = 0; x < w; ++x)
                 s->image->ScanLine(y)[x] =
                     x >= opaque.left && x < opaque.right && y >= opaque.top && y < opaque.bottom ? colour : 0;
-        s->region = CreateRectRgn(opaque.left, opaque.top, opaque.right, opaque.bottom);
-        MaskFromRegion(*s->mask, s->region, w, h);
+        s->region.reset(CreateRectRgn(opaque.left, opaque.top, opaque.right, opaque.bottom));
+        MaskFromRegion(*s->mask, s->region.get(), w, h);
         s->imagepath = "made";
         s->hasimage = true;
         s->loaded = true;
