@@ -415,6 +415,10 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+        surfaces_->DisplayChanged();
+        return tprimaryform::WndProc(message, wparam, lparam);
     default:
         return tprimaryform::WndProc(message, wparam, lparam);
     }

@@ -577,18 +577,21 @@ RECT tsurfacehost::ComposeChanges(int c)
     RECT dirty = all;
     HBITMAP basepicture = picture ? s->image->Handle() : nullptr;
     if (k.valid && picture && k.base == s && k.basepicture == basepicture && k.buffer == ch.backbuffer.Handle() &&
-        k.width == width && k.height == height && k.items.size() == items.size()) {
-        // The same base and the same copies in the same order draw the same pixels: only where a
-        // copy differs (its old and its new place) is drawn again.
+        k.width == width && k.height == height) {
+        // The same base and the same copies in the same order draw the same pixels: between the
+        // copies both compositions begin and end with, only the places of the copies that differ
+        // (where the old ones were and where the new ones go) are drawn again.
+        const size_t olds = k.items.size(), news = items.size();
+        size_t head = 0, tail = 0;
+        while (head < olds && head < news && k.items[head] == items[head])
+            ++head;
+        while (tail < olds - head && tail < news - head && k.items[olds - 1 - tail] == items[news - 1 - tail])
+            ++tail;
         dirty = none;
-        for (size_t j = 0; j < items.size(); ++j) {
-            if (k.items[j] == items[j])
-                continue;
-            const tdrawitem& o = k.items[j];
-            const tdrawitem& n = items[j];
-            Unite(dirty, RECT{o.x, o.y, o.x + o.width, o.y + o.height});
-            Unite(dirty, RECT{n.x, n.y, n.x + n.width, n.y + n.height});
-        }
+        for (size_t j = head; j < olds - tail; ++j)
+            Unite(dirty, RECT{k.items[j].x, k.items[j].y, k.items[j].x + k.items[j].width, k.items[j].y + k.items[j].height});
+        for (size_t j = head; j < news - tail; ++j)
+            Unite(dirty, RECT{items[j].x, items[j].y, items[j].x + items[j].width, items[j].y + items[j].height});
         if (!IntersectRect(&dirty, &dirty, &all)) {
             k.items.swap(items);
             return none;
