@@ -55,9 +55,10 @@ void AddCopy(Items& items, tsurface& s, int x, int y)
 }
 
 // Draws the part of a copy inside `clip`: masked (the mask with AND, then the picture with OR)
-// or, without a mask, copied.
+// or, without a mask, copied. Pictures of a few pixels are drawn straight into the back buffer's
+// pixels (the same bitwise operations): the window system's call costs more than such a copy.
 template <class Item>
-void DrawCopy(HDC dc, const Item& d, const RECT& clip)
+void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
 {
     const RECT whole{d.x, d.y, d.x + d.width, d.y + d.height};
     RECT part{};
@@ -66,6 +67,28 @@ void DrawCopy(HDC dc, const Item& d, const RECT& clip)
     const int w = part.right - part.left, h = part.bottom - part.top;
     const int sx = part.left - d.x, sy = part.top - d.y;
     HDC mask = d.surface->MaskDC();
+    TBitmap& picture = *d.surface->image;
+    TBitmap* maskbitmap = mask ? d.surface->mask.get() : nullptr;
+    uint32_t* to = target.ScanLine(0);
+    const uint32_t* from = picture.ScanLine(0);
+    const uint32_t* and_ = maskbitmap ? maskbitmap->ScanLine(0) : nullptr;
+    if (to && from && (!maskbitmap || (and_ && maskbitmap->GetWidth() == picture.GetWidth() &&
+                                       maskbitmap->GetHeight() == picture.GetHeight())) &&
+        w * h <= 64 * 64) {
+        const size_t tw = size_t(target.GetWidth()), pw = size_t(picture.GetWidth());
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = to + size_t(part.top + y) * tw + size_t(part.left);
+            const size_t at = size_t(sy + y) * pw + size_t(sx);
+            if (and_)
+                for (int x = 0; x < w; ++x)
+                    row[x] = (row[x] & and_[at + size_t(x)]) | from[at + size_t(x)];
+            else
+                for (int x = 0; x < w; ++x)
+                    row[x] = from[at + size_t(x)];
+        }
+        return;
+    }
+    HDC dc = target.Canvas().Handle();
     if (mask) {
         BitBlt(dc, part.left, part.top, w, h, mask, sx, sy, SRCAND);
         BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCPAINT);
@@ -601,8 +624,9 @@ RECT tsurfacehost::ComposeChanges(int c)
     if (picture)
         BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, picture, dirty.left,
                dirty.top, SRCCOPY);
+    GdiFlush();
     for (const tdrawitem& d : items)
-        DrawCopy(dc, d, dirty);
+        DrawCopy(ch.backbuffer, d, dirty);
     if (collisionvisible) {
         HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
