@@ -126,6 +126,15 @@ double Best(int runs, int reps, F what)
     return best;
 }
 
+// What the walk over the desktop's windows asks of each.
+BOOL CALLBACK LookAtWindow(HWND w, LPARAM)
+{
+    RECT r;
+    if (IsWindowVisible(w))
+        GetWindowRect(w, &r);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -231,15 +240,17 @@ int main(int argc, char** argv)
         site.window = nullptr;
         const double nowindow = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2, 0, 3, -1); });
         site.window = window;
-        HRGN outlines[2] = {host.ComposeRegion(0), nullptr};
+        tregion outlines[2] = {host.ComposedRegion(0), nullptr};
         host.ChangeSurface(1, 0, 3, -1);
-        outlines[1] = host.ComposeRegion(0);
-        const double setregion = Best(5, 20, [&](int i) {
-            HRGN copy = CreateRectRgn(0, 0, 0, 0);
-            CombineRgn(copy, outlines[i % 2], nullptr, RGN_COPY);
-            SetWindowRgn(window, copy, FALSE);
-        });
-        HRGN outlines2[2] = {outlines[0], outlines[1]};
+        outlines[1] = host.ComposedRegion(0);
+        // Gives the window a copy of one of the outlines.
+        auto setoutline = [&](int i) {
+            tregion copy(CreateRectRgn(0, 0, 0, 0));
+            CombineRgn(copy.get(), outlines[i % 2].get(), nullptr, RGN_COPY);
+            if (SetWindowRgn(window, copy.get(), FALSE))
+                copy.release();
+        };
+        const double setregion = Best(5, 20, setoutline);
         std::printf("kind-3 change without a window %.1f us; SetWindowRgn alone %.1f us\n", nowindow * 1e6,
                     setregion * 1e6);
         // The window system's own part of such a change, which no code of ours can go below: the
@@ -248,28 +259,13 @@ int main(int argc, char** argv)
         // the window's current outline asked for.
         TBitmap picture300(300, 400);
         const double regionpaint = Best(5, 20, [&](int i) {
-            HRGN copy = CreateRectRgn(0, 0, 0, 0);
-            CombineRgn(copy, outlines2[i % 2], nullptr, RGN_COPY);
-            SetWindowRgn(window, copy, FALSE);
-            HDC wdc = GetDC(window);
-            BitBlt(wdc, 0, 0, 300, 400, picture300.Canvas().Handle(), 0, 0, SRCCOPY);
-            ReleaseDC(window, wdc);
+            setoutline(i);
+            const twindowdc wdc(window);
+            BitBlt(wdc.get(), 0, 0, 300, 400, picture300.Canvas().Handle(), 0, 0, SRCCOPY);
         });
-        const double walk = Best(5, 20, [&](int) {
-            EnumWindows(
-                [](HWND w, LPARAM) -> BOOL {
-                    RECT r;
-                    if (IsWindowVisible(w))
-                        GetWindowRect(w, &r);
-                    return TRUE;
-                },
-                0);
-        });
-        HRGN current = CreateRectRgn(0, 0, 0, 0);
-        const double askregion = Best(5, 50, [&](int) { GetWindowRgn(window, current); });
-        DeleteObject(current);
-        DeleteObject(outlines2[0]);
-        DeleteObject(outlines2[1]);
+        const double walk = Best(5, 20, [&](int) { EnumWindows(LookAtWindow, 0); });
+        const tregion current(CreateRectRgn(0, 0, 0, 0));
+        const double askregion = Best(5, 50, [&](int) { GetWindowRgn(window, current.get()); });
         const double floor = regionpaint + walk + askregion;
         std::printf("the window system's part of a kind-3 change: SetWindowRgn and the paint after it %.1f us, the "
                     "walk over the desktop's windows %.1f us, GetWindowRgn %.1f us: %.1f us\n",
