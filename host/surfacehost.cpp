@@ -599,7 +599,7 @@ RECT tsurfacehost::ComposeChanges(int c)
     const RECT all{0, 0, width, height};
     RECT dirty = all;
     HBITMAP basepicture = picture ? s->image->Handle() : nullptr;
-    if (k.valid && picture && k.base == s && k.basepicture == basepicture && k.buffer == ch.backbuffer.Handle() &&
+    if (k.valid && picture && !collisionvisible && k.base == s && k.basepicture == basepicture && k.buffer == ch.backbuffer.Handle() &&
         k.width == width && k.height == height) {
         // The same base and the same copies in the same order draw the same pixels: between the
         // copies both compositions begin and end with, only the places of the copies that differ

@@ -816,6 +816,15 @@ TEST_F(WindowComposeTest, OverlayChangesDrawWhereTheyChangeWhatAWholePaintDraws)
     EXPECT_EQ(Shown(35, 5), RGB(0, 0, 0));
     host.Paint(0);
     EXPECT_EQ(Shown(35, 5), RGB(0xFF, 0xFF, 0xFF));
+
+    // Collision frames come and go with the switch, whatever the copies did.
+    host.store.Get(0)->collisions[0].rect = RECT{31, 2, 38, 9};
+    host.collisionvisible = true;
+    host.Paint(0);
+    EXPECT_EQ(Pixel(31, 5), 0u);
+    host.collisionvisible = false;
+    host.Paint(0);
+    EXPECT_EQ(Pixel(31, 5), 0xFFFFFFu);
 }
 
 TEST_F(WindowComposeTest, TheWorkAreaIsAskedAgainOnlyInANewPlaceOrAfterTheScreenChanged)
