@@ -599,8 +599,8 @@ RECT tsurfacehost::ComposeChanges(int c)
     const RECT all{0, 0, width, height};
     RECT dirty = all;
     HBITMAP basepicture = picture ? s->image->Handle() : nullptr;
-    if (k.valid && picture && !collisionvisible && k.base == s && k.basepicture == basepicture && k.buffer == ch.backbuffer.Handle() &&
-        k.width == width && k.height == height) {
+    if (k.valid && picture && !collisionvisible && k.base == s && k.basepicture == basepicture &&
+        k.buffer == ch.backbuffer.Handle() && k.width == width && k.height == height) {
         // The same base and the same copies in the same order draw the same pixels: between the
         // copies both compositions begin and end with, only the places of the copies that differ
         // (where the old ones were and where the new ones go) are drawn again.
@@ -611,10 +611,11 @@ RECT tsurfacehost::ComposeChanges(int c)
         while (tail < olds - head && tail < news - head && k.items[olds - 1 - tail] == items[news - 1 - tail])
             ++tail;
         dirty = none;
+        auto place = [](const tdrawitem& d) { return RECT{d.x, d.y, d.x + d.width, d.y + d.height}; };
         for (size_t j = head; j < olds - tail; ++j)
-            Unite(dirty, RECT{k.items[j].x, k.items[j].y, k.items[j].x + k.items[j].width, k.items[j].y + k.items[j].height});
+            Unite(dirty, place(k.items[j]));
         for (size_t j = head; j < news - tail; ++j)
-            Unite(dirty, RECT{items[j].x, items[j].y, items[j].x + items[j].width, items[j].y + items[j].height});
+            Unite(dirty, place(items[j]));
         if (!IntersectRect(&dirty, &dirty, &all)) {
             k.items.swap(items);
             return none;
