@@ -554,19 +554,17 @@ void tsurfacehost::CollectOverlay(int c, int i, std::array<bool, AnimationSlots>
         return;
     chain[size_t(i)] = true;
     for (int32_t j = 0; j < a->patterns.Count(); ++j) {
-        const std::string& line = a->patterns[j];
-        const std::string method = CommaField(line, 2);
-        if (method == "add" && !inserted[size_t(i)]) {
-            const int32_t part = NumberOr(CommaField(line, 0), -1);
-            a->stepsurface = Clamp16(part);
-            tsurface* s = store.Get(part);
+        const tpartline line = PartLine(a->patterns[j]);
+        if (line.method == methodadd && !inserted[size_t(i)]) {
+            a->stepsurface = Clamp16(line.number);
+            tsurface* s = store.Get(line.number);
             if (!s)
                 continue;
-            s->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
-            s->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
+            s->bindx = line.x;
+            s->bindy = line.y;
             AddCopy(items, *s, s->bindx, s->bindy);
-        } else if (method == "insert") {
-            const int32_t k = NumberOr(CommaField(line, 3), -1);
+        } else if (line.method == methodinsert) {
+            const int32_t k = line.number;
             if (k < 0 || k >= AnimationSlots || chain[size_t(k)])
                 continue;
             CollectOverlay(c, k, inserted, chain, items);
@@ -574,6 +572,26 @@ void tsurfacehost::CollectOverlay(int c, int i, std::array<bool, AnimationSlots>
         }
     }
     chain[size_t(i)] = false;
+}
+
+tsurfacehost::tpartline tsurfacehost::PartLine(const std::string& line)
+{
+    // Every paint reads the worn parts' lines again; what a line says is read once.
+    const auto found = partlines_.find(line);
+    if (found != partlines_.end())
+        return found->second;
+    tpartline parsed{methodnone, -1, 0, 0};
+    const std::string method = CommaField(line, 2);
+    if (method == "add") {
+        parsed = tpartline{methodadd, NumberOr(CommaField(line, 0), -1), Clamp16(NumberOr(CommaField(line, 3), 0)),
+                           Clamp16(NumberOr(CommaField(line, 4), 0))};
+    } else if (method == "insert") {
+        parsed = tpartline{methodinsert, NumberOr(CommaField(line, 3), -1), 0, 0};
+    }
+    if (partlines_.size() >= 4096)
+        partlines_.clear();
+    partlines_.emplace(line, parsed);
+    return parsed;
 }
 
 RECT tsurfacehost::ComposeChanges(int c)

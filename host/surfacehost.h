@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include <vector>
 
@@ -147,6 +148,14 @@ private:
         HWND window = nullptr;
         bool windowcurrent = false;
     };
+    // A worn part's line as the paint reads it: "add" (the part's number and place), "insert"
+    // (the slot's number) or anything else (methodnone).
+    struct tpartline {
+        uint8_t method;
+        int32_t number;
+        int16_t x, y;
+    };
+    tpartline PartLine(const std::string& line);
     // The copies slot `slot` draws, in order (overlay, worn parts and the slots they insert).
     void CollectOverlay(int character, int slot, std::array<bool, AnimationSlots>& inserted,
                         std::array<bool, AnimationSlots>& chain, std::vector<tdrawitem>& items);
@@ -173,6 +182,7 @@ private:
     tsurfacesite& site_;
     std::array<tcomposition, 2> compositions_;
     std::vector<tdrawitem> collected_;
+    std::unordered_map<std::string, tpartline> partlines_;
     std::array<tworkarea, 2> workareas_;
 };
 
