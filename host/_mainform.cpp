@@ -495,6 +495,10 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+        surfaces_->DisplayChanged();
+        return tprimaryform::WndProc(message, wparam, lparam);
     case WM_HOTKEY:
         WMHotKey(static_cast<int>(wparam), wparam, lparam);
         return tprimaryform::WndProc(message, wparam, lparam);

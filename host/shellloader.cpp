@@ -146,6 +146,8 @@ void tsurfacehost::ReloadShell()
     LARGE_INTEGER counter0{};
     QueryPerformanceCounter(&counter0);
     store.shellloaded = false;
+    ForgetComposition(0);
+    ForgetComposition(1);
 
     // A cache of another phase of the program is not trusted.
     {
@@ -245,7 +247,7 @@ void tsurfacehost::ReloadShell()
             site_.DebugLine("surface file " + files[f] + " skipped: over 8191");
             continue;
         }
-        auto made = std::make_unique<tsurface>(0, this);
+        auto made = std::make_unique<tsurface>(0, this, tsurface::tdeferpicture{});
         tsurface& s = *made;
         s.number = static_cast<int16_t>(number);
 

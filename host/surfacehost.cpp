@@ -28,28 +28,81 @@ int16_t Clamp16(int32_t v)
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-// A copy of a region (an empty one for none) moved by (dx, dy).
-HRGN MovedCopy(HRGN region, int dx, int dy)
+tregion EmptyRegion()
 {
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    return tregion(CreateRectRgn(0, 0, 0, 0));
+}
+
+// A copy of a region (an empty one for none) moved by (dx, dy).
+tregion MovedCopy(HRGN region, int dx, int dy)
+{
+    tregion copy = EmptyRegion();
     if (region)
-        CombineRgn(copy, region, nullptr, RGN_COPY);
+        CombineRgn(copy.get(), region, nullptr, RGN_COPY);
     if (dx || dy)
-        OffsetRgn(copy, dx, dy);
+        OffsetRgn(copy.get(), dx, dy);
     return copy;
 }
 
-// Draws the surface masked at (x, y); a surface without a mask is copied whole.
-void DrawMasked(HDC dc, tsurface& s, int x, int y)
+// The surface's picture at (x, y) as a copy of a composition; nothing for a surface without one.
+template <class Items>
+void AddCopy(Items& items, tsurface& s, int x, int y)
 {
-    HDC picture = s.ImageDC();
-    if (!picture)
+    if (!s.ImageDC())
         return;
-    HDC mask = s.MaskDC();
-    if (mask)
-        MaskedBlt(dc, x, y, s.ImageWidth(), s.ImageHeight(), picture, mask);
+    items.push_back(typename Items::value_type{&s, s.image->Handle(), s.MaskDC() ? s.mask->Handle() : nullptr, x, y,
+                                               s.ImageWidth(), s.ImageHeight()});
+}
+
+// Draws the part of a copy inside `clip`: masked (the mask with AND, then the picture with OR)
+// or, without a mask, copied. Pictures of a few pixels are drawn straight into the back buffer's
+// pixels (the same bitwise operations): the window system's call costs more than such a copy.
+template <class Item>
+void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
+{
+    const RECT whole{d.x, d.y, d.x + d.width, d.y + d.height};
+    RECT part{};
+    if (!IntersectRect(&part, &whole, &clip))
+        return;
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    const int sx = part.left - d.x, sy = part.top - d.y;
+    HDC mask = d.surface->MaskDC();
+    TBitmap& picture = *d.surface->image;
+    TBitmap* maskbitmap = mask ? d.surface->mask.get() : nullptr;
+    uint32_t* to = target.ScanLine(0);
+    const uint32_t* from = picture.ScanLine(0);
+    const uint32_t* and_ = maskbitmap ? maskbitmap->ScanLine(0) : nullptr;
+    if (to && from && (!maskbitmap || (and_ && maskbitmap->GetWidth() == picture.GetWidth() &&
+                                       maskbitmap->GetHeight() == picture.GetHeight())) &&
+        w * h <= 64 * 64) {
+        const size_t tw = size_t(target.GetWidth()), pw = size_t(picture.GetWidth());
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = to + size_t(part.top + y) * tw + size_t(part.left);
+            const size_t at = size_t(sy + y) * pw + size_t(sx);
+            if (and_)
+                for (int x = 0; x < w; ++x)
+                    row[x] = (row[x] & and_[at + size_t(x)]) | from[at + size_t(x)];
+            else
+                for (int x = 0; x < w; ++x)
+                    row[x] = from[at + size_t(x)];
+        }
+        return;
+    }
+    HDC dc = target.Canvas().Handle();
+    if (mask) {
+        BitBlt(dc, part.left, part.top, w, h, mask, sx, sy, SRCAND);
+        BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCPAINT);
+    } else {
+        BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCCOPY);
+    }
+}
+
+void Unite(RECT& into, const RECT& r)
+{
+    if (IsRectEmpty(&into))
+        into = r;
     else
-        BitBlt(dc, x, y, s.ImageWidth(), s.ImageHeight(), picture, 0, 0, SRCCOPY);
+        UnionRect(&into, &into, &r);
 }
 
 }  // namespace
@@ -87,6 +140,7 @@ void tsurfacehost::LoadSurfaceImage(int n)
     QueryPerformanceCounter(&counter0);
     std::unique_ptr<tsurface>& slot = store.surfaces[size_t(n)];
     if (slot) {
+        ForgetSurface(slot.get());
         slot->ResetPicture();
     } else {
         slot.reset(new tsurface(0, this));
@@ -114,25 +168,23 @@ void tsurfacehost::LoadSurfaceImage(int n)
             cache.WriteString(key, stamp);
         if (valid && IsExistingFile(regionfile)) {
             try {
-                s.region = LoadRegionFromFile(regionfile).release();
+                s.region = LoadRegionFromFile(regionfile);
             } catch (const Exception&) {
-                s.region = nullptr;
+                s.region.reset();
             }
             RECT box{};
             // A cached region that leaves the picture belongs to another one: rebuilt.
-            if (s.region && (GetRgnBox(s.region, &box) == ERROR || box.left < 0 || box.top < 0 ||
-                             box.right > width || box.bottom > height)) {
-                DeleteObject(s.region);
-                s.region = nullptr;
-            }
+            if (s.region && (GetRgnBox(s.region.get(), &box) == ERROR || box.left < 0 || box.top < 0 ||
+                             box.right > width || box.bottom > height))
+                s.region.reset();
         }
         if (!s.region) {
             const tgloballock image(block.get());
-            s.region = image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr;
+            s.region.reset(image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr);
             if (s.region) {
                 CreateDirectoryA(folder.c_str(), nullptr);
                 try {
-                    SaveRegionToFile(s.region, regionfile);
+                    SaveRegionToFile(s.region.get(), regionfile);
                 } catch (const Exception&) {
                     site_.DebugLine("region cache not written: " + regionfile);
                 }
@@ -145,12 +197,11 @@ void tsurfacehost::LoadSurfaceImage(int n)
             site_.DebugLine("region cache stamp not written: " + folder + "surface.txt");
         }
         if (store.masklist.IndexOf(std::to_string(n)) >= 0) {
-            HRGN outside = CreateRectRgn(0, 0, width, height);
+            const tregion outside(CreateRectRgn(0, 0, width, height));
             if (s.region)
-                CombineRgn(outside, outside, s.region, RGN_DIFF);
-            FillRgn(s.image->Canvas().Handle(), outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            DeleteObject(outside);
-            MaskFromRegion(*s.mask, s.region, width, height);
+                CombineRgn(outside.get(), outside.get(), s.region.get(), RGN_DIFF);
+            FillRgn(s.image->Canvas().Handle(), outside.get(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            MaskFromRegion(*s.mask, s.region.get(), width, height);
         }
         GdiFlush();
         s.loaded = true;
@@ -164,9 +215,14 @@ void tsurfacehost::LoadSurfaceImage(int n)
 
 HRGN tsurfacehost::ComposeRegion(int c)
 {
+    return ComposedRegion(c).release();
+}
+
+tregion tsurfacehost::ComposedRegion(int c)
+{
     tcharacterstate& ch = characters[size_t(c)];
     tsurface* s = store.Get(ch.currentsurface);
-    HRGN r = MovedCopy(s ? s->Region() : nullptr, 0, 0);
+    tregion r = MovedCopy(s ? s->Region() : nullptr, 0, 0);
     tsurface* p = store.Get(ch.patternsurface);
     // The worn parts of one method ("add" or "reduce") combined into the region at their offsets;
     // a part whose picture failed has an empty region, so a "reduce" by it keeps nothing.
@@ -180,9 +236,8 @@ HRGN tsurfacehost::ComposeRegion(int c)
                 continue;
             part->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
             part->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
-            HRGN moved = MovedCopy(part->Region(), part->bindx, part->bindy);
-            CombineRgn(r, r, moved, mode);
-            DeleteObject(moved);
+            const tregion moved = MovedCopy(part->Region(), part->bindx, part->bindy);
+            CombineRgn(r.get(), r.get(), moved.get(), mode);
         }
     };
     for (int i = 0; i < AnimationSlots; ++i) {
@@ -192,9 +247,8 @@ HRGN tsurfacehost::ComposeRegion(int c)
             combineparts(*a, "add", RGN_OR);
         if (ch.overlays[size_t(i)] >= 0) {
             if (tsurface* o = store.Get(ch.overlays[size_t(i)])) {
-                HRGN moved = MovedCopy(o->Region(), a ? a->x : 0, a ? a->y : 0);
-                CombineRgn(r, r, moved, RGN_OR);
-                DeleteObject(moved);
+                const tregion moved = MovedCopy(o->Region(), a ? a->x : 0, a ? a->y : 0);
+                CombineRgn(r.get(), r.get(), moved.get(), RGN_OR);
             }
         }
         if (worn)
@@ -205,37 +259,41 @@ HRGN tsurfacehost::ComposeRegion(int c)
 
 HRGN tsurfacehost::WindowRegionCopy(int c)
 {
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    return WindowRegion(c).release();
+}
+
+tregion tsurfacehost::WindowRegion(int c)
+{
+    tregion copy = EmptyRegion();
     HWND window = site_.CharacterWindow(c);
-    if (window && GetWindowRgn(window, copy) == ERROR)
-        SetRectRgn(copy, 0, 0, 0, 0);
+    if (window && GetWindowRgn(window, copy.get()) == ERROR)
+        SetRectRgn(copy.get(), 0, 0, 0, 0);
     return copy;
 }
 
 bool tsurfacehost::BuildRegion(int c, bool force)
 {
-    HRGN old = WindowRegionCopy(c);
-    const bool changed = ApplyRegion(c, force, old, nullptr);
-    DeleteObject(old);
-    return changed;
+    const tregion old = WindowRegion(c);
+    return ApplyRegion(c, force, old.get(), nullptr);
 }
 
 bool tsurfacehost::ApplyRegion(int c, bool force, HRGN old, HRGN now)
 {
-    HRGN r = ComposeRegion(c);
+    tregion r = ComposedRegion(c);
     if (now)
-        CombineRgn(now, r, nullptr, RGN_COPY);
+        CombineRgn(now, r.get(), nullptr, RGN_COPY);
     HWND window = site_.CharacterWindow(c);
-    if (!window) {
-        DeleteObject(r);
+    if (!window)
         return false;
+    // Setting a region costs the window system far more than comparing it: an outline the window
+    // has already (forced or not) is not set again.
+    const bool same = EqualRgn(old, r.get()) != FALSE;
+    if (!same) {
+        if (SetWindowRgn(window, r.get(), FALSE))
+            r.release();  // the window owns it now
+        WindowTouched(c);
     }
-    const bool same = EqualRgn(old, r) != FALSE;
-    if (!same)
-        SetWindowRgn(window, r, FALSE);  // the window owns it now
-    else
-        DeleteObject(r);  // forced or not, the window has it already
-    Paint(c);
+    PaintChange(c);
     return force || !same;
 }
 
@@ -249,7 +307,32 @@ int tsurfacehost::CurrentWidth(int c)
 
 int tsurfacehost::BottomLine(HWND window)
 {
-    return BottomLineOf(site_.WorkAreaBottomOf(window), site_.DesktopBottom());
+    return BottomLineOf(WorkAreaBottom(window), site_.DesktopBottom());
+}
+
+int tsurfacehost::WorkAreaBottom(HWND window)
+{
+    // Asking for a window's monitor and work area is slow on some systems, and a script changes
+    // surfaces many times a second: the answer is kept per window while the window keeps its
+    // place (so its monitor) and the screen does not change.
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    for (const tworkarea& w : workareas_)
+        if (w.window == window && EqualRect(&w.rect, &rect))
+            return w.bottom;
+    const int bottom = site_.WorkAreaBottomOf(window);
+    tworkarea& keep = workareas_[0].window == window || workareas_[0].window == nullptr ? workareas_[0]
+                      : workareas_[1].window == window || workareas_[1].window == nullptr ? workareas_[1]
+                                                                                            : workareas_[0];
+    keep.window = window;
+    keep.rect = rect;
+    keep.bottom = bottom;
+    return bottom;
+}
+
+void tsurfacehost::DisplayChanged()
+{
+    workareas_.fill(tworkarea{});
 }
 
 void tsurfacehost::StopAnimations(int c)
@@ -310,8 +393,10 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
     tsurface* s = store.Get(ch.currentsurface);
     const int width = s ? s->ImageWidth() : 0;
     const int height = s ? s->ImageHeight() : 0;
-    if (width != oldwidth)
+    if (width != oldwidth) {
         ShowWindow(window, SW_HIDE);
+        WindowTouched(c);
+    }
     ch.backbuffer.SetSize(width, height);
     ch.anchoring = false;
     const int top = BottomLine(window) - height;
@@ -322,6 +407,7 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
         ch.movingbyprogram = true;
         SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         ch.movingbyprogram = false;
+        WindowTouched(c);
     }
     ch.baseleft = left;
     ch.basetop = top;
@@ -346,7 +432,7 @@ bool tsurfacehost::ChangeSurface(int n, int c, int kind, int slot)
                 return false;
             ch.overlays[size_t(slot)] = static_cast<int16_t>(valid ? n : -1);
             if (kind == 1) {
-                Paint(c);
+                PaintChange(c);
                 return true;
             }
         } else {
@@ -370,8 +456,10 @@ bool tsurfacehost::ChangeSurface(int n, int c, int kind, int slot)
             RegionAfterChange(c, kind == 3 || kind == 4);
             for (int w = 0; w < 2; ++w) {
                 HWND other = site_.CharacterWindow(w);
-                if (other && CurrentWidth(w) != widths[w])
+                if (other && CurrentWidth(w) != widths[w]) {
                     ShowWindow(other, SW_SHOWNA);
+                    WindowTouched(w);
+                }
             }
             return false;
         }
@@ -387,9 +475,9 @@ void tsurfacehost::RegionAfterChange(int c, bool force)
     HWND window = site_.CharacterWindow(c);
     if (!window)
         return;
-    HRGN previous = WindowRegionCopy(c);
-    HRGN now = CreateRectRgn(0, 0, 0, 0);
-    const bool changed = ApplyRegion(c, force, previous, now);
+    const tregion previous = WindowRegion(c);
+    const tregion now = EmptyRegion();
+    const bool changed = ApplyRegion(c, force, previous.get(), now.get());
     if (changed) {
         RECT rect{};
         GetWindowRect(window, &rect);
@@ -397,13 +485,12 @@ void tsurfacehost::RegionAfterChange(int c, bool force)
         GetClientRect(window, &client);
         rect.right = rect.left + client.right;
         rect.bottom = rect.top + client.bottom;
-        HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(uncovered, previous, now, RGN_DIFF);
-        RedrawBelow(c, rect, uncovered);
-        DeleteObject(uncovered);
+        const tregion uncovered = EmptyRegion();
+        // Where the outline stayed or only grew nothing was uncovered: no window below needs
+        // drawing (walking the desktop's windows is slow on some systems).
+        if (CombineRgn(uncovered.get(), previous.get(), now.get(), RGN_DIFF) != NULLREGION)
+            RedrawBelow(c, rect, uncovered.get());
     }
-    DeleteObject(now);
-    DeleteObject(previous);
 }
 
 namespace {
@@ -434,13 +521,11 @@ BOOL CALLBACK RedrawWindowBelow(HWND w, LPARAM data)
     }
     if (b.site->PaintBalloonWindow(w))
         return TRUE;
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(copy, b.uncovered, nullptr, RGN_COPY);
+    const tregion copy = MovedCopy(b.uncovered, 0, 0);
     POINT origin{0, 0};
     ClientToScreen(w, &origin);
-    OffsetRgn(copy, b.rect.left - origin.x, b.rect.top - origin.y);
-    RedrawWindow(w, nullptr, copy, 1413);
-    DeleteObject(copy);
+    OffsetRgn(copy.get(), b.rect.left - origin.x, b.rect.top - origin.y);
+    RedrawWindow(w, nullptr, copy.get(), 1413);
     return TRUE;
 }
 
@@ -454,77 +539,165 @@ void tsurfacehost::RedrawBelow(int c, const RECT& rect, HRGN uncovered)
 
 // ---- Painting ----
 
-void tsurfacehost::DrawOverlay(int c, HDC dc, int i, std::array<bool, AnimationSlots>& inserted,
-                               std::array<bool, AnimationSlots>& chain)
+void tsurfacehost::CollectOverlay(int c, int i, std::array<bool, AnimationSlots>& inserted,
+                                  std::array<bool, AnimationSlots>& chain, std::vector<tdrawitem>& items)
 {
     tcharacterstate& ch = characters[size_t(c)];
     tsurface* p = store.Get(ch.patternsurface);
     tanimation* a = p ? &p->animations[size_t(i)] : nullptr;
     if (ch.overlays[size_t(i)] >= 0) {
         if (tsurface* o = store.Get(ch.overlays[size_t(i)]))
-            DrawMasked(dc, *o, a ? a->x : 0, a ? a->y : 0);
+            AddCopy(items, *o, a ? a->x : 0, a ? a->y : 0);
         return;
     }
     if (!a || a->interval != intervalbind || !ch.bindgroups[size_t(i)])
         return;
     chain[size_t(i)] = true;
     for (int32_t j = 0; j < a->patterns.Count(); ++j) {
-        const std::string& line = a->patterns[j];
-        const std::string method = CommaField(line, 2);
-        if (method == "add" && !inserted[size_t(i)]) {
-            const int32_t part = NumberOr(CommaField(line, 0), -1);
-            a->stepsurface = Clamp16(part);
-            tsurface* s = store.Get(part);
+        const tpartline line = PartLine(a->patterns[j]);
+        if (line.method == methodadd && !inserted[size_t(i)]) {
+            a->stepsurface = Clamp16(line.number);
+            tsurface* s = store.Get(line.number);
             if (!s)
                 continue;
-            s->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
-            s->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
-            DrawMasked(dc, *s, s->bindx, s->bindy);
-        } else if (method == "insert") {
-            const int32_t k = NumberOr(CommaField(line, 3), -1);
+            s->bindx = line.x;
+            s->bindy = line.y;
+            AddCopy(items, *s, s->bindx, s->bindy);
+        } else if (line.method == methodinsert) {
+            const int32_t k = line.number;
             if (k < 0 || k >= AnimationSlots || chain[size_t(k)])
                 continue;
-            DrawOverlay(c, dc, k, inserted, chain);
+            CollectOverlay(c, k, inserted, chain, items);
             inserted[size_t(k)] = true;
         }
     }
     chain[size_t(i)] = false;
 }
 
-void tsurfacehost::Compose(int c)
+tsurfacehost::tpartline tsurfacehost::PartLine(const std::string& line)
 {
+    // Every paint reads the worn parts' lines again; what a line says is read once.
+    const auto found = partlines_.find(line);
+    if (found != partlines_.end())
+        return found->second;
+    tpartline parsed{methodnone, -1, 0, 0};
+    const std::string method = CommaField(line, 2);
+    if (method == "add") {
+        parsed = tpartline{methodadd, NumberOr(CommaField(line, 0), -1), Clamp16(NumberOr(CommaField(line, 3), 0)),
+                           Clamp16(NumberOr(CommaField(line, 4), 0))};
+    } else if (method == "insert") {
+        parsed = tpartline{methodinsert, NumberOr(CommaField(line, 3), -1), 0, 0};
+    }
+    if (partlines_.size() >= 4096)
+        partlines_.clear();
+    partlines_.emplace(line, parsed);
+    return parsed;
+}
+
+RECT tsurfacehost::ComposeChanges(int c)
+{
+    const RECT none{0, 0, 0, 0};
     tcharacterstate& ch = characters[size_t(c)];
     tsurface* s = store.Get(ch.currentsurface);
     if (!s)
-        return;
+        return none;
     HDC picture = s->ImageDC();
     if (ch.backbuffer.GetWidth() != s->ImageWidth() || ch.backbuffer.GetHeight() != s->ImageHeight())
         ch.backbuffer.SetSize(s->ImageWidth(), s->ImageHeight());
     if (ch.backbuffer.GetEmpty())
-        return;
-    HDC dc = ch.backbuffer.Canvas().Handle();
-    if (picture)
-        BitBlt(dc, 0, 0, s->ImageWidth(), s->ImageHeight(), picture, 0, 0, SRCCOPY);
+        return none;
+    // The copies first: collecting them may load pictures, which forgets what they replace.
+    tcomposition& k = compositions_[size_t(c)];
+    std::vector<tdrawitem>& items = collected_;
+    items.clear();
     std::array<bool, AnimationSlots> inserted{}, chain{};
     for (int i = 0; i < AnimationSlots; ++i)
-        DrawOverlay(c, dc, i, inserted, chain);
+        CollectOverlay(c, i, inserted, chain, items);
+    const int width = ch.backbuffer.GetWidth(), height = ch.backbuffer.GetHeight();
+    const RECT all{0, 0, width, height};
+    RECT dirty = all;
+    HBITMAP basepicture = picture ? s->image->Handle() : nullptr;
+    if (k.valid && picture && !collisionvisible && k.base == s && k.basepicture == basepicture &&
+        k.buffer == ch.backbuffer.Handle() && k.width == width && k.height == height) {
+        // The same base and the same copies in the same order draw the same pixels: between the
+        // copies both compositions begin and end with, only the places of the copies that differ
+        // (where the old ones were and where the new ones go) are drawn again.
+        const size_t olds = k.items.size(), news = items.size();
+        size_t head = 0, tail = 0;
+        while (head < olds && head < news && k.items[head] == items[head])
+            ++head;
+        while (tail < olds - head && tail < news - head && k.items[olds - 1 - tail] == items[news - 1 - tail])
+            ++tail;
+        dirty = none;
+        auto place = [](const tdrawitem& d) { return RECT{d.x, d.y, d.x + d.width, d.y + d.height}; };
+        for (size_t j = head; j < olds - tail; ++j)
+            Unite(dirty, place(k.items[j]));
+        for (size_t j = head; j < news - tail; ++j)
+            Unite(dirty, place(items[j]));
+        if (!IntersectRect(&dirty, &dirty, &all)) {
+            k.items.swap(items);
+            return none;
+        }
+    }
+    HDC dc = ch.backbuffer.Canvas().Handle();
+    if (picture)
+        BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, picture, dirty.left,
+               dirty.top, SRCCOPY);
+    GdiFlush();
+    for (const tdrawitem& d : items)
+        DrawCopy(ch.backbuffer, d, dirty);
     if (collisionvisible) {
         HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-        for (const tcollision& k : s->collisions)
-            if (k.rect.left || k.rect.top || k.rect.right || k.rect.bottom)
-                Rectangle(dc, k.rect.left, k.rect.top, k.rect.right, k.rect.bottom);
+        for (const tcollision& r : s->collisions)
+            if (r.rect.left || r.rect.top || r.rect.right || r.rect.bottom)
+                Rectangle(dc, r.rect.left, r.rect.top, r.rect.right, r.rect.bottom);
         SelectObject(dc, pen);
         SelectObject(dc, brush);
     }
     GdiFlush();
+    // Frames drawn over the picture, or a picture missing, leave nothing to draw on next time.
+    k.valid = picture && !collisionvisible;
+    k.base = s;
+    k.basepicture = basepicture;
+    k.buffer = ch.backbuffer.Handle();
+    k.width = width;
+    k.height = height;
+    k.items.swap(items);
+    return dirty;
+}
+
+void tsurfacehost::Compose(int c)
+{
+    ForgetComposition(c);
+    ComposeChanges(c);
+}
+
+void tsurfacehost::ForgetComposition(int c)
+{
+    compositions_[size_t(c)].valid = false;
+    compositions_[size_t(c)].windowcurrent = false;
+}
+
+void tsurfacehost::ForgetSurface(const tsurface* s)
+{
+    for (int c = 0; c < 2; ++c) {
+        const tcomposition& k = compositions_[size_t(c)];
+        bool used = k.base == s;
+        for (const tdrawitem& d : k.items)
+            used = used || d.surface == s;
+        if (used)
+            ForgetComposition(c);
+    }
 }
 
 void tsurfacehost::Paint(int c, HDC target)
 {
     if (!store.shellloaded)
         return;
-    Compose(c);
+    const RECT changed = ComposeChanges(c);
+    if (!IsRectEmpty(&changed))
+        WindowTouched(c);  // unless the target is the window, it still shows the old picture
     tcharacterstate& ch = characters[size_t(c)];
     if (!ch.backbuffer.GetEmpty())
         BitBlt(target, 0, 0, ch.backbuffer.GetWidth(), ch.backbuffer.GetHeight(), ch.backbuffer.Canvas().Handle(), 0,
@@ -536,9 +709,31 @@ void tsurfacehost::Paint(int c)
     HWND window = site_.CharacterWindow(c);
     if (!window || !store.shellloaded)
         return;
-    HDC dc = GetDC(window);
-    Paint(c, dc);
-    ReleaseDC(window, dc);
+    {
+        const twindowdc dc(window);
+        Paint(c, dc.get());
+    }
+    tcomposition& k = compositions_[size_t(c)];
+    k.window = window;
+    k.windowcurrent = k.valid;
+}
+
+void tsurfacehost::PaintChange(int c)
+{
+    HWND window = site_.CharacterWindow(c);
+    if (!window || !store.shellloaded)
+        return;
+    const tcomposition& k = compositions_[size_t(c)];
+    if (!k.windowcurrent || k.window != window) {
+        Paint(c);
+        return;
+    }
+    const RECT changed = ComposeChanges(c);
+    if (IsRectEmpty(&changed))
+        return;
+    const twindowdc dc(window);
+    BitBlt(dc.get(), changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top,
+           characters[size_t(c)].backbuffer.Canvas().Handle(), changed.left, changed.top, SRCCOPY);
 }
 
 // ---- Placement ----
@@ -555,6 +750,7 @@ void tsurfacehost::MoveCharacters(int x, int y, int marks)
         ch.movingbyprogram = true;
         SetWindowPos(window, nullptr, ch.baseleft + x, ch.basetop + y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ch.movingbyprogram = false;
+        WindowTouched(c);
     }
 }
 
@@ -562,6 +758,8 @@ void tsurfacehost::WindowPosChanging(int c, WINDOWPOS& position)
 {
     tcharacterstate& ch = characters[size_t(c)];
     HWND window = site_.CharacterWindow(c);
+    if (!(position.flags & SWP_NOMOVE) || !(position.flags & SWP_NOSIZE))
+        WindowTouched(c);
     if (!window || !ch.anchoring || ch.movingbyprogram || (position.flags & SWP_NOMOVE))
         return;
     RECT client{};

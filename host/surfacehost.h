@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
+#include <vector>
+
+#include "core/handles.h"
 #include "host/surfacemodel.h"
 
 // What the surfaces need from the windows and the rest of the host. Every hook has a harmless
@@ -84,6 +88,9 @@ public:
     // The composed region (caller owns it).
     HRGN ComposeRegion(int character);
     HRGN WindowRegionCopy(int character);
+    tregion ComposedRegion(int character);
+    // A copy of the character window's region; empty when it has none (or no window).
+    tregion WindowRegion(int character);
 
     // ---- Change and paint ----
     bool ChangeSurface(int n, int character, int kind, int slot);
@@ -96,6 +103,9 @@ public:
     // The anchoring part of WM_WINDOWPOSCHANGING (after the default handling).
     void WindowPosChanging(int character, WINDOWPOS& position);
     int BottomLine(HWND window);
+    // The screen's layout or work area changed (WM_DISPLAYCHANGE, WM_SETTINGCHANGE): the work-area
+    // bottoms kept for the windows are asked again.
+    void DisplayChanged();
 
     // ---- Animations ----
     bool AnimationStep();
@@ -116,12 +126,64 @@ private:
     // Sets the composed region when it differs from `old`; paints. `now` (when given) receives a
     // copy of the composed region. True when set or forced.
     bool ApplyRegion(int character, bool force, HRGN old, HRGN now);
-    void DrawOverlay(int character, HDC dc, int slot, std::array<bool, AnimationSlots>& inserted,
-                     std::array<bool, AnimationSlots>& chain);
+    // One masked (or plain) copy of a surface's picture in a composition.
+    struct tdrawitem {
+        tsurface* surface;
+        HBITMAP picture, mask;
+        int x, y, width, height;
+        bool operator==(const tdrawitem& o) const
+        {
+            return surface == o.surface && picture == o.picture && mask == o.mask && x == o.x && y == o.y &&
+                   width == o.width && height == o.height;
+        }
+    };
+    // What the character's back buffer holds: the base picture and the copies drawn over it, in
+    // order; and whether its window shows the back buffer as it is.
+    struct tcomposition {
+        bool valid = false;
+        tsurface* base = nullptr;
+        HBITMAP basepicture = nullptr, buffer = nullptr;
+        int width = 0, height = 0;
+        std::vector<tdrawitem> items;
+        HWND window = nullptr;
+        bool windowcurrent = false;
+    };
+    // A worn part's line as the paint reads it: "add" (the part's number and place), "insert"
+    // (the slot's number) or anything else (methodnone).
+    struct tpartline {
+        uint8_t method;
+        int32_t number;
+        int16_t x, y;
+    };
+    tpartline PartLine(const std::string& line);
+    // The copies slot `slot` draws, in order (overlay, worn parts and the slots they insert).
+    void CollectOverlay(int character, int slot, std::array<bool, AnimationSlots>& inserted,
+                        std::array<bool, AnimationSlots>& chain, std::vector<tdrawitem>& items);
+    // Brings the back buffer up to the character's state, drawing again only where the copies
+    // differ from the last composition; the rectangle that changed (empty for none).
+    RECT ComposeChanges(int character);
+    // Paints after a change: only what changed when the window shows the last composition.
+    void PaintChange(int character);
+    // The window no longer shows the back buffer as it is (moved, resized, shown, new region).
+    void WindowTouched(int character) { compositions_[size_t(character)].windowcurrent = false; }
+    void ForgetComposition(int character);
+    // A surface's picture is loaded again: a composition that drew it is drawn afresh.
+    void ForgetSurface(const tsurface* surface);
     void RedrawBelow(int character, const RECT& rect, HRGN uncovered);
     int CurrentWidth(int character);
+    int WorkAreaBottom(HWND window);
+
+    struct tworkarea {
+        HWND window = nullptr;
+        RECT rect{0, 0, 0, 0};
+        int bottom = 0;
+    };
 
     tsurfacesite& site_;
+    std::array<tcomposition, 2> compositions_;
+    std::vector<tdrawitem> collected_;
+    std::unordered_map<std::string, tpartline> partlines_;
+    std::array<tworkarea, 2> workareas_;
 };
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.

@@ -17,17 +17,16 @@ tsurface::tsurface(uint8_t kind_, tsurfaceloader* loader_)
 {
 }
 
-tsurface::~tsurface()
+tsurface::tsurface(uint8_t kind_, tsurfaceloader* loader_, tdeferpicture)
+    : kind(kind_), animations(AnimationSlots), loader(loader_)
 {
-    if (region)
-        DeleteObject(region);
 }
+
+tsurface::~tsurface() = default;
 
 void tsurface::ResetPicture()
 {
-    if (region)
-        DeleteObject(region);
-    region = nullptr;
+    region.reset();
     image.reset(new TBitmap);
     mask.reset(new TBitmap);
     loaded = false;
@@ -47,7 +46,7 @@ HRGN tsurface::Region()
 {
     if (!loaded)
         EnsureLoaded();
-    return region;
+    return region.get();
 }
 
 HDC tsurface::ImageDC()

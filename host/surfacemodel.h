@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/bitmap.h"
+#include "core/handles.h"
 #include "foundation/tstringlistex.h"
 
 class tsurface;
@@ -104,6 +105,11 @@ struct tcollision {
 class tsurface {
 public:
     explicit tsurface(uint8_t kind = 0, tsurfaceloader* loader = nullptr);
+    // A surface whose picture and mask objects are made when its picture is first loaded
+    // (`ResetPicture`); until then `image` and `mask` are null and the accessors give a surface
+    // without a picture. A shell lists thousands of surfaces and shows a few.
+    struct tdeferpicture {};
+    tsurface(uint8_t kind, tsurfaceloader* loader, tdeferpicture);
     ~tsurface();
     tsurface(const tsurface&) = delete;
     tsurface& operator=(const tsurface&) = delete;
@@ -112,7 +118,7 @@ public:
     int32_t keroballoonx = NoBalloonOffset, keroballoony = NoBalloonOffset;
     bool exclusiverunning = false;
     uint8_t kind = 0;
-    HRGN region = nullptr;  // owned
+    tregion region;
     std::unique_ptr<TBitmap> mask;
     std::unique_ptr<TBitmap> image;
     std::array<tcollision, CollisionCount> collisions;

@@ -2,7 +2,8 @@
 // - a warm shell load of 100 surfaces (300 x 400, "a.txt" with 16 animations of 8 steps) against
 //   reading those pictures' bytes; the cold load beside it; the time per surface at 400;
 // - a script's surface change (compile, region, resize, paint with 4 worn parts) and an
-//   overlay-fast paint, against one 300 x 400 BitBlt to the window;
+//   overlay-fast paint, against one 300 x 400 BitBlt to the window; beside each, the window
+//   system's own calls such a change cannot do without, measured alike;
 // - an idle animation tick.
 // Run under wine with a display (the window is real). Pictures: the build makes one with
 // imagemagick; the shells are written in a fresh folder.
@@ -125,6 +126,15 @@ double Best(int runs, int reps, F what)
     return best;
 }
 
+// What the walk over the desktop's windows asks of each.
+BOOL CALLBACK LookAtWindow(HWND w, LPARAM)
+{
+    RECT r;
+    if (IsWindowVisible(w))
+        GetWindowRect(w, &r);
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -149,21 +159,21 @@ int main(int argc, char** argv)
     // Shell loads.
     if (!show) {
         tshellfolders f100 = MakeShell(root + "s100\\", picture, part, 100);
+        tshellfolders f400 = MakeShell(root + "s400\\", picture, part, 400);
         tsurfacehost host(site);
         host.folders = f100;
         const double cold = Load(host);
-        double warm = 1e9, read = 1e9;
-        for (int r = 0; r < 5; ++r) {
-            warm = std::min(warm, Load(host));
-            read = std::min(read, ReadPictures(f100, 100));
-        }
-        tshellfolders f400 = MakeShell(root + "s400\\", picture, part, 400);
         tsurfacehost host400(site);
         host400.folders = f400;
         Load(host400);
-        double warm400 = 1e9;
-        for (int r = 0; r < 3; ++r)
+        // The runs take turns, so that a busy spell of the machine falls on all three alike; the
+        // least of each counts.
+        double warm = 1e9, read = 1e9, warm400 = 1e9;
+        for (int r = 0; r < 7; ++r) {
+            warm = std::min(warm, Load(host));
+            read = std::min(read, ReadPictures(f100, 100));
             warm400 = std::min(warm400, Load(host400));
+        }
         std::printf("shell load, 100 surfaces: cold %.2f ms, warm %.2f ms; reading the 100 pictures %.2f ms\n",
                     cold * 1e3, warm * 1e3, read * 1e3);
         std::printf("shell load, 400 surfaces: warm %.2f ms (%.1f us a surface against %.1f at 100)\n", warm400 * 1e3,
@@ -191,8 +201,9 @@ int main(int argc, char** argv)
     }
     site.window = window;
     {
-        tshellfolders f = MakeShell(root + "paint\\", picture, part, 2);
-        // The change goes between two different outlines, so the window's region changes too.
+        tshellfolders f = MakeShell(root + "paint\\", picture, part, 3);
+        // The change goes between two different outlines (0 and 1), so the window's region changes
+        // too; 2 has the outline of 0.
         CopyFileA((AppFolder() + "surface_bench_body2.png").c_str(), (f.shell + "surface1.png").c_str(), FALSE);
         tsurfacehost host(site);
         host.folders = f;
@@ -229,20 +240,55 @@ int main(int argc, char** argv)
         site.window = nullptr;
         const double nowindow = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2, 0, 3, -1); });
         site.window = window;
-        HRGN outlines[2] = {host.ComposeRegion(0), nullptr};
+        tregion outlines[2] = {host.ComposedRegion(0), nullptr};
         host.ChangeSurface(1, 0, 3, -1);
-        outlines[1] = host.ComposeRegion(0);
-        const double setregion = Best(5, 20, [&](int i) {
-            HRGN copy = CreateRectRgn(0, 0, 0, 0);
-            CombineRgn(copy, outlines[i % 2], nullptr, RGN_COPY);
-            SetWindowRgn(window, copy, FALSE);
-        });
-        DeleteObject(outlines[0]);
-        DeleteObject(outlines[1]);
+        outlines[1] = host.ComposedRegion(0);
+        // Gives the window a copy of one of the outlines.
+        auto setoutline = [&](int i) {
+            tregion copy(CreateRectRgn(0, 0, 0, 0));
+            CombineRgn(copy.get(), outlines[i % 2].get(), nullptr, RGN_COPY);
+            if (SetWindowRgn(window, copy.get(), FALSE))
+                copy.release();
+        };
+        const double setregion = Best(5, 20, setoutline);
         std::printf("kind-3 change without a window %.1f us; SetWindowRgn alone %.1f us\n", nowindow * 1e6,
                     setregion * 1e6);
+        // The window system's own part of such a change, which no code of ours can go below: the
+        // new outline set (SetWindowRgn) and the first paint after it, which waits for the window's
+        // new visible area; the walk over the desktop's windows for those the change uncovered;
+        // the window's current outline asked for.
+        TBitmap picture300(300, 400);
+        const double regionpaint = Best(5, 20, [&](int i) {
+            setoutline(i);
+            const twindowdc wdc(window);
+            BitBlt(wdc.get(), 0, 0, 300, 400, picture300.Canvas().Handle(), 0, 0, SRCCOPY);
+        });
+        const double walk = Best(5, 20, [&](int) { EnumWindows(LookAtWindow, 0); });
+        const tregion current(CreateRectRgn(0, 0, 0, 0));
+        const double askregion = Best(5, 50, [&](int) { GetWindowRgn(window, current.get()); });
+        const double floor = regionpaint + walk + askregion;
+        std::printf("the window system's part of a kind-3 change: SetWindowRgn and the paint after it %.1f us, the "
+                    "walk over the desktop's windows %.1f us, GetWindowRgn %.1f us: %.1f us\n",
+                    regionpaint * 1e6, walk * 1e6, askregion * 1e6, floor * 1e6);
+        // A change between two surfaces of one outline: no new outline, nothing uncovered.
+        const double sameoutline = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2 ? 2 : 0, 0, 3, -1); });
+        std::printf("kind-3 change between two surfaces of one outline %.1f us\n", sameoutline * 1e6);
         std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
+        std::printf("figure: surface_change_kind3_window_system_floor %.2f (the calls above alone)\n", floor / blit);
+        std::printf("figure: surface_change_kind3_same_outline %.2f (target 10)\n", sameoutline / blit);
+
+        // Any paint of a window takes its device context and gives it back, which costs more
+        // than the copy itself here.
+        TBitmap small(40, 30);
+        const double windowdc = Best(5, 50, [&](int) {
+            HDC wdc = GetDC(window);
+            BitBlt(wdc, 0, 0, 40, 30, small.Canvas().Handle(), 0, 0, SRCCOPY);
+            ReleaseDC(window, wdc);
+        });
+        std::printf("GetDC, a 40x30 BitBlt and ReleaseDC on the window %.1f us\n", windowdc * 1e6);
         std::printf("figure: overlay_fast_paint %.2f (target 3)\n", fast / blit);
+        std::printf("figure: overlay_fast_paint_window_system_floor %.2f (GetDC, a 40x30 copy, ReleaseDC)\n",
+                    windowdc / blit);
 
         // Idle: the shown surface's animations all stopped; the chance starts are still tried.
         host.ChangeSurface(-2, 0, 0, 0);

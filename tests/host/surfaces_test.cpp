@@ -64,6 +64,9 @@ public:
     int desktopbottom = 0;
     int banners = 0;
     int placed[2] = {0, 0};
+    int workareaasks = 0;
+    HWND balloon = nullptr;
+    int balloonpaints = 0;
 
     HWND CharacterWindow(int c) override { return window[c]; }
     void PlaceBalloon(int c) override { ++placed[c]; }
@@ -88,7 +91,18 @@ public:
     int DesktopBottom() override { return desktopbottom; }
     bool AgainstMove() override { return againstmove; }
     int ScreenArea() override { return 1000 * 1000; }
-    int WorkAreaBottomOf(HWND) override { return 700; }
+    int WorkAreaBottomOf(HWND) override
+    {
+        ++workareaasks;
+        return 700;
+    }
+    bool PaintBalloonWindow(HWND w) override
+    {
+        if (w != balloon)
+            return false;
+        ++balloonpaints;
+        return true;
+    }
     void DownloadBanners() override { ++banners; }
     bool RestoreFaceHeld() override { return held; }
     std::string SendShioriRequest(const std::string& request) override
@@ -493,8 +507,8 @@ protected:
             for (int x = 0; x < w; ++x)
                 s->image->ScanLine(y)[x] =
                     x >= opaque.left && x < opaque.right && y >= opaque.top && y < opaque.bottom ? colour : 0;
-        s->region = CreateRectRgn(opaque.left, opaque.top, opaque.right, opaque.bottom);
-        MaskFromRegion(*s->mask, s->region, w, h);
+        s->region.reset(CreateRectRgn(opaque.left, opaque.top, opaque.right, opaque.bottom));
+        MaskFromRegion(*s->mask, s->region.get(), w, h);
         s->imagepath = "made";
         s->hasimage = true;
         s->loaded = true;
@@ -681,6 +695,168 @@ TEST_F(ComposeTest, ChangesByKind)
     host.ChangeSurface(3, 0, 3, -1);
     EXPECT_EQ(ch.currentsurface, 3);
     EXPECT_EQ(ch.patternsurface, 0);  // what was set before the error stays
+}
+
+// A character window and a window that stands for a balloon, both shown, under the display.
+class WindowComposeTest : public ComposeTest {
+protected:
+    static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        if (message == WM_WINDOWPOSCHANGING && (reinterpret_cast<WINDOWPOS*>(lparam)->flags & SWP_FRAMECHANGED))
+            ++framechanges;
+        return DefWindowProcA(w, message, wparam, lparam);
+    }
+    static HWND Window(int x, int y, int w, int h)
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "surfacestestwindow";
+        RegisterClassA(&wc);
+        HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, "", WS_POPUP, x, y, w, h,
+                                      nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(window, SW_SHOWNA);
+        return window;
+    }
+    void SetUp() override
+    {
+        ComposeTest::SetUp();
+        framechanges = 0;
+        site.window[0] = Window(100, 100, 40, 30);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(site.window[0]);
+        if (site.balloon)
+            DestroyWindow(site.balloon);
+    }
+    // What the window shows at (x, y) of its client area.
+    COLORREF Shown(int x, int y)
+    {
+        HDC dc = GetDC(site.window[0]);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(site.window[0], dc);
+        return c;
+    }
+    std::vector<uint32_t> Buffer()
+    {
+        TBitmap& b = host.characters[0].backbuffer;
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < b.GetHeight(); ++y)
+            pixels.insert(pixels.end(), b.ScanLine(y), b.ScanLine(y) + b.GetWidth());
+        return pixels;
+    }
+    static int framechanges;
+};
+
+int WindowComposeTest::framechanges = 0;
+
+TEST_F(WindowComposeTest, TheWindowRegionIsSetOnlyWhenTheOutlineChanges)
+{
+    host.ChangeSurface(0, 0, 4, -1);
+    EXPECT_EQ(framechanges, 1);
+    const tregion region = host.WindowRegion(0);
+    EXPECT_TRUE(EqualRgn(region.get(), host.store.Get(0)->Region()));
+
+    // Forced rebuilds of the same outline report the change but leave the window as it is.
+    host.ChangeSurface(0, 0, 4, -1);
+    EXPECT_TRUE(host.BuildRegion(0, true));
+    EXPECT_FALSE(host.BuildRegion(0, false));
+    EXPECT_EQ(framechanges, 1);
+
+    // An overlay inside the outline keeps it; one reaching out of it widens it.
+    host.ChangeSurface(1, 0, 0, 0);
+    EXPECT_EQ(framechanges, 1);
+    host.store.Get(0)->animations[3].x = 35;
+    host.store.Get(0)->animations[3].y = 25;
+    host.ChangeSurface(2, 0, 0, 3);
+    EXPECT_EQ(framechanges, 2);
+    RECT box{};
+    GetRgnBox(host.WindowRegion(0).get(), &box);
+    EXPECT_EQ(box.right, 45);
+    EXPECT_EQ(box.bottom, 35);
+}
+
+TEST_F(WindowComposeTest, OverlayChangesDrawWhereTheyChangeWhatAWholePaintDraws)
+{
+    // A worn part under the overlays, so that a redrawn place has layers to keep in order.
+    Anim(2, intervalbind, {"3,5,add,5,5", "0,5,insert,6,0"});
+    Anim(6, intervalbind, {"2,5,add,12,2"});
+    host.characters[0].bindgroups[2] = true;
+    host.characters[0].bindgroups[6] = true;
+    host.ChangeSurface(0, 0, 4, -1);
+    struct step {
+        int surface, slot, x, y, kind;
+    };
+    const step steps[] = {
+        {1, 1, 0, 0, 1},  {2, 1, 8, 8, 1},  {2, 4, 9, 0, 1},   {1, 1, 30, 20, 1}, {-1, 4, 0, 0, 1},
+        {3, 1, 3, 4, 0},  {1, 6, 11, 3, 1}, {-1, 6, 0, 0, 1},  {2, 9, -5, -5, 1}, {9000, 1, 0, 0, 1},
+    };
+    for (const step& t : steps) {
+        SCOPED_TRACE(std::to_string(t.surface) + " in slot " + std::to_string(t.slot));
+        host.store.Get(0)->animations[size_t(t.slot)].x = static_cast<int16_t>(t.x);
+        host.store.Get(0)->animations[size_t(t.slot)].y = static_cast<int16_t>(t.y);
+        host.ChangeSurface(t.surface, 0, t.kind, t.slot);
+        const std::vector<uint32_t> drawn = Buffer();
+        host.Compose(0);  // everything drawn afresh
+        EXPECT_EQ(drawn, Buffer());
+    }
+
+    // Once the window shows the picture, a change draws its own place only: what was put on the
+    // window elsewhere stays until the window is painted whole.
+    host.Paint(0);
+    HDC dc = GetDC(site.window[0]);
+    RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(site.window[0], dc);
+    ASSERT_EQ(Shown(35, 5), RGB(0, 0, 0));
+    host.store.Get(0)->animations[7].x = 20;
+    host.store.Get(0)->animations[7].y = 10;
+    EXPECT_TRUE(host.ChangeSurface(1, 0, 1, 7));
+    EXPECT_EQ(Shown(25, 15), RGB(0xFF, 0, 0));
+    EXPECT_EQ(Shown(35, 5), RGB(0, 0, 0));
+    host.Paint(0);
+    EXPECT_EQ(Shown(35, 5), RGB(0xFF, 0xFF, 0xFF));
+
+    // Collision frames come and go with the switch, whatever the copies did.
+    host.store.Get(0)->collisions[0].rect = RECT{31, 2, 38, 9};
+    host.collisionvisible = true;
+    host.Paint(0);
+    EXPECT_EQ(Pixel(31, 5), 0u);
+    host.collisionvisible = false;
+    host.Paint(0);
+    EXPECT_EQ(Pixel(31, 5), 0xFFFFFFu);
+}
+
+TEST_F(WindowComposeTest, TheWorkAreaIsAskedAgainOnlyInANewPlaceOrAfterTheScreenChanged)
+{
+    host.ChangeSurface(0, 0, 4, -1);  // moves the window onto the bottom line
+    host.ChangeSurface(0, 0, 4, -1);
+    const int asked = site.workareaasks;
+    host.ChangeSurface(0, 0, 4, -1);
+    host.ChangeSurface(1, 0, 3, -1);
+    EXPECT_EQ(site.workareaasks, asked);
+    host.DisplayChanged();
+    host.ChangeSurface(0, 0, 3, -1);
+    EXPECT_EQ(site.workareaasks, asked + 1);
+    SetWindowPos(site.window[0], nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host.ChangeSurface(0, 0, 4, -1);
+    EXPECT_EQ(site.workareaasks, asked + 2);
+}
+
+TEST_F(WindowComposeTest, OnlyAnUncoveringChangeRedrawsTheWindowsBelow)
+{
+    host.ChangeSurface(0, 0, 4, -1);
+    RECT r{};
+    GetWindowRect(site.window[0], &r);
+    site.balloon = Window(r.left + 20, r.top + 10, 60, 60);
+    SetWindowPos(site.window[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    host.store.Get(0)->animations[3].x = 35;
+    host.store.Get(0)->animations[3].y = 25;
+    host.ChangeSurface(2, 0, 0, 3);  // grows: nothing uncovered
+    EXPECT_EQ(site.balloonpaints, 0);
+    host.ChangeSurface(-1, 0, 0, 3);  // shrinks back
+    EXPECT_EQ(site.balloonpaints, 1);
 }
 
 TEST(Anchoring, BottomLineAndCentring)
