@@ -258,7 +258,7 @@ void tballoonform::LoadBalloonImage(tsurface& s)
         return;
     }
     PadToEvenWidth(*s.image);
-    s.region = CachedRegion(BalloonDir(), prefix_ + std::to_string(s.number), used, *s.image);
+    s.region.reset(CachedRegion(BalloonDir(), prefix_ + std::to_string(s.number), used, *s.image));
     s.loaded = true;
 }
 
