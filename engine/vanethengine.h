@@ -42,6 +42,10 @@ public:
     // unknown id).
     virtual std::string WordSource(unsigned word) = 0;
     virtual std::string RunWord(unsigned word) = 0;
+    // Keeps a word stored, though no entry holds it any more, until it is
+    // released (once per hold): a walk over a list of ids can still run them.
+    virtual void HoldWord(unsigned) {}
+    virtual void ReleaseWord(unsigned) {}
     virtual void SetDataPath(const std::string& path) { dataPath = path; }
     virtual std::string GetDataPath() { return dataPath; }
     virtual int LoadDictionary(const std::string& fileName) = 0;
@@ -75,6 +79,8 @@ public:
     size_t EntryWordCount(const std::string& name) override;
     std::string WordSource(unsigned word) override;
     std::string RunWord(unsigned word) override;
+    void HoldWord(unsigned word) override;
+    void ReleaseWord(unsigned word) override;
     int LoadDictionary(const std::string& fileName) override;
     int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
                        bool encipher) override;
@@ -96,6 +102,8 @@ public:
 
 private:
     std::string RunEntryId(unsigned entry);
+    // Runs a stored word, held while it runs; "" for an id of no stored word.
+    std::string RunStoredWord(unsigned word);
 
     std::unique_ptr<TNS_VanethDictionary> dictionary;
     std::unique_ptr<TVxsEngine> vxs;
