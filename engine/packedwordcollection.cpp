@@ -7,8 +7,12 @@
 namespace {
 
 // Words share blocks of this size; a word of more than a quarter of it gets
-// an allocation of its own, so at most a quarter of a block is ever left unused.
-constexpr size_t kBlockSize = 256 * 1024;
+// an allocation of its own, so at most a quarter of a block is ever left
+// unused. Blocks stay below the size from which allocators map fresh pages
+// from the system for every block (128 KB for glibc's malloc, which then
+// faults in every page of every block again); smaller ones come from memory
+// the process already has once a load or anything else has freed some.
+constexpr size_t kBlockSize = 64 * 1024;
 
 }  // namespace
 

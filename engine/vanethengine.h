@@ -92,6 +92,11 @@ public:
     // The same in packed form, appended to out; false when the word is empty.
     static bool CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out);
 
+    // Threads that compile a dictionary file ahead of storing it: a number
+    // (0: all on the loading thread), or -1, the default, for as many as the
+    // file's size and the machine's cores suit.
+    void SetLoadWorkers(int workers) { loadWorkers = workers; }
+
     // Seeds the random source that every pick draws from.
     void SeedRandom(uint32_t seed);
 
@@ -109,4 +114,5 @@ private:
     std::unique_ptr<TVxsEngine> vxs;
     std::unique_ptr<TNS_VanethMatchDictionary> matches;
     std::set<unsigned> protectedEntries;
+    int loadWorkers = -1;
 };
