@@ -49,8 +49,9 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             chunk.wordIds[i] = store.StoreWord(chunk.Code(chunk.words[i]), chunk.words[i].hash);
         return chunk.lines.empty() || chunk.lines.back().kind != TDictionaryChunk::TLine::Error;
     };
-    TDictionaryReader reader(in, TDictionaryReader::WorkersFor(size > 0 ? static_cast<uint64_t>(size) : 0),
-                             storeWords);
+    const unsigned workers = loadWorkers >= 0 ? static_cast<unsigned>(loadWorkers)
+                                              : TDictionaryReader::WorkersFor(size > 0 ? static_cast<uint64_t>(size) : 0);
+    TDictionaryReader reader(in, workers, storeWords);
     std::vector<unsigned> others;
     while (const TDictionaryChunk* chunk = reader.Next()) {
         size_t name = 0, word = 0;

@@ -90,24 +90,46 @@ void TNS_VanethDictionary::LinkWord(unsigned entry, unsigned word, std::string_v
         entryWords[entry].reserve(4);
     }
     entryWords[entry].push_back(word);
+    ++uses.Make(word).occurrences;
     if (holdersBuilt) AddHolder(word, entry);
 }
 
 void TNS_VanethDictionary::AddHolder(unsigned word, unsigned entry) const {
-    if (word > wordEntries.size()) wordEntries.resize(word);
-    wordEntries[word - 1].Insert(entry);
+    wordEntries[word].Insert(entry);
 }
 
 const TWordHolders* TNS_VanethDictionary::WordHolders(unsigned word) const {
-    if (word == 0 || word > words.Count()) return nullptr;
+    if (!words.Has(word)) return nullptr;
     if (!holdersBuilt) {
         // Entries in ascending order: each word's holders come out sorted.
         for (unsigned entry = 0; entry < entryWords.size(); ++entry)
             for (unsigned w : entryWords[entry]) AddHolder(w, entry);
         holdersBuilt = true;
     }
-    if (word > wordEntries.size()) wordEntries.resize(word);
-    return &wordEntries[word - 1];
+    return &wordEntries[word];
+}
+
+void TNS_VanethDictionary::Hold(unsigned word) {
+    if (words.Has(word)) ++uses.Make(word).holds;
+}
+
+void TNS_VanethDictionary::Release(unsigned word) {
+    TWordUse* use = uses.Find(word);
+    if (!use || use->holds == 0) return;
+    if (--use->holds == 0 && use->occurrences == 0) FreeWord(word);
+}
+
+void TNS_VanethDictionary::DropOccurrence(unsigned word) {
+    TWordUse* use = uses.Find(word);
+    if (!use || use->occurrences == 0) return;
+    if (--use->occurrences == 0 && use->holds == 0) FreeWord(word);
+}
+
+void TNS_VanethDictionary::FreeWord(unsigned word) {
+    callTargets.erase(word);
+    if (holdersBuilt) wordEntries.erase(word);
+    uses.Erase(word);
+    words.Erase(word);
 }
 
 unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
@@ -123,11 +145,17 @@ unsigned TNS_VanethDictionary::InsertWord(unsigned entry, TVanethCodePtr tree) {
     return id;
 }
 
-unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCode& code) {
+unsigned TNS_VanethDictionary::StoreSingleWord(TVanethPackedCode& code) {
     if (code.Size() == 0) return 0;
     code.WrapInContext();
-    const unsigned word = StoreWord(code.bytes, WordHash(code.bytes));
-    LinkWord(entry, word, code.bytes);
+    unsigned id = 0;
+    words.Insert(code.bytes, WordHash(code.bytes), &id, TPackedWordCollection::Alone);
+    return id;
+}
+
+unsigned TNS_VanethDictionary::InsertPackedWord(unsigned entry, TVanethPackedCode& code) {
+    const unsigned word = StoreSingleWord(code);
+    if (word) LinkWord(entry, word, code.bytes);
     return word;
 }
 
@@ -145,7 +173,7 @@ unsigned TNS_VanethDictionary::InsertWordText(unsigned entry, const std::string&
 }
 
 unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
-    if (word == 0 || word > words.Count()) return 0;
+    if (!words.Has(word)) return 0;
     LinkWord(entry, word, words.Packed(word));
     return word;
 }
@@ -153,8 +181,10 @@ unsigned TNS_VanethDictionary::AddWordId(unsigned entry, unsigned word) {
 int TNS_VanethDictionary::ClearEntry(unsigned entry) {
     if (entry >= hasList.size() || !hasList[entry]) return 0;
     std::vector<unsigned>& list = entryWords[entry];
-    if (holdersBuilt)
-        for (unsigned word : list) wordEntries[word - 1].EraseOne(entry);  // one per listed occurrence
+    for (unsigned word : list) {  // one per listed occurrence
+        if (holdersBuilt) wordEntries[word].EraseOne(entry);
+        DropOccurrence(word);
+    }
     list.clear();
     return 1;
 }
@@ -162,8 +192,13 @@ int TNS_VanethDictionary::ClearEntry(unsigned entry) {
 unsigned TNS_VanethDictionary::SetWordText(unsigned entry, const std::string& text) {
     TVanethPackedCode code;
     CompileText(text, code);
+    // The new word is held while the old ones go, so that setting the value
+    // an entry already holds keeps its word and id.
+    const unsigned word = StoreSingleWord(code);
+    TWordHold hold(*this, word);
     ClearEntry(entry);
-    return InsertPackedWord(entry, code);
+    if (word) LinkWord(entry, word, code.bytes);
+    return word;
 }
 
 unsigned TNS_VanethDictionary::GetFirstWordId(unsigned entry) const {

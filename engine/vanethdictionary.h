@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/packedwordcollection.h"
@@ -49,6 +50,12 @@ private:
     unsigned* Data() { return OnHeap() ? heap : local; }
 };
 
+// The store. A word that no entry holds any more is freed (a counter that
+// sets a new value every second would otherwise grow the store by millions
+// of words in a month); its id is never given again, so an id kept anywhere
+// names that word or none. A word that is running, or that a walk over a
+// list still needs, is held (Hold, TWordHold) and freed only when the last
+// hold ends.
 class TNS_VanethDictionary {
 public:
     TNS_VanethDictionary() = default;
@@ -71,6 +78,11 @@ public:
     // may run the two on two threads at once, as long as each runs in order.
     unsigned StoreWord(std::string_view wrapped, uint32_t hash);
     void LinkWord(unsigned entry, unsigned word, std::string_view wrapped);
+    // Keeps a stored word while it runs, though its entries let it go
+    // meanwhile; every Hold is matched by one Release. Ids of no stored word
+    // are ignored by both.
+    void Hold(unsigned word);
+    void Release(unsigned word);
     static uint32_t WordHash(std::string_view wrapped) { return TPackedWordCollection::HashOf(wrapped); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
@@ -88,11 +100,13 @@ public:
     TVanethCode_base* GetWord(unsigned word) const { return words.Get(word); }
 
     // Entries that ever held a word (emptied ones included), and words that
-    // were ever held: every stored word is, from the moment it is stored.
+    // were ever held (freed ones included): every stored word is, from the
+    // moment it is stored. LiveWordCount counts the words stored now.
     unsigned EntryCount() const { return listCount; }
     unsigned WordCount() const { return words.Count(); }
+    unsigned LiveWordCount() const { return words.Live(); }
     // The entries holding the word, one element per occurrence, ascending;
-    // null for a word never stored.
+    // null for a word not stored (never, or no longer).
     const TWordHolders* WordHolders(unsigned word) const;
 
     TPackedWordCollection words;
@@ -101,10 +115,10 @@ public:
     std::map<unsigned, unsigned> callTargets;
 
 private:
-    // Both indexes are indexed by id (entryWords by entry id, wordEntries by
-    // word id minus 1): ids are dense and given in order, so a slot costs no
-    // tree node. Deques grow without moving what they hold, so a list handed
-    // out stays where it is and growing never holds two copies at once.
+    // entryWords is indexed by entry id: entry ids are dense and given in
+    // order, and entries never go, so a slot costs no tree node. A deque
+    // grows without moving what it holds, so a list handed out stays where
+    // it is and growing never holds two copies at once.
     // An entry's slot is a word list once hasList says so (an emptied entry
     // keeps its list).
     std::deque<std::vector<unsigned>> entryWords;
@@ -112,10 +126,35 @@ private:
     unsigned listCount = 0;
     // wordEntries is built from entryWords the first time it is read and
     // kept up to date from then on: loading a dictionary does not pay for it.
-    mutable std::deque<TWordHolders> wordEntries;
+    mutable std::unordered_map<unsigned, TWordHolders> wordEntries;
     mutable bool holdersBuilt = false;
+    // What keeps each stored word: the occurrences in entry lists and the
+    // holds. A word goes when both are 0.
+    struct TWordUse {
+        uint32_t occurrences = 0;
+        uint32_t holds = 0;
+    };
+    TIdPages<TWordUse> uses;
 
     void AddHolder(unsigned word, unsigned entry) const;
     // Stores packed code, wrapped in its context here, in the entry; 0 for empty code.
     unsigned InsertPackedWord(unsigned entry, TVanethPackedCode& code);
+    // A word stored on its own (not from a dictionary file); 0 for empty code.
+    unsigned StoreSingleWord(TVanethPackedCode& code);
+    // One occurrence of the word left an entry list.
+    void DropOccurrence(unsigned word);
+    void FreeWord(unsigned word);
+};
+
+// Holds a word for the life of the object (TNS_VanethDictionary::Hold).
+class TWordHold {
+public:
+    TWordHold(TNS_VanethDictionary& store, unsigned word) : store(store), word(word) { store.Hold(word); }
+    ~TWordHold() { store.Release(word); }
+    TWordHold(const TWordHold&) = delete;
+    TWordHold& operator=(const TWordHold&) = delete;
+
+private:
+    TNS_VanethDictionary& store;
+    unsigned word;
 };

@@ -64,9 +64,16 @@ bool TVanethEngine::ProtectEntry(const std::string& name) {
     return protectedEntries.insert(dictionary->CreateEntry(name)).second;
 }
 
-std::string TVanethEngine::RunFirstWord(const std::string& name) {
-    const TVanethCode_base* tree = dictionary->GetWord(dictionary->GetFirstWordId(dictionary->FindEntry(name)));
+std::string TVanethEngine::RunStoredWord(unsigned word) {
+    // A word may empty its own entry as it runs ("$(set x ...)" in x): the
+    // hold keeps its tree until the run is over.
+    TWordHold hold(*dictionary, word);
+    const TVanethCode_base* tree = dictionary->GetWord(word);
     return tree ? tree->Run(vxs.get()) : std::string();
+}
+
+std::string TVanethEngine::RunFirstWord(const std::string& name) {
+    return RunStoredWord(dictionary->GetFirstWordId(dictionary->FindEntry(name)));
 }
 
 std::string TVanethEngine::RunEntryId(unsigned entry) {
@@ -74,9 +81,7 @@ std::string TVanethEngine::RunEntryId(unsigned entry) {
     // list, without the copy.
     const std::vector<unsigned>* list = dictionary->EntryWordList(entry);
     if (!list || list->empty()) return std::string();
-    unsigned word = (*list)[vxs->RandomIndex(static_cast<uint32_t>(list->size()))];
-    const TVanethCode_base* tree = dictionary->GetWord(word);
-    return tree ? tree->Run(vxs.get()) : std::string();
+    return RunStoredWord((*list)[vxs->RandomIndex(static_cast<uint32_t>(list->size()))]);
 }
 
 std::string TVanethEngine::RunEntry(const std::string& name) {
@@ -105,10 +110,11 @@ std::string TVanethEngine::WordSource(unsigned word) {
     return tree ? tree->GetSource() : std::string();
 }
 
-std::string TVanethEngine::RunWord(unsigned word) {
-    const TVanethCode_base* tree = dictionary->GetWord(word);
-    return tree ? tree->Run(vxs.get()) : std::string();
-}
+std::string TVanethEngine::RunWord(unsigned word) { return RunStoredWord(word); }
+
+void TVanethEngine::HoldWord(unsigned word) { dictionary->Hold(word); }
+
+void TVanethEngine::ReleaseWord(unsigned word) { dictionary->Release(word); }
 
 std::string TVanethEngine::RunScript(const std::string& text) {
     TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);

@@ -42,6 +42,10 @@ public:
     // unknown id).
     virtual std::string WordSource(unsigned word) = 0;
     virtual std::string RunWord(unsigned word) = 0;
+    // Keeps a word stored, though no entry holds it any more, until it is
+    // released (once per hold): a walk over a list of ids can still run them.
+    virtual void HoldWord(unsigned) {}
+    virtual void ReleaseWord(unsigned) {}
     virtual void SetDataPath(const std::string& path) { dataPath = path; }
     virtual std::string GetDataPath() { return dataPath; }
     virtual int LoadDictionary(const std::string& fileName) = 0;
@@ -75,6 +79,8 @@ public:
     size_t EntryWordCount(const std::string& name) override;
     std::string WordSource(unsigned word) override;
     std::string RunWord(unsigned word) override;
+    void HoldWord(unsigned word) override;
+    void ReleaseWord(unsigned word) override;
     int LoadDictionary(const std::string& fileName) override;
     int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
                        bool encipher) override;
@@ -86,6 +92,11 @@ public:
     // The same in packed form, appended to out; false when the word is empty.
     static bool CompilePackedWord(TVanethLexer& lexer, TVanethPackedCode& out);
 
+    // Threads that compile a dictionary file ahead of storing it: a number
+    // (0: all on the loading thread), or -1, the default, for as many as the
+    // file's size and the machine's cores suit.
+    void SetLoadWorkers(int workers) { loadWorkers = workers; }
+
     // Seeds the random source that every pick draws from.
     void SeedRandom(uint32_t seed);
 
@@ -96,9 +107,12 @@ public:
 
 private:
     std::string RunEntryId(unsigned entry);
+    // Runs a stored word, held while it runs; "" for an id of no stored word.
+    std::string RunStoredWord(unsigned word);
 
     std::unique_ptr<TNS_VanethDictionary> dictionary;
     std::unique_ptr<TVxsEngine> vxs;
     std::unique_ptr<TNS_VanethMatchDictionary> matches;
     std::set<unsigned> protectedEntries;
+    int loadWorkers = -1;
 };

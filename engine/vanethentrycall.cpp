@@ -17,10 +17,15 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 // Runs a picked word above an empty slot, so that the word's own entry calls
-// stay out of the caller's history, then records the result.
-std::string RunPicked(TVxsEngine* engine, const TVanethCode_base* tree) {
+// stay out of the caller's history, then records the result. The word is
+// held while it runs: it may empty the entries that hold it.
+std::string RunPicked(TVxsEngine* engine, unsigned word) {
+    TNS_VanethDictionary& dictionary = *engine->dictionary;
     std::string result;
     {
+        TWordHold hold(dictionary, word);
+        const TVanethCode_base* tree = dictionary.GetWord(word);
+        if (!tree) return std::string();
         TContextSlotGuard slot(*engine, false);
         result = tree->Run(engine);
     }
@@ -38,10 +43,7 @@ std::string TVanethCodeEntryCall::Run(TVxsEngine* engine) const {
     if (id == 0) return std::string();
     const std::vector<unsigned>* list = dictionary.EntryWordList(id);
     if (!list || list->empty()) return std::string();
-    unsigned word = (*list)[engine->RandomIndex(static_cast<uint32_t>(list->size()))];
-    const TVanethCode_base* tree = dictionary.GetWord(word);
-    if (!tree) return std::string();
-    return RunPicked(engine, tree);
+    return RunPicked(engine, (*list)[engine->RandomIndex(static_cast<uint32_t>(list->size()))]);
 }
 
 void TVanethCodeEntryCall::Dump(std::ostream& out, unsigned level) const {
@@ -69,9 +71,7 @@ std::string TVanethCodeAndEntryCall::Run(TVxsEngine* engine) const {
     if (common.empty()) return std::string();
     auto it = common.begin();
     std::advance(it, engine->RandomIndex(static_cast<uint32_t>(common.size())));
-    const TVanethCode_base* tree = dictionary.GetWord(*it);
-    if (!tree) return std::string();
-    return RunPicked(engine, tree);
+    return RunPicked(engine, *it);
 }
 
 std::string TVanethCodeAndEntryCall::GetSource() const { return "${" + JoinNames(names) + "}"; }

@@ -9,15 +9,72 @@
 // the table holds eight bytes per item instead of a tree node.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Mixes a value into a running hash (the 64-bit form of the usual combine).
 inline size_t HashCombine(size_t seed, size_t value) {
     return seed ^ (value + static_cast<size_t>(0x9e3779b97f4a7c15ull) + (seed << 6) + (seed >> 2));
 }
+
+// Items by id, counted from 1, in pages of kPage ids. Ids are never given
+// twice, so a page whose items are all erased stays empty for good and is
+// let go: a collection whose items come and go holds the pages of the items
+// still there and one pointer per kPage ids ever given.
+template <typename T>
+class TIdPages {
+public:
+    static constexpr unsigned kPageBits = 10;
+    static constexpr unsigned kPage = 1u << kPageBits;
+
+    // The id's item, default-made with its page when that is missing.
+    T& Make(unsigned id) {
+        const size_t p = (id - 1) >> kPageBits;
+        if (p >= pages.size()) pages.resize(p + 1);
+        if (!pages[p]) pages[p].reset(new TPage);
+        return pages[p]->items[(id - 1) & (kPage - 1)];
+    }
+    // The id's item: null for 0, an id beyond every page made, or one erased.
+    T* Find(unsigned id) const {
+        if (id == 0) return nullptr;
+        const size_t p = (id - 1) >> kPageBits;
+        if (p >= pages.size() || !pages[p]) return nullptr;
+        const unsigned at = (id - 1) & (kPage - 1);
+        return pages[p]->gone[at] ? nullptr : &pages[p]->items[at];
+    }
+    // An item known to be there.
+    T& At(unsigned id) const { return pages[(id - 1) >> kPageBits]->items[(id - 1) & (kPage - 1)]; }
+    // Destroys the item (it is reset to T()); its page goes with its last item.
+    void Erase(unsigned id) {
+        if (!Find(id)) return;
+        std::unique_ptr<TPage>& page = pages[(id - 1) >> kPageBits];
+        const unsigned at = (id - 1) & (kPage - 1);
+        page->items[at] = T();
+        page->gone[at] = true;
+        if (++page->goneCount == kPage) page.reset();
+    }
+    // Calls f(id, item) for every slot of the pages made that was not erased,
+    // in id order: the ones never made too, as T().
+    template <typename F>
+    void ForEach(F f) const {
+        for (size_t p = 0; p < pages.size(); ++p)
+            if (pages[p])
+                for (unsigned at = 0; at < kPage; ++at)
+                    if (!pages[p]->gone[at]) f(static_cast<unsigned>(p * kPage + at + 1), pages[p]->items[at]);
+    }
+
+private:
+    struct TPage {
+        mutable T items[kPage]{};
+        std::bitset<kPage> gone;
+        unsigned goneCount = 0;
+    };
+    std::vector<std::unique_ptr<TPage>> pages;
+};
 
 // Equivalence under Less, the default test of two items with equal hashes.
 template <typename T, typename Less>
@@ -29,7 +86,8 @@ struct TEquivalentUnder {
 };
 
 // Equal, when given, must agree with that equivalence; it saves the second
-// comparison where items can be compared for equality in one.
+// comparison where items can be compared for equality in one. An item can be
+// erased; its id is never given again.
 template <typename T, typename Less, typename Hash = std::hash<T>, typename Equal = TEquivalentUnder<T, Less>>
 class TWordCollection {
 public:
@@ -42,8 +100,8 @@ public:
     // The stored item, or null for 0 or an id above the count. The address is
     // only good until the next Insert.
     const T* Get(unsigned id) const {
-        if (id == 0 || id > items.size()) return nullptr;
-        return &items[id - 1];
+        if (id == 0 || id > given) return nullptr;
+        return items.Find(id);
     }
 
     // True when the item was new; *id receives the new or existing id.
@@ -62,23 +120,54 @@ public:
     template <typename Keep>
     bool InsertHashed(const T& item, uint32_t hash, unsigned* id, Keep keep) {
         // Grown before the probe, so that the probed slot stays the one to fill.
-        if ((items.size() + 1) * 4 > slots.size() * 3) Grow();
+        if ((live + 1) * 4 > slots.size() * 3) Grow();
         TSlot& slot = slots[Probe(item, hash)];
         if (slot.id != 0) {
             if (id) *id = slot.id;
             return false;
         }
-        items.push_back(keep(item));
+        items.Make(given + 1) = keep(item);
+        ++given;
+        ++live;
         slot.hash = hash;
-        slot.id = static_cast<unsigned>(items.size());
+        slot.id = given;
         if (id) *id = slot.id;
         return true;
     }
 
-    unsigned Count() const { return static_cast<unsigned>(items.size()); }
+    // Removes the item; false when there is none with that id. Its id stays
+    // spent: Get and Find never give it again, and a new equivalent item gets
+    // a new id.
+    bool Erase(unsigned id) {
+        const T* item = Get(id);
+        if (!item) return false;
+        const size_t mask = slots.size() - 1;
+        size_t i = HashOf(*item) & mask;
+        while (slots[i].id != id) i = (i + 1) & mask;
+        // Backward shift: the slots after the hole that probing would no
+        // longer reach move up, so that no probe chain is cut.
+        for (size_t j = (i + 1) & mask; slots[j].id != 0; j = (j + 1) & mask) {
+            const size_t home = slots[j].hash & mask;
+            const bool reached = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!reached) {
+                slots[i] = slots[j];
+                i = j;
+            }
+        }
+        slots[i] = TSlot();
+        items.Erase(id);
+        --live;
+        return true;
+    }
+
+    // Ids given so far (the highest id), and items still stored.
+    unsigned Count() const { return given; }
+    unsigned Live() const { return live; }
 
 protected:
-    std::vector<T> items;
+    TIdPages<T> items;
+    unsigned given = 0;
+    unsigned live = 0;
 
 private:
     // id 0 marks an empty slot; the hash is kept so that a probe compares
@@ -103,7 +192,7 @@ private:
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const TSlot& slot = slots[i];
             if (slot.id == 0) return i;
-            if (slot.hash == hash && Equal()(items[slot.id - 1], item)) return i;
+            if (slot.hash == hash && Equal()(items.At(slot.id), item)) return i;
         }
     }
 
@@ -130,7 +219,7 @@ public:
     TWordPointerCollection(const TWordPointerCollection&) = delete;
     TWordPointerCollection& operator=(const TWordPointerCollection&) = delete;
     ~TWordPointerCollection() {
-        for (T* p : this->items) delete p;
+        this->items.ForEach([](unsigned, T* p) { delete p; });
     }
 
     T* Get(unsigned id) const {

@@ -21,12 +21,32 @@ bool RunPass(TVxsEngine* engine, const TVxsStatement* s, size_t body,
     return engine->Produce(pass.size());
 }
 
+// Holds the words of a list for as long as a walk over it runs, so that a
+// body that changes the list still sees every word it had.
+class TWordsHeld {
+public:
+    TWordsHeld(TNS_Engine_base& engine, std::vector<unsigned> ids) : engine(engine), ids(std::move(ids)) {
+        for (unsigned id : this->ids) engine.HoldWord(id);
+    }
+    ~TWordsHeld() {
+        for (unsigned id : ids) engine.ReleaseWord(id);
+    }
+    TWordsHeld(const TWordsHeld&) = delete;
+    TWordsHeld& operator=(const TWordsHeld&) = delete;
+    const std::vector<unsigned>& Ids() const { return ids; }
+
+private:
+    TNS_Engine_base& engine;
+    const std::vector<unsigned> ids;
+};
+
 std::string RunForeach(TVxsEngine* engine, const TVxsStatement* s) {
     std::string r;
     std::string variable = RunArg(engine, s, 1);
     std::string listName = RunArg(engine, s, 2);
     if (listName.empty()) return r;
-    for (unsigned id : engine->engine->EntryWords(listName)) {
+    const TWordsHeld list(*engine->engine, engine->engine->EntryWords(listName));
+    for (unsigned id : list.Ids()) {
         std::string value = engine->engine->RunWord(id);
         engine->engine->SetWord(variable, value);
         if (!RunPass(engine, s, 3, r)) break;

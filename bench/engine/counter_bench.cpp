@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/engine/countingheap.h"
+#include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
 
 int main() {
@@ -19,8 +20,9 @@ int main() {
     const size_t before = heapNow.load();
     for (int i = 1; i < 1000000; ++i) engine.RunEntry("tick");
     const size_t after = heapNow.load();
-    std::printf("counter: %s after 1000000 inc, %u words stored, heap %zu -> %zu bytes\n",
-                engine.RunFirstWord("seconds").c_str(), engine.WordCount(), before, after);
+    std::printf("counter: %s after 1000000 inc, %u word ids given, %u words stored now, heap %zu -> %zu bytes\n",
+                engine.RunFirstWord("seconds").c_str(), engine.WordCount(), engine.Dictionary().LiveWordCount(),
+                before, after);
     std::printf("figure: counter_heap_growth %.2f (target 2)\n", static_cast<double>(after) / static_cast<double>(before));
     return 0;
 }

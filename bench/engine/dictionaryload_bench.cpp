@@ -1,7 +1,17 @@
 // Loading a generated dictionary of about 10 MB (100,000 entries): the time
 // as a ratio to reading and splitting the same file into lines in the same
-// run, and the heap bytes the loaded engine holds at its peak as a multiple
-// of the file size.
+// process, and the heap bytes the loaded engine holds at its peak as a
+// multiple of the file size.
+//
+// A dictionary is loaded by a program that has just started, so each
+// measurement runs in a fresh process of its own (this program started again
+// with --one): its first round, the baseline and then the load, takes all
+// its memory fresh from the system, as a starting host does. The figures are
+// the medians of ten such first rounds at 1, 2 and 4 compiling workers; the
+// best of three rounds, when the memory is warm, is shown beside them. The
+// runs at the three counts take turns, so that a busy moment of the machine
+// falls on all three alike.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +19,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/engine/countingheap.h"
@@ -61,11 +72,118 @@ std::string GenerateDictionary(size_t entries) {
 
 volatile size_t sink;
 
+// The same file read and split into lines kept in memory.
+double Baseline(const std::string& path) {
+    const auto start = Clock::now();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    sink = lines.size();
+    return Seconds(start);
+}
+
+// The reader's own share: the same lines trimmed and compiled, nothing stored.
+double CompileOnly(const std::string& path) {
+    const auto start = Clock::now();
+    TVanethEngine engine;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    size_t compiled = 0;
+    TVanethLexer lexer("");
+    std::vector<std::string> names;
+    TVanethPackedCode code;
+    while (std::getline(in, line)) {
+        TrimLineInto(line, lexer.text);
+        lexer.position = 0;
+        names.clear();
+        lexer.ReadIdentifierList(names, ',');
+        if (lexer.position < lexer.text.size()) ++lexer.position;
+        while (lexer.position < lexer.text.size()) {
+            size_t at = lexer.position;
+            code.Clear();
+            if (engine.CompilePackedWord(lexer, code)) ++compiled;
+            if (lexer.position == at) break;
+        }
+    }
+    sink = compiled;
+    return Seconds(start);
+}
+
+struct TRun {
+    double baseline = 0, load = 0, firstBaseline = 0, firstLoad = 0;
+    size_t peak = 0, held = 0, words = 0, entries = 0;
+};
+
+// One fresh run: three rounds of the baseline and then the load; the best
+// of each, and the first round's pair, when every byte of memory the two
+// take comes fresh from the system. Written to `out` as one line.
+int RunOnce(const std::string& path, int workers, const std::string& out) {
+    TRun run;
+    run.baseline = run.load = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double baseline = Baseline(path);
+        const size_t before = heapNow.load();
+        heapPeak = before;
+        const auto start = Clock::now();
+        double load = 0;
+        {
+            TVanethEngine engine;
+            engine.SetLoadWorkers(workers);
+            engine.LoadDictionary(path);
+            load = Seconds(start);
+            run.held = heapNow.load() - before;
+            run.words = engine.WordCount();
+            run.entries = engine.EntryCount();
+        }
+        run.peak = std::max(run.peak, heapPeak.load() - before);
+        if (round == 0) {
+            run.firstBaseline = baseline;
+            run.firstLoad = load;
+        }
+        run.baseline = std::min(run.baseline, baseline);
+        run.load = std::min(run.load, load);
+    }
+    if (std::getenv("DICTIONARYLOAD_BENCH_TIMES"))
+        std::fprintf(stderr, "load %.3f s, baseline %.3f s; first round %.3f s, %.3f s\n", run.load, run.baseline,
+                     run.firstLoad, run.firstBaseline);
+    std::ofstream o(out, std::ios::trunc);
+    o << run.baseline << " " << run.load << " " << run.firstBaseline << " " << run.firstLoad << " " << run.peak << " " << run.held << " " << run.words << " "
+      << run.entries << "\n";
+    return o ? 0 : 1;
+}
+
+bool RunFresh(const std::string& self, const std::string& path, int workers, TRun& run) {
+    const std::string out = path + ".run";
+    std::remove(out.c_str());
+    const std::string command =
+        "\"" + self + "\" --one \"" + path + "\" " + std::to_string(workers) + " \"" + out + "\"";
+    if (std::system(command.c_str()) != 0) return false;
+    std::ifstream in(out);
+    in >> run.baseline >> run.load >> run.firstBaseline >> run.firstLoad >> run.peak >> run.held >> run.words >> run.entries;
+    std::remove(out.c_str());
+    return static_cast<bool>(in) && run.baseline > 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    return in >> one ? one : std::string("unknown");
+}
+
 }  // namespace
 
-
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "dictionaryload_bench.txt";
+    if (argc == 5 && std::string(argv[1]) == "--one") return RunOnce(argv[2], std::atoi(argv[3]), argv[4]);
+    // --write path: only writes the dictionary, for a look with a profiler.
+    const bool writeOnly = argc == 3 && std::string(argv[1]) == "--write";
+    const std::string path = writeOnly ? argv[2] : argc > 1 ? argv[1] : "dictionaryload_bench.txt";
     {
         std::string text = GenerateDictionary(100000);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -76,75 +194,55 @@ int main(int argc, char** argv) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         fileSize = static_cast<size_t>(in.tellg());
     }
+    if (writeOnly) return 0;
+    std::printf("dictionary load: %zu bytes, %u cores, load average %s at the start\n", fileSize,
+                std::thread::hardware_concurrency(), LoadAverage().c_str());
 
-    double baseline = 1e9, load = 1e9, parse = 1e9;
-    size_t peakBytes = 0, heldBytes = 0, words = 0, entries = 0;
+    // In this process, best of three: what compiling alone costs.
+    double baseline = 1e9, parse = 1e9;
     for (int round = 0; round < 3; ++round) {
-        // Baseline: the same file read and split into lines kept in memory.
-        auto start = Clock::now();
-        {
-            std::ifstream in(path, std::ios::binary);
-            std::vector<std::string> lines;
-            std::string line;
-            while (std::getline(in, line)) lines.push_back(line);
-            sink = lines.size();
-        }
-        double b = Seconds(start);
-        if (b < baseline) baseline = b;
+        baseline = std::min(baseline, Baseline(path));
+        parse = std::min(parse, CompileOnly(path));
+    }
+    std::printf("  reading and compiling the words on one thread, storing nothing: ratio %.2f (best of 3)\n",
+                parse / baseline);
 
-        // The reader's own share: the same lines trimmed and compiled, nothing stored.
-        start = Clock::now();
-        {
-            TVanethEngine engine;
-            std::ifstream in(path, std::ios::binary);
-            std::string line;
-            size_t compiled = 0;
-            TVanethLexer lexer("");
-            std::vector<std::string> names;
-            TVanethPackedCode code;
-            while (std::getline(in, line)) {
-                TrimLineInto(line, lexer.text);
-                lexer.position = 0;
-                names.clear();
-                lexer.ReadIdentifierList(names, ',');
-                if (lexer.position < lexer.text.size()) ++lexer.position;
-                while (lexer.position < lexer.text.size()) {
-                    size_t at = lexer.position;
-                    code.Clear();
-                    if (engine.CompilePackedWord(lexer, code)) ++compiled;
-                    if (lexer.position == at) break;
-                }
+    const int counts[] = {1, 2, 4};
+    std::vector<double> ratios[3], firstRatios[3];
+    size_t peak = 0, held = 0, words = 0, entries = 0;
+    for (int k = 0; k < 10; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            TRun run;
+            if (!RunFresh(argv[0], path, counts[c], run)) {
+                std::fprintf(stderr, "a fresh run at %d workers failed\n", counts[c]);
+                std::remove(path.c_str());
+                return 1;
             }
-            sink = compiled;
+            ratios[c].push_back(run.load / run.baseline);
+            firstRatios[c].push_back(run.firstLoad / run.firstBaseline);
+            peak = std::max(peak, run.peak);
+            held = run.held;
+            words = run.words;
+            entries = run.entries;
         }
-        double p = Seconds(start);
-        if (p < parse) parse = p;
-
-        size_t before = heapNow.load();
-        heapPeak = before;
-        start = Clock::now();
-        {
-            TVanethEngine engine;
-            engine.LoadDictionary(path);
-            double l = Seconds(start);
-            if (l < load) load = l;
-            heldBytes = heapNow.load() - before;
-            words = engine.WordCount();
-            entries = engine.EntryCount();
-        }
-        peakBytes = heapPeak.load() - before;
     }
     std::remove(path.c_str());
 
-    std::printf("dictionary load: %zu bytes, %zu entries, %zu words\n", fileSize, entries, words);
-    std::printf("  baseline (read and split into lines): %.3f s\n", baseline);
-    std::printf("  load: %.3f s, ratio %.2f (target at most 5), compiled by %u worker threads\n", load,
-                load / baseline, TDictionaryReader::WorkersFor(fileSize));
-    std::printf("  reading and compiling the words on one thread, storing nothing: %.3f s, ratio %.2f\n", parse,
-                parse / baseline);
-    std::printf("  heap held after load: %.2f x file size; peak during load: %.2f x file size (target at most 4)\n",
-                static_cast<double>(heldBytes) / static_cast<double>(fileSize),
-                static_cast<double>(peakBytes) / static_cast<double>(fileSize));
+    std::printf("  %zu entries, %zu words; load average %s at the end\n", entries, words, LoadAverage().c_str());
+    for (int c = 0; c < 3; ++c) {
+        std::printf("  %d worker%s, 10 fresh runs, load / baseline in the first round:", counts[c],
+                    counts[c] == 1 ? "" : "s");
+        for (double r : firstRatios[c]) std::printf(" %.2f", r);
+        std::printf("\n    best of 3 rounds (memory warm):");
+        for (double r : ratios[c]) std::printf(" %.2f", r);
+        std::printf(" (median %.2f)\n", Median(ratios[c]));
+    }
+    std::printf("  heap held after load: %.2f x file size\n", static_cast<double>(held) / static_cast<double>(fileSize));
+    for (int c = 0; c < 3; ++c)
+        std::printf("figure: dictionary_load_%d_worker%s %.2f (target 5)\n", counts[c], counts[c] == 1 ? "" : "s",
+                    Median(firstRatios[c]));
+    std::printf("figure: dictionary_load_peak_memory %.2f (target 4)\n",
+                static_cast<double>(peak) / static_cast<double>(fileSize));
     std::fflush(stdout);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/vanethdictionary.h"
 #include "engine/vanethentrycall.h"
+#include "engine/packedwordcollection.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ void ExpectIndexesAgree(const TNS_VanethDictionary& d) {
             for (unsigned w : *list) ++count[{e, w}];
     for (unsigned w = 1; w <= d.words.Count(); ++w) {
         const TWordHolders* holders = d.WordHolders(w);
-        ASSERT_NE(holders, nullptr) << "word " << w;
+        // A freed word is in no list.
+        if (!holders) continue;
         EXPECT_TRUE(std::is_sorted(holders->begin(), holders->end()));
         for (unsigned e : *holders) --count[{e, w}];
     }
@@ -63,7 +65,10 @@ TEST(VanethDictionary, RepeatsAndClearing) {
     EXPECT_EQ(d.GetFirstWordId(b), 0u);
     EXPECT_EQ(d.AddWordId(b, 0), 0u);
     EXPECT_EQ(d.AddWordId(b, 99), 0u);
-    EXPECT_EQ(d.AddWordId(b, w), w);
+    // No entry holds x any more: it was freed, and its id names nothing.
+    EXPECT_EQ(d.AddWordId(b, w), 0u);
+    unsigned y = d.InsertWordText(a, "y");
+    EXPECT_EQ(d.AddWordId(b, y), y);
     ExpectIndexesAgree(d);
 }
 
@@ -124,4 +129,89 @@ TEST(VanethDictionary, IndexesAgreeAfterRandomChanges) {
         ExpectIndexesAgree(d);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST(VanethDictionary, WordsNoEntryHoldsAreFreedAndTheirIdsNeverComeBack) {
+    TNS_VanethDictionary d;
+    const unsigned n = d.CreateEntry("n"), other = d.CreateEntry("other");
+    d.InsertWordText(other, "stays");
+    unsigned last = 0, first = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned id = d.SetWordText(n, std::to_string(i));
+        ASSERT_GT(id, last) << i;  // ids only grow
+        if (i == 0) first = id;
+        last = id;
+    }
+    EXPECT_EQ(d.LiveWordCount(), 2u);
+    EXPECT_EQ(d.WordCount(), 3001u);
+    EXPECT_EQ(d.GetWord(first), nullptr);
+    EXPECT_EQ(d.words.Packed(first), "");
+    EXPECT_EQ(d.WordHolders(first), nullptr);
+    EXPECT_EQ(d.AddWordId(other, first), 0u);
+    // A text stored again after its word went gets a new id.
+    EXPECT_GT(d.SetWordText(n, "0"), last);
+    // Setting the value an entry holds keeps its word.
+    const unsigned same = d.GetFirstWordId(n);
+    EXPECT_EQ(d.SetWordText(n, "0"), same);
+    EXPECT_NE(d.GetWord(same), nullptr);
+    ExpectIndexesAgree(d);
+}
+
+TEST(VanethDictionary, AWordGoesWithItsLastOccurrence) {
+    TNS_VanethDictionary d;
+    const unsigned a = d.CreateEntry("a"), b = d.CreateEntry("b");
+    const unsigned w = d.InsertWordText(a, "${target}");
+    d.AddWordId(b, w);
+    d.AddWordId(b, w);
+    EXPECT_EQ(d.callTargets.count(w), 1u);
+    d.ClearEntry(a);
+    EXPECT_NE(d.GetWord(w), nullptr);
+    EXPECT_EQ(d.WordHolders(w)->size(), 2u);
+    d.ClearEntry(b);
+    EXPECT_EQ(d.GetWord(w), nullptr);
+    EXPECT_EQ(d.callTargets.count(w), 0u);
+    EXPECT_EQ(d.LiveWordCount(), 0u);
+    // The called entry keeps its name and id.
+    EXPECT_NE(d.FindEntry("target"), 0u);
+}
+
+TEST(VanethDictionary, AHeldWordOutlivesItsEntries) {
+    TNS_VanethDictionary d;
+    const unsigned a = d.CreateEntry("a");
+    const unsigned w = d.InsertWordText(a, "x");
+    {
+        TWordHold hold(d, w);
+        d.ClearEntry(a);
+        ASSERT_NE(d.GetWord(w), nullptr);
+        // Stored again while held: the same word.
+        EXPECT_EQ(d.InsertWordText(a, "x"), w);
+        d.ClearEntry(a);
+    }
+    EXPECT_EQ(d.GetWord(w), nullptr);
+    // Holding an id of no stored word does nothing.
+    { TWordHold hold(d, w); }
+    EXPECT_EQ(d.LiveWordCount(), 0u);
+}
+
+TEST(PackedWordCollection, BlocksGoWithTheirLastWord) {
+    TPackedWordCollection c;
+    std::vector<unsigned> ids;
+    // Words as a dictionary file stores them, enough for several blocks.
+    for (int i = 0; i < 3000; ++i) {
+        unsigned id = 0;
+        const std::string bytes = std::string(200, 'a') + std::to_string(i);
+        ASSERT_TRUE(c.Insert(bytes, TPackedWordCollection::HashOf(bytes), &id, TPackedWordCollection::InBlock));
+        ids.push_back(id);
+    }
+    EXPECT_GE(c.BlockCount(), 3u);
+    for (size_t i = 0; i < ids.size(); i += 2) c.Erase(ids[i]);
+    EXPECT_GE(c.BlockCount(), 3u);
+    EXPECT_EQ(c.Packed(ids[1]), std::string(200, 'a') + "1");
+    for (size_t i = 1; i < ids.size(); i += 2) c.Erase(ids[i]);
+    // Only the block being filled stays.
+    EXPECT_EQ(c.BlockCount(), 1u);
+    EXPECT_EQ(c.Live(), 0u);
+    unsigned id = 0;
+    EXPECT_TRUE(c.Insert(std::string(200, 'a') + "0", &id));
+    EXPECT_EQ(id, 3001u);
 }

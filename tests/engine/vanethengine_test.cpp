@@ -242,3 +242,43 @@ TEST_F(EngineTest, DoublingDictionariesStopAtTheOutputLimit) {
     EXPECT_EQ(Run("$(echo ok)"), "ok");
     EXPECT_EQ(Run("$(loop 1000 abc)").size(), 3000u);
 }
+
+TEST_F(EngineTest, CountersDoNotGrowTheStore) {
+    engine.AddWord("talk", "hello");
+    engine.AddWord("tick", "$(inc seconds)");
+    engine.RunEntry("tick");
+    const unsigned live = engine.Dictionary().LiveWordCount();
+    unsigned last = engine.Dictionary().GetFirstWordId(engine.Dictionary().FindEntry("seconds"));
+    for (int i = 0; i < 2000; ++i) {
+        engine.RunEntry("tick");
+        const unsigned id = engine.Dictionary().GetFirstWordId(engine.Dictionary().FindEntry("seconds"));
+        ASSERT_GT(id, last) << "ids are never given twice";
+        last = id;
+    }
+    EXPECT_EQ(engine.RunFirstWord("seconds"), "2001");
+    EXPECT_EQ(engine.Dictionary().LiveWordCount(), live);
+    // A loop inside one run counts without growing the store either.
+    EXPECT_EQ(Run("$(loop 3000 $(inc seconds))"), "");
+    EXPECT_EQ(engine.RunFirstWord("seconds"), "5001");
+    EXPECT_EQ(engine.Dictionary().LiveWordCount(), live);
+    EXPECT_EQ(Run("$(foreach v tick $(inc seconds))$(set v 0)"), "");
+    EXPECT_EQ(engine.Dictionary().LiveWordCount(), live + 1);
+}
+
+TEST_F(EngineTest, AWordThatEmptiesItsOwnEntryRunsToItsEnd) {
+    // Each run drops the running word from every entry that held it; the
+    // rest of the word still runs (a freed tree would be read after free).
+    engine.AddWord("x", "$(set x done)${y}$(echo still)");
+    engine.AddWord("y", "$(clear y)why");
+    engine.AddWord("z", "${x}");
+    EXPECT_EQ(engine.RunEntry("z"), "whystill");
+    EXPECT_EQ(engine.RunEntry("x"), "done");
+    EXPECT_EQ(engine.RunEntry("y"), "");
+    engine.AddWord("f", "$(set f 1)first");
+    EXPECT_EQ(engine.RunFirstWord("f"), "first");
+    engine.AddWord("a", "$(clear a)$(clear b)and");
+    engine.Dictionary().AddWordId(engine.Dictionary().CreateEntry("b"), engine.Dictionary().GetFirstWordId(
+                                                                           engine.Dictionary().FindEntry("a")));
+    EXPECT_EQ(Run("${a&b}"), "and");
+    EXPECT_EQ(engine.EntryWordCount("a") + engine.EntryWordCount("b"), 0u);
+}

@@ -33,6 +33,41 @@ TEST(WordCollection, IdsHoldThroughGrowth) {
     EXPECT_EQ(c.Find("item5000"), 0u);
 }
 
+TEST(WordCollection, ErasedItemsGoAndTheirIdsAreNeverGivenAgain) {
+    TWordCollection<std::string, std::less<std::string>> c;
+    for (int i = 0; i < 5000; ++i) c.Insert("item" + std::to_string(i));
+    // Erasing in a scattered order moves probe chains around every hole.
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 3 != 0) {
+            ASSERT_TRUE(c.Erase(static_cast<unsigned>((i * 7919) % 5000 + 1)));
+        }
+    }
+    unsigned live = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string item = "item" + std::to_string(i);
+        const unsigned id = c.Find(item);
+        if (id == 0) {
+            EXPECT_EQ(c.Get(static_cast<unsigned>(i + 1)), nullptr);
+            continue;
+        }
+        ++live;
+        EXPECT_EQ(id, static_cast<unsigned>(i + 1)) << item;
+        EXPECT_EQ(*c.Get(id), item);
+    }
+    EXPECT_EQ(live, c.Live());
+    EXPECT_EQ(c.Count(), 5000u);
+    EXPECT_FALSE(c.Erase(0));
+    EXPECT_FALSE(c.Erase(5001));
+    unsigned gone = 0;
+    for (unsigned id = 1; id <= 5000 && gone == 0; ++id)
+        if (!c.Get(id)) gone = id;
+    ASSERT_NE(gone, 0u);
+    EXPECT_FALSE(c.Erase(gone));
+    unsigned id = 0;
+    EXPECT_TRUE(c.Insert("item" + std::to_string(gone - 1), &id));
+    EXPECT_EQ(id, 5001u);
+}
+
 namespace {
 
 int destroyed = 0;

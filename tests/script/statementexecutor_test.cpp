@@ -70,6 +70,18 @@ TEST_F(StatementTest, Foreach) {
     EXPECT_EQ(Run("$(foreach v list)"), "");
 }
 
+TEST_F(StatementTest, ForeachRunsEveryWordTheListHadThoughTheBodyChangesIt) {
+    engine.AddWord("list", "a");
+    engine.AddWord("list", "b");
+    engine.AddWord("list", "c");
+    // The first pass empties the list; b and c are then held by no entry but
+    // the walk still runs them.
+    EXPECT_EQ(Run("$(foreach v list $(clear list)${v})"), "abc");
+    EXPECT_EQ(Entry("v"), "c");
+    // After the walk a and b go; c stays as the value of v (one word for both).
+    EXPECT_EQ(engine.Dictionary().LiveWordCount(), 1u);
+}
+
 TEST_F(StatementTest, RandomChoiceRunsOnlyThePick) {
     FixRandom({0});
     EXPECT_EQ(Run("$(? a b c)"), "a");
