@@ -168,6 +168,12 @@ public:
     bool OpenDroppedFile(const std::string& path);
     void DeleteTempMp3();
 
+    // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
+    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
+    void sntpbuttonClick();
+    // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
+    bool SetWallpaperFile(const std::string& path, bool tile);
+
 protected:
     void Layout() override;
     void FormCreate() override;
