@@ -15,6 +15,7 @@
 #include "foundation/tprofiler.h"
 #include "host/mainforminstall.h"
 #include "host/mainformsites.h"
+#include "host/mainformsstp.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -97,11 +98,12 @@ Tmainform::Tmainform(std::string programfolder)
       stage_(new tmainformstage(*this)),
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
+      sstpstage_(new tmainformsstp(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, balloons_, *characters_, *stage_, sstp_, *stage_, links_, commands_}))
+          tscriptstage{*stage_, balloons_, *characters_, *stage_, *sstpstage_, *stage_, links_, commands_}))
 {
 }
 
@@ -258,6 +260,7 @@ void Tmainform::Layout()
     sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
+    BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.
     animationtimer = &Own<ttimerex>("animationtimer");
@@ -313,6 +316,7 @@ void Tmainform::FormCreate()
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
     codepage = LanguageFileCodePage(languagefilename);
     textcodepage = static_cast<unsigned>(codepage);
+    HandSstpValues();
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     ApplyMenuCaptions();
@@ -363,12 +367,6 @@ void Tmainform::TrayDoubleClick()
 {
     if (minimized())
         SetMinimized(false);
-}
-
-void Tmainform::serverstarttimerTimer()
-{
-    // One tick only; there is no network server in this program yet.
-    serverstarttimer->SetEnabled(false);
 }
 
 tpackageinstaller& Tmainform::Installer()
@@ -447,6 +445,9 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DROPFILES:
         WMDropFiles(reinterpret_cast<HDROP>(wparam));
         return 0;
+    case WM_COPYDATA:
+        tprimaryform::WndProc(message, wparam, lparam);
+        return WMCopyData(wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));

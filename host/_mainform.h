@@ -38,6 +38,8 @@ class tsurfacehost;
 class tsurfacesite;
 class tmainforminstallsite;
 class tpackageinstaller;
+class tsstpserver;
+class tmainformsstp;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -173,6 +175,29 @@ public:
     void sntpbuttonClick();
     // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
     bool SetWallpaperFile(const std::string& path, bool tile);
+    // The SSTP server (owned as a component) and the window's side of it.
+    tsstpserver* sstp = nullptr;
+    // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
+    bool teachname = false;
+    // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
+    LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
+    void sstpaccept();
+    void sstpdisconnect();
+    void sstpreceived(int32_t flags);
+    void sstpnotify();
+    void sstpcommunicate(int32_t flags);
+    void sstpgive();
+    void servertimeouttimerTimer();
+    void sstprestoretimerTimer();
+    // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
+    std::string FindSstpEntry(const std::string& name) const;
+    // The recent words of the lines of a document or headline.
+    void CollectWords(const tstringlistex& lines);
+    // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
+    bool SstpBusy() const;
+    // The menu commands of the SSTP input box (opened by the input box's own code).
+    void sstpsendbuttonClick() {}
+    void sstpcommunicatebuttonClick() {}
 
 protected:
     void Layout() override;
@@ -186,12 +211,16 @@ private:
     friend class tmainformvariables;
     friend class tmainformmodulesite;
     friend class tmainforminstallsite;
+    friend class tmainformsstp;
 
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
+    void BindSstp();
+    // The values the server takes from the window: code page, window, names.
+    void HandSstpValues();
 
     std::string programfolder_;
     bool settingsread_ = false;
@@ -201,7 +230,7 @@ private:
     std::unique_ptr<tmainformmodulesite> modulesite_;
     // The roles of the stage whose windows and services are not built yet.
     tballoonsplaceholder balloons_;
-    tsstpplaceholder sstp_;
+    std::unique_ptr<tmainformsstp> sstpstage_;
     tlinksplaceholder links_;
     tcommandsplaceholder commands_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;

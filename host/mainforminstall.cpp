@@ -38,7 +38,7 @@ std::string tmainforminstallsite::ExpandVariables(const std::string& script)
 
 std::string tmainforminstallsite::FindSstpEntry(const std::string& key)
 {
-    return form_.sstp_.FindSstpEntry(key);
+    return form_.FindSstpEntry(key);
 }
 
 std::string tmainforminstallsite::PiroFileDrop(const std::string& path)

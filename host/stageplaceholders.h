@@ -33,18 +33,6 @@ public:
     void Choice(int, int, const std::string&, const std::string&, tscriptorigin) override {}
 };
 
-// Stands in for the SSTP server: no request waits for a choice, there is no reply window and no
-// entry, and the busy flag has nobody to refuse.
-class tsstpplaceholder final : public tstagesstp {
-public:
-    void SetServerBusy(bool) override {}
-    bool SstpWaitingForChoice() override { return false; }
-    std::string SstpChoiceResult() override { return std::string(); }
-    void SetSstpChoiceResult(const std::string&) override {}
-    std::string FindSstpEntry(const std::string&) override { return std::string(); }
-    void PostReplyMessage(int, int, int) override {}
-};
-
 // Stands in for opening links in the browser and files from the ghost's folder (the choices'
 // and "\j"'s targets).
 class tlinksplaceholder final : public tstagelinks {

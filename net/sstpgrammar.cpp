@@ -1,0 +1,735 @@
+#include "net/sstpgrammar.h"
+
+#include <cstdio>
+
+#include "core/clock.h"
+#include "foundation/atomicfile.h"
+#include "foundation/filebytes.h"
+#include "foundation/textcodes.h"
+#include "foundation/texthelpers.h"
+#include "foundation/timehelpers.h"
+#include "host/scripttags.h"
+#include "host/scripttokenizer.h"
+
+namespace {
+
+const char kCrlf[] = "\r\n";
+const char kLocalPeer[] = "127.0.0.1";
+
+// A value placed into a reply or a stored line keeps no line break and no NUL.
+std::string LineSafe(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0')
+            out += c;
+    return out;
+}
+
+bool StartsWith(const std::string& text, const char* head)
+{
+    return text.compare(0, std::char_traits<char>::length(head), head) == 0;
+}
+
+// A header is its exact name, ":" and one blank; the value is the rest of the line.
+bool Header(const std::string& line, const char* name, std::string& value)
+{
+    const size_t n = std::char_traits<char>::length(name);
+    if (line.size() < n + 2 || line.compare(0, n, name) != 0 || line[n] != ':' || line[n + 1] != ' ')
+        return false;
+    value = line.substr(n + 2);
+    return true;
+}
+
+// The decimal value of a header, 0 when it is not a whole number.
+uintptr_t WindowNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 20)
+        return 0;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return static_cast<uintptr_t>(value);
+}
+
+std::string Status(const std::string& prefix, const char* status)
+{
+    return prefix + " " + status + "\r\n\r\n";
+}
+
+// Reads the arguments of a token exactly as the interpreter does, so that the cleaning and the
+// player see the same tokens.
+void SkipArguments(const std::string& token, const std::string& script, size_t& position)
+{
+    switch (FindScriptTag(token).argument) {
+    case targumentform::none:
+        break;
+    case targumentform::character:
+        ReadCharArgument(script, position);
+        break;
+    case targumentform::bracket:
+        ReadBracketArgument(script, position);
+        break;
+    case targumentform::characterorbracket:
+        if (position < script.size() && script[position] == '[')
+            ReadBracketArgument(script, position);
+        else
+            ReadCharArgument(script, position);
+        break;
+    case targumentform::choice:
+        ReadCharArgument(script, position);
+        ReadBracketArgument(script, position);
+        ReadBracketArgument(script, position);
+        break;
+    }
+}
+
+// The tags a sender may not use; "\j" only when the script also jumps to a web address.
+bool RemovedTag(const std::string& token, bool webjump)
+{
+    static const char* const kRemoved[] = {"\\+", "\\_+", "\\-", "\\9", "\\5", "\\4", "\\3", "\\2",
+                                           "\\7", "\\6", "\\l", "\\*", "\\_c", "\\_i", "\\i"};
+    for (const char* tag : kRemoved)
+        if (token == tag)
+            return true;
+    return webjump && token == "\\j";
+}
+
+// One cleaning pass; true when it changed anything.
+bool CleanPass(std::string& script)
+{
+    const bool webjump = PosIgnoreCase("\\j[http://", script) > 0;
+    std::string out;
+    out.reserve(script.size());
+    bool changed = false;
+    size_t position = 0;
+    while (position < script.size()) {
+        const size_t start = position;
+        const std::string token = ReadScriptToken(script, position);
+        if (RemovedTag(token, webjump)) {
+            // The tag goes; what followed it is read again as script.
+            out += kCrlf;
+            changed = true;
+            continue;
+        }
+        // A control byte 0x01 outside any argument goes, with the backslash before it.
+        if (token == "\x01" || token == "\\\x01") {
+            changed = true;
+            continue;
+        }
+        SkipArguments(token, script, position);
+        out.append(script, start, position - start);
+    }
+    if (changed)
+        script.swap(out);
+    return changed;
+}
+
+void AppendLine(tstringlistex& list, const std::string& line)
+{
+    list.Add(line);
+}
+
+bool WriteList(const std::string& path, const tstringlistex& list)
+{
+    std::string text;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        text += list[i] + kCrlf;
+    return WriteFileAtomic(path, text);
+}
+
+void ReadList(const std::string& path, tstringlistex& list)
+{
+    list.Clear();
+    std::string bytes;
+    if (ReadFileBytes(path, bytes) != FileRead::ok)
+        return;
+    size_t p = 0;
+    while (p < bytes.size()) {
+        size_t q = bytes.find('\n', p);
+        if (q == std::string::npos)
+            q = bytes.size();
+        std::string line = bytes.substr(p, q - p);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            AppendLine(list, line);
+        p = q + 1;
+    }
+}
+
+}  // namespace
+
+tsstpgrammar::tsstpgrammar(std::string programfolder, std::string logfolder)
+    : programfolder_(std::move(programfolder)), logfolder_(std::move(logfolder))
+{
+}
+
+tsstpgrammar::~tsstpgrammar() = default;
+
+void tsstpgrammar::LoadLists()
+{
+    if (programfolder_.empty())
+        return;
+    ReadList(programfolder_ + "sstpcookies.lst", cookielist);
+    ReadList(programfolder_ + "sstpblack.lst", blacklist);
+}
+
+void tsstpgrammar::SaveCookies() const
+{
+    if (!programfolder_.empty())
+        WriteList(programfolder_ + "sstpcookies.lst", cookielist);
+}
+
+void tsstpgrammar::SaveBlackList() const
+{
+    if (!programfolder_.empty())
+        WriteList(programfolder_ + "sstpblack.lst", blacklist);
+}
+
+void tsstpgrammar::SplitRequestLines(const std::string& text, tstringlistex& lines)
+{
+    lines.Clear();
+    if (text.find(kCrlf) == std::string::npos) {
+        if (!text.empty())
+            lines.Add(text);
+        return;
+    }
+    size_t p = 0;
+    for (;;) {
+        const size_t q = text.find(kCrlf, p);
+        if (q == std::string::npos)
+            break;
+        lines.Add(text.substr(p, q - p));
+        p = q + 2;
+    }
+}
+
+void tsstpgrammar::ClearRequest()
+{
+    notifyanswer.clear();
+    Event.clear();
+    for (std::string& r : Reference)
+        r.clear();
+    Sender.clear();
+    Script.clear();
+    Document.clear();
+    Songname.clear();
+    Sentence.clear();
+    Surface.clear();
+    choiceresult.clear();
+    communicatereplyaddress.clear();
+    communicatereplyport.clear();
+    replywindow = 0;
+}
+
+void tsstpgrammar::BlackListPeer()
+{
+    if (peeraddress.empty() || BlackListed(peeraddress))
+        return;
+    blacklist.Add(peeraddress);
+    SaveBlackList();
+}
+
+bool tsstpgrammar::BlackListed(const std::string& address) const
+{
+    return blacklist.IndexOf(address) >= 0;
+}
+
+std::string tsstpgrammar::FindCookie(const std::string& name) const
+{
+    const std::string key = peeraddress + '\x01' + name + '\x01';
+    for (int32_t i = 0; i < cookielist.Count(); ++i) {
+        const std::string& line = cookielist[i];
+        if (line.compare(0, key.size(), key) == 0)
+            return NthControlAField(line, 2);
+    }
+    return std::string();
+}
+
+bool tsstpgrammar::StoreCookie(const std::string& name, const std::string& value)
+{
+    if (name.empty() || name.size() > CookieNameLimit || value.size() > CookieValueLimit)
+        return false;
+    for (const std::string* s : {&name, &value})
+        if (s->find_first_of(std::string("\x01\r\n\0", 4)) != std::string::npos)
+            return false;
+    const std::string peer = peeraddress + '\x01';
+    const std::string key = peer + name + '\x01';
+    int32_t ofpeer = 0;
+    for (int32_t i = cookielist.Count() - 1; i >= 0; --i) {
+        const std::string& line = cookielist[i];
+        if (line.compare(0, peer.size(), peer) != 0)
+            continue;
+        if (line.compare(0, key.size(), key) == 0)
+            cookielist.Delete(i);
+        else
+            ++ofpeer;
+    }
+    // The caps drop the peer's oldest cookie, then the oldest of all.
+    for (int32_t i = cookielist.Count() - 1; i >= 0 && ofpeer >= CookiesPerPeer; --i) {
+        if (cookielist[i].compare(0, peer.size(), peer) == 0) {
+            cookielist.Delete(i);
+            --ofpeer;
+        }
+    }
+    while (cookielist.Count() >= CookiesTotal)
+        cookielist.Delete(cookielist.Count() - 1);
+    cookielist.Insert(0, key + value);
+    SaveCookies();
+    return true;
+}
+
+void tsstpgrammar::TrimLog()
+{
+    if (logfolder_.empty() || loglimit < 0)
+        return;
+    const std::string path = logfolder_ + "sstp.log";
+    std::string bytes;
+    if (ReadFileBytes(path, bytes) != FileRead::ok)
+        return;
+    // The start of the last `loglimit` lines, found from the end in one pass.
+    size_t cut = bytes.size();
+    if (cut > 0 && bytes[cut - 1] == '\n')
+        --cut;
+    int32_t kept = 0;
+    size_t start = 0;
+    bool trimmed = false;
+    while (cut > 0) {
+        const size_t nl = bytes.rfind('\n', cut - 1);
+        if (nl == std::string::npos)
+            break;
+        if (++kept >= loglimit) {
+            start = nl + 1;
+            trimmed = true;
+            break;
+        }
+        cut = nl;
+    }
+    if (loglimit == 0) {
+        start = bytes.size();
+        trimmed = true;
+    }
+    if (trimmed)
+        WriteFileAtomic(path, bytes.substr(start));
+}
+
+std::string tsstpgrammar::LogLine(const std::string& stamp, const std::string& peer, const std::string& method,
+                                  const std::string& detail)
+{
+    return LineSafe(stamp + "," + peer + "," + method + "," + detail);
+}
+
+std::string tsstpgrammar::LogStamp() const
+{
+    const LocalTime t = Clock().Now();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text + WeekdayTag(t.day_of_week);
+}
+
+void tsstpgrammar::AppendLogLine(const std::string& line)
+{
+    if (logfolder_.empty())
+        return;
+    // A log that cannot be written loses the line; the request is served all the same.
+    if (FILE* f = std::fopen((logfolder_ + "sstp.log").c_str(), "ab")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fwrite(kCrlf, 1, 2, f);
+        std::fclose(f);
+    }
+}
+
+void tsstpgrammar::SendReply(intptr_t, const std::string&) {}
+void tsstpgrammar::CloseClient(intptr_t) {}
+
+bool tsstpgrammar::ClientInService(intptr_t socket) const
+{
+    return inservice && client == socket;
+}
+
+std::string tsstpgrammar::Decode(const std::string& text) const
+{
+    return DecodeCharset(text, charset_, codepage);
+}
+
+std::string tsstpgrammar::SanitizeScript(const std::string& script)
+{
+    std::string s = script;
+    // Each pass reads the tokens anew, so nothing a removal brings together survives.
+    while (CleanPass(s)) {
+    }
+    return s;
+}
+
+std::vector<std::string> tsstpgrammar::ScriptTokens(const std::string& script)
+{
+    std::vector<std::string> tokens;
+    size_t position = 0;
+    while (position < script.size()) {
+        tokens.push_back(ReadScriptToken(script, position));
+        SkipArguments(tokens.back(), script, position);
+    }
+    return tokens;
+}
+
+bool tsstpgrammar::ScriptAwaitsChoice(const std::string& script)
+{
+    for (const std::string& token : ScriptTokens(script))
+        if (token == "\\q")
+            return true;
+    return false;
+}
+
+std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t socket, int mode)
+{
+    if (mode == 1)
+        peeraddress = kLocalPeer;
+    command_.clear();
+    ifghost_.clear();
+    entrylist.Clear();
+    const std::string stamp = LogStamp();
+    const bool local = peeraddress == kLocalPeer;
+
+    tstringlistex lines;
+    lines.Assign(request);
+    std::string reply;
+    std::string method, detail;
+    bool logged = false;
+
+    if (lines.Count() < 3 || lines[0].find("SSTP/") == std::string::npos) {
+        reply = "SSTP/0.0 400 Bad Request\r\n\r\n";
+    } else {
+        for (;;) {
+            const std::string& line0 = lines[0];
+            const std::string prefix = "SSTP/" + LineSafe(line0.substr(line0.find("SSTP/") + 5, 3));
+            charset_ = "Shift_JIS";
+            for (int32_t i = 0; i < lines.Count(); ++i) {
+                std::string value;
+                if (!Header(lines[i], "Charset", value))
+                    continue;
+                const std::string v = LowerText(value);
+                if (v == "utf-8")
+                    charset_ = "UTF-8";
+                else if (v == "euc" || v == "euc-jp")
+                    charset_ = "EUC-JP";
+                else if (v == "jis" || v == "iso-2022-jp")
+                    charset_ = "ISO-2022-JP";
+                else if (v == "ascii")
+                    charset_ = "ASCII";
+            }
+
+            if (StartsWith(line0, "COMMUNICATE") && local) {
+                int32_t flags = 0;
+                for (int32_t i = 1; i < lines.Count(); ++i) {
+                    const std::string& l = lines[i];
+                    std::string v;
+                    for (int r = 0; r < 8; ++r)
+                        if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
+                            Reference[r] = v;
+                    if (Header(l, "Sender", v))
+                        Sender = v;
+                    else if (Header(l, "Surface", v))
+                        Surface = v;
+                    else if (Header(l, "Sentence", v))
+                        Sentence = v;
+                    else if (Header(l, "Port", v)) {
+                        communicatereplyport = v;
+                        communicatereplyaddress = peeraddress;
+                    } else if (Header(l, "Option", v) || Header(l, "Options", v)) {
+                        if (LowerText(v).find("substitute") != std::string::npos)
+                            flags |= FlagNoDescript;
+                    } else if (Header(l, "HWnd", v))
+                        replywindow = WindowNumber(v);
+                }
+                const bool accepted = !Sender.empty() && !Sentence.empty() && (mode == 0 || replywindow != 0);
+                if (accepted) {
+                    Sender = Decode(Sender);
+                    Sentence = Decode(Sentence);
+                    if (oncommunicate)
+                        oncommunicate(this, flags);
+                    reply = Status(prefix, "200 OK");
+                } else {
+                    reply = Status(prefix, "400 Bad Request");
+                }
+                method = "COMMUNICATE";
+                detail = Sentence;
+                logged = true;
+            } else if (StartsWith(line0, "NOTIFY")) {
+                for (int32_t i = 1; i < lines.Count(); ++i) {
+                    const std::string& l = lines[i];
+                    std::string v;
+                    if (Header(l, "Sender", v))
+                        Sender = v;
+                    else if (Header(l, "Event", v))
+                        Event = v;
+                    for (int r = 0; r < 8; ++r)
+                        if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
+                            Reference[r] = v;
+                }
+                if (!Sender.empty() && !Event.empty()) {
+                    if (onnotify)
+                        onnotify(this);
+                    if (notifyanswer.empty()) {
+                        // Nobody answered: the same request is served as a SEND.
+                        lines.Delete(0);
+                        lines.Insert(0, "SEND SSTP/1.4");
+                        continue;
+                    }
+                    reply = Status(prefix, "200 OK");
+                } else {
+                    reply = Status(prefix, "400 Bad Request");
+                }
+                method = "NOTIFY";
+                detail = Event;
+                for (const std::string& r : Reference)
+                    detail += " " + r;
+                detail += " " + Script;
+                logged = true;
+            } else if (StartsWith(line0, "GIVE") && local) {
+                for (int32_t i = 1; i < lines.Count(); ++i) {
+                    const std::string& l = lines[i];
+                    std::string v;
+                    if (Header(l, "Sender", v))
+                        Sender = v;
+                    else if (Header(l, "Document", v))
+                        Document = v;
+                    else if (Header(l, "Songname", v))
+                        Songname = v;
+                    else if (Header(l, "HWnd", v))
+                        replywindow = WindowNumber(v);
+                }
+                const bool accepted = !Sender.empty() && (!Document.empty() || !Songname.empty()) &&
+                                      (mode == 0 || replywindow != 0);
+                if (accepted) {
+                    Sender = Decode(Sender);
+                    Document = Decode(Document);
+                    Songname = Decode(Songname);
+                    if (ongive)
+                        ongive(this);
+                    reply = Status(prefix, "200 OK");
+                } else {
+                    reply = Status(prefix, "400 Bad Request");
+                }
+                method = "GIVE";
+                detail = !Document.empty() ? Document : Songname;
+                logged = !detail.empty();
+            } else if (StartsWith(line0, "EXECUTE")) {
+                reply = HandleExecute(lines, mode, prefix, detail);
+                method = "EXECUTE";
+                logged = true;
+            } else if (StartsWith(line0, "SEND")) {
+                reply = HandleSend(lines, socket, mode, prefix, detail);
+                method = "SEND";
+                logged = MainWindowVisible();
+            } else {
+                reply = Status(prefix, "400 Bad Request");
+            }
+            break;
+        }
+    }
+    if (logged)
+        AppendLogLine(LogLine(stamp, peeraddress, method, detail));
+    awaitschoice = false;
+    if (mode == 0 && ClientInService(socket)) {
+        if (!reply.empty())
+            SendReply(socket, reply);
+        CloseClient(socket);
+    }
+    return reply;
+}
+
+std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket, int mode,
+                                     const std::string& prefix, std::string& log)
+{
+    const bool local = peeraddress == kLocalPeer;
+    int32_t flags = 0;
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& l = lines[i];
+        std::string v;
+        if (Header(l, "Sender", v)) {
+            Sender = v;
+        } else if (Header(l, "IfGhost", v)) {
+            ifghost_ = Decode(v);
+        } else if (Header(l, "Script", v)) {
+            const size_t comma = ifghost_.find(',');
+            const std::string first = comma == std::string::npos ? std::string() : ifghost_.substr(0, comma);
+            const std::string second = comma == std::string::npos ? ifghost_ : ifghost_.substr(comma + 1);
+            if ((ifghost_.empty() && allowunspecifiedsend) || (first == firstname && second == secondname))
+                Script = v;
+        } else if (Header(l, "Option", v)) {
+            const std::string o = LowerText(v);
+            if (o.find("nodescript") != std::string::npos && local)
+                flags |= FlagNoDescript;
+            if (o.find("notranslate") != std::string::npos)
+                flags |= FlagNoTranslate;
+        } else if (Header(l, "Entry", v)) {
+            const std::string entry = Decode(v);
+            const size_t comma = entry.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const std::string name = SanitizeScript(entry.substr(0, comma));
+            const std::string script = SanitizeScript(entry.substr(comma + 1));
+            // Names and scripts alternate in the list: a pair goes in whole or not at all.
+            if (!name.empty() && !script.empty()) {
+                entrylist.Add(name);
+                entrylist.Add(script);
+            }
+        } else if (Header(l, "HWnd", v) && local) {
+            replywindow = WindowNumber(v);
+        }
+    }
+    if (!MainWindowVisible())
+        return Status(prefix, "512 Invisible");
+    const bool accepted = !Sender.empty() && !Script.empty() && (mode == 0 || replywindow != 0);
+    std::string reply;
+    if (accepted) {
+        Sender = Decode(Sender);
+        Script = SanitizeScript(Decode(Script));
+        awaitschoice = ScriptAwaitsChoice(Script);
+        choiceresult.clear();
+        if (onreceived)
+            onreceived(this, flags);
+        reply = awaitschoice ? WaitForChoice(socket, mode, prefix) : Status(prefix, "200 OK");
+    } else if (!ifghost_.empty() || !allowunspecifiedsend) {
+        reply = Status(prefix, "420 Refuse");
+    } else {
+        reply = Status(prefix, "400 Bad Request");
+    }
+    log = Script;
+    return reply;
+}
+
+std::string tsstpgrammar::WaitForChoice(intptr_t socket, int mode, const std::string& prefix)
+{
+    // Lowered however the wait ends (the program's end leaves it by an exception).
+    struct tflag {
+        bool& flag;
+        explicit tflag(bool& f) : flag(f) { flag = true; }
+        ~tflag() { flag = false; }
+    } guard(waiting);
+    const uint32_t start = Clock().TickCount();
+    while (choiceresult.empty()) {
+        // The peer went away: nobody is left to answer.
+        if (mode == 0 && !ClientInService(socket))
+            break;
+        if ((choicegone && choicegone()) || Clock().TickCount() - start >= choicewaitlimitms) {
+            choiceresult = "timeout";
+            break;
+        }
+        WaitStep();
+    }
+    const std::string result = LineSafe(choiceresult);
+    if (result.empty() || result == "timeout")
+        return Status(prefix, "204 No Content");
+    if (result == "break")
+        return Status(prefix, "210 Break");
+    return prefix + " 200 OK\r\n" + result + "\r\n\r\n";
+}
+
+namespace {
+
+// What one EXECUTE command answers. `argument` is the text in the first brackets of the command
+// as sent.
+struct texecuterow {
+    const char* word;
+    bool whole;       // the command equals the word; else it holds it
+    bool localonly;   // from any other peer: 400
+    std::string (*run)(tsstpgrammar& server, const std::string& prefix, const std::string& argument);
+};
+
+std::string ExecuteGetVersion(tsstpgrammar& s, const std::string& prefix, const std::string&)
+{
+    return prefix + " 200 OK\r\n\r\n" + LineSafe(s.versiontext) + "\r\n\r\n";
+}
+
+std::string ExecuteQuiet(tsstpgrammar& s, const std::string& prefix, const std::string&)
+{
+    s.quiet = true;
+    return Status(prefix, "200 OK");
+}
+
+std::string ExecuteRestore(tsstpgrammar& s, const std::string& prefix, const std::string&)
+{
+    s.quiet = false;
+    return Status(prefix, "200 OK");
+}
+
+std::string ExecuteGetName(tsstpgrammar& s, const std::string& prefix, const std::string&)
+{
+    return prefix + " 200 OK\r\n\r\n" + LineSafe(s.firstname + "," + s.secondname) + "\r\n\r\n";
+}
+
+std::string ExecuteSetCookie(tsstpgrammar& s, const std::string& prefix, const std::string& argument)
+{
+    const size_t comma = argument.find(',');
+    const std::string name = comma == std::string::npos ? std::string() : argument.substr(0, comma);
+    const std::string value = comma == std::string::npos ? std::string() : argument.substr(comma + 1);
+    if (argument.empty() || !s.StoreCookie(name, value))
+        return Status(prefix, "400 Bad Request");
+    return Status(prefix, "200 OK");
+}
+
+std::string ExecuteGetCookie(tsstpgrammar& s, const std::string& prefix, const std::string& argument)
+{
+    if (argument.empty())
+        return Status(prefix, "400 Bad Request");
+    const std::string value = LineSafe(s.FindCookie(argument));
+    if (value.empty())
+        return Status(prefix, "204 No Content");
+    return prefix + " 200 OK\r\n\r\n" + value + "\r\n\r\n";
+}
+
+const texecuterow kExecute[] = {
+    {"getversion", true, false, ExecuteGetVersion},
+    {"quiet", true, true, ExecuteQuiet},
+    {"restore", true, true, ExecuteRestore},
+    {"getname", true, false, ExecuteGetName},
+    {"setcookie", false, false, ExecuteSetCookie},
+    {"getcookie", false, false, ExecuteGetCookie},
+};
+
+std::string BracketArgument(const std::string& command)
+{
+    const size_t open = command.find('[');
+    const size_t close = command.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::string();
+    return command.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, int mode, const std::string& prefix,
+                                        std::string& log)
+{
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& l = lines[i];
+        std::string v;
+        if (Header(l, "Sender", v))
+            Sender = v;
+        else if (Header(l, "Command", v))
+            command_ = v;
+        else if (Header(l, "HWnd", v) && peeraddress == kLocalPeer)
+            replywindow = WindowNumber(v);
+    }
+    log = command_;
+    if (Sender.empty() || command_.empty() || (mode == 1 && replywindow == 0))
+        return Status(prefix, "400 Bad Request");
+    Sender = Decode(Sender);
+    const std::string command = LowerText(command_);
+    for (const texecuterow& row : kExecute) {
+        const bool match = row.whole ? command == row.word : command.find(row.word) != std::string::npos;
+        if (!match)
+            continue;
+        if (row.localonly && peeraddress != kLocalPeer)
+            return Status(prefix, "400 Bad Request");
+        return row.run(*this, prefix, BracketArgument(command_));
+    }
+    return Status(prefix, "501 Not Implemented");
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The SSTP server component: the TCP listener, the acceptance of a peer, the gathering of a
+// request, its time-out and the settings file "profile\sstp.txt". The grammar (one request and
+// its reply) is tsstpgrammar's; this adds the sockets and the window side of the choice wait.
+#include <memory>
+#include <string>
+
+#include "classlib/component.h"
+#include "net/sstpgrammar.h"
+#include "net/wsocket.h"
+
+class tprofiler;
+
+class tsstpserver : public TComponent, public tsstpgrammar {
+public:
+    // `programfolder` (with its "\") holds "profile\sstp.txt", the cookie and black lists and
+    // the folder "log\".
+    explicit tsstpserver(const std::string& programfolder);
+    ~tsstpserver() override;
+
+    void SetPort(const std::string& port);
+    const std::string& Port() const { return porttext_; }
+    // Listens; a host that cannot listen runs without SSTP over TCP.
+    void StartServer();
+    void AcceptPeer(SOCKET s);
+    void ClientRead(SOCKET s);
+    void Receive(SOCKET s, const std::string& bytes);
+    void ClientClosed(SOCKET s);
+    void RequestTimeout();
+
+    std::string LogStamp() const override;
+
+    ttcpipserver& listener() { return *listener_; }
+    std::string localaddress;
+    // The first character's window: a SEND is refused while it is not visible.
+    HWND mainwindow = nullptr;
+    std::string receivebuffer;
+
+protected:
+    void SendReply(intptr_t socket, const std::string& reply) override;
+    void CloseClient(intptr_t socket) override;
+    bool MainWindowVisible() const override;
+    void WaitStep() override;
+
+private:
+    void Refuse(SOCKET s, const char* line);
+
+    std::string porttext_;
+    std::unique_ptr<tprofiler> settings_;
+    std::unique_ptr<ttcpipserver> listener_;
+};

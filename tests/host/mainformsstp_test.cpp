@@ -1,0 +1,290 @@
+// The main window's SSTP side under wine: direct SSTP by WM_COPYDATA 9801 from a test window,
+// the events of the server, the connection time-out and the choice wait ending.
+#include "net/sstpserver.h"
+
+#include "host/_mainform.h"
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "core/messagebox.h"
+#include "tests/common/testfolder.h"
+#include "tests/modules/testmodules.h"
+#include "host/modules/tai.h"
+#include "tests/net/sstppeer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+int QuietBox(const std::string&, const std::string&, unsigned)
+{
+    return IDOK;
+}
+
+// A window that records the WM_COPYDATA replies it receives.
+std::string received;
+int replies = 0;
+
+LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        if (data->dwData == 9801) {
+            received.assign(static_cast<const char*>(data->lpData), data->cbData);
+            ++replies;
+        }
+        return 1;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+Tmainform* current = nullptr;
+const char* choice_to_write = nullptr;
+
+void CALLBACK WriteChoice(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (current && choice_to_write)
+        current->sstp->choiceresult = choice_to_write;
+}
+
+class MainformSstp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application().Reset();
+        program = tmp.Path() + "\\";
+        std::filesystem::create_directories(tmp.File("profile"));
+        std::filesystem::create_directories(tmp.File("ghost\\tovani"));
+        SetWindowProfileFolder(program + "profile\\");
+        SetMessageBoxHandler(QuietBox);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ReplyProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "sstpreplytest";
+        RegisterClassA(&wc);
+        replywindow = CreateWindowExA(0, "sstpreplytest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        received.clear();
+        replies = 0;
+    }
+    void TearDown() override
+    {
+        DestroyWindow(replywindow);
+        current = nullptr;
+        Application().Reset();
+        SetWindowProfileFolder("");
+        SetMessageBoxHandler(nullptr);
+    }
+    Tmainform& Make()
+    {
+        Tmainform& m = Application().CreateForm<Tmainform>(program);
+        m.Show();
+        m.sstp->mainwindow = m.Handle();
+        m.sstp->firstname = "sakura";
+        m.sstp->secondname = "kero";
+        current = &m;
+        return m;
+    }
+    LRESULT Direct(Tmainform& m, const std::string& text, bool with_zero = true)
+    {
+        COPYDATASTRUCT data;
+        data.dwData = 9801;
+        data.cbData = static_cast<DWORD>(text.size() + (with_zero ? 1 : 0));
+        data.lpData = const_cast<char*>(text.c_str());
+        return SendMessageA(m.Handle(), WM_COPYDATA, reinterpret_cast<WPARAM>(replywindow),
+                            reinterpret_cast<LPARAM>(&data));
+    }
+    std::string Hwnd() { return std::to_string(reinterpret_cast<uintptr_t>(replywindow)); }
+
+    testing_support::TestFolder tmp{"mainformsstp"};
+    std::string program;
+    HWND replywindow = nullptr;
+};
+
+TEST_F(MainformSstp, DirectSendIsPlayedAndAnswered)
+{
+    Tmainform& m = Make();
+    const std::string request = "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0hello\\e\r\nHWnd: " + Hwnd() + "\r\n\r\n";
+    // The reply goes to the window that "HWnd" names, not to the sender (none here).
+    COPYDATASTRUCT data{9801, static_cast<DWORD>(request.size() + 1), const_cast<char*>(request.c_str())};
+    EXPECT_EQ(SendMessageA(m.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\n", 19) + '\0');
+    EXPECT_EQ(m.player().pendingscript, "\\0hello\\e");
+    EXPECT_EQ(m.player().origin, tscriptorigin::localsstp);
+    EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);
+
+    // While a choice waits nothing is taken.
+    m.player().playerstate = tscriptplayer::choicewait;
+    received.clear();
+    EXPECT_EQ(Direct(m, "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0other\\e\r\n\r\n"), 0);
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(m.player().pendingscript, "\\0hello\\e");
+    m.player().playerstate = tscriptplayer::playing;
+
+    // A last line without CR LF is lost: here the script.
+    EXPECT_EQ(Direct(m, "SEND SSTP/1.1\r\nSender: t\r\nHWnd: " + Hwnd() + "\r\nScript: \\0x\\e"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 400 Bad Request\r\n\r\n") + '\0');
+
+    // Another identifier and a reply window that is gone.
+    COPYDATASTRUCT other{9800, 1, const_cast<char*>("")};
+    EXPECT_EQ(SendMessageA(m.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), 0);
+    received.clear();
+    EXPECT_EQ(Direct(m, "EXECUTE SSTP/1.1\r\nSender: t\r\nCommand: GetName\r\nHWnd: 12345678\r\n\r\n"), 1);
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(Direct(m, "EXECUTE SSTP/1.1\r\nSender: t\r\nCommand: GetName\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\nsakura,kero\r\n\r\n") + '\0');
+}
+
+TEST_F(MainformSstp, NotifyCommunicateGiveAndEntries)
+{
+    Tmainform& m = Make();
+    // No module answers: the NOTIFY is served as a SEND.
+    EXPECT_EQ(Direct(m, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\nScript: \\0n\\e\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.4 200 OK\r\n\r\n") + '\0');
+    EXPECT_EQ(m.player().pendingscript, "\\0n\\e");
+
+    // Name teaching.
+    EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x96\xbc\x91\x4f\x82\xf0\x8a\x6f\x82\xa6\x82\xc4\r\n\r\n"), 1);
+    EXPECT_TRUE(m.teachname);
+    EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x82\xbd\x82\xeb\x82\xa4\r\n\r\n"), 1);
+    EXPECT_EQ(m.username, "\x82\xbd\x82\xeb\x82\xa4");
+    EXPECT_FALSE(m.teachname);
+
+    // GIVE while the characters are hidden: answered, nothing played.
+    m.Hide();
+    const std::string before = m.player().pendingscript;
+    EXPECT_EQ(Direct(m, "GIVE SSTP/1.1\r\nSender: u\r\nSongname: song\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\n") + '\0');
+    EXPECT_EQ(m.player().pendingscript, before);
+    m.Show();
+
+    // Named scripts: names only are compared, blanks are escaped.
+    m.player().playerstate = tscriptplayer::idle;
+    EXPECT_EQ(Direct(m, "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0s\\e\r\nEntry: x,y\r\nEntry: y,a b[c d]\r\n\r\n"), 1);
+    EXPECT_EQ(m.FindSstpEntry("y"), "a\\ b[c d]");
+    EXPECT_EQ(m.FindSstpEntry("x"), "y");
+    EXPECT_EQ(m.FindSstpEntry("a b[c d]"), "");
+    EXPECT_EQ(m.player().Stage().sstp.FindSstpEntry("x"), "y");
+}
+
+TEST_F(MainformSstp, RequestsToTheModule)
+{
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n[OnMusicPlay]\nSHIORI/2.0 200 OK\nSentence: \\0song\\e\n"
+                    "[*]\nSHIORI/2.0 200 OK\nSentence: \\0talk\\e\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    shiori.ClearLogs();
+
+    EXPECT_EQ(Direct(m, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\nReference0: a\r\nReference2: c\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\n") + '\0');
+    EXPECT_NE(shiori.Received().find("GET Sentence SHIORI/2.2\r\nSender: x (local)\r\nSecurityLevel: local\r\n"
+                                     "Event: OnTest\r\nReference0: a\r\nReference2: c\r\n"),
+              std::string::npos)
+        << shiori.Received();
+    EXPECT_EQ(m.player().pendingscript, "\\0ans\\e");
+    EXPECT_EQ(m.sstp->notifyanswer, "\\0ans\\e");
+
+    m.player().playerstate = tscriptplayer::idle;
+    shiori.ClearLogs();
+    EXPECT_EQ(Direct(m, "GIVE SSTP/1.1\r\nSender: u\r\nSongname: tune\r\nHWnd: " + Hwnd() + "\r\n\r\n"), 1);
+    EXPECT_NE(shiori.Received().find("Event: OnMusicPlay\r\nReference0: tune\r\n"), std::string::npos) << shiori.Received();
+    EXPECT_EQ(m.player().pendingscript, "\\0song\\e");
+
+    // The name taught is sent as the order to keep it.
+    m.player().playerstate = tscriptplayer::idle;
+    Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x96\xbc\x91\x4f\x82\xf0\x8a\x6f\x82\xa6\x82\xc4\r\n\r\n");
+    shiori.ClearLogs();
+    Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x82\xbd\x82\xeb\x82\xa4\r\n\r\n");
+    EXPECT_NE(shiori.Received().find("[#set username]"), std::string::npos) << shiori.Received();
+    EXPECT_EQ(shiori.Received().find("\x82\xbd\x82\xeb\x82\xa4"), std::string::npos);
+    EXPECT_EQ(m.player().pendingscript, "\\0talk\\e");
+    Application().DestroyForms();
+}
+
+TEST_F(MainformSstp, ChoiceWaitEndsByResultDropOrScriptEnd)
+{
+    Tmainform& m = Make();
+    const std::string request = "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0\\q0[a][Yes]\\e\r\n\r\n";
+    // The caption written while the sender stays in its call.
+    choice_to_write = "Yes";
+    SetTimer(nullptr, 0, 200, WriteChoice);
+    EXPECT_EQ(Direct(m, request), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\nYes\r\n\r\n") + '\0');
+    EXPECT_FALSE(m.sstp->waiting);
+
+    // Dropped while minimised: "timeout" at once.
+    m.player().playerstate = tscriptplayer::idle;
+    m.SetMinimized(true);
+    EXPECT_EQ(Direct(m, request), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 204 No Content\r\n\r\n") + '\0');
+    m.SetMinimized(false);
+    m.Show();
+
+    // The script ends without reaching its choice: "\q" in brackets or escaped does not count,
+    // and a choice that never comes ends when the player stops.
+    m.player().playerstate = tscriptplayer::idle;
+    EXPECT_EQ(Direct(m, "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0\\\\q\\_b[\\q]\\e\r\n\r\n"), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\n") + '\0');
+    m.player().playerstate = tscriptplayer::idle;
+    choice_to_write = nullptr;
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (current)
+            current->player().SetPlayerState(tscriptplayer::idle);
+    });
+    EXPECT_EQ(Direct(m, request), 1);
+    EXPECT_EQ(received, std::string("SSTP/1.1 204 No Content\r\n\r\n") + '\0');
+    EXPECT_FALSE(m.sstp->waiting);
+}
+
+TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    const unsigned short port = sstppeer::FreePort();
+    m.sstp->SetPort(std::to_string(port));
+    m.serverstarttimerTimer();
+    EXPECT_FALSE(m.serverstarttimer->Enabled());
+    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    auto f = std::async(std::launch::async, [port] {
+        SOCKET s = sstppeer::Connect("127.0.0.1", port);
+        sstppeer::SendAll(s, "SEND SSTP/1.1\r\n");
+        std::string reply = sstppeer::ReadToClose(s);
+        closesocket(s);
+        return reply;
+    });
+    ASSERT_TRUE(sstppeer::PumpWhile([&] { return m.sstp->receivebuffer.empty(); }));
+    EXPECT_TRUE(m.servertimeouttimer->Enabled());
+    m.servertimeouttimerTimer();
+    EXPECT_TRUE(m.sstp->inservice);
+    m.servertimeouttimerTimer();
+    EXPECT_EQ(sstppeer::PumpUntil(f), "SSTP/1.0 408 Request Timeout\r\n\r\n");
+    EXPECT_FALSE(m.servertimeouttimer->Enabled());
+    EXPECT_FALSE(m.sstp->inservice);
+
+    // A SEND over TCP from another address plays as a remote script.
+    auto g = sstppeer::ExchangeAsync("127.0.0.2", port, "SEND SSTP/1.1\r\nSender: far\r\nScript: \\0r\\e\r\n\r\n");
+    EXPECT_EQ(sstppeer::PumpUntil(g), "SSTP/1.1 200 OK\r\n\r\n");
+    EXPECT_EQ(m.player().origin, tscriptorigin::remotesstp);
+    EXPECT_EQ(m.player().pendingscript, "\\0r\\e");
+
+    // Quiet mode lasts until the restore timer.
+    m.sstp->quiet = true;
+    m.player().playerstate = tscriptplayer::idle;
+    auto h = sstppeer::ExchangeAsync("127.0.0.1", port, "SEND SSTP/1.1\r\nSender: near\r\nScript: \\0q\\e\r\n\r\n");
+    EXPECT_EQ(sstppeer::PumpUntil(h), "SSTP/1.1 200 OK\r\n\r\n");
+    EXPECT_TRUE(m.sstprestoretimer->Enabled());
+    m.sstprestoretimerTimer();
+    EXPECT_FALSE(m.sstp->quiet);
+    EXPECT_FALSE(m.sstprestoretimer->Enabled());
+}
+
+}  // namespace
