@@ -38,6 +38,7 @@ class tsurfacehost;
 class tsurfacesite;
 class tmainforminstallsite;
 class tpackageinstaller;
+class tmailcountchecker;
 class tsstpserver;
 class tmainformsstp;
 
@@ -175,6 +176,15 @@ public:
     void sntpbuttonClick();
     // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
     bool SetWallpaperFile(const std::string& path, bool tile);
+
+    // The mail check of the current account ("biffbutton"): "OnBIFFBegin", then "OnBIFFComplete"
+    // or "OnBIFFFailure"; then the next account with a host becomes the current one.
+    std::shared_ptr<tmailcountchecker> mail;
+    void CheckMail();
+    void biffbuttonClick() { CheckMail(); }
+    // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
+    void mailtimeouttimerTimer();
+    void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
