@@ -106,7 +106,8 @@ void tmailcountchecker::Wait(const std::function<bool()>& quitting)
             Abort();
             break;
         }
-        Sleep(1);
+        // At most a millisecond's rest, ended early by the socket's notification.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
