@@ -21,6 +21,7 @@
 #include "host/mainformlinks.h"
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
+#include "host/sntpquery.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -499,6 +500,12 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SETTINGCHANGE:
         surfaces_->DisplayChanged();
         return tprimaryform::WndProc(message, wparam, lparam);
+    case TimeCheckMessageId:
+        if (wparam)
+            SntpQuietCheck(sntphost);
+        else
+            sntpbuttonClick();
+        return 0;
     case WM_HOTKEY:
         WMHotKey(static_cast<int>(wparam), wparam, lparam);
         return tprimaryform::WndProc(message, wparam, lparam);

@@ -50,6 +50,7 @@ class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
+class tmailcountchecker;
 class tsstpserver;
 class tmainformsstp;
 
@@ -59,6 +60,8 @@ public:
     // The messages of one script step and one animation step, each posted at most once at a time.
     static constexpr UINT StepMessageId = WM_USER + 2;
     static constexpr UINT AnimationMessageId = WM_USER + 1;
+    // The script's time checks ("\6" quiet, "\7"), run once the tag's script has ended.
+    static constexpr UINT TimeCheckMessageId = WM_USER + 3;
 
     // `programfolder` (with its trailing "\") holds the ghosts, the language files and the folders
     // the window creates.
@@ -286,6 +289,21 @@ public:
     void fadeouttimerTimer();
     // Layered windows exist and "fademethod" asks for fading.
     bool Fading() const;
+
+    // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
+    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
+    void sntpbuttonClick();
+    // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
+    bool SetWallpaperFile(const std::string& path, bool tile);
+
+    // The mail check of the current account ("biffbutton"): "OnBIFFBegin", then "OnBIFFComplete"
+    // or "OnBIFFFailure"; then the next account with a host becomes the current one.
+    std::shared_ptr<tmailcountchecker> mail;
+    void CheckMail();
+    void biffbuttonClick() { CheckMail(); }
+    // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
+    void mailtimeouttimerTimer();
+    void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.

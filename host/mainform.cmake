@@ -33,4 +33,7 @@ if(WIN32)
   add_dependencies(velmor olvar rulo pendra selvin shiori tovani_package velmor_languages)
   # The ghost manager, the second character's window and the fades.
   target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
+  # The time check, the mail check and the wallpaper.
+  target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
+  target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()

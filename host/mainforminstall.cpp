@@ -121,10 +121,7 @@ void tmainforminstallsite::WriteUpdateList(const std::string& folder)
 
 bool tmainforminstallsite::SetWallpaperFile(const std::string& path, bool tile)
 {
-    // Stand-in until the wallpaper code is in: no file is taken as the wallpaper.
-    (void)path;
-    (void)tile;
-    return false;
+    return form_.SetWallpaperFile(path, tile);
 }
 
 void tmainforminstallsite::ShellOpen(const std::string& path)

@@ -466,6 +466,13 @@ void Tmainform::FormCloseQuery(bool& canclose)
     canclose = player().closingflag;
 }
 
+void tmainformcommands::TimeCheck(bool quiet)
+{
+    // The check plays scripts and waits for them: it runs from the message loop after the tag's
+    // own script ended, never inside it.
+    PostMessageA(form_.Handle(), Tmainform::TimeCheckMessageId, quiet ? 1 : 0, 0);
+}
+
 bool tmainformcommands::CanChangeGhost()
 {
     return form_.HasOtherGhosts();

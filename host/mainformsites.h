@@ -95,7 +95,7 @@ public:
     void ShowHeadline(const std::string&, bool) override {}
     // No headline site is shown until the headline sensors exist.
     bool NextHeadlinePage() override { return false; }
-    void TimeCheck(bool) override {}
+    void TimeCheck(bool quiet) override;
     // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
     bool CanChangeGhost() override;
     void ChangeGhost(bool random) override;

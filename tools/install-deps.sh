@@ -3,7 +3,7 @@
 set -eu
 pkgs="cmake ninja-build g++ clang g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
       libz-mingw-w64-dev wine wine64 googletest xvfb imagemagick python3 util-linux procps
-      nettle-dev locales chrony jlha-utils openjdk-17-jre-headless fonts-ipafont-gothic"
+      nettle-dev locales chrony dovecot-pop3d jlha-utils openjdk-17-jre-headless fonts-ipafont-gothic"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
