@@ -220,6 +220,8 @@ public:
     std::vector<WPARAM> told;
 
 protected:
+    // A window of the hosts' class: only those are told.
+    const char* WindowClassName() const override { return Tmainform::HostWindowClass; }
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override
     {
         if (message == RegisterWindowMessageA("Sakura"))
