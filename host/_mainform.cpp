@@ -456,6 +456,8 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         if (lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
         return tprimaryform::WndProc(message, wparam, lparam);
+    case WM_DISPLAYCHANGE:
+        return WMDisplayChange(wparam, lparam);
     case WM_HOTKEY:
         WMHotKey(static_cast<int>(wparam), wparam, lparam);
         return tprimaryform::WndProc(message, wparam, lparam);
