@@ -565,6 +565,13 @@ TEST_F(GhostTest, ScriptChangeThroughTheStageClearsItsFlag)
     EXPECT_EQ(m.ghostname, "ghost\\two");
     EXPECT_FALSE(m.scriptghostchange);
     EXPECT_TRUE(Events(*modules[0]).empty());
+    // An item that names no folder below the program folder changes nothing.
+    modules[1]->ClearLogs();
+    for (const char* folder : {"..\\elsewhere", "C:\\ghost", "ghost\\missing"}) {
+        m.GhostMenuClick(tghostmenuitem{folder, "X"});
+        EXPECT_EQ(m.ghostname, "ghost\\two") << folder;
+    }
+    EXPECT_TRUE(Events(*modules[1]).empty());
 }
 
 TEST_F(GhostTest, RandomChangeGivesUpAfterSixteenHitsOfTheCurrentGhost)
