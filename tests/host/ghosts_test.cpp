@@ -168,6 +168,9 @@ struct tteststeps : tghostsite {
     int randomcalls = 0;
     std::vector<std::string> balloons, opened;
     std::vector<bool> timersduringchange;
+    // A key of the shared memory looked up while the ghost starts again.
+    std::string sharedkey;
+    std::vector<std::string> sharedduringchange;
     Tmainform* form = nullptr;
 
     std::vector<tghostmenuitem> GhostMenu(Tmainform& m) override
@@ -180,6 +183,8 @@ struct tteststeps : tghostsite {
     void StartUp(Tmainform& m) override
     {
         timersduringchange.push_back(m.timer->Enabled());
+        if (!sharedkey.empty())
+            sharedduringchange.push_back(tprofilerfmo("Sakura").GetString(sharedkey, "(none)"));
         m.LoadGhost();
         m.LoadShiori();
     }
@@ -511,6 +516,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     }
     const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
+    steps.sharedkey = id + ".name";
     tpeerform& peer = Application().CreateForm<tpeerform>();
     tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
     tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
@@ -529,6 +535,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
         EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
         EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     }
+    EXPECT_EQ(steps.sharedduringchange, (std::vector<std::string>{"(none)"}));
     // The other running ghosts are told once; this host is not.
     EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
