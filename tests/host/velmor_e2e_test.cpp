@@ -220,9 +220,7 @@ TEST_F(VelmorTest, RunsListsItselfAnswersTheMessageAndEndsCleanlyAtLogOff)
     EXPECT_EQ(TableValue(host.id + ".keroname"), "Pip");
     {
         tprofilerfmo table("Sakura");
-        // The block was found without its size word and got one (other programs may write
-        // the block too, so only its being valid is certain).
-        EXPECT_GE(table.Size(), 4);
+        EXPECT_EQ(table.Size(), 65536);  // a block found without its size gets it
     }
     const std::string settings = program.Settings();
     EXPECT_NE(settings.find("ghostname,ghost\\tovani\r\n"), std::string::npos) << settings;
