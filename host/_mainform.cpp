@@ -497,6 +497,8 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
             surfaces_->WindowPosChanging(0, *reinterpret_cast<WINDOWPOS*>(lparam));
         return tprimaryform::WndProc(message, wparam, lparam);
     case WM_DISPLAYCHANGE:
+        surfaces_->DisplayChanged();
+        return WMDisplayChange(wparam, lparam);
     case WM_SETTINGCHANGE:
         surfaces_->DisplayChanged();
         return tprimaryform::WndProc(message, wparam, lparam);

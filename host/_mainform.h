@@ -218,6 +218,12 @@ public:
     // first-start hook.
     void ProfileLoaded() override;
     void SetDefaultPosition() override;
+    void MouseWheel(int keys, int delta, int screenx, int screeny) override;
+    // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
+    // area hit on the pattern surface.
+    std::string MouseRequest(const std::string& event, int x, int y, const std::string& third);
+    // Sends a request, expands the answer and plays it.
+    void SendAndPlay(const std::string& request);
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.
@@ -335,6 +341,12 @@ protected:
     void FormPaint(TCanvas& canvas) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
     const char* WindowClassName() const override { return HostWindowClass; }
+    // Input over the first character (host/mainformevents.cpp).
+    void FormMouseMove(TShiftState shift, int x, int y) override;
+    void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void FormDblClick() override;
+    void FormKeyDown(WORD& key, TShiftState shift) override;
+    LRESULT WMDisplayChange(WPARAM wparam, LPARAM lparam);
     void CreateParams(TCreateParams& params) override;
     void FormCloseQuery(bool& canclose) override;
 
@@ -389,6 +401,8 @@ private:
     bool closedone_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
+    int lastmovex_ = -1, lastmovey_ = -1;
+    int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tghostsite> defaultghostsite_;
 };

@@ -167,6 +167,7 @@ tballoonform::tballoonform(std::string name, tballoontext& text, int scope)
 
 tballoonform::~tballoonform()
 {
+    text_.DetachForm(this);
     if (cursor_ && owncursor_)
         DestroyCursor(cursor_);
 }
@@ -750,6 +751,12 @@ void Tmessageform::FormDblClick()
 Tmessageformu::Tmessageformu(tballoontext& text, Tmessageform& first)
     : tballoonform("messageformu", text, 1), first_(first)
 {
+}
+
+Tmessageformu::~Tmessageformu()
+{
+    if (first_.Second() == this)
+        first_.SetSecond(nullptr);
 }
 
 void Tmessageformu::FormCreate()

@@ -167,6 +167,7 @@ private:
 class Tmessageformu final : public tballoonform {
 public:
     Tmessageformu(tballoontext& text, Tmessageform& first);
+    ~Tmessageformu() override;
 
     // Loads the images of the folder the first balloon names (`balloonname`, set by it).
     void LoadBalloon(const std::string& cursorname);

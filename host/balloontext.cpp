@@ -68,6 +68,13 @@ void tballoontext::AttachForms(tballoonform* first, tballoonform* second)
     }
 }
 
+void tballoontext::DetachForm(const tballoonform* form)
+{
+    for (tballoonform*& f : forms_)
+        if (f == form)
+            f = nullptr;
+}
+
 int tballoontext::LineHeight() const
 {
     return player_ ? player_->lineheight : host_.LanguageFonts().balloonfontheight;

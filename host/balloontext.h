@@ -62,6 +62,8 @@ public:
     // (either may be null: nothing shows in it).
     void AttachPlayer(tscriptplayer* player) { player_ = player; }
     void AttachForms(tballoonform* first, tballoonform* second);
+    // A balloon window that ends leaves the text (nothing shows in its place any more).
+    void DetachForm(const tballoonform* form);
     tscriptplayer* Player() const { return player_; }
     tballoonhost& Host() { return host_; }
     tballoonform* Form(int scope) const { return forms_[scope == 1 ? 1 : 0]; }

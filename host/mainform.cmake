@@ -14,7 +14,7 @@ endif()
 
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
-  add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp versiondialogs.cpp mainformballoons.cpp)
+  add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
   target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
   # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)

@@ -10,12 +10,22 @@
 #include "host/shadowform.h"
 #include "host/surfacehost.h"
 
+namespace {
+
+// The main window's fade timers run its fade handlers.
+void WireFadeTimers(Tmainform& m)
+{
+    if (!m.fadeintimer->OnTimer)
+        m.fadeintimer->OnTimer = [&m](TTimer&) { m.fadeintimerTimer(); };
+    if (!m.fadeouttimer->OnTimer)
+        m.fadeouttimer->OnTimer = [&m](TTimer&) { m.fadeouttimerTimer(); };
+}
+
+}  // namespace
+
 void Tmainform::CreateCharacterWindows()
 {
-    if (!fadeintimer->OnTimer)
-        fadeintimer->OnTimer = [this](TTimer&) { fadeintimerTimer(); };
-    if (!fadeouttimer->OnTimer)
-        fadeouttimer->OnTimer = [this](TTimer&) { fadeouttimerTimer(); };
+    WireFadeTimers(*this);
     for (Tshadowform*& shadow : shadowforms)
         if (!shadow)
             shadow = &Application().CreateForm<Tshadowform>();
@@ -122,7 +132,7 @@ void Tmainform::ShowWithFade(tadvancedform& window)
         InvalidateRect(window.Handle(), nullptr, FALSE);
         UpdateWindow(window.Handle());
         if (&window == this) {
-            CreateCharacterWindows();
+            WireFadeTimers(*this);
             fadeintimer->SetEnabled(true);
             fadeouttimer->SetEnabled(false);
         }

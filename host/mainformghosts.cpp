@@ -475,14 +475,14 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 void Tmainform::GhostMenuClick(const tghostmenuitem& item)
 {
     UpdateWindows();
-    oldsakuraname = sakuraname;
-    // The chosen ghost is a folder below "ghost\" of the program folder.
+    // The chosen ghost is a folder below the program folder; any other item changes nothing.
     std::string chosen;
-    const bool safe = IsSafeRelativePath(item.folder) && ResolveInsideRoot(ProgramFolder(), item.folder, chosen) &&
-                      FolderExists(chosen);
+    if (!IsSafeRelativePath(item.folder) || !ResolveInsideRoot(ProgramFolder(), item.folder, chosen) ||
+        !FolderExists(chosen))
+        return;
+    oldsakuraname = sakuraname;
     tghostdescription next;
-    if (safe)
-        next.Add(chosen + "\\ghost\\master\\descript.txt");
+    next.Add(chosen + "\\ghost\\master\\descript.txt");
     const std::string nextname = next.Read("sakura.name", "nobody");
 
     if (!scriptghostchange) {
@@ -511,8 +511,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
         }
     }
 
-    if (safe)
-        ghostname = item.folder;
+    ghostname = item.folder;
     HideAll();
     WaitAllHidden();
     GhostSite().StartUp(*this);

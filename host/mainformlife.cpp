@@ -18,6 +18,7 @@
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/clockschedule.h"
+#include "host/keroform.h"
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
 #include "host/modules/modulecall.h"
@@ -301,7 +302,15 @@ public:
         const int third = form_.Width() / 3;
         return form_.Left() < -third || form_.Left() + form_.Width() - third > WorkAreaRight();
     }
-    bool Overlap() override { return false; }  // the second character's window is not there yet
+    bool Overlap() override
+    {
+        const Tkeroform* kero = form_.keroform;
+        if (!kero)
+            return false;
+        const int first = form_.Left() + form_.Width() / 2;
+        const int second = kero->Left() + kero->Width() / 2;
+        return std::abs(first - second) <= kero->ClientWidth() / 2;
+    }
     void ChangeToNextGhost() override {}
     void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
     void TrimLogs() override

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -221,26 +222,27 @@ int main()
     // One paint against one BitBlt of the same size to the window.
     first.SelectBalloonImage(0);
     const int w = first.ClientWidth(), h = first.ClientHeight();
-    const int rounds = 300;
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        first.Repaint();
-    GdiFlush();
-    const double paint = Seconds(start) / rounds;
+    // Each time the best of five batches: the machine may be shared.
+    const int rounds = 100;
+    auto best = [&](const std::function<void()>& once) {
+        double fastest = 1e9;
+        for (int batch = 0; batch < 5; ++batch) {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                once();
+            GdiFlush();
+            fastest = std::min(fastest, Seconds(start) / rounds);
+        }
+        return fastest;
+    };
+    const double paint = best([&] { first.Repaint(); });
     // The baseline: one BitBlt of the balloon's size between two bitmaps (the kind of copy the
     // paint is made of); the copy to the window is printed beside it.
     TBitmap target(w, h);
-    start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        BitBlt(target.Canvas().Handle(), 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY);
-    GdiFlush();
-    const double blit = Seconds(start) / rounds;
+    const double blit =
+        best([&] { BitBlt(target.Canvas().Handle(), 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY); });
     HDC window = GetDC(first.Handle());
-    start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        BitBlt(window, 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY);
-    GdiFlush();
-    const double windowblit = Seconds(start) / rounds;
+    const double windowblit = best([&] { BitBlt(window, 0, 0, w, h, first.WorkBitmap().Canvas().Handle(), 0, 0, SRCCOPY); });
     ReleaseDC(first.Handle(), window);
     std::printf("paint of a %dx%d balloon: %.3f ms, one BitBlt between bitmaps: %.3f ms, to the window: %.3f ms\n", w,
                 h, paint * 1000, blit * 1000, windowblit * 1000);

@@ -17,6 +17,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "foundation/systemhelpers.h"
+#include "host/_mainform.h"
 #include "host/balloonform.h"
 #include "host/balloontext.h"
 #include "host/scriptplayer.h"
@@ -582,6 +583,58 @@ TEST_F(BalloonTest, MarkerTextPrefersAHighlightedLinkThenTheSenderThenTheTestDis
     first->Compose();
     const std::vector<uint32_t> counted(first->WorkBitmap().ScanLine(0), first->WorkBitmap().ScanLine(0) + 200 * 100);
     EXPECT_NE(plain, counted);
+}
+
+// The main window with both balloons attached: its scripts talk in them and it places the first.
+TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheCharacter)
+{
+    Application().Reset();
+    TestFolder tmp("mainformballoons");
+    const std::string program = tmp.Path() + "\\";
+    std::filesystem::create_directories(tmp.File("profile"));
+    std::filesystem::create_directories(tmp.File("ghost\\tovani"));
+    std::filesystem::create_directories(tmp.File("balloon"));
+    SetWindowProfileFolder(program + "profile\\");
+    BindPendraLibrary(BinaryPath("bin") + "\\");
+    BindRuloLibrary(BinaryPath("bin") + "\\");
+    std::filesystem::copy(PlatformPath(VELMOR_STAGE_DIR) + "\\balloon\\default", tmp.File("balloon\\default"),
+                          std::filesystem::copy_options::recursive);
+    {
+        Tmainform& m = Application().CreateForm<Tmainform>(program);
+        Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
+        Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
+        first.SetSecond(&second);
+        m.AttachBalloons(&first, &second);
+        first.LoadBalloon();
+        ASSERT_TRUE(first.loaded);
+        m.SetBounds(300, 300, m.Width(), m.Height());
+
+        m.PlayScript(std::string("\\0") + kA + kI + "\\1" + kU + "\\e");
+        const DWORD start = GetTickCount();
+        while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000) {
+            Sleep(1);
+            Application().ProcessMessages();
+        }
+        EXPECT_TRUE(first.Visible());
+        EXPECT_TRUE(second.Visible());
+        EXPECT_NE(m.player().transcript.find(kA), std::string::npos);
+        const auto drawn = [](TBitmap& mask) {
+            for (int y = 0; y < mask.GetHeight(); ++y)
+                for (int x = 0; x < mask.GetWidth(); ++x)
+                    if ((mask.ScanLine(y)[x] & 0xFFFFFF) == 0)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(drawn(m.balloonbitmaps[1]));
+        EXPECT_TRUE(drawn(m.balloonbitmaps[3]));
+
+        // Left of the screen's middle the balloon goes right of the character, on an odd image.
+        m.PlaceBalloon();
+        EXPECT_EQ(first.currentimage % 2, 1);
+        EXPECT_EQ(first.Left(), m.Left() + m.ClientWidth());
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
 }
 
 }  // namespace

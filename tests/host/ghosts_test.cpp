@@ -168,6 +168,9 @@ struct tteststeps : tghostsite {
     int randomcalls = 0;
     std::vector<std::string> balloons, opened;
     std::vector<bool> timersduringchange;
+    // A key of the shared memory looked up while the ghost starts again.
+    std::string sharedkey;
+    std::vector<std::string> sharedduringchange;
     Tmainform* form = nullptr;
 
     std::vector<tghostmenuitem> GhostMenu(Tmainform& m) override
@@ -180,6 +183,8 @@ struct tteststeps : tghostsite {
     void StartUp(Tmainform& m) override
     {
         timersduringchange.push_back(m.timer->Enabled());
+        if (!sharedkey.empty())
+            sharedduringchange.push_back(tprofilerfmo("Sakura").GetString(sharedkey, "(none)"));
         m.LoadGhost();
         m.LoadShiori();
     }
@@ -220,6 +225,8 @@ public:
     std::vector<WPARAM> told;
 
 protected:
+    // A window of the hosts' class: only those are told.
+    const char* WindowClassName() const override { return Tmainform::HostWindowClass; }
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override
     {
         if (message == RegisterWindowMessageA("Sakura"))
@@ -511,6 +518,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     }
     const std::string id = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     tprofilerfmo("Sakura").SetString(id + ".name", "Uno");
+    steps.sharedkey = id + ".name";
     tpeerform& peer = Application().CreateForm<tpeerform>();
     tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
     tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
@@ -529,6 +537,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
         EXPECT_EQ(shared.GetString(id + ".keroname", ""), "nobody");
         EXPECT_EQ(shared.GetString(id + ".hwnd", ""), std::to_string(reinterpret_cast<uintptr_t>(m.Handle())));
     }
+    EXPECT_EQ(steps.sharedduringchange, (std::vector<std::string>{"(none)"}));
     // The other running ghosts are told once; this host is not.
     EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
@@ -565,6 +574,13 @@ TEST_F(GhostTest, ScriptChangeThroughTheStageClearsItsFlag)
     EXPECT_EQ(m.ghostname, "ghost\\two");
     EXPECT_FALSE(m.scriptghostchange);
     EXPECT_TRUE(Events(*modules[0]).empty());
+    // An item that names no folder below the program folder changes nothing.
+    modules[1]->ClearLogs();
+    for (const char* folder : {"..\\elsewhere", "C:\\ghost", "ghost\\missing"}) {
+        m.GhostMenuClick(tghostmenuitem{folder, "X"});
+        EXPECT_EQ(m.ghostname, "ghost\\two") << folder;
+    }
+    EXPECT_TRUE(Events(*modules[1]).empty());
 }
 
 TEST_F(GhostTest, RandomChangeGivesUpAfterSixteenHitsOfTheCurrentGhost)

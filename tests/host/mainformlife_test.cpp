@@ -247,4 +247,27 @@ TEST_F(MainformLifeTest, HostileSakuraMessagesAnswerZeroAndSlotsStayInside)
     m.player().modalbusy = false;
 }
 
+// The mouse over the first character and the display mode become events; the same pixel twice
+// sends one move, and nothing is sent while a choice waits.
+TEST_F(MainformLifeTest, MouseAndDisplayEventsReachTheModule)
+{
+    Tmainform& m = Start();
+    shiori->ClearLogs();
+    SendMessageA(m.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
+    SendMessageA(m.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
+    SendMessageA(m.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+    SendMessageA(m.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+    SendMessageA(m.Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    m.player().playerstate = 2;
+    SendMessageA(m.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(11, 21));
+    m.player().playerstate = 0;
+    const std::string log = shiori->Received();
+    const std::string move = "Event: OnMouseMove\r\nReference0: 10\r\nReference1: 20\r\nReference2: 0\r\nReference3: 0\r\n";
+    EXPECT_NE(log.find(move), std::string::npos) << log;
+    EXPECT_EQ(log.find(move), log.rfind(move));
+    EXPECT_EQ(log.find("Reference0: 11"), std::string::npos);
+    EXPECT_NE(log.find("Event: OnMouseClick\r\nReference0: 30\r\nReference1: 40\r\nReference2: 0\r\nReference3: 0\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Event: OnDisplayChange\r\nReference0: 32\r\nReference1: 1024\r\nReference2: 768\r\n"), std::string::npos);
+}
+
 }  // namespace

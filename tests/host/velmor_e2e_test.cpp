@@ -96,6 +96,20 @@ public:
     std::unique_ptr<TestModule> module;
 };
 
+// Every host a test starts ends with the test program, even when the program itself is stopped.
+HANDLE HostJob()
+{
+    static HANDLE job = [] {
+        HANDLE made = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made)
+            SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        return made;
+    }();
+    return job;
+}
+
 class thost {
 public:
     explicit thost(const std::string& exe, const std::string& arguments = std::string())
@@ -105,8 +119,11 @@ public:
         STARTUPINFOA si{};
         si.cb = sizeof si;
         started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &info) != FALSE;
-        if (started)
+        if (started) {
+            if (HostJob())
+                AssignProcessToJobObject(HostJob(), info.hProcess);
             CloseHandle(info.hThread);
+        }
         folder = Lower(dir + "\\");
     }
     ~thost()
