@@ -939,7 +939,17 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
             EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDNEXT), shadow.Handle());
         }
         if (method == 2) {
-            EXPECT_EQ(GetWindow(m.Handle(), GW_HWNDFIRST), shadow.Handle());
+            // First of the desktop's windows; tests running beside this one may have put windows
+            // of their own above it since, so only those may stand before it.
+            HWND above = GetWindow(m.Handle(), GW_HWNDFIRST);
+            while (above && above != shadow.Handle()) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(above, &process);
+                EXPECT_NE(process, GetCurrentProcessId());
+                above = GetWindow(above, GW_HWNDNEXT);
+            }
+            EXPECT_EQ(above, shadow.Handle());
+            EXPECT_TRUE(GetWindowLongPtrA(shadow.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
         }
         for (int i = 0; i < 400 && IsWindowVisible(shadow.Handle()); ++i) {
             Application().ProcessMessages();
