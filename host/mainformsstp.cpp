@@ -14,6 +14,7 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/mainformsites.h"
+#include "host/versiondialogs.h"
 
 #include <cstdlib>
 
@@ -88,6 +89,8 @@ void Tmainform::HandSstpValues()
     sstp->mainwindow = Handle();
     sstp->firstname = sakuraname;
     sstp->secondname = keroname;
+    // EXECUTE GetVersion answers the about box's phase.
+    sstp->versiontext = versiondialog().phasevalue;
 }
 
 void Tmainform::serverstarttimerTimer()

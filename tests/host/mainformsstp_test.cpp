@@ -10,6 +10,7 @@
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
 #include "host/modules/tai.h"
+#include "host/versiondialogs.h"
 #include "tests/net/sstppeer.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,10 @@ TEST_F(MainformSstp, DirectSendIsPlayedAndAnswered)
     EXPECT_EQ(received, "");
     EXPECT_EQ(Direct(m, "EXECUTE SSTP/1.1\r\nSender: t\r\nCommand: GetName\r\n\r\n"), 1);
     EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\n\r\nsakura,kero\r\n\r\n") + '\0');
+
+    // The version answer is the about box's phase.
+    EXPECT_EQ(Direct(m, "EXECUTE SSTP/1.1\r\nSender: t\r\nCommand: GetVersion\r\n\r\n"), 1);
+    EXPECT_EQ(received, "SSTP/1.1 200 OK\r\n\r\n" + m.versiondialog().phasevalue + std::string("\r\n\r\n") + '\0');
 }
 
 TEST_F(MainformSstp, NotifyCommunicateGiveAndEntries)
