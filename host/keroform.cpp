@@ -199,8 +199,13 @@ void Tkeroform::PlaceWindow()
         profile.Add(main_.CurrentShellDir() + "profile\\keroform.txt");
         left = profile.Integer("left", -1);
     }
-    if (left == -1)
+    if (left == -1) {
+        // Just left of the first character standing at the screen's right edge; a first character
+        // that stands elsewhere would be covered there, so the second then stands just left of it.
         left = ScreenWidth() - main_.ClientWidth() - ClientWidth();
+        if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
+            left = main_.Left() - ClientWidth();
+    }
     SetBounds(left, top, Width(), Height());
     s.movingbyprogram = false;
     s.baseleft = left;

@@ -691,6 +691,12 @@ TEST_F(GhostTest, StartUpShapesBothCharactersAndPlacesTheSecondByTheSizedFirst)
     EXPECT_EQ(k.ClientWidth(), 20);
     EXPECT_EQ(k.ClientHeight(), 20);
     EXPECT_EQ(k.Left(), ScreenWidth() - m.ClientWidth() - k.ClientWidth());
+    EXPECT_TRUE(k.Left() + k.ClientWidth() <= m.Left() || k.Left() >= m.Left() + m.ClientWidth());
+    // A first character away from the right edge would be covered there: the second stands just
+    // left of it.
+    m.SetLeft(ScreenWidth() - 30);
+    k.PlaceWindow();
+    EXPECT_EQ(k.Left(), m.Left() - k.ClientWidth());
     for (HWND window : {m.Handle(), k.Handle()}) {
         const tregion shape(CreateRectRgn(0, 0, 0, 0));
         ASSERT_NE(GetWindowRgn(window, shape.get()), ERROR);
