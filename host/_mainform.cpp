@@ -179,6 +179,11 @@ void Tmainform::StartUp()
     timed("loading PIRO subsystem", [this] { LoadPiro(); });
     timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
     reloadsurfacebuttonClick();
+    // Both characters take the size and the shape of their current surfaces now: a boot script that
+    // shows the surface a character already has changes nothing, and the second character is
+    // placed from the first one's width, so the first must be sized before.
+    for (int c = 0; c < 2; ++c)
+        surfaces_->ChangeSurface(surfaces_->characters[size_t(c)].currentsurface, c, 4, -1);
     // The menus are made when they open.
     timed("remaking menu", [] {});
     if (keroform)

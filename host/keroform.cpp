@@ -10,6 +10,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/_mainform.h"
+#include "host/balloonform.h"
 #include "host/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/modules/shiorirequest.h"
@@ -198,13 +199,50 @@ void Tkeroform::PlaceWindow()
         profile.Add(main_.CurrentShellDir() + "profile\\keroform.txt");
         left = profile.Integer("left", -1);
     }
-    if (left == -1)
+    if (left == -1) {
+        // Just left of the first character standing at the screen's right edge; a first character
+        // that stands elsewhere would be covered there, so the second then stands just left of it.
         left = ScreenWidth() - main_.ClientWidth() - ClientWidth();
+        if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
+            left = main_.Left() - ClientWidth();
+    }
     SetBounds(left, top, Width(), Height());
     s.movingbyprogram = false;
     s.baseleft = left;
     s.basetop = top;
     main_.GhostSite().SetBalloonCaptions(main_.sakuraname, main_.keroname);
+    PlaceBalloon();
+}
+
+void Tkeroform::PlaceBalloon()
+{
+    Tmessageformu* balloon = main_.messageformu;
+    if (!balloon || !balloon->loaded || !Handle())
+        return;
+    const tcharacterstate& s = state();
+    tballoonplacement in;
+    in.main_left = s.baseleft;
+    in.main_top = s.basetop;
+    in.main_client_width = ClientWidth();
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &info);
+    in.main_centre_right_of_monitor_centre =
+        (info.rcMonitor.left + info.rcMonitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
+    in.offset_x = s.balloonoffsetx;
+    in.offset_y = s.balloonoffsety;
+    in.windowposition_x = balloon->balloonlayout.windowpositionx;
+    in.windowposition_y = balloon->balloonlayout.windowpositiony;
+    in.balloon_client_width = balloon->ClientWidth();
+    in.balloon_client_height = balloon->ClientHeight();
+    in.image0_height = balloon->Image0Height();
+    tsurface* current = balloon->Image(balloon->currentimage);
+    in.current_image_height = current ? current->ImageHeight() : 0;
+    in.current_image = balloon->currentimage;
+    const tballoonposition out = PlaceKeroBalloon(in);
+    if (out.image != balloon->currentimage)
+        balloon->SelectBalloonImage(out.image);
+    SetWindowPos(balloon->Handle(), nullptr, out.left, out.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- Mouse and keys ----

@@ -32,6 +32,8 @@ public:
     void SaveLeft();
     void SaveBindGroups();
     void PlaceWindow();
+    // Puts the second balloon beside this character (see PlaceKeroBalloon).
+    void PlaceBalloon();
     void ShowFaded();
     void HideFaded();
     void fadeintimerTimer();

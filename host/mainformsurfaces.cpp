@@ -35,6 +35,8 @@ void tmainformsurfacesite::PlaceBalloon(int character)
     // The second character's balloon is placed by its own window.
     if (character == 0)
         form_.PlaceBalloon();
+    else if (character == 1 && form_.keroform)
+        form_.keroform->PlaceBalloon();
 }
 
 void tmainformsurfacesite::AddStatusLine(const std::string& text)
@@ -107,6 +109,9 @@ void tmainformcharacters::ShowScopeWindows(int scope)
         else
             form_.ShowWithFade(form_);
     }
+    // The second balloon is placed before it shows: nothing may have moved its character yet.
+    if (scope == 1 && form_.keroform)
+        form_.keroform->PlaceBalloon();
     form_.balloontext().ShowBalloon(scope == 1 ? 1 : 0);
 }
 

@@ -17,9 +17,12 @@
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "foundation/systemhelpers.h"
+#include "foundation/tprofiler.h"
 #include "host/_mainform.h"
 #include "host/balloonform.h"
 #include "host/balloontext.h"
+#include "host/keroform.h"
+#include "host/surfacehost.h"
 #include "host/scriptplayer.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/recordingstage.h"
@@ -632,6 +635,58 @@ TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheC
         m.PlaceBalloon();
         EXPECT_EQ(first.currentimage % 2, 1);
         EXPECT_EQ(first.Left(), m.Left() + m.ClientWidth());
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
+}
+
+// The second balloon stands beside the second character when it shows and when the character
+// moves, never at the screen's corner.
+TEST(MainformBalloons, TheSecondBalloonSitsBesideTheSecondCharacterAndFollowsIt)
+{
+    Application().Reset();
+    TestFolder tmp("mainformkeroballoon");
+    const std::string program = tmp.Path() + "\\";
+    std::filesystem::create_directories(tmp.File("profile"));
+    std::filesystem::create_directories(tmp.File("ghost\\tovani"));
+    std::filesystem::create_directories(tmp.File("balloon"));
+    SetWindowProfileFolder(program + "profile\\");
+    BindPendraLibrary(BinaryPath("bin") + "\\");
+    BindRuloLibrary(BinaryPath("bin") + "\\");
+    std::filesystem::copy(PlatformPath(VELMOR_STAGE_DIR) + "\\balloon\\default", tmp.File("balloon\\default"),
+                          std::filesystem::copy_options::recursive);
+    {
+        Tmainform& m = Application().CreateForm<Tmainform>(program);
+        m.CreateCharacterWindows();
+        ASSERT_NE(m.keroform, nullptr);
+        Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
+        Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
+        first.SetSecond(&second);
+        m.AttachBalloons(&first, &second);
+        first.LoadBalloon();
+        ASSERT_TRUE(second.loaded);
+        Tkeroform& k = *m.keroform;
+        const tcharacterstate& kero = m.surfaces().characters[1];
+        // Left of the screen's middle the balloon goes right of the character, on an odd image.
+        const auto expectbeside = [&](const char* when) {
+            int32_t wx = 0;
+            if (!ParseIntegerText(second.balloonlayout.windowpositionx, wx))
+                wx = 0;
+            EXPECT_EQ(second.currentimage % 2, 1) << when;
+            EXPECT_EQ(second.Left(), k.Left() + k.ClientWidth() - kero.balloonoffsetx + wx) << when;
+            EXPECT_GT(second.Top(), 0) << when;
+        };
+        k.SetBounds(120, 300, k.Width(), k.Height());
+        m.PlayScript(std::string("\\1") + kU + "\\e");
+        const DWORD start = GetTickCount();
+        while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000) {
+            Sleep(1);
+            Application().ProcessMessages();
+        }
+        EXPECT_TRUE(second.Visible());
+        expectbeside("shown");
+        k.SetBounds(160, 300, k.Width(), k.Height());
+        expectbeside("moved");
     }
     Application().Reset();
     SetWindowProfileFolder("");

@@ -676,6 +676,37 @@ TEST_F(KeroTest, LeftOfMinusOneStandsBesideTheFirstCharacterOnTheBottomLine)
     EXPECT_EQ(k.Left(), 77);
 }
 
+// Start-up as program main runs it: the boot script may show the surface the second character
+// already has, so the start-up itself sizes and shapes both characters, the first before the
+// second is placed beside it.
+TEST_F(GhostTest, StartUpShapesBothCharactersAndPlacesTheSecondByTheSizedFirst)
+{
+    Ghost("one", "name,One\r\nkeroname,Kero\r\n", {"master"});
+    Tmainform& m = Make("one");
+    m.CreateCharacterWindows();
+    m.ProfileLoaded();
+    Tkeroform& k = *m.keroform;
+    // red.png and blue.png are 20 x 20.
+    EXPECT_EQ(m.ClientWidth(), 20);
+    EXPECT_EQ(k.ClientWidth(), 20);
+    EXPECT_EQ(k.ClientHeight(), 20);
+    EXPECT_EQ(k.Left(), ScreenWidth() - m.ClientWidth() - k.ClientWidth());
+    EXPECT_TRUE(k.Left() + k.ClientWidth() <= m.Left() || k.Left() >= m.Left() + m.ClientWidth());
+    // A first character away from the right edge would be covered there: the second stands just
+    // left of it.
+    m.SetLeft(ScreenWidth() - 30);
+    k.PlaceWindow();
+    EXPECT_EQ(k.Left(), m.Left() - k.ClientWidth());
+    for (HWND window : {m.Handle(), k.Handle()}) {
+        const tregion shape(CreateRectRgn(0, 0, 0, 0));
+        ASSERT_NE(GetWindowRgn(window, shape.get()), ERROR);
+        RECT box{};
+        EXPECT_NE(GetRgnBox(shape.get(), &box), NULLREGION);
+        EXPECT_LE(box.right - box.left, 20);
+        EXPECT_LE(box.bottom - box.top, 20);
+    }
+}
+
 TEST_F(KeroTest, PicturesArePaintedAndTheWindowTakesTheirShape)
 {
     Tmainform& m = Start();
