@@ -14,6 +14,7 @@
 
 #include "host/modules/tai.h"
 #include "host/packageinstall.h"
+#include "tests/common/dropfiles.h"
 #include "tests/common/win32files.h"
 #include "tests/host/modules/modulehosttesting.h"
 
@@ -23,6 +24,7 @@ using modulehost_testing::GhostTree;
 using modulehost_testing::NoSlash;
 using modulehost_testing::RecordingSite;
 using testing_support::BinaryPath;
+using testing_support::DropBlock;
 using testing_support::PathExists;
 using testing_support::ReadWholeFile;
 using testing_support::TestModule;
@@ -346,23 +348,6 @@ TEST_F(InstallTest, AMissingArchiverIsNamed)
     EXPECT_EQ(Told(), (std::vector<std::string>{"OnInstallBegin()", "OnInstallFailure(unzip32)", "OnInstallBegin()",
                                                "OnInstallFailure(unlha32)"}));
     EXPECT_FALSE(PathExists(program + "ghost\\fresh"));
-}
-
-// A drop block as the shell builds it: DROPFILES, then the paths, each ended by NUL, and one
-// more NUL.
-HDROP DropBlock(const std::vector<std::string>& paths)
-{
-    std::string list;
-    for (const std::string& p : paths)
-        list += p + '\0';
-    list += '\0';
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(block);
-    return static_cast<HDROP>(block);
 }
 
 TEST_F(InstallTest, DropsGoWhereTheirKindSays)
