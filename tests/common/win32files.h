@@ -3,6 +3,7 @@
 // paths may hold code-page bytes that the C++ library would not take as they are).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -26,6 +27,27 @@ inline std::string ReadWholeFile(const std::string& path)
 inline bool PathExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Calls `visit` for every file and folder below `folder` with its path relative to it ("\\"
+// between the parts; `prefix` in front), a folder before what it holds.
+inline void WalkTree(const std::string& folder, const std::function<void(const std::string& relative, bool is_folder)>& visit,
+                     const std::string& prefix = std::string())
+{
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const bool is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        visit(prefix + name, is_folder);
+        if (is_folder)
+            WalkTree(folder + "\\" + name, visit, prefix + name + "\\");
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
 }
 
 }  // namespace testing_support

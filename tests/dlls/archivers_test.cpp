@@ -51,21 +51,9 @@ std::string Text()
 }
 
 // Every file and folder below a folder, as relative paths.
-void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+void ListTree(const std::string& folder, std::vector<std::string>& out)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        out.push_back(prefix + name);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListTree(folder + "\\" + name, prefix + name + "\\", out);
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
+    testing_support::WalkTree(folder, [&](const std::string& relative, bool) { out.push_back(relative); });
 }
 
 class Archiver {
@@ -153,7 +141,7 @@ TEST(ArchiverDlls, ExtractEveryMemberOfGoodArchives)
             EXPECT_EQ(ReadWholeFile(dest + "\\" + kSjisName), "shift-jis name\r\n") << r.archive;
         }
         std::vector<std::string> tree;
-        ListTree(dest, "", tree);
+        ListTree(dest, tree);
         EXPECT_EQ(tree.size(), r.sjis ? 6u : 5u) << r.archive;
         for (const std::string& t : tree)
             EXPECT_EQ(t.find(".tmp"), std::string::npos) << r.archive << ": " << t;
@@ -196,7 +184,7 @@ TEST(ArchiverDlls, ExtractInstallTxtAlone)
         TestFolder out("arc");
         ASSERT_EQ(Extract(*r.first, Fixture(r.second), out.Path(), "install.txt"), 0) << r.second;
         std::vector<std::string> tree;
-        ListTree(out.Path(), "", tree);
+        ListTree(out.Path(), tree);
         EXPECT_EQ(tree, std::vector<std::string>{"install.txt"}) << r.second;
         // "install.txt" names the member at the root only.
         TestFolder none("arc");
@@ -250,7 +238,7 @@ TEST(ArchiverDlls, RefuseHostileArchivesBeforeWritingAnything)
         EXPECT_NE(Extract(*r.first, Fixture(r.second), dest, nullptr, &message), 0) << r.second;
         EXPECT_FALSE(message.empty()) << r.second;
         std::vector<std::string> tree;
-        ListTree(root.Path(), "", tree);
+        ListTree(root.Path(), tree);
         EXPECT_TRUE(tree.empty()) << r.second << ": " << (tree.empty() ? "" : tree[0]);
     }
 }
@@ -277,7 +265,7 @@ TEST(ArchiverDlls, DamagedMembersNeverReachTheirNames)
         EXPECT_TRUE(PathExists(out.Path() + "\\" + r.good)) << r.archive;
         EXPECT_FALSE(PathExists(out.Path() + "\\" + r.bad)) << r.archive;
         std::vector<std::string> tree;
-        ListTree(out.Path(), "", tree);
+        ListTree(out.Path(), tree);
         for (const std::string& t : tree)
             EXPECT_EQ(t.find(".tmp"), std::string::npos) << r.archive << ": " << t;
     }

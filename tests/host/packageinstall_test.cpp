@@ -30,30 +30,13 @@ using testing_support::ReadWholeFile;
 using testing_support::TestModule;
 
 // Every file below a folder with its bytes, and every folder (bytes "<dir>").
-void Snapshot(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[prefix + name] = "<dir>";
-            Snapshot(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out[prefix + name] = ReadWholeFile(folder + "\\" + name);
-        }
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
-}
-
 std::map<std::string, std::string> Snapshot(const std::string& folder)
 {
     std::map<std::string, std::string> out;
-    Snapshot(NoSlash(folder), "", out);
+    const std::string root = NoSlash(folder);
+    testing_support::WalkTree(root, [&](const std::string& relative, bool is_folder) {
+        out[relative] = is_folder ? "<dir>" : ReadWholeFile(root + "\\" + relative);
+    });
     return out;
 }
 
@@ -187,8 +170,7 @@ protected:
     // What an install left in "temp" (nothing: staging, backups and install.txt are cleared).
     std::vector<std::string> TempLeftovers() const
     {
-        std::map<std::string, std::string> files;
-        Snapshot(program + "temp", "", files);
+        const std::map<std::string, std::string> files = Snapshot(program + "temp");
         std::vector<std::string> names;
         for (const auto& f : files)
             names.push_back(f.first);
