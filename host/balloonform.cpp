@@ -216,6 +216,20 @@ void tballoonform::HideBalloon()
         ShowWindow(Handle(), SW_HIDE);
 }
 
+bool tballoonform::ScrollByArrow(int x, int y)
+{
+    const POINT p{x, y};
+    if (PtInRect(&uparrow, p)) {
+        ScrollTo(scrolloffset - 64);
+        return true;
+    }
+    if (PtInRect(&downarrow, p)) {
+        ScrollTo(scrolloffset + 64);
+        return true;
+    }
+    return false;
+}
+
 int tballoonform::MaxScroll()
 {
     // The rule's limit of three image heights, but never past the end of this balloon's layer.
@@ -726,17 +740,8 @@ void Tmessageform::HandleClick(tballoonform& sender, int x, int y)
 
 void Tmessageform::FormMouseUp(TMouseButton button, TShiftState, int x, int y)
 {
-    if (button != TMouseButton::left)
+    if (button != TMouseButton::left || ScrollByArrow(x, y))
         return;
-    const POINT p{x, y};
-    if (PtInRect(&uparrow, p)) {
-        ScrollTo(scrolloffset - 64);
-        return;
-    }
-    if (PtInRect(&downarrow, p)) {
-        ScrollTo(scrolloffset + 64);
-        return;
-    }
     HandleClick(*this, x, y);
 }
 
@@ -783,17 +788,8 @@ void Tmessageformu::SelectBalloonImage(int n)
 
 void Tmessageformu::FormMouseUp(TMouseButton button, TShiftState, int x, int y)
 {
-    if (button != TMouseButton::left)
+    if (button != TMouseButton::left || ScrollByArrow(x, y))
         return;
-    const POINT p{x, y};
-    if (PtInRect(&uparrow, p)) {
-        ScrollTo(scrolloffset - 64);
-        return;
-    }
-    if (PtInRect(&downarrow, p)) {
-        ScrollTo(scrolloffset + 64);
-        return;
-    }
     const tscriptplayer* player = text_.Player();
     if (player && (player->playerstate != tscriptplayer::choicewait || haschoices))
         first_.HandleClick(*this, x, y);

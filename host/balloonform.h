@@ -95,6 +95,8 @@ protected:
     // Applies the image n: client size, work bitmap, layout, region, visibility.
     void ApplyImage(int n, const tballoonlayout* first);
     void ComputeArrows();
+    // A click on a scroll arrow scrolls one step; true when the click hit an arrow.
+    bool ScrollByArrow(int x, int y);
     void DrawArrows(HDC dc, bool testdisplay, int downlimit);
     void DrawHighlight(HDC dc);
     void DrawTextArea(HDC dc);

@@ -192,27 +192,16 @@ bool tballoontext::OutsideLayer(int scope) const
 
 void tballoontext::DrawToken(int scope, const std::string& text)
 {
-    if (OutsideLayer(scope))
-        return;
-    const HDC colour = ColourLayer(scope).Canvas().Handle();
-    const HDC mask = MaskLayer(scope).Canvas().Handle();
-    const int x = penx[scope], y = peny[scope];
     const int n = static_cast<int>(text.size());
-    SetBkMode(colour, TRANSPARENT);
-    SetBkMode(mask, TRANSPARENT);
-    SetTextColor(mask, RGB(0, 0, 0));
-    if (shadowcolor != -1) {
-        const int sx = static_cast<int>(SaturatedAdd(x, 1)), sy = static_cast<int>(SaturatedAdd(y, 1));
-        SetTextColor(colour, static_cast<COLORREF>(shadowcolor));
-        TextOutA(colour, sx, sy, text.data(), n);
-        TextOutA(mask, sx, sy, text.data(), n);
-    }
-    SetTextColor(colour, static_cast<COLORREF>(fontcolor));
-    TextOutA(colour, x, y, text.data(), n);
-    TextOutA(mask, x, y, text.data(), n);
+    DrawRun(scope, [&](HDC dc, int x, int y) { TextOutA(dc, x, y, text.data(), n); });
 }
 
 void tballoontext::DrawWide(int scope, const wchar_t* text, int length)
+{
+    DrawRun(scope, [&](HDC dc, int x, int y) { TextOutW(dc, x, y, text, length); });
+}
+
+void tballoontext::DrawRun(int scope, const std::function<void(HDC dc, int x, int y)>& textout)
 {
     if (OutsideLayer(scope))
         return;
@@ -225,12 +214,12 @@ void tballoontext::DrawWide(int scope, const wchar_t* text, int length)
     if (shadowcolor != -1) {
         const int sx = static_cast<int>(SaturatedAdd(x, 1)), sy = static_cast<int>(SaturatedAdd(y, 1));
         SetTextColor(colour, static_cast<COLORREF>(shadowcolor));
-        TextOutW(colour, sx, sy, text, length);
-        TextOutW(mask, sx, sy, text, length);
+        textout(colour, sx, sy);
+        textout(mask, sx, sy);
     }
     SetTextColor(colour, static_cast<COLORREF>(fontcolor));
-    TextOutW(colour, x, y, text, length);
-    TextOutW(mask, x, y, text, length);
+    textout(colour, x, y);
+    textout(mask, x, y);
 }
 
 void tballoontext::DrawBalloonText(int scope, const std::string& text, const std::string& next, bool escape,

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ private:
     // Draws a token at the pen in both layers, with the shadow when there is one.
     void DrawToken(int scope, const std::string& text);
     void DrawWide(int scope, const wchar_t* text, int length);
+    // The drawing both use: `textout` writes the run at a point of a layer, once per layer,
+    // the shadow first.
+    void DrawRun(int scope, const std::function<void(HDC dc, int x, int y)>& textout);
     // The wrap after a drawn character; `text` is what was drawn, `next` the two bytes after it.
     void WrapLine(int scope, const std::string& text, const std::string& next, bool quick);
 

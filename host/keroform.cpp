@@ -500,13 +500,7 @@ void Tkeroform::ShowFaded()
 
 void Tkeroform::fadeintimerTimer()
 {
-    const int next = alpha() + 16;
-    if (next >= masteralpha()) {
-        fadeintimer->SetEnabled(false);
-        SetAlpha(masteralpha());
-    } else {
-        SetAlpha(next);
-    }
+    FadeInStep(*fadeintimer, 16);
 }
 
 void Tkeroform::HideFaded()
@@ -519,15 +513,7 @@ void Tkeroform::HideFaded()
 
 void Tkeroform::fadeouttimerTimer()
 {
-    const int next = alpha() - 16;
-    if (next <= 0) {
-        fadeouttimer->SetEnabled(false);
-        SetAlpha(0);
-        ShowWindow(Handle(), SW_HIDE);
-        SetAlpha(masteralpha());
-    } else {
-        SetAlpha(next);
-    }
+    FadeOutStep(*fadeouttimer, 16);
 }
 
 // ---- Messages ----

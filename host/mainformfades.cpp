@@ -143,26 +143,12 @@ void Tmainform::ShowWithFade(tadvancedform& window)
 
 void Tmainform::fadeintimerTimer()
 {
-    const int next = alpha() + 24;
-    if (next >= masteralpha()) {
-        fadeintimer->SetEnabled(false);
-        SetAlpha(masteralpha());
-    } else {
-        SetAlpha(next);
-    }
+    FadeInStep(*fadeintimer, 24);
 }
 
 void Tmainform::fadeouttimerTimer()
 {
-    const int next = alpha() - 16;
-    if (next <= 0) {
-        fadeouttimer->SetEnabled(false);
-        SetAlpha(0);
-        ShowWindow(Handle(), SW_HIDE);
-        SetAlpha(masteralpha());
-    } else {
-        SetAlpha(next);
-    }
+    FadeOutStep(*fadeouttimer, 16);
 }
 
 void Tmainform::HideSakura()

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,13 @@ extern "C" {
 #include "crc16.h"
 }
 #include "dlls/archiver/archivercommand.h"
+#include "dlls/archiver/archiverentry.h"
 #include "dlls/archiver/archivemembers.h"
 #include "dlls/archiver/archiverresult.h"
 #include "dlls/archiver/extractfolder.h"
 #include "lha_reader.h"
 
 namespace {
-
-int Fail(int result, const std::string& message, char* output, unsigned long size)
-{
-    WriteOutputText(output, size, message);
-    return result;
-}
 
 // One pass over the archive: lhasa's reader on a file of our own, directories as they come.
 class LhaPass {
@@ -149,7 +143,7 @@ int Run(const char* command_line, char* output, unsigned long size)
     ArchiverCommand command;
     std::string error;
     if (command_line == nullptr || !ParseUnlhaCommand(command_line, command, error))
-        return Fail(kArchiverBadCommand, error, output, size);
+        return ReportFailure(kArchiverBadCommand, error, output, size);
 
     // First pass: every header, classified, before anything is written.
     const ExtractionLimits limits;
@@ -157,7 +151,7 @@ int Run(const char* command_line, char* output, unsigned long size)
     {
         LhaPass pass(command.archive);
         if (!pass.ok())
-            return Fail(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
+            return ReportFailure(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
         unsigned long long end = 0;
         while (LHAFileHeader* header = pass.Next()) {
             if (members.size() > limits.max_members)
@@ -170,37 +164,29 @@ int Run(const char* command_line, char* output, unsigned long size)
         const long long file_size = pass.FileSize();
         if (members.empty() || file_size < 0 || static_cast<unsigned long long>(file_size) < end ||
             static_cast<unsigned long long>(file_size) > end + 1)
-            return Fail(kArchiverCannotOpen, "not a whole LHA archive: " + command.archive, output, size);
+            return ReportFailure(kArchiverCannotOpen, "not a whole LHA archive: " + command.archive, output, size);
     }
     error = CheckMembers(members, limits);
     if (!error.empty())
-        return Fail(kArchiverRefused, error, output, size);
+        return ReportFailure(kArchiverRefused, error, output, size);
 
     // Second pass: the wanted members, in the same order.
     LhaPass pass(command.archive);
     if (!pass.ok())
-        return Fail(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
-    ExtractFolder folder(command.folder);
+        return ReportFailure(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
     std::vector<uint8_t> buffer(256 * 1024);
-    bool any = false;
+    LHAFileHeader* header = nullptr;
     size_t index = 0;
-    while (LHAFileHeader* header = pass.Next()) {
-        if (index >= members.size())
-            break;
-        const ArchiveMember& m = members[index++];
-        if (!MemberWanted(m.name, command.names))
-            continue;
-        if (!any && !folder.Prepare(error))
-            return Fail(kArchiverWriteFailed, error, output, size);
-        any = true;
-        const int result = ExtractMember(pass.reader(), header, m, folder, buffer, error);
-        if (result != kArchiverOk)
-            return Fail(result, error, output, size);
-    }
-    if (!any && !command.names.empty())
-        return Fail(kArchiverNothingMatched, "no member matched", output, size);
-    WriteOutputText(output, size, "");
-    return kArchiverOk;
+    const auto next = [&]() -> const std::string* {
+        header = pass.Next();
+        if (!header || index >= members.size())
+            return nullptr;
+        return &members[index++].name;
+    };
+    const auto extract = [&](ExtractFolder& folder, std::string& message) {
+        return ExtractMember(pass.reader(), header, members[index - 1], folder, buffer, message);
+    };
+    return ExtractWanted(command, next, extract, output, size);
 }
 
 }  // namespace
@@ -209,13 +195,7 @@ extern "C" {
 
 __declspec(dllexport) int WINAPI Unlha(HWND, LPCSTR command_line, LPSTR output, DWORD size)
 {
-    try {
-        return Run(command_line, output, size);
-    } catch (const std::bad_alloc&) {
-        return Fail(kArchiverInternal, "out of memory", output, size);
-    } catch (...) {
-        return Fail(kArchiverInternal, "internal error", output, size);
-    }
+    return GuardedRun(Run, command_line, output, size);
 }
 
 // Neither mode changes anything: the library shows no window and never touches the cursor.

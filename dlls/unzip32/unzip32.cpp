@@ -3,11 +3,11 @@
 // every member is checked before anything is written (see archivemembers.h).
 #include <windows.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
 #include "dlls/archiver/archivercommand.h"
+#include "dlls/archiver/archiverentry.h"
 #include "dlls/archiver/archivemembers.h"
 #include "dlls/archiver/archiverresult.h"
 #include "dlls/archiver/extractfolder.h"
@@ -76,12 +76,6 @@ public:
 private:
     unzFile file_;
 };
-
-int Fail(int result, const std::string& message, char* output, unsigned long size)
-{
-    WriteOutputText(output, size, message);
-    return result;
-}
 
 // The members as the central directory lists them, each classified; false when the directory
 // cannot be read.
@@ -172,39 +166,31 @@ int Run(const char* command_line, char* output, unsigned long size)
     ArchiverCommand command;
     std::string error;
     if (command_line == nullptr || !ParseUnzipCommand(command_line, command, error))
-        return Fail(kArchiverBadCommand, error, output, size);
+        return ReportFailure(kArchiverBadCommand, error, output, size);
     ZipArchive zip(command.archive);
     if (!zip.get())
-        return Fail(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
+        return ReportFailure(kArchiverCannotOpen, "cannot open " + command.archive, output, size);
     const ExtractionLimits limits;
     std::vector<ZipMember> members;
     if (!ListMembers(zip.get(), members, limits))
-        return Fail(kArchiverCannotOpen, "cannot read the directory of " + command.archive, output, size);
+        return ReportFailure(kArchiverCannotOpen, "cannot read the directory of " + command.archive, output, size);
     std::vector<ArchiveMember> checked;
     checked.reserve(members.size());
     for (const ZipMember& z : members)
         checked.push_back(z.member);
     error = CheckMembers(checked, limits);
     if (!error.empty())
-        return Fail(kArchiverRefused, error, output, size);
+        return ReportFailure(kArchiverRefused, error, output, size);
 
-    ExtractFolder folder(command.folder);
-    bool any = false;
     std::vector<char> buffer(256 * 1024);
-    for (const ZipMember& z : members) {
-        if (!MemberWanted(z.member.name, command.names))
-            continue;
-        if (!any && !folder.Prepare(error))
-            return Fail(kArchiverWriteFailed, error, output, size);
-        any = true;
-        const int result = ExtractMember(zip.get(), z, folder, buffer, error);
-        if (result != kArchiverOk)
-            return Fail(result, error, output, size);
-    }
-    if (!any && !command.names.empty())
-        return Fail(kArchiverNothingMatched, "no member matched", output, size);
-    WriteOutputText(output, size, "");
-    return kArchiverOk;
+    size_t index = 0;
+    const auto next = [&]() -> const std::string* {
+        return index < members.size() ? &members[index++].member.name : nullptr;
+    };
+    const auto extract = [&](ExtractFolder& folder, std::string& message) {
+        return ExtractMember(zip.get(), members[index - 1], folder, buffer, message);
+    };
+    return ExtractWanted(command, next, extract, output, size);
 }
 
 }  // namespace
@@ -213,13 +199,7 @@ extern "C" {
 
 __declspec(dllexport) int WINAPI UnZip(HWND, LPCSTR command_line, LPSTR output, DWORD size)
 {
-    try {
-        return Run(command_line, output, size);
-    } catch (const std::bad_alloc&) {
-        return Fail(kArchiverInternal, "out of memory", output, size);
-    } catch (...) {
-        return Fail(kArchiverInternal, "internal error", output, size);
-    }
+    return GuardedRun(Run, command_line, output, size);
 }
 
 // Neither mode changes anything: the library shows no window and never touches the cursor.

@@ -1,6 +1,7 @@
 #include "advancedform.h"
 
 #include "classlib/application.h"
+#include "classlib/timer.h"
 #include "foundation/filehelpers.h"
 #include "foundation/olvar.h"
 #include "foundation/tprofiler.h"
@@ -209,6 +210,30 @@ void tadvancedform::SetMasterAlpha(int value)
 {
     masteralpha_ = std::clamp(value, 0, 255);
     SetAlpha(masteralpha_);
+}
+
+void tadvancedform::FadeInStep(TTimer& timer, int step)
+{
+    const int next = alpha() + step;
+    if (next >= masteralpha()) {
+        timer.SetEnabled(false);
+        SetAlpha(masteralpha());
+    } else {
+        SetAlpha(next);
+    }
+}
+
+void tadvancedform::FadeOutStep(TTimer& timer, int step)
+{
+    const int next = alpha() - step;
+    if (next <= 0) {
+        timer.SetEnabled(false);
+        SetAlpha(0);
+        ShowWindow(Handle(), SW_HIDE);
+        SetAlpha(masteralpha());
+    } else {
+        SetAlpha(next);
+    }
 }
 
 void tadvancedform::SetAlwaysLayered(bool value)

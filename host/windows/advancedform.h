@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class TTimer;
 class tprofiler;
 
 // The folder holding the window profiles: the program folder's "profile\" unless set (tests).
@@ -53,6 +54,11 @@ public:
     void SetAlwaysLayered(bool value);
     // The window carries the layered extended style now.
     bool Layered() const { return layered_; }
+    // One tick of a fade in: the opacity rises by `step`; at masteralpha `timer` stops.
+    void FadeInStep(TTimer& timer, int step);
+    // One tick of a fade out: the opacity falls by `step`; at 0 `timer` stops and the window
+    // hides, its opacity back at masteralpha for the next showing.
+    void FadeOutStep(TTimer& timer, int step);
 
     // Virtual operations, in this order.
     virtual void BringToFrontQuietly();

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "tests/common/testfolder.h"
+#include "tests/common/win32files.h"
 
 namespace {
 
 using testing_support::BinaryPath;
+using testing_support::PathExists;
+using testing_support::ReadWholeFile;
 using testing_support::TestFolder;
 
 using ArchiverEntry = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
@@ -47,41 +50,10 @@ std::string Text()
     return s;
 }
 
-std::string ReadFileA(const std::string& path)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string bytes;
-    char buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(h);
-    return bytes;
-}
-
-bool ExistsA(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Every file and folder below a folder, as relative paths.
-void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+void ListTree(const std::string& folder, std::vector<std::string>& out)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        out.push_back(prefix + name);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListTree(folder + "\\" + name, prefix + name + "\\", out);
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
+    testing_support::WalkTree(folder, [&](const std::string& relative, bool) { out.push_back(relative); });
 }
 
 class Archiver {
@@ -162,20 +134,20 @@ TEST(ArchiverDlls, ExtractEveryMemberOfGoodArchives)
         const std::string dest = out.File("new\\ghost");
         std::string message;
         ASSERT_EQ(Extract(*r.kind, Fixture(r.archive), dest, nullptr, &message), 0) << r.archive << ": " << message;
-        EXPECT_EQ(ReadFileA(dest + "\\install.txt"), "type,ghost\r\nname,test\r\n") << r.archive;
-        EXPECT_EQ(ReadFileA(dest + "\\sub\\body.bin"), Body()) << r.archive;
-        EXPECT_EQ(ReadFileA(dest + "\\sub\\deeper\\text.txt"), Text()) << r.archive;
+        EXPECT_EQ(ReadWholeFile(dest + "\\install.txt"), "type,ghost\r\nname,test\r\n") << r.archive;
+        EXPECT_EQ(ReadWholeFile(dest + "\\sub\\body.bin"), Body()) << r.archive;
+        EXPECT_EQ(ReadWholeFile(dest + "\\sub\\deeper\\text.txt"), Text()) << r.archive;
         if (r.sjis) {
-            EXPECT_EQ(ReadFileA(dest + "\\" + kSjisName), "shift-jis name\r\n") << r.archive;
+            EXPECT_EQ(ReadWholeFile(dest + "\\" + kSjisName), "shift-jis name\r\n") << r.archive;
         }
         std::vector<std::string> tree;
-        ListTree(dest, "", tree);
+        ListTree(dest, tree);
         EXPECT_EQ(tree.size(), r.sjis ? 6u : 5u) << r.archive;
         for (const std::string& t : tree)
             EXPECT_EQ(t.find(".tmp"), std::string::npos) << r.archive << ": " << t;
         // Again over the files now there: replaced in place.
         ASSERT_EQ(Extract(*r.kind, Fixture(r.archive), dest), 0) << r.archive;
-        EXPECT_EQ(ReadFileA(dest + "\\sub\\body.bin"), Body()) << r.archive;
+        EXPECT_EQ(ReadWholeFile(dest + "\\sub\\body.bin"), Body()) << r.archive;
     }
 }
 
@@ -212,7 +184,7 @@ TEST(ArchiverDlls, ExtractInstallTxtAlone)
         TestFolder out("arc");
         ASSERT_EQ(Extract(*r.first, Fixture(r.second), out.Path(), "install.txt"), 0) << r.second;
         std::vector<std::string> tree;
-        ListTree(out.Path(), "", tree);
+        ListTree(out.Path(), tree);
         EXPECT_EQ(tree, std::vector<std::string>{"install.txt"}) << r.second;
         // "install.txt" names the member at the root only.
         TestFolder none("arc");
@@ -237,7 +209,7 @@ TEST(ArchiverDlls, NamesInTheCodePage)
         TestFolder out("arc");
         std::string message;
         ASSERT_EQ(Extract(*r.kind, Fixture(r.archive), out.Path(), nullptr, &message), 0) << r.archive << ": " << message;
-        EXPECT_EQ(ReadFileA(out.Path() + "\\" + r.name), r.bytes ? std::string(r.bytes) : Text()) << r.archive;
+        EXPECT_EQ(ReadWholeFile(out.Path() + "\\" + r.name), r.bytes ? std::string(r.bytes) : Text()) << r.archive;
     }
     TestFolder out("arc");
     ASSERT_EQ(Extract(kLha, Fixture("level2dirs.lzh"), out.Path()), 0);
@@ -266,7 +238,7 @@ TEST(ArchiverDlls, RefuseHostileArchivesBeforeWritingAnything)
         EXPECT_NE(Extract(*r.first, Fixture(r.second), dest, nullptr, &message), 0) << r.second;
         EXPECT_FALSE(message.empty()) << r.second;
         std::vector<std::string> tree;
-        ListTree(root.Path(), "", tree);
+        ListTree(root.Path(), tree);
         EXPECT_TRUE(tree.empty()) << r.second << ": " << (tree.empty() ? "" : tree[0]);
     }
 }
@@ -290,10 +262,10 @@ TEST(ArchiverDlls, DamagedMembersNeverReachTheirNames)
         TestFolder out("arc");
         std::string message;
         EXPECT_NE(Extract(*r.kind, Fixture(r.archive), out.Path(), nullptr, &message), 0) << r.archive;
-        EXPECT_TRUE(ExistsA(out.Path() + "\\" + r.good)) << r.archive;
-        EXPECT_FALSE(ExistsA(out.Path() + "\\" + r.bad)) << r.archive;
+        EXPECT_TRUE(PathExists(out.Path() + "\\" + r.good)) << r.archive;
+        EXPECT_FALSE(PathExists(out.Path() + "\\" + r.bad)) << r.archive;
         std::vector<std::string> tree;
-        ListTree(out.Path(), "", tree);
+        ListTree(out.Path(), tree);
         for (const std::string& t : tree)
             EXPECT_EQ(t.find(".tmp"), std::string::npos) << r.archive << ": " << t;
     }

@@ -24,6 +24,7 @@
 #include "host/keroform.h"
 #include "host/surfacehost.h"
 #include "host/scriptplayer.h"
+#include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/recordingstage.h"
 
@@ -69,13 +70,8 @@ public:
     void StartTalk(int, int32_t talkcount) override { talks.push_back(talkcount); }
 };
 
-class BalloonTest : public ::testing::Test {
+class BalloonTest : public testing_support::ImageLibraryTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        BindPendraLibrary(BinaryPath("bin") + "\\");
-        BindRuloLibrary(BinaryPath("bin") + "\\");
-    }
     void SetUp() override
     {
         Application().Reset();

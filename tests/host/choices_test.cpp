@@ -11,6 +11,7 @@
 #include "host/balloonform.h"
 #include "host/balloontext.h"
 #include "host/modules/tai.h"
+#include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
 
@@ -36,13 +37,8 @@ std::string Request(const std::string& event, const std::string& reference)
            "\r\nCharset: Shift_JIS\r\n\r\n";
 }
 
-class ChoicesTest : public ::testing::Test {
+class ChoicesTest : public testing_support::ImageLibraryTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        BindPendraLibrary(BinaryPath("bin") + "\\");
-        BindRuloLibrary(BinaryPath("bin") + "\\");
-    }
     void SetUp() override
     {
         Application().Reset();

@@ -27,6 +27,7 @@
 #include "host/modules/tai.h"
 #include "host/shadowform.h"
 #include "host/surfacehost.h"
+#include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/icobuilder.h"
 #include "tests/modules/testmodules.h"
@@ -235,13 +236,8 @@ protected:
     }
 };
 
-class GhostTest : public ::testing::Test {
+class GhostTest : public testing_support::ImageLibraryTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        BindPendraLibrary(BinaryPath("bin") + "\\");
-        BindRuloLibrary(BinaryPath("bin") + "\\");
-    }
     void SetUp() override
     {
         Application().Reset();

@@ -16,6 +16,7 @@
 #include "host/modules/tai.h"
 #include "net/mailcountchecker.h"
 #include "tests/common/testfolder.h"
+#include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
@@ -34,29 +35,14 @@ std::string Server(const char* variable)
     return "127.0.0.1:" + Env(variable);
 }
 
-int Ok(const std::string&, const std::string&, unsigned)
-{
-    return IDOK;
-}
-
 class MainformMail : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(Env("VELMOR_POP3_PORT").empty()) << "run through pop3_test.sh";
         Application().Reset();
-        SetMessageBoxHandler(Ok);
-        program_ = tmp_.Path() + "\\";
-        std::filesystem::create_directories(tmp_.File("profile"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\ghost\\master"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\shell\\master"));
-        SetWindowProfileFolder(program_ + "profile\\");
-        shiori_ = std::make_unique<testing_support::TestModule>("testshiori", tmp_.File("ghost\\tovani\\ghost\\master"),
-                                                                "shiori.dll");
-        form_ = &Application().CreateForm<Tmainform>(program_);
-        form_->mastername = "master";
-        form_->shellname = "master";
-        form_->LoadShiori();
+        SetMessageBoxHandler(testing_support::AnswerOk);
+        form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
         ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
         for (auto& host : form_->mailhost)
             host.clear();
@@ -96,7 +82,6 @@ protected:
     }
 
     testing_support::TestFolder tmp_{"mainformmail"};
-    std::string program_;
     std::unique_ptr<testing_support::TestModule> shiori_;
     Tmainform* form_ = nullptr;
 };

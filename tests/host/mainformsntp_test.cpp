@@ -16,6 +16,7 @@
 #include "host/modules/tai.h"
 #include "host/sntpquery.h"
 #include "tests/common/testfolder.h"
+#include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
@@ -24,11 +25,6 @@ std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-int Ok(const std::string&, const std::string&, unsigned)
-{
-    return IDOK;
 }
 
 // A stand-in for the library's entry: fixed texts and counts, or a failure.
@@ -56,18 +52,8 @@ protected:
     void SetUp() override
     {
         Application().Reset();
-        SetMessageBoxHandler(Ok);
-        const std::string program = tmp_.Path() + "\\";
-        std::filesystem::create_directories(tmp_.File("profile"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\ghost\\master"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\shell\\master"));
-        SetWindowProfileFolder(program + "profile\\");
-        shiori_ = std::make_unique<testing_support::TestModule>("testshiori", tmp_.File("ghost\\tovani\\ghost\\master"),
-                                                                "shiori.dll");
-        form_ = &Application().CreateForm<Tmainform>(program);
-        form_->mastername = "master";
-        form_->shellname = "master";
-        form_->LoadShiori();
+        SetMessageBoxHandler(testing_support::AnswerOk);
+        form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
         ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
         shiori_->ClearLogs();
     }

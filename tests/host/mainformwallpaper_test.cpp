@@ -17,15 +17,12 @@
 #include "foundation/imageloaders.h"
 #include "host/modules/tai.h"
 #include "host/wallpaper.h"
+#include "tests/common/dropfiles.h"
 #include "tests/common/testfolder.h"
+#include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
-
-int Ok(const std::string&, const std::string&, unsigned)
-{
-    return IDOK;
-}
 
 class recordingdesktop : public twallpapersystem {
 public:
@@ -57,37 +54,17 @@ int32_t Le32(const std::string& bytes, size_t at)
     return v;
 }
 
-HDROP DropBlock(const std::string& path)
-{
-    const std::string list = path + '\0' + '\0';
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
-    header->pFiles = sizeof(DROPFILES);
-    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(block);
-    return static_cast<HDROP>(block);
-}
-
 class MainformWallpaper : public testing::Test {
 protected:
     void SetUp() override
     {
         Application().Reset();
-        SetMessageBoxHandler(Ok);
+        SetMessageBoxHandler(testing_support::AnswerOk);
         SetWallpaperSystemForTests(&desktop_);
         BindPendraLibrary(testing_support::BinaryPath("bin") + "\\");
         program_ = tmp_.Path() + "\\";
-        std::filesystem::create_directories(tmp_.File("profile"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\ghost\\master"));
-        std::filesystem::create_directories(tmp_.File("ghost\\tovani\\shell\\master"));
         std::filesystem::create_directories(tmp_.File("dropped"));
-        SetWindowProfileFolder(program_ + "profile\\");
-        shiori_ = std::make_unique<testing_support::TestModule>("testshiori", tmp_.File("ghost\\tovani\\ghost\\master"),
-                                                                "shiori.dll");
-        form_ = &Application().CreateForm<Tmainform>(program_);
-        form_->mastername = "master";
-        form_->shellname = "master";
-        form_->LoadShiori();
+        form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
         ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
     }
     void TearDown() override
@@ -186,7 +163,7 @@ TEST_F(MainformWallpaper, DropsOfPicturesReachTheGhost)
     // A bitmap is the wallpaper and nothing more.
     shiori_->ClearLogs();
     const std::string bmp = Dropped("plain.bmp", Picture("picture.bmp"));
-    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(bmp)), 0);
+    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(testing_support::DropBlock({bmp})), 0);
     std::string log = shiori_->Received();
     EXPECT_NE(log.find("Event: OnWallpaperChange\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Event: OnFileDrop\r\n"), std::string::npos) << log;
@@ -195,7 +172,7 @@ TEST_F(MainformWallpaper, DropsOfPicturesReachTheGhost)
     // A GIF raises the change and then goes on as a dropped file; the wallpaper stays.
     shiori_->ClearLogs();
     const std::string gif = Dropped("moving.gif", Picture("picture.gif"));
-    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(gif)), 0);
+    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(testing_support::DropBlock({gif})), 0);
     log = shiori_->Received();
     const size_t change = log.find("Event: OnWallpaperChange\r\n");
     const size_t drop = log.find("Event: OnFileDrop\r\n");
@@ -208,7 +185,7 @@ TEST_F(MainformWallpaper, DropsOfPicturesReachTheGhost)
     // A damaged PNG is an ordinary dropped file and the program goes on.
     shiori_->ClearLogs();
     const std::string damaged = Dropped("damaged.png", Picture("picture.png").substr(0, 90));
-    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(damaged)), 0);
+    SendMessageA(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(testing_support::DropBlock({damaged})), 0);
     log = shiori_->Received();
     EXPECT_NE(log.find("Event: OnFileDrop\r\n"), std::string::npos) << log;
     EXPECT_EQ(desktop_.set.size(), 1u);

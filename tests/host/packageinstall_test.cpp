@@ -14,6 +14,8 @@
 
 #include "host/modules/tai.h"
 #include "host/packageinstall.h"
+#include "tests/common/dropfiles.h"
+#include "tests/common/win32files.h"
 #include "tests/host/modules/modulehosttesting.h"
 
 namespace {
@@ -22,52 +24,19 @@ using modulehost_testing::GhostTree;
 using modulehost_testing::NoSlash;
 using modulehost_testing::RecordingSite;
 using testing_support::BinaryPath;
+using testing_support::DropBlock;
+using testing_support::PathExists;
+using testing_support::ReadWholeFile;
 using testing_support::TestModule;
 
-std::string ReadAll(const std::string& path)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(h);
-    return bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Every file below a folder with its bytes, and every folder (bytes "<dir>").
-void Snapshot(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[prefix + name] = "<dir>";
-            Snapshot(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out[prefix + name] = ReadAll(folder + "\\" + name);
-        }
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
-}
-
 std::map<std::string, std::string> Snapshot(const std::string& folder)
 {
     std::map<std::string, std::string> out;
-    Snapshot(NoSlash(folder), "", out);
+    const std::string root = NoSlash(folder);
+    testing_support::WalkTree(root, [&](const std::string& relative, bool is_folder) {
+        out[relative] = is_folder ? "<dir>" : ReadWholeFile(root + "\\" + relative);
+    });
     return out;
 }
 
@@ -201,8 +170,7 @@ protected:
     // What an install left in "temp" (nothing: staging, backups and install.txt are cleared).
     std::vector<std::string> TempLeftovers() const
     {
-        std::map<std::string, std::string> files;
-        Snapshot(program + "temp", "", files);
+        const std::map<std::string, std::string> files = Snapshot(program + "temp");
         std::vector<std::string> names;
         for (const auto& f : files)
             names.push_back(f.first);
@@ -262,29 +230,29 @@ TEST_F(InstallTest, EachTypeGoesToItsFolder)
         site->log.clear();
         Install(r.package, r.kind);
         EXPECT_EQ(Told(), r.told) << r.package;
-        EXPECT_EQ(ReadAll(program + r.file), r.bytes) << r.package;
-        EXPECT_FALSE(Exists(program + "temp\\install.txt")) << r.package;
-        EXPECT_FALSE(Exists(program + "temp\\install")) << r.package;
+        EXPECT_EQ(ReadWholeFile(program + r.file), r.bytes) << r.package;
+        EXPECT_FALSE(PathExists(program + "temp\\install.txt")) << r.package;
+        EXPECT_FALSE(PathExists(program + "temp\\install")) << r.package;
         EXPECT_TRUE(site->Logged("busy off")) << r.package;
         EXPECT_TRUE(site->Logged("menu")) << r.package;
         EXPECT_TRUE(site->Loaded()) << r.package;
     }
     // The package's readme is opened; its install.txt is not left in the target.
-    EXPECT_EQ(ReadAll(program + "ghost\\fresh\\readme.txt"), "fresh readme");
-    EXPECT_FALSE(Exists(program + "ghost\\fresh\\install.txt"));
+    EXPECT_EQ(ReadWholeFile(program + "ghost\\fresh\\readme.txt"), "fresh readme");
+    EXPECT_FALSE(PathExists(program + "ghost\\fresh\\install.txt"));
     // A supplement without a readme of its own takes the old one away, as the package's
     // readme is what the user is shown; the user's own files stay.
-    EXPECT_FALSE(Exists(ghost + "readme.txt"));
-    EXPECT_EQ(ReadAll(master + "words.txt"), "the user's words");
+    EXPECT_FALSE(PathExists(ghost + "readme.txt"));
+    EXPECT_EQ(ReadWholeFile(master + "words.txt"), "the user's words");
 }
 
 TEST_F(InstallTest, AGhostWithBalloonMovesTheBalloonAndNamesItInTheProfile)
 {
     Install("ghostballoon.zip");
     EXPECT_EQ(Told(), (std::vector<std::string>{"OnInstallBegin()", "OnInstallComplete(ghost with balloon|New One,My Balloon)"}));
-    EXPECT_EQ(ReadAll(program + "balloon\\myballoon\\balloons0.txt"), "b");
-    EXPECT_FALSE(Exists(program + "ghost\\withb\\myballoon"));
-    EXPECT_NE(ReadAll(program + "ghost\\withb\\ghost\\master\\profile\\mainform.txt").find("balloonname,myballoon"),
+    EXPECT_EQ(ReadWholeFile(program + "balloon\\myballoon\\balloons0.txt"), "b");
+    EXPECT_FALSE(PathExists(program + "ghost\\withb\\myballoon"));
+    EXPECT_NE(ReadWholeFile(program + "ghost\\withb\\ghost\\master\\profile\\mainform.txt").find("balloonname,myballoon"),
               std::string::npos);
 }
 
@@ -292,8 +260,8 @@ TEST_F(InstallTest, ASupplementForThisGhostReloadsItAndPlaysItsScript)
 {
     Install("supplement.zip");
     EXPECT_EQ(Told(), std::vector<std::string>{"OnInstallBegin()"});
-    EXPECT_EQ(ReadAll(master + "words.txt"), "patched words");
-    EXPECT_EQ(ReadAll(master + "added.txt"), "added");
+    EXPECT_EQ(ReadWholeFile(master + "words.txt"), "patched words");
+    EXPECT_EQ(ReadWholeFile(master + "added.txt"), "added");
     EXPECT_TRUE(site->Logged("release"));
     EXPECT_TRUE(site->Logged("reload"));
     EXPECT_FALSE(site->Logged("restore"));
@@ -303,17 +271,17 @@ TEST_F(InstallTest, ASupplementForThisGhostReloadsItAndPlaysItsScript)
 TEST_F(InstallTest, ShellPackagesMergeTheMastersDescriptIntoEachListedShell)
 {
     Install("shells.zip");
-    const std::string red = ReadAll(ghost + "shell\\red\\descript.txt");
+    const std::string red = ReadWholeFile(ghost + "shell\\red\\descript.txt");
     for (const char* line : {"name,Red", "type,shell", "craftman,someone", "sakura.name,Emily"})
         EXPECT_NE(red.find(line), std::string::npos) << line << " in " << red;
     // A listed folder that leaves "shell\" is skipped.
-    EXPECT_FALSE(Exists(program + "ghost\\evil"));
-    EXPECT_FALSE(Exists(program + "evil"));
+    EXPECT_FALSE(PathExists(program + "ghost\\evil"));
+    EXPECT_FALSE(PathExists(program + "evil"));
 
     // Without a list of its own the master's shell folder is the only one.
     DeleteFileA((ghost + "shell\\surface.txt").c_str());
     Install("shells_nolist.zip");
-    const std::string master_shell = ReadAll(ghost + "shell\\surface\\descript.txt");
+    const std::string master_shell = ReadWholeFile(ghost + "shell\\surface\\descript.txt");
     EXPECT_NE(master_shell.find("name,\x83\x7D\x83\x58\x83\x5E\x81\x5B"), std::string::npos) << master_shell;
     EXPECT_NE(master_shell.find("type,shell"), std::string::npos);
     EXPECT_NE(master_shell.find("sakura.name,Emily"), std::string::npos);
@@ -361,24 +329,7 @@ TEST_F(InstallTest, AMissingArchiverIsNamed)
     Install("ghost.lzh", tarchivekind::lha);
     EXPECT_EQ(Told(), (std::vector<std::string>{"OnInstallBegin()", "OnInstallFailure(unzip32)", "OnInstallBegin()",
                                                "OnInstallFailure(unlha32)"}));
-    EXPECT_FALSE(Exists(program + "ghost\\fresh"));
-}
-
-// A drop block as the shell builds it: DROPFILES, then the paths, each ended by NUL, and one
-// more NUL.
-HDROP DropBlock(const std::vector<std::string>& paths)
-{
-    std::string list;
-    for (const std::string& p : paths)
-        list += p + '\0';
-    list += '\0';
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
-    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size());
-    GlobalUnlock(block);
-    return static_cast<HDROP>(block);
+    EXPECT_FALSE(PathExists(program + "ghost\\fresh"));
 }
 
 TEST_F(InstallTest, DropsGoWhereTheirKindSays)
@@ -396,7 +347,7 @@ TEST_F(InstallTest, DropsGoWhereTheirKindSays)
 
     // Capitals in the extension: installed; only the first of several files is taken.
     installer->WMDropFiles(DropBlock({drops + "GHOST.ZIP", drops + "other.txt"}));
-    EXPECT_EQ(ReadAll(program + "ghost\\fresh\\ghost\\master\\words.txt"), "fresh words");
+    EXPECT_EQ(ReadWholeFile(program + "ghost\\fresh\\ghost\\master\\words.txt"), "fresh words");
     std::vector<std::string> told = Told();
     ASSERT_GE(told.size(), 2u);
     EXPECT_EQ(told[0], "OnFileDropping(" + drops + "GHOST.ZIP)");
@@ -471,15 +422,15 @@ TEST_F(InstallTest, SongsPlayFromACopyNamedAfterTheirTitle)
         EXPECT_EQ(installer->OpenDroppedFile(songs + r.file), r.titled) << r.file;
         EXPECT_TRUE(site->Logged("open " + r.opened)) << r.file << ": " << (site->log.empty() ? "" : site->log.back());
     }
-    EXPECT_EQ(ReadAll(program + "temp\\Sunny Day.mp3"), "mp3 sunny");
-    EXPECT_FALSE(Exists(program + "escaped.mp3"));
+    EXPECT_EQ(ReadWholeFile(program + "temp\\Sunny Day.mp3"), "mp3 sunny");
+    EXPECT_FALSE(PathExists(program + "escaped.mp3"));
     // Dropping goes the same way; the copies are deleted at start and exit.
     installer->WMDropFiles(DropBlock({songs + "MY_SUNNY_SONG.MP3"}));
     EXPECT_TRUE(site->Logged("open " + program + "temp\\Sunny Day.mp3"));
     tree.Write("temp\\keep.txt", "k");
     installer->DeleteTempMp3();
-    EXPECT_FALSE(Exists(program + "temp\\Sunny Day.mp3"));
-    EXPECT_TRUE(Exists(program + "temp\\keep.txt"));
+    EXPECT_FALSE(PathExists(program + "temp\\Sunny Day.mp3"));
+    EXPECT_TRUE(PathExists(program + "temp\\keep.txt"));
     EXPECT_EQ(FindSongTitle(songs + "unknown.mp3", program), "");
 }
 
