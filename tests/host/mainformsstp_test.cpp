@@ -10,6 +10,7 @@
 #include "core/messagebox.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "tests/net/sstppeer.h"
 
@@ -356,6 +357,33 @@ TEST_F(MainformSstp, GhostTalkGoesByTcpToTheAddressOfTheCommunicateWithPort)
     talk.CommunicateByTcp(request);
     EXPECT_EQ(talk.TalksHeld(), 1u);
     EXPECT_EQ(sstppeer::PumpUntil(peer.received, 15000), request);
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }));
+}
+
+TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
+{
+    sstppeer::twinsock winsock;
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.sakuraname = "Sakura";
+    m.LoadShiori();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    ttalklistener peer;
+    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp->communicatereplyport = std::to_string(peer.port);
+    m.peerlist.Add("other,0");
+
+    const std::string answer = m.player().Stage().modules.SendShioriRequest(EventRequest("OnTalk"));
+    ASSERT_EQ(answer, "\\0hello\\e");
+    m.PlayScript(answer, tscriptorigin::ghost, true);
+    const std::string text = sstppeer::PumpUntil(peer.received, 15000);
+    const std::string head = "COMMUNICATE SSTP/1.2\r\nSender: Sakura\r\nSentence: \\0hello\\e\x01Sakura\x01" "3\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    // No terminating zero byte on the wire: the request ends with its empty line.
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
     EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }));
 }
 
