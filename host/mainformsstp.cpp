@@ -15,6 +15,7 @@
 #include "host/modules/tai.h"
 #include "host/mainformsites.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -118,7 +119,7 @@ void tmainformsstp::CommunicateByTcp(const std::string& request)
     }
     talks_.push_back(std::move(talk));
     sweeptimer_.OnTimer = [this](TTimer&) { SweepTalks(); };
-    sweeptimer_.SetInterval(1000);
+    sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
     sweeptimer_.SetEnabled(true);
 }
 
@@ -135,7 +136,7 @@ void tmainformsstp::SweepTalks()
     const uint32_t now = GetTickCount();
     for (size_t i = 0; i < talks_.size();) {
         ttalk& talk = *talks_[i];
-        if (talk.finished || now - talk.started >= TalkTimeoutMs) {
+        if (talk.finished || now - talk.started >= talktimeoutms) {
             talk.client->OnConnect = nullptr;
             talk.client->OnDisconnect = nullptr;
             talk.client->OnError = nullptr;
@@ -147,7 +148,7 @@ void tmainformsstp::SweepTalks()
     if (talks_.empty()) {
         sweeptimer_.SetEnabled(false);
     } else {
-        sweeptimer_.SetInterval(1000);
+        sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
         sweeptimer_.SetEnabled(true);
     }
 }

@@ -35,7 +35,7 @@ public:
     ~tmainformsstp() override;
 
     // A client that has not finished by then is dropped.
-    static constexpr uint32_t TalkTimeoutMs = 5000;
+    uint32_t talktimeoutms = 5000;
     // Talks beyond this many in flight are dropped.
     static constexpr size_t MaxTalks = 8;
     // Clients still held (in flight, or finished and not yet freed).

@@ -416,4 +416,32 @@ TEST_F(MainformSstp, GhostTalkByTcpNeedsAGoodPortAndLetsARefusedClientGo)
     EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }, 8000));
 }
 
+TEST_F(MainformSstp, AGhostTalkThatNeverConnectsIsDroppedAfterItsBound)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    talk.talktimeoutms = 60000;
+    // A listener that never accepts: once its queue is full, further connections wait unanswered.
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(s, 0);
+    int n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp->communicatereplyport = std::to_string(ntohs(a.sin_port));
+    for (int i = 0; i < 4; ++i)
+        talk.CommunicateByTcp("COMMUNICATE SSTP/1.2\r\n\r\n");
+    EXPECT_EQ(talk.TalksHeld(), 4u);
+    // Those that got in are done; the others still wait to connect.
+    sstppeer::PumpWhile([] { return true; }, 600);
+    EXPECT_GE(talk.TalksHeld(), 1u);
+    talk.talktimeoutms = 300;
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }, 5000));
+    closesocket(s);
+}
+
 }  // namespace
