@@ -16,6 +16,7 @@
 #include "host/mainformsites.h"
 #include "host/versiondialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -63,6 +64,94 @@ void tmainformsstp::PostReplyMessage(int message, int wparam, int lparam)
     const HWND window = reinterpret_cast<HWND>(form_.sstp->replywindow);
     if (IsWindow(window))
         PostMessageA(window, static_cast<UINT>(message), static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+tmainformsstp::tmainformsstp(Tmainform& form) : form_(form) {}
+
+tmainformsstp::~tmainformsstp()
+{
+    sweeptimer_.SetEnabled(false);
+    // Clients still connecting when the program ends are dropped without a word to anyone.
+    for (auto& talk : talks_) {
+        talk->client->OnConnect = nullptr;
+        talk->client->OnDisconnect = nullptr;
+        talk->client->OnError = nullptr;
+    }
+    talks_.clear();
+}
+
+void tmainformsstp::CommunicateByTcp(const std::string& request)
+{
+    SweepTalks();
+    if (!form_.sstp)
+        return;
+    const std::string address = form_.sstp->communicatereplyaddress;
+    const std::string port = form_.sstp->communicatereplyport;
+    // The address is the peer's own, in dots: no name is ever looked up.
+    if (address.empty() || inet_addr(address.c_str()) == INADDR_NONE)
+        return;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const long number = std::strtol(port.c_str(), nullptr, 10);
+    if (number < 1 || number > 65535)
+        return;
+    if (talks_.size() >= MaxTalks)
+        return;
+
+    auto talk = std::make_unique<ttalk>();
+    ttalk* const t = talk.get();
+    t->client = std::make_unique<ttcpipclient>();
+    t->started = GetTickCount();
+    ttcpipclient& client = *t->client;
+    client.host = address;
+    client.port = std::to_string(number);
+    client.OnConnect = [request](ttcpipclient& c, SOCKET) {
+        c.SendText(request);
+        c.Disconnect();
+    };
+    // The client is freed by the sweep, never here inside its own handler.
+    client.OnDisconnect = [this, t](ttcpipclient&, SOCKET) { FinishTalk(*t); };
+    client.OnError = [this, t](tcustomwsocket&, int, const std::string&) { FinishTalk(*t); };
+    if (!client.Connect()) {
+        client.OnConnect = nullptr;
+        client.OnDisconnect = nullptr;
+        client.OnError = nullptr;
+        return;
+    }
+    talks_.push_back(std::move(talk));
+    sweeptimer_.OnTimer = [this](TTimer&) { SweepTalks(); };
+    sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
+    sweeptimer_.SetEnabled(true);
+}
+
+void tmainformsstp::FinishTalk(ttalk& talk)
+{
+    talk.finished = true;
+    // Freed at the next tick, out of the client's handler.
+    sweeptimer_.SetInterval(10);
+    sweeptimer_.SetEnabled(true);
+}
+
+void tmainformsstp::SweepTalks()
+{
+    const uint32_t now = GetTickCount();
+    for (size_t i = 0; i < talks_.size();) {
+        ttalk& talk = *talks_[i];
+        if (talk.finished || now - talk.started >= talktimeoutms) {
+            talk.client->OnConnect = nullptr;
+            talk.client->OnDisconnect = nullptr;
+            talk.client->OnError = nullptr;
+            talks_.erase(talks_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (talks_.empty()) {
+        sweeptimer_.SetEnabled(false);
+    } else {
+        sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
+        sweeptimer_.SetEnabled(true);
+    }
 }
 
 void Tmainform::BindSstp()

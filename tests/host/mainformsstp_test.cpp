@@ -3,12 +3,14 @@
 #include "net/sstpserver.h"
 
 #include "host/_mainform.h"
+#include "host/mainformsstp.h"
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/messagebox.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/versiondialogs.h"
 #include "tests/net/sstppeer.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace {
@@ -290,6 +293,160 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
     m.sstprestoretimerTimer();
     EXPECT_FALSE(m.sstp->quiet);
     EXPECT_FALSE(m.sstprestoretimer->Enabled());
+}
+
+// A listener on 127.0.0.1 that takes one connection and reads it to its close (at most ten
+// seconds for each); "<none>" when nobody connected.
+struct ttalklistener {
+    ttalklistener()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = inet_addr("127.0.0.1");
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(s, 4);
+        int n = sizeof a;
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        received = std::async(std::launch::async, [this] {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(s, &set);
+            timeval wait{10, 0};
+            if (select(0, &set, nullptr, nullptr, &wait) != 1)
+                return std::string("<none>");
+            SOCKET c = accept(s, nullptr, nullptr);
+            DWORD timeout = 10000;
+            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+            std::string text = sstppeer::ReadToClose(c);
+            closesocket(c);
+            return text;
+        });
+    }
+    ~ttalklistener()
+    {
+        if (received.valid())
+            received.wait();
+        closesocket(s);
+    }
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    unsigned short port = 0;
+    std::future<std::string> received;
+};
+
+TEST_F(MainformSstp, GhostTalkGoesByTcpToTheAddressOfTheCommunicateWithPort)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    const std::string request = "COMMUNICATE SSTP/1.2\r\nSender: sakura\r\nSentence: hi\r\n\r\n";
+
+    // No reply address yet: nothing is sent.
+    talk.CommunicateByTcp(request);
+    EXPECT_EQ(talk.TalksHeld(), 0u);
+
+    // A COMMUNICATE with "Port" leaves its sender's own address and that port.
+    ttalklistener peer;
+    const unsigned short serverport = sstppeer::FreePort();
+    m.sstp->SetPort(std::to_string(serverport));
+    m.serverstarttimerTimer();
+    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    auto f = sstppeer::ExchangeAsync("127.0.0.1", serverport,
+                                     "COMMUNICATE SSTP/1.1\r\nSender: far\r\nSentence: \\0yo\\e\r\nPort: " +
+                                         std::to_string(peer.port) + "\r\n\r\n");
+    sstppeer::PumpUntil(f);
+    ASSERT_EQ(m.sstp->communicatereplyaddress, "127.0.0.1");
+    ASSERT_EQ(m.sstp->communicatereplyport, std::to_string(peer.port));
+
+    // The talk arrives whole, once, and its client is freed after the close.
+    talk.CommunicateByTcp(request);
+    EXPECT_EQ(talk.TalksHeld(), 1u);
+    EXPECT_EQ(sstppeer::PumpUntil(peer.received, 15000), request);
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }));
+}
+
+TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
+{
+    sstppeer::twinsock winsock;
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.sakuraname = "Sakura";
+    m.LoadShiori();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    ttalklistener peer;
+    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp->communicatereplyport = std::to_string(peer.port);
+    m.peerlist.Add("other,0");
+
+    const std::string answer = m.player().Stage().modules.SendShioriRequest(EventRequest("OnTalk"));
+    ASSERT_EQ(answer, "\\0hello\\e");
+    m.PlayScript(answer, tscriptorigin::ghost, true);
+    const std::string text = sstppeer::PumpUntil(peer.received, 15000);
+    const std::string head = "COMMUNICATE SSTP/1.2\r\nSender: Sakura\r\nSentence: \\0hello\\e\x01Sakura\x01" "3\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    // No terminating zero byte on the wire: the request ends with its empty line.
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }));
+}
+
+TEST_F(MainformSstp, GhostTalkByTcpNeedsAGoodPortAndLetsARefusedClientGo)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    const std::string request = "COMMUNICATE SSTP/1.2\r\n\r\n";
+    struct tcase {
+        const char* address;
+        const char* port;
+    };
+    // None of these is tried: the port is not 1 to 65535 or the address is not in dots.
+    for (const tcase& c : {tcase{"127.0.0.1", ""}, tcase{"127.0.0.1", "0"}, tcase{"127.0.0.1", "65536"},
+                           tcase{"127.0.0.1", "http"}, tcase{"127.0.0.1", "-5"}, tcase{"127.0.0.1", "80 "},
+                           tcase{"localhost", "80"}, tcase{"", "80"}}) {
+        m.sstp->communicatereplyaddress = c.address;
+        m.sstp->communicatereplyport = c.port;
+        talk.CommunicateByTcp(request);
+        EXPECT_EQ(talk.TalksHeld(), 0u) << c.address << ":" << c.port;
+    }
+
+    // Nobody listens: the refused clients are freed, and at most eight are held at once.
+    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp->communicatereplyport = std::to_string(sstppeer::FreePort());
+    for (int i = 0; i < 10; ++i)
+        talk.CommunicateByTcp(request);
+    EXPECT_EQ(talk.TalksHeld(), tmainformsstp::MaxTalks);
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }, 8000));
+}
+
+TEST_F(MainformSstp, AGhostTalkThatNeverConnectsIsDroppedAfterItsBound)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
+    talk.talktimeoutms = 60000;
+    // A listener that never accepts: once its queue is full, further connections wait unanswered.
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(s, 0);
+    int n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp->communicatereplyport = std::to_string(ntohs(a.sin_port));
+    for (int i = 0; i < 4; ++i)
+        talk.CommunicateByTcp("COMMUNICATE SSTP/1.2\r\n\r\n");
+    EXPECT_EQ(talk.TalksHeld(), 4u);
+    // Those that got in are done; the others still wait to connect.
+    sstppeer::PumpWhile([] { return true; }, 600);
+    EXPECT_GE(talk.TalksHeld(), 1u);
+    talk.talktimeoutms = 300;
+    EXPECT_TRUE(sstppeer::PumpWhile([&] { return talk.TalksHeld() != 0; }, 5000));
+    closesocket(s);
 }
 
 }  // namespace
