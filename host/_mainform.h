@@ -330,6 +330,8 @@ public:
     void CollectWords(const tstringlistex& lines);
     // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
     bool SstpBusy() const;
+    // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
+    bool SstpQuiet() const;
     // The menu commands of the SSTP input box (opened by the input box's own code).
     void sstpsendbuttonClick() {}
     void sstpcommunicatebuttonClick() {}

@@ -258,7 +258,7 @@ class tmainformclock final : public tclockhooks {
 public:
     explicit tmainformclock(Tmainform& form) : form_(form) {}
 
-    bool ServerQuiet() override { return false; }
+    bool ServerQuiet() override { return form_.SstpQuiet(); }
     bool SstpRestoreTimerOn() override { return form_.sstprestoretimer->Enabled(); }
     bool Busy() override { return form_.player().networkbusy || form_.player().modalbusy; }
     int PlayerState() override { return form_.player().playerstate; }
@@ -311,7 +311,12 @@ public:
         const int second = kero->Left() + kero->Width() / 2;
         return std::abs(first - second) <= kero->ClientWidth() / 2;
     }
-    void ChangeToNextGhost() override {}
+    // The next ghost in menu order, as an automatic change (the change lowers the flag).
+    void ChangeToNextGhost() override
+    {
+        form_.autochangeflag = true;
+        form_.ChangeGhost(false);
+    }
     void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
     void TrimLogs() override
     {
@@ -324,7 +329,7 @@ public:
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
     void SenseNextHeadline() override {}
-    void CheckMail() override {}
+    void CheckMail() override { form_.CheckMail(); }
 
 private:
     bool TimeEvent(const char* event, const std::string& hours, bool offscreen, bool overlap, bool minute)
@@ -372,7 +377,6 @@ void Tmainform::timerTimer()
             form.tickwraps = state.tickwraps;
             form.lasttick = state.lasttick;
             form.minutecount = state.minutecount;
-            form.autochangeflag = state.autochangeflag;
         }
     } keep{*this, state};
     ClockTick(Clock(), settings, state, hooks);

@@ -215,6 +215,11 @@ void Tmainform::sstprestoretimerTimer()
     sstp->quiet = false;
 }
 
+bool Tmainform::SstpQuiet() const
+{
+    return sstp && sstp->quiet;
+}
+
 bool Tmainform::SstpBusy() const
 {
     const tscriptplayer& p = *player_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofilerfmo.h"
+#include "core/clock.h"
 #include "core/handles.h"
 #include "host/_mainform.h"
 #include "host/ghostfolders.h"
@@ -492,6 +494,41 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
     // A shell that is no folder of the ghost is never taken.
     m.ShellMenuClick(tghostmenuitem{"..\\..\\two", "Two"});
     EXPECT_EQ(m.shellname, "blue");
+}
+
+TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
+{
+    TestModule& one = Ghost("one", "name,One\r\nsakura.name,Uno\r\n", {"master"});
+    Ghost("two", "name,Two\r\nsakura.name,Dos\r\n", {"master"});
+    Write("ghost\\two\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\n");
+    Tmainform& m = Make("one");
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    m.LoadShiori();
+    m.autochange = true;
+    m.autochangeinterval = 2;
+    m.minutecount = 1;
+    m.lastminute = 0;
+    struct tminuteclock : tclock {
+        LocalTime Now() const override
+        {
+            LocalTime t;
+            t.hour = 12;
+            t.minute = 1;
+            return t;
+        }
+        uint32_t TickCount() const override { return 1000; }
+        uint32_t MultimediaMs() const override { return 1000; }
+    } clock;
+    SetClock(&clock);
+    m.timerTimer();
+    SetClock(nullptr);
+    // The second minute of the interval changes to the next ghost, told as automatic; the
+    // change lowers the flag again.
+    EXPECT_EQ(m.ghostname, "ghost\\two");
+    EXPECT_FALSE(m.autochangeflag);
+    const std::vector<std::string> events = Events(one);
+    EXPECT_NE(std::find(events.begin(), events.end(), "OnGhostChanging|Dos|automatic"), events.end());
 }
 
 TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
