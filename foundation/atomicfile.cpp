@@ -27,13 +27,15 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes)
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     bool written = false;
+    bool renamed = false;
     if (ok) {
-        written = RenameReplacing(temp, path);
+        renamed = written = RenameReplacing(temp, path);
         // Held open elsewhere all along: writing into the file is better than losing the change.
         if (!written)
             written = WriteInPlace(path, bytes);
     }
-    if (!written)
+    // The temporary file stays only as the file itself: after the in-place write it is removed too.
+    if (!renamed)
         std::remove(temp.c_str());
     return written;
 }

@@ -368,6 +368,12 @@ TEST(Profiler, SavesWhileAnotherProgramHoldsTheFileAndKeepsItsAttributes)
             CloseHandle(held);
         EXPECT_EQ(dir.Read("held.txt"), "b," + std::to_string(hold_ms) + "\r\na,2\r\n") << hold_ms;
         EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << hold_ms;
+        // No temporary file is left beside it, whichever way it was written.
+        WIN32_FIND_DATAA entry;
+        HANDLE left = FindFirstFileA(dir.File("*.tmp~").c_str(), &entry);
+        EXPECT_EQ(left, INVALID_HANDLE_VALUE) << hold_ms << " " << entry.cFileName;
+        if (left != INVALID_HANDLE_VALUE)
+            FindClose(left);
         tprofiler clean(path);
         clean.DeleteKey("b");
     }
