@@ -261,7 +261,9 @@ TEST_F(VelmorTest, RunsListsItselfAnswersTheMessageAndEndsCleanlyAtLogOff)
     EXPECT_EQ(host.Ask(9999, 0), 0);
 
     // An event through the slots: a reference with a line break cannot add a header; an
-    // unterminated slot is read to its size; afterwards every slot is zero.
+    // unterminated slot is read to its size; afterwards every slot is zero. The boot talk plays
+    // out first, so that its own requests (a surface change) come before the log is cleared.
+    WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000);
     program.module->ClearLogs();
     const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE, host.info.dwProcessId));
     ASSERT_TRUE(process.get());
