@@ -584,11 +584,10 @@ TEST_F(BalloonTest, MarkerTextPrefersAHighlightedLinkThenTheSenderThenTheTestDis
     EXPECT_NE(plain, counted);
 }
 
-// The main window with both balloons attached: its scripts talk in them and it places the first.
-TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheCharacter)
+// A program folder in `tmp` with the staged default balloon, the window profiles kept there and
+// the image libraries bound; returns the folder with its trailing "\\".
+std::string ProgramWithDefaultBalloon(TestFolder& tmp)
 {
-    Application().Reset();
-    TestFolder tmp("mainformballoons");
     const std::string program = tmp.Path() + "\\";
     std::filesystem::create_directories(tmp.File("profile"));
     std::filesystem::create_directories(tmp.File("ghost\\tovani"));
@@ -598,6 +597,15 @@ TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheC
     BindRuloLibrary(BinaryPath("bin") + "\\");
     std::filesystem::copy(PlatformPath(VELMOR_STAGE_DIR) + "\\balloon\\default", tmp.File("balloon\\default"),
                           std::filesystem::copy_options::recursive);
+    return program;
+}
+
+// The main window with both balloons attached: its scripts talk in them and it places the first.
+TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheCharacter)
+{
+    Application().Reset();
+    TestFolder tmp("mainformballoons");
+    const std::string program = ProgramWithDefaultBalloon(tmp);
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
         Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
@@ -642,15 +650,7 @@ TEST(MainformBalloons, TheSecondBalloonSitsBesideTheSecondCharacterAndFollowsIt)
 {
     Application().Reset();
     TestFolder tmp("mainformkeroballoon");
-    const std::string program = tmp.Path() + "\\";
-    std::filesystem::create_directories(tmp.File("profile"));
-    std::filesystem::create_directories(tmp.File("ghost\\tovani"));
-    std::filesystem::create_directories(tmp.File("balloon"));
-    SetWindowProfileFolder(program + "profile\\");
-    BindPendraLibrary(BinaryPath("bin") + "\\");
-    BindRuloLibrary(BinaryPath("bin") + "\\");
-    std::filesystem::copy(PlatformPath(VELMOR_STAGE_DIR) + "\\balloon\\default", tmp.File("balloon\\default"),
-                          std::filesystem::copy_options::recursive);
+    const std::string program = ProgramWithDefaultBalloon(tmp);
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
         m.CreateCharacterWindows();
