@@ -112,6 +112,8 @@ TEST(SstpLoad, FiftyPeersTenThousandRequests)
         EXPECT_EQ(server.listener().addresslist.Count(), 0);
         EXPECT_FALSE(server.inservice);
         EXPECT_EQ(server.client, -1);
+        // Descriptors of sockets just closed may linger a moment under wine; a leak never goes.
+        PumpWhile([&] { return Handles() > handles + 16; }, 5000);
         EXPECT_LE(Handles(), handles + 16);
         EXPECT_LE(PrivateBytes(), bytes + 8 * 1024 * 1024);
         std::printf("load: %d served, %d conflicts, handles %lu -> %lu, private bytes %zu -> %zu\n", ok.load(),
