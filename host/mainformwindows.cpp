@@ -138,7 +138,12 @@ void Tmainform::ReleaseToolWindows()
         Application().FreeForm(inspector);
         inspector = nullptr;
     }
-    AttachLoadForm(nullptr);
+    // The status overlay may be gone already (it is made after this window): only the load
+    // overlay's hook back into this window is cut.
+    if (cpuloadform) {
+        cpuloadform->OnGone = nullptr;
+        cpuloadform = nullptr;
+    }
     if (aistateform)
         Application().FreeForm(aistateform);
     aistateform = nullptr;
