@@ -53,6 +53,7 @@ class Tmessageformu;
 class tmailcountchecker;
 class tsstpserver;
 class tmainformsstp;
+struct tconfigtargets;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -335,6 +336,11 @@ public:
     // The menu commands of the SSTP input box (opened by the input box's own code).
     void sstpsendbuttonClick() {}
     void sstpcommunicatebuttonClick() {}
+    // ---- The settings dialog (host/mainformconfig.cpp) ----
+    // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
+    void configurationinternalbuttonClick();
+    // What the settings dialog shows and changes: this window's settings and windows.
+    tconfigtargets ConfigTargets();
 
 protected:
     void Layout() override;
