@@ -35,6 +35,18 @@ private:
     unsigned codepage_;
 };
 
+// A label that underlines the character after "&", as the captions of the language file mean it.
+class taccellabel : public TLabel {
+public:
+    taccellabel(std::string name, int left, int top, int width, int height)
+        : TLabel(std::move(name), left, top, width, height)
+    {
+    }
+
+protected:
+    DWORD Style() const override { return SS_LEFT; }
+};
+
 constexpr int kLineHeight = 14;
 constexpr int kCheckWidth = 335;
 constexpr int kCheckHeight = 18;
@@ -58,7 +70,7 @@ std::string Tconfigform::Text(const std::string& component, const char* fallback
 
 TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width)
 {
-    TLabel& label = Own<tcoded<TLabel>>(targets_.codepage, name, left, top, width, kLineHeight);
+    TLabel& label = Own<tcoded<taccellabel>>(targets_.codepage, name, left, top, width, kLineHeight);
     label.SetParent(&page);
     label.SetCaption(Text(name, caption));
     return label;
@@ -153,15 +165,15 @@ void Tconfigform::Layout()
     alphabar1 = &AddTrackBar(*gfxtab, "alphabar1", 8, 78, 16, 255, 8);
     alwayslayeredcbox =
         &AddCheckBox(*gfxtab, "alwayslayeredcbox", "(alpha==0xff) \x82\xc5\x82\xe0 layered \x91\xae\x90\xab\x82\xf0\x88\xdb\x8e\x9d(&L)", 8, 116);
-    AddLabel(*gfxtab, "fademethodlabel", "\x83t\x83" "F\x81[\x83h", 8, 150, 110);
-    fademethodcbox = &AddList(*gfxtab, "fademethodcbox", 124, 146, 180);
+    AddLabel(*gfxtab, "fademethodlabel", "\x83t\x83" "F\x81[\x83h", 8, 150, 130);
+    fademethodcbox = &AddList(*gfxtab, "fademethodcbox", 140, 146, 180);
     fademethodcbox->CodePage = targets_.codepage;
     fademethodcbox->AddItem(Text("fademethodcbox.none", "\x82\xc8\x82\xb5"));
     fademethodcbox->AddItem(Text("fademethodcbox.background", "\x94w\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
     fademethodcbox->AddItem(Text("fademethodcbox.foreground", "\x91O\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
-    AddLabel(*gfxtab, "desktopbottomtitlelabel", "\x89\xe6\x96\xca\x82\xcc\x89\xba\x92[\x82\xa9\x82\xe7\x82\xcc\x8d\x82\x82\xb3", 8, 182, 110);
-    desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 124, 178, 60);
-    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 190, 182, 80);
+    AddLabel(*gfxtab, "desktopbottomtitlelabel", "\x89\xe6\x96\xca\x82\xcc\x89\xba\x92[\x82\xa9\x82\xe7\x82\xcc\x8d\x82\x82\xb3", 8, 182, 130);
+    desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 140, 178, 60);
+    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 206, 182, 80);
 
     // SSTP
     localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", "\x83\x8d\x81[\x83J\x83\x8b(&L)", 8, 8);
