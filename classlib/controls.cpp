@@ -32,6 +32,9 @@ void TControl::CreateHandle()
     TForm* form = Form();
     if (handle_ || !form || !form->Handle())
         return;
+    HWND parent = parent_ ? parent_->Handle() : form->Handle();
+    if (!parent)
+        return;
     DWORD style = WS_CHILD | Style();
     if (visible_)
         style |= WS_VISIBLE;
@@ -44,16 +47,26 @@ void TControl::CreateHandle()
         const std::u16string caption = CodePageToWide(caption_, codepage);
         handle_ = CreateWindowExW(ExStyle(), reinterpret_cast<const wchar_t*>(classname.c_str()),
                                   reinterpret_cast<const wchar_t*>(caption.c_str()), style, left_, top_, width_,
-                                  height, form->Handle(), nullptr, Application().Instance(), nullptr);
+                                  height, parent, nullptr, Application().Instance(), nullptr);
     } else {
         handle_ = CreateWindowExA(ExStyle(), ClassName(), caption_.c_str(), style, left_, top_, width_, height,
-                                  form->Handle(), nullptr, Application().Instance(), nullptr);
+                                  parent, nullptr, Application().Instance(), nullptr);
     }
     if (!handle_)
         return;
     if (HFONT font = form->ControlFont())
         SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     HandleCreated();
+}
+
+void TControl::SetParent(TControl* parent)
+{
+    parent_ = parent;
+    if (!handle_)
+        return;
+    HWND holder = parent_ ? parent_->Handle() : (Form() ? Form()->Handle() : nullptr);
+    if (holder)
+        ::SetParent(handle_, holder);
 }
 
 const std::string& TControl::Caption() const

@@ -32,6 +32,19 @@ public:
 
     // A notification the control sent its form (the code of WM_COMMAND).
     virtual void Notify(WORD code) { (void)code; }
+    // Another message the control's window sent its parent (WM_NOTIFY, WM_HSCROLL, WM_VSCROLL);
+    // true when the control handled it, with the result in `result`.
+    virtual bool ParentMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result)
+    {
+        (void)message; (void)wparam; (void)lparam; (void)result;
+        return false;
+    }
+
+    // The control whose window holds this one (a tab page), or null for the form itself. A window
+    // that exists already moves into the new holder; one made later is made in it (a control is
+    // made after the control that holds it).
+    TControl* Parent() const { return parent_; }
+    void SetParent(TControl* parent);
 
 protected:
     void Adopted() override;
@@ -50,6 +63,7 @@ protected:
 
 private:
     HWND handle_ = nullptr;
+    TControl* parent_ = nullptr;
     int left_, top_, width_, height_;
     bool enabled_ = true;
     bool visible_ = true;

@@ -526,6 +526,26 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE:
         MouseMove(MouseShiftState(wparam), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
         return 0;
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        // Track bars, tab controls and the like report to their parent: the control is found by
+        // its window and handles its own report.
+        HWND from = nullptr;
+        if (message == WM_NOTIFY)
+            from = lparam ? reinterpret_cast<const NMHDR*>(lparam)->hwndFrom : nullptr;
+        else
+            from = reinterpret_cast<HWND>(lparam);
+        if (from) {
+            for (size_t i = 0; i < ComponentCount(); ++i) {
+                auto* control = dynamic_cast<TControl*>(Component(i));
+                LRESULT result = 0;
+                if (control && control->Handle() == from && control->ParentMessage(message, wparam, lparam, result))
+                    return result;
+            }
+        }
+        break;
+    }
     case WM_COMMAND:
         if (lparam != 0) {
             for (size_t i = 0; i < ComponentCount(); ++i) {

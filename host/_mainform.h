@@ -58,6 +58,7 @@ class Tmessageformu;
 class tmailcountchecker;
 class tsstpserver;
 class tmainformsstp;
+struct tconfigtargets;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -340,6 +341,11 @@ public:
     // The menu commands of the SSTP input box (opened by the input box's own code).
     void sstpsendbuttonClick() {}
     void sstpcommunicatebuttonClick() {}
+    // ---- The settings dialog (host/mainformconfig.cpp) ----
+    // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
+    void configurationinternalbuttonClick();
+    // What the settings dialog shows and changes: this window's settings and windows.
+    tconfigtargets ConfigTargets();
 
     // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainformwindows.cpp) ----
     // The load overlay, made by program main when the counter library exists (owned by the

@@ -5,6 +5,8 @@ add_library(host_settings STATIC
   mainformsettings.cpp
   passwordprotector.cpp
 )
+# The settings dialog's model: typed numbers, account entries, what OK stores.
+target_sources(host_settings PRIVATE configmodel.cpp)
 if(WIN32)
   target_sources(host_settings PRIVATE passwordprotector_win.cpp)
   target_link_libraries(host_settings PUBLIC foundation crypt32)
@@ -16,6 +18,8 @@ if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
   target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
+  # The settings dialog.
+  target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
   # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
   target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)

@@ -29,6 +29,11 @@ int32_t AccountIndex(int32_t value)
 
 }  // namespace
 
+int32_t tmainformsettings::LimitNumber(int32_t value)
+{
+    return Bounded(value, -NumberLimit, NumberLimit);
+}
+
 std::string tmainformsettings::ReadPassword(tprofiler& profile, const std::string& key, tpasswordprotector& protector,
                                             tstoredpassword& slot)
 {
@@ -126,12 +131,12 @@ bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& pro
     browserfilename = profile.ReadString("browserfilename", "");
     developui = profile.ReadBool("developui", false);
     autocheckinnightonly = profile.ReadBool("autocheckinnightonly", false);
-    headlineautocheckinterval = Bounded(profile.ReadInteger("headlineautocheckinterval", 60), -NumberLimit, NumberLimit);
-    mailautocheckinterval = Bounded(profile.ReadInteger("mailautocheckinterval", 19), -NumberLimit, NumberLimit);
-    desktopbottom = Bounded(profile.ReadInteger("desktopbottom", 0), -NumberLimit, NumberLimit);
+    headlineautocheckinterval = LimitNumber(profile.ReadInteger("headlineautocheckinterval", 60));
+    mailautocheckinterval = LimitNumber(profile.ReadInteger("mailautocheckinterval", 19));
+    desktopbottom = LimitNumber(profile.ReadInteger("desktopbottom", 0));
     fastheadline = profile.ReadBool("fastheadline", false);
     autochange = profile.ReadBool("autochange", false);
-    autochangeinterval = Bounded(profile.ReadInteger("autochangeinterval", 60), -NumberLimit, NumberLimit);
+    autochangeinterval = LimitNumber(profile.ReadInteger("autochangeinterval", 60));
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     // Minute intervals and the bottom offset stay far from where adding an offset, a coordinate
     // or a window height would overflow; every value inside keeps its meaning.
     static constexpr int32_t NumberLimit = 1000000;
+    // A minute interval or the bottom offset brought inside those limits.
+    static int32_t LimitNumber(int32_t value);
 
     std::string languagefilename;
     int32_t closemessageinterval = DefaultCloseMessageInterval;

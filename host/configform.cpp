@@ -1,0 +1,542 @@
+#include "host/configform.h"
+
+#include "classlib/application.h"
+#include "classlib/controls.h"
+#include "classlib/opendialog.h"
+#include "classlib/pagecontrol.h"
+#include "classlib/trackbar.h"
+#include "core/codepage.h"
+#include "foundation/drawhelpers.h"
+#include "foundation/timerex.h"
+#include "host/windows/advancedform.h"
+#include "net/sstpgrammar.h"
+
+#include <utility>
+
+const char* const Tconfigform::DefaultCaption = "\x8a\xee\x91" "b\x90\xdd\x92\xe8";
+
+namespace {
+
+const char* const kSection = "configform.strings";
+
+// A control whose texts are in the language file's code page, whatever the system's.
+template <class T>
+class tcoded : public T {
+public:
+    template <class... Args>
+    explicit tcoded(unsigned codepage, Args&&... args) : T(std::forward<Args>(args)...), codepage_(codepage)
+    {
+    }
+
+protected:
+    unsigned TextCodePage() const override { return codepage_; }
+
+private:
+    unsigned codepage_;
+};
+
+// A label that underlines the character after "&", as the captions of the language file mean it.
+class taccellabel : public TLabel {
+public:
+    taccellabel(std::string name, int left, int top, int width, int height)
+        : TLabel(std::move(name), left, top, width, height)
+    {
+    }
+
+protected:
+    DWORD Style() const override { return SS_LEFT; }
+};
+
+constexpr int kLineHeight = 14;
+constexpr int kCheckWidth = 335;
+constexpr int kCheckHeight = 18;
+constexpr int kEditHeight = 20;
+constexpr int kBarWidth = 260;
+constexpr int kBarHeight = 30;
+
+}  // namespace
+
+Tconfigform::Tconfigform(const tconfigtargets& targets)
+    : TForm("configform"), targets_(targets), settings_(targets.settings ? *targets.settings : scratch_)
+{
+}
+
+Tconfigform::~Tconfigform() = default;
+
+std::string Tconfigform::Text(const std::string& component, const char* fallback) const
+{
+    return targets_.language ? targets_.language->Caption(kSection, component, fallback) : std::string(fallback);
+}
+
+TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width)
+{
+    TLabel& label = Own<tcoded<taccellabel>>(targets_.codepage, name, left, top, width, kLineHeight);
+    label.SetParent(&page);
+    label.SetCaption(Text(name, caption));
+    return label;
+}
+
+TCheckBox& Tconfigform::AddCheckBox(TTabSheet& page, const char* name, const char* caption, int left, int top)
+{
+    TCheckBox& box = Own<tcoded<TCheckBox>>(targets_.codepage, name, left, top, kCheckWidth - left, kCheckHeight);
+    box.SetParent(&page);
+    box.SetCaption(Text(name, caption));
+    return box;
+}
+
+TEdit& Tconfigform::AddEdit(TTabSheet& page, const char* name, int left, int top, int width)
+{
+    TEdit& edit = Own<TEdit>(name, left, top, width, kEditHeight);
+    edit.SetParent(&page);
+    return edit;
+}
+
+TTrackBar& Tconfigform::AddTrackBar(TTabSheet& page, const char* name, int left, int top, int min, int max,
+                                    int frequency)
+{
+    TTrackBar& bar = Own<TTrackBar>(name, left, top, kBarWidth, kBarHeight);
+    bar.SetParent(&page);
+    bar.SetRange(min, max);
+    bar.SetFrequency(frequency);
+    return bar;
+}
+
+TComboBox& Tconfigform::AddList(TTabSheet& page, const char* name, int left, int top, int width)
+{
+    TComboBox& list = Own<TComboBox>(name, left, top, width, kEditHeight);
+    list.SetParent(&page);
+    return list;
+}
+
+void Tconfigform::Layout()
+{
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    // Over the characters while they stand in the topmost band.
+    if (HostWindowsTopmost())
+        layout.exstyle |= WS_EX_TOPMOST;
+    layout.clientwidth = 361;
+    layout.clientheight = 393;
+    layout.caption = DefaultCaption;
+    // The dialogs' font of the language file; its character set by name.
+    layout.font.name = targets_.fonts.systemfontname;
+    layout.font.height = targets_.fonts.systemfontheight;
+    layout.font.codepage = targets_.codepage;
+    FontForCharset(layout.font, targets_.fonts.systemfontcharset);
+
+    TPageControl& pages = Own<TPageControl>("pagecontrol", 4, 4, 353, 352);
+    pages.CodePage = targets_.codepage;
+    pages.TabOrder = 0;
+    pagecontrol = &pages;
+    auto sheet = [&](const char* name, const char* caption) {
+        TTabSheet& page = Own<TTabSheet>(name, pages);
+        page.SetCaption(Text(std::string(name), caption));
+        return &page;
+    };
+    uitab = sheet("uitab", "UI");
+    gfxtab = sheet("gfxtab", "GFX");
+    sstptab = sheet("sstptab", "SSTP");
+    proxytab = sheet("proxytab", "Proxy");
+    browsertab = sheet("browsertab", "\x83u\x83\x89\x83" "E\x83U");
+    mailtab = sheet("mailtab", "\x83\x81\x81[\x83\x8b");
+    sntptab = sheet("sntptab", "SNTP");
+    headlinetab = sheet("headlinetab", "HEADLINE");
+    developtab = sheet("developtab", "\x8aJ\x94\xad");
+
+    // UI
+    AddLabel(*uitab, "messagespeedtitlelabel", "\x95\xb6\x8e\x9a\x82\xf0\x95\\\x8e\xa6\x82\xb7\x82\xe9\x91\xac\x82\xb3", 8, 8, 300);
+    messagespeedbar = &AddTrackBar(*uitab, "messagespeedbar", 8, 24, 10, 90, 2);
+    AddLabel(*uitab, "messagespeedfastlabel", "fast", 14, 56, 60);
+    AddLabel(*uitab, "messagespeedslowlabel", "slow", 230, 56, 40);
+    AddLabel(*uitab, "closemessageintervaltitlelabel", "\x83\x81\x83" "b\x83Z\x81[\x83W\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x82\xf0\x95\xc2\x82\xb6\x82\xe9\x82\xdc\x82\xc5\x82\xcc\x8e\x9e\x8a\xd4", 8, 80, 320);
+    closemessageintervalbar = &AddTrackBar(*uitab, "closemessageintervalbar", 8, 96, 2000, 16000, 300);
+    autoclosecbox = &AddCheckBox(*uitab, "autoclosecbox", "\x92\x9d\x82\xc1\x82\xbd\x82\xa0\x82\xc6\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xc5\x83\x81\x83" "b\x83Z\x81[\x83W\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x82\xf0\x95\xc2\x82\xb6\x82\xe9(&A)", 8, 134);
+    activateontalkcbox = &AddCheckBox(*uitab, "activateontalkcbox", "\x92\x9d\x82\xe9\x8e\x9e\x82\xc9\x83" "A\x83N\x83" "e\x83" "B\x83u\x82\xc9\x82\xc8\x82\xe9(&B)", 8, 156);
+    autocheckinnightonlycbox =
+        &AddCheckBox(*uitab, "autocheckinnightonlycbox", "\x83" "e\x83\x8c\x83z\x81[\x83_\x83" "C\x8e\x9e\x82\xbe\x82\xaf\x8aO\x82\xc9\x8ds\x82\xad(&E)", 8, 178);
+    fastheadlinecbox = &AddCheckBox(*uitab, "fastheadlinecbox", "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x82\xf0\x88\xea\x8b" "C\x82\xc9\x95\\\x8e\xa6(&Q)", 8, 200);
+    autochangecbox = &AddCheckBox(*uitab, "autochangecbox", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x83S\x81[\x83X\x83g\x90\xd8\x82\xe8\x91\xd6\x82\xa6(&U)", 8, 222);
+    autochangeintervaledit = &AddEdit(*uitab, "autochangeintervaledit", 26, 244, 60);
+    autochangeintervallabel = &AddLabel(*uitab, "autochangeintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 247, 80);
+
+    // GFX
+    alphabar0label = &AddLabel(*gfxtab, "alphabar0label", "\x97\xa7\x82\xbf\x8aG\x82\xcc\x93\xa7\x96\xbe\x93x(&B)", 8, 8, 300);
+    alphabar0 = &AddTrackBar(*gfxtab, "alphabar0", 8, 24, 16, 255, 8);
+    alphabar1label = &AddLabel(*gfxtab, "alphabar1label", "\x90\x81\x82\xab\x8fo\x82\xb5\x82\xcc\x93\xa7\x96\xbe\x93x(&C)", 8, 62, 300);
+    alphabar1 = &AddTrackBar(*gfxtab, "alphabar1", 8, 78, 16, 255, 8);
+    alwayslayeredcbox =
+        &AddCheckBox(*gfxtab, "alwayslayeredcbox", "(alpha==0xff) \x82\xc5\x82\xe0 layered \x91\xae\x90\xab\x82\xf0\x88\xdb\x8e\x9d(&L)", 8, 116);
+    AddLabel(*gfxtab, "fademethodlabel", "\x83t\x83" "F\x81[\x83h", 8, 150, 130);
+    fademethodcbox = &AddList(*gfxtab, "fademethodcbox", 140, 146, 180);
+    fademethodcbox->CodePage = targets_.codepage;
+    fademethodcbox->AddItem(Text("fademethodcbox.none", "\x82\xc8\x82\xb5"));
+    fademethodcbox->AddItem(Text("fademethodcbox.background", "\x94w\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
+    fademethodcbox->AddItem(Text("fademethodcbox.foreground", "\x91O\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
+    AddLabel(*gfxtab, "desktopbottomtitlelabel", "\x89\xe6\x96\xca\x82\xcc\x89\xba\x92[\x82\xa9\x82\xe7\x82\xcc\x8d\x82\x82\xb3", 8, 182, 130);
+    desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 140, 178, 60);
+    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 206, 182, 80);
+
+    // SSTP
+    localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", "\x83\x8d\x81[\x83J\x83\x8b(&L)", 8, 8);
+    remotesstpenabledcbox = &AddCheckBox(*sstptab, "remotesstpenabledcbox", "\x83\x8a\x83\x82\x81[\x83g(&R)", 8, 30);
+    AddLabel(*sstptab, "serverloglimittitlelabel", "\x83\x8d\x83O", 8, 66, 110);
+    serverloglimitedit = &AddEdit(*sstptab, "serverloglimitedit", 124, 62, 60);
+    AddLabel(*sstptab, "serverloglimitlabel", "\x8ds", 190, 66, 60);
+    AddLabel(*sstptab, "sstpporttitlelabel", "\x83|\x81[\x83g", 8, 98, 110);
+    sstpportcbox = &AddList(*sstptab, "sstpportcbox", 124, 94, 80);
+    sstpportcbox->AddItem("9801");
+    AddLabel(*sstptab, "sstpportlabel", "\x94\xd4", 210, 98, 60);
+
+    // Proxy
+    proxyenabledcbox = &AddCheckBox(*proxytab, "proxyenabledcbox", "\x8eg\x97p", 8, 8);
+    proxysbox = &AddList(*proxytab, "proxysbox", 8, 32, 325);
+    AddLabel(*proxytab, "proxyeditlabel", "[domain]:[port]", 8, 64, 320);
+    proxyedit = &AddEdit(*proxytab, "proxyedit", 8, 80, 325);
+    AddLabel(*proxytab, "proxyusernamelabel", "\x83\x86\x81[\x83U\x81[\x96\xbc", 8, 110, 155);
+    proxyusernameedit = &AddEdit(*proxytab, "proxyusernameedit", 8, 126, 158);
+    AddLabel(*proxytab, "proxypasswordlabel", "\x83p\x83X\x83\x8f\x81[\x83h", 175, 110, 155);
+    proxypasswordedit = &AddEdit(*proxytab, "proxypasswordedit", 175, 126, 158);
+    proxypasswordedit->PasswordChar = '*';
+
+    // Browser
+    AddLabel(*browsertab, "browserlabel", "\x83T\x83" "C\x83g\x82\xf0\x8aJ\x82\xad\x83v\x83\x8d\x83O\x83\x89\x83\x80", 8, 8, 320);
+    browseredit = &AddEdit(*browsertab, "browseredit", 8, 26, 245);
+    browserbrowsebutton = &Own<tcoded<TButton>>(targets_.codepage, "browserbrowsebutton", 258, 24, 75, 24);
+    browserbrowsebutton->SetParent(browsertab);
+    browserbrowsebutton->SetCaption(Text("browserbrowsebutton", "\x8eQ\x8f\xc6(&R)"));
+    opendialog = &Own<TOpenDialog>("opendialog");
+    opendialog->Title = "\x83u\x83\x89\x83" "E\x83U\x82\xb3\x82\xaa\x82\xb5";
+    opendialog->Filter = "EXE (*.exe) | *.exe";
+
+    // Mail
+    mailsbox = &AddList(*mailtab, "mailsbox", 8, 8, 325);
+    AddLabel(*mailtab, "popserverlabel", "[domain]:[port]", 8, 40, 320);
+    popserveredit = &AddEdit(*mailtab, "popserveredit", 8, 56, 325);
+    AddLabel(*mailtab, "popserverusernamelabel", "\x83\x86\x81[\x83U\x81[\x96\xbc", 8, 86, 155);
+    popserverusernameedit = &AddEdit(*mailtab, "popserverusernameedit", 8, 102, 158);
+    AddLabel(*mailtab, "popserverpasswordlabel", "\x83p\x83X\x83\x8f\x81[\x83h", 175, 86, 155);
+    popserverpasswordedit = &AddEdit(*mailtab, "popserverpasswordedit", 175, 102, 158);
+    popserverpasswordedit->PasswordChar = '*';
+    apopcbox = &AddCheckBox(*mailtab, "apopcbox", "APOP(&A)", 8, 130);
+    mailautocheckbutton =
+        &AddCheckBox(*mailtab, "mailautocheckbutton", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x8e\xa9\x93\xae\x82\xc5\x83`\x83" "F\x83" "b\x83N(&B)", 8, 166);
+    mailautocheckintervaledit = &AddEdit(*mailtab, "mailautocheckintervaledit", 26, 188, 60);
+    AddLabel(*mailtab, "mailautocheckintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 191, 80);
+
+    // SNTP
+    AddLabel(*sntptab, "sntphostlabel", "[domain]", 8, 8, 320);
+    sntphostedit = &AddEdit(*sntptab, "sntphostedit", 8, 24, 325);
+
+    // Headlines
+    headlinesensorcbox =
+        &AddCheckBox(*headlinetab, "headlinesensorcbox", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x8e\xa9\x93\xae\x82\xc5\x83`\x83" "F\x83" "b\x83N(&A)", 8, 8);
+    headlinecheckintervaledit = &AddEdit(*headlinetab, "headlinecheckintervaledit", 26, 30, 60);
+    AddLabel(*headlinetab, "headlinecheckintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 33, 80);
+
+    // Development
+    developuicbox = &AddCheckBox(*developtab, "developuicbox", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&A)", 8, 8);
+    againstniseshioricbox =
+        &AddCheckBox(*developtab, "againstniseshioricbox", "OnSecondChange \x82\xc6 OnMouseMove \x82\xf0\x91\x97\x82\xe7\x82\xc8\x82\xa2(&N)", 8, 30);
+    againstmovecbox = &AddCheckBox(*developtab, "againstmovecbox", "Move \x83" "A\x83j\x83\x81\x81[\x83V\x83\x87\x83\x93\x83\x81\x83\\\x83" "b\x83h\x82\xf0\x96\xb3\x8e\x8b(&M)", 8, 52);
+    alwaystrayiconinvisiblecbox = &AddCheckBox(*developtab, "alwaystrayiconinvisiblecbox",
+                                               "\x82\xa2\x82\xa9\x82\xc8\x82\xe9\x8f\xf3\x8b\xb5\x82\xc5\x82\xe0\x90\xe2\x91\xce\x82\xc9\x83g\x83\x8c\x83" "C\x83" "A\x83" "C\x83R\x83\x93\x82\xf0\x95\\\x8e\xa6\x82\xb5\x82\xc8\x82\xa2(&I)", 8, 74);
+    leavebackupfilecbox =
+        &AddCheckBox(*developtab, "leavebackupfilecbox", "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V\x8e\x9e\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8e" "c\x82\xb7(&B)", 8, 96);
+    statevisiblecbox = &AddCheckBox(*developtab, "statevisiblecbox", "\x83X\x83" "e\x81[\x83^\x83X\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x95s\x89\xc2\x8e\x8b(&S)", 8, 118);
+
+    okbutton = &Own<tcoded<TButton>>(targets_.codepage, "okbutton", 280, 362, 75, 25);
+    okbutton->SetCaption(Text("okbutton", "OK"));
+    okbutton->Default = true;
+    okbutton->Cancel = true;
+    okbutton->ModalResult = mrOk;
+    okbutton->TabOrder = 1;
+
+    // The handlers.
+    okbutton->OnClick = [this](TButton&) { okbuttonClick(); };
+    proxysbox->OnChange = [this](TComboBox&) { proxysboxChange(); };
+    for (TEdit* edit : {proxyedit, proxyusernameedit, proxypasswordedit})
+        edit->OnChange = [this](TEdit&) { proxyeditChange(); };
+    mailsbox->OnChange = [this](TComboBox&) { mailsboxChange(); };
+    for (TEdit* edit : {popserveredit, popserverusernameedit, popserverpasswordedit})
+        edit->OnChange = [this](TEdit&) { popservereditChange(); };
+    apopcbox->OnClick = [this](TCheckBox&) { popservereditChange(); };
+    messagespeedbar->OnChange = [this](TTrackBar&) { messagespeedbarChange(); };
+    alphabar0->OnChange = [this](TTrackBar&) { alphabar0Change(); };
+    alphabar1->OnChange = [this](TTrackBar&) { alphabar1Change(); };
+    alwayslayeredcbox->OnClick = [this](TCheckBox&) { alwayslayeredcboxClick(); };
+    desktopbottomedit->OnChange = [this](TEdit&) { desktopbottomeditChange(); };
+    autochangecbox->OnClick = [this](TCheckBox&) { autochangecboxClick(); };
+    statevisiblecbox->OnClick = [this](TCheckBox&) { statevisiblecboxClick(); };
+    browserbrowsebutton->OnClick = [this](TButton&) { browserbrowsebuttonClick(); };
+}
+
+void Tconfigform::Loaded()
+{
+    // The caption in the language's code page, and the window centred on the screen.
+    const std::string caption = Text("form", DefaultCaption);
+    if (targets_.codepage) {
+        const std::u16string wide = CodePageToWide(caption, targets_.codepage);
+        SetWindowTextW(Handle(), reinterpret_cast<const wchar_t*>(wide.c_str()));
+    } else {
+        SetCaption(caption);
+    }
+    SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2, Width(),
+              Height());
+}
+
+void Tconfigform::FillAccountList(TComboBox& list, const std::vector<std::string>& entries, int current)
+{
+    list.Clear();
+    for (const std::string& entry : entries)
+        list.AddItem(entry);
+    list.SetItemIndex(current);
+}
+
+void Tconfigform::FormCreate()
+{
+    filling_ = true;
+    pagecontrol->SetActivePage(gfxtab);
+    pagecontrol->SetActivePage(uitab);
+    sstpportcbox->SetItemIndex(0);
+    okpressed_ = false;
+
+    statevisiblecbox->SetEnabled(targets_.statuswindow != nullptr);
+    for (TControl* control : std::initializer_list<TControl*>{alphabar0, alphabar1, alphabar0label, alphabar1label,
+                                                               alwayslayeredcbox})
+        control->SetEnabled(targets_.layeredavailable);
+    if (targets_.characters[0])
+        alphabar0->SetPosition(targets_.characters[0]->masteralpha());
+    if (targets_.balloons[0])
+        alphabar1->SetPosition(targets_.balloons[0]->masteralpha());
+    alwayslayeredcbox->SetChecked(targets_.characters[0] && targets_.characters[0]->alwayslayered());
+    if (targets_.messagetimer)
+        messagespeedbar->SetPosition(static_cast<int>(targets_.messagetimer->Delay()));
+    else
+        messagespeedbar->SetPosition(settings_.messagespeed);
+
+    tserverswitches server;
+    if (targets_.server) {
+        server.localenabled = targets_.server->localenabled;
+        server.remoteenabled = targets_.server->remoteenabled;
+        server.loglimit = targets_.server->loglimit;
+    }
+    const bool trayinvisible = targets_.alwaystrayiconinvisible && *targets_.alwaystrayiconinvisible;
+    const tconfigvalues v = ConfigValuesOf(settings_, server, trayinvisible);
+    closemessageintervalbar->SetPosition(v.closemessageinterval);
+    autoclosecbox->SetChecked(v.autoclose);
+    activateontalkcbox->SetChecked(v.activateontalk);
+    autocheckinnightonlycbox->SetChecked(v.autocheckinnightonly);
+    fastheadlinecbox->SetChecked(v.fastheadline);
+    autochangecbox->SetChecked(v.autochange);
+    autochangeintervaledit->SetText(v.autochangeinterval);
+    autochangecboxClick();
+    fademethodcbox->SetItemIndex(v.fademethod);
+    desktopbottomedit->SetText(v.desktopbottom);
+    localsstpenabledcbox->SetChecked(v.localsstpenabled);
+    remotesstpenabledcbox->SetChecked(v.remotesstpenabled);
+    serverloglimitedit->SetText(v.serverloglimit);
+    proxyenabledcbox->SetChecked(v.proxyenabled);
+    browseredit->SetText(v.browserfilename);
+    mailautocheckbutton->SetChecked(v.mailautocheck);
+    mailautocheckintervaledit->SetText(v.mailautocheckinterval);
+    sntphostedit->SetText(v.sntphost);
+    headlinesensorcbox->SetChecked(v.headlinesensor);
+    headlinecheckintervaledit->SetText(v.headlinecheckinterval);
+    developuicbox->SetChecked(v.developui);
+    againstniseshioricbox->SetChecked(v.againstniseshiori);
+    againstmovecbox->SetChecked(v.againstmove);
+    alwaystrayiconinvisiblecbox->SetChecked(v.alwaystrayiconinvisible);
+    leavebackupfilecbox->SetChecked(v.leavebackupfile);
+    statevisiblecbox->SetChecked(v.stateinvisible);
+
+    FillAccountList(*proxysbox, ProxyListEntries(settings_), settings_.currentproxyid);
+    proxysboxChange();
+    FillAccountList(*mailsbox, MailListEntries(settings_), settings_.currentmailid);
+    mailsboxChange();
+    filling_ = false;
+}
+
+void Tconfigform::FormCloseQuery(bool& canclose)
+{
+    canclose = okpressed_;
+}
+
+tconfigvalues Tconfigform::Values() const
+{
+    tconfigvalues v;
+    v.closemessageinterval = closemessageintervalbar->Position();
+    v.autoclose = autoclosecbox->Checked();
+    v.activateontalk = activateontalkcbox->Checked();
+    v.autocheckinnightonly = autocheckinnightonlycbox->Checked();
+    v.fastheadline = fastheadlinecbox->Checked();
+    v.autochange = autochangecbox->Checked();
+    v.autochangeinterval = autochangeintervaledit->Text();
+    v.fademethod = fademethodcbox->ItemIndex();
+    v.desktopbottom = desktopbottomedit->Text();
+    v.localsstpenabled = localsstpenabledcbox->Checked();
+    v.remotesstpenabled = remotesstpenabledcbox->Checked();
+    v.serverloglimit = serverloglimitedit->Text();
+    v.proxyenabled = proxyenabledcbox->Checked();
+    v.browserfilename = browseredit->Text();
+    v.mailautocheck = mailautocheckbutton->Checked();
+    v.mailautocheckinterval = mailautocheckintervaledit->Text();
+    v.sntphost = sntphostedit->Text();
+    v.headlinesensor = headlinesensorcbox->Checked();
+    v.headlinecheckinterval = headlinecheckintervaledit->Text();
+    v.developui = developuicbox->Checked();
+    v.againstniseshiori = againstniseshioricbox->Checked();
+    v.againstmove = againstmovecbox->Checked();
+    v.alwaystrayiconinvisible = alwaystrayiconinvisiblecbox->Checked();
+    v.leavebackupfile = leavebackupfilecbox->Checked();
+    v.stateinvisible = statevisiblecbox->Checked();
+    return v;
+}
+
+void Tconfigform::okbuttonClick()
+{
+    okpressed_ = true;
+    tserverswitches server;
+    if (targets_.server) {
+        server.localenabled = targets_.server->localenabled;
+        server.remoteenabled = targets_.server->remoteenabled;
+        server.loglimit = targets_.server->loglimit;
+    }
+    bool trayinvisible = targets_.alwaystrayiconinvisible && *targets_.alwaystrayiconinvisible;
+    StoreConfigValues(Values(), settings_, server, trayinvisible);
+    if (targets_.server) {
+        targets_.server->localenabled = server.localenabled;
+        targets_.server->remoteenabled = server.remoteenabled;
+        targets_.server->loglimit = server.loglimit;
+    }
+    if (targets_.alwaystrayiconinvisible)
+        *targets_.alwaystrayiconinvisible = trayinvisible;
+}
+
+void Tconfigform::proxysboxChange()
+{
+    loading_ = true;
+    const int chosen = proxysbox->ItemIndex();
+    if (chosen >= 0)
+        settings_.currentproxyid = chosen;
+    const taccountfields account = ProxyAccount(settings_, settings_.currentproxyid);
+    proxyedit->SetText(account.host);
+    proxyusernameedit->SetText(account.username);
+    proxypasswordedit->SetText(account.password);
+    loading_ = false;
+}
+
+void Tconfigform::proxyeditChange()
+{
+    if (loading_)
+        return;
+    taccountfields account;
+    account.host = proxyedit->Text();
+    account.username = proxyusernameedit->Text();
+    account.password = proxypasswordedit->Text();
+    const int n = settings_.currentproxyid;
+    StoreProxyAccount(settings_, n, account);
+    FillAccountList(*proxysbox, ProxyListEntries(settings_), n);
+}
+
+void Tconfigform::mailsboxChange()
+{
+    loading_ = true;
+    const int chosen = mailsbox->ItemIndex();
+    if (chosen >= 0)
+        settings_.currentmailid = chosen;
+    const taccountfields account = MailAccount(settings_, settings_.currentmailid);
+    popserveredit->SetText(account.host);
+    popserverusernameedit->SetText(account.username);
+    popserverpasswordedit->SetText(account.password);
+    apopcbox->SetChecked(account.apop);
+    loading_ = false;
+}
+
+void Tconfigform::popservereditChange()
+{
+    if (loading_)
+        return;
+    taccountfields account;
+    account.host = popserveredit->Text();
+    account.username = popserverusernameedit->Text();
+    account.password = popserverpasswordedit->Text();
+    account.apop = apopcbox->Checked();
+    const int n = settings_.currentmailid;
+    StoreMailAccount(settings_, n, account);
+    FillAccountList(*mailsbox, MailListEntries(settings_), n);
+}
+
+void Tconfigform::messagespeedbarChange()
+{
+    if (filling_ || !targets_.messagetimer)
+        return;
+    ttimerex& timer = *targets_.messagetimer;
+    timer.Stop();
+    timer.SetDelay(static_cast<uint32_t>(messagespeedbar->Position()));
+    timer.Start();
+}
+
+void Tconfigform::alphabar0Change()
+{
+    if (filling_)
+        return;
+    for (tadvancedform* window : targets_.characters)
+        if (window)
+            window->SetMasterAlpha(alphabar0->Position());
+}
+
+void Tconfigform::alphabar1Change()
+{
+    if (filling_)
+        return;
+    for (tadvancedform* window : targets_.balloons)
+        if (window)
+            window->SetMasterAlpha(alphabar1->Position());
+}
+
+void Tconfigform::alwayslayeredcboxClick()
+{
+    if (filling_)
+        return;
+    const bool layered = alwayslayeredcbox->Checked();
+    for (tadvancedform* window : targets_.characters)
+        if (window)
+            window->SetAlwaysLayered(layered);
+    for (tadvancedform* window : targets_.balloons)
+        if (window)
+            window->SetAlwaysLayered(layered);
+}
+
+void Tconfigform::desktopbottomeditChange()
+{
+    if (filling_)
+        return;
+    settings_.desktopbottom = TypedDesktopBottom(desktopbottomedit->Text());
+    // At the top of the screen the windows settle on the (new) bottom again.
+    for (tadvancedform* window : targets_.characters)
+        if (window)
+            window->SetTop(0);
+}
+
+void Tconfigform::autochangecboxClick()
+{
+    const bool shown = autochangecbox->Checked();
+    autochangeintervaledit->SetVisible(shown);
+    autochangeintervallabel->SetVisible(shown);
+}
+
+void Tconfigform::statevisiblecboxClick()
+{
+    if (filling_ || !targets_.statuswindow)
+        return;
+    if (statevisiblecbox->Checked())
+        targets_.statuswindow->Hide();
+    else
+        targets_.statuswindow->Show();
+}
+
+void Tconfigform::browserbrowsebuttonClick()
+{
+    opendialog->FileName = browseredit->Text();
+    if (opendialog->Execute(Handle()))
+        browseredit->SetText(opendialog->FileName);
+}
