@@ -244,7 +244,7 @@ int teditex::Height() const
 void teditex::SetBounds(int left, int top, int width, int height)
 {
     if (Handle())
-        MoveWindow(Handle(), left, top, width, height, TRUE);
+        MoveWindow(Handle(), left, top, width, height, IsWindowVisible(Handle()) ? TRUE : FALSE);
 }
 
 void teditex::SetFont(const std::string& name, int height)

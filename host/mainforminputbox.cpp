@@ -94,6 +94,7 @@ void Tmainform::sstpsendbuttonClick()
     MakeInputBox(*this, inputsend, "SEND for " + sakuraname);
     if (!sstpclientform)
         return;
+    sstpclientform->Prepare();
     sstpclientform->Show();
     ToTopmostBand(sstpclientform->Handle());
     ShowWindow(sstpclientform->Handle(), SW_SHOWNORMAL);
@@ -102,8 +103,10 @@ void Tmainform::sstpsendbuttonClick()
 
 void Tmainform::sstpcommunicatebuttonClick()
 {
-    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + sakuraname))
+    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + sakuraname)) {
+        sstpclientform->Prepare();
         sstpclientform->Show();
+    }
     if (sstpclientform)
         SetForegroundWindow(sstpclientform->Handle());
 }
@@ -113,8 +116,10 @@ void Tmainform::teachbuttonClick()
     if (!sstpclientform) {
         SendAndPlay(EventRequest("OnTeachStart"));
         // The answer may have opened a box of its own meanwhile.
-        if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname))
+        if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname)) {
+            sstpclientform->Prepare();
             sstpclientform->Show();
+        }
     }
     if (!sstpclientform)
         return;

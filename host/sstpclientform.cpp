@@ -108,6 +108,13 @@ bool Tsstpclientform::LoadSkin()
 
 void Tsstpclientform::FormShow()
 {
+    Prepare();
+}
+
+void Tsstpclientform::Prepare()
+{
+    if (prepared_)
+        return;
     if (!LoadSkin()) {
         const std::string name = InputBoxSkinName(mode);
         const std::string cause = "input box: no skin " + name + " in " + site_->BalloonDir() + " nor in " +
@@ -115,16 +122,17 @@ void Tsstpclientform::FormShow()
         site_->DebugLine(cause);
         throw ProgramEnd(cause);
     }
+    prepared_ = true;
     TBitmap& image = *skin->image;
     skin->region = RegionFromBitmap(image, 0);
-    SetBounds(Left(), Top(), image.GetWidth(), image.GetHeight());
-    SetClientWidth(image.GetWidth());
-    SetClientHeight(image.GetHeight());
+    // The client becomes the picture's size (the box has no frame: one move does it).
+    SetBounds(Left(), Top(), Width() - ClientWidth() + image.GetWidth(), Height() - ClientHeight() + image.GetHeight());
     if (skin->region) {
         // The window owns the region it is given: it gets a copy, the skin keeps its own.
         HRGN copy = CreateRectRgn(0, 0, 0, 0);
         if (copy && CombineRgn(copy, skin->region.get(), nullptr, RGN_COPY) != ERROR) {
-            if (!SetWindowRgn(Handle(), copy, TRUE))
+            // Redrawn at once only when already on the screen.
+            if (!SetWindowRgn(Handle(), copy, Visible() ? TRUE : FALSE))
                 DeleteObject(copy);
         } else if (copy) {
             DeleteObject(copy);

@@ -49,6 +49,13 @@ public:
     std::string skinfile;
     tteachsequence teach;
 
+    // The showing's work before the window is on the screen: the mode's skin, the window's shape
+    // and size, the field's place, font and background. Once per box; the showing does it when
+    // the opener has not. Without a skin in either folder the program ends (ProgramEnd), its
+    // cause in the trace.
+    void Prepare();
+    bool Prepared() const { return prepared_; }
+
     void editKeyDown(teditex& sender, WORD& key, TShiftState shift);
     // Enter in the field: the text goes out by the box's mode.
     void SendText();
@@ -72,6 +79,7 @@ private:
     void PlaceField();
 
     std::unique_ptr<tinputboxsite> site_;
+    bool prepared_ = false;
 };
 
 // The input box while one exists; cleared when it closes or is destroyed.

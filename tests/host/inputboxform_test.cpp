@@ -143,7 +143,6 @@ TEST_F(InputBoxTest, SendPlaysTheTypedScriptWithoutQuitting)
     EXPECT_TRUE(box.Visible());
     EXPECT_TRUE(GetWindowLongA(box.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(box.Handle(), GWL_STYLE)) & (WS_CAPTION | WS_THICKFRAME), 0u);
-    Hold();
 
     Type("\\0\\s[5]hi\\-\\e");
     EXPECT_EQ(m.player().pendingscript, "\\0\\s[5]hi\\e");
@@ -152,6 +151,7 @@ TEST_F(InputBoxTest, SendPlaysTheTypedScriptWithoutQuitting)
     EXPECT_EQ(m.player().transcript.rfind("nodescript\r\n", 0), 0u) << m.player().transcript;
     // The text stays; Enter put no line break into it.
     EXPECT_EQ(box.edit->Text(), "\\0\\s[5]hi\\-\\e");
+    Hold();
     PlayOut(m);
     EXPECT_FALSE(m.player().closingflag);
 
