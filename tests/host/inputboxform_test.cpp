@@ -423,3 +423,52 @@ TEST_F(InputBoxTest, ScriptTagsOpenTheBoxes)
 }
 
 }  // namespace
+
+namespace {
+
+// A form with one field of each alignment.
+class AlignForm : public TForm {
+public:
+    AlignForm() : TForm("alignform") {}
+    teditex* fields[3] = {};
+
+protected:
+    void Layout() override
+    {
+        layout.style = WS_POPUP;
+        const teditex::talignment alignments[3] = {teditex::talignment::leftjustify, teditex::talignment::rightjustify,
+                                                   teditex::talignment::center};
+        for (int i = 0; i < 3; ++i) {
+            fields[i] = &Own<teditex>("field" + std::to_string(i), 0, i * 24, 200, 20);
+            fields[i]->AlignText = alignments[i];
+        }
+    }
+};
+
+TEST(EditEx, AlignmentAndOneLine)
+{
+    Application().Reset();
+    AlignForm& form = Application().CreateForm<AlignForm>();
+    const DWORD wanted[3] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+    for (int i = 0; i < 3; ++i) {
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(form.fields[i]->Handle(), GWL_STYLE));
+        EXPECT_TRUE(style & ES_MULTILINE) << i;
+        EXPECT_EQ(style & (ES_RIGHT | ES_CENTER), wanted[i]) << i;
+    }
+    // Not transparent: line breaks still go, the field paints as the platform's.
+    teditex& field = *form.fields[0];
+    EXPECT_FALSE(field.Transparent());
+    SendMessageA(field.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("x\r\ny"));
+    EXPECT_EQ(field.Text(), "xy");
+    // Keys the handler keeps do not reach the field.
+    field.OnKeyDown = [](teditex&, WORD& key, TShiftState) {
+        if (key == VK_RETURN)
+            key = 0;
+    };
+    SendMessageA(field.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    SendMessageA(field.Handle(), WM_CHAR, '\r', 1);
+    EXPECT_EQ(field.Text(), "xy");
+    Application().Reset();
+}
+
+}  // namespace
