@@ -424,8 +424,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         teachbuttonClick();
         break;
     default:
-        // The COMMUNICATE, SEND and TEACH boxes, the default place and the headlines come with
-        // the dialogs, menus and network services.
+        // The default place and the headlines come with the menus and network services.
         break;
     }
     if (hotkeyowner && (id == 0 || id == 1 || id == 3))
