@@ -47,45 +47,69 @@ size_t CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
+// One main window serves the whole suite (making and ending one costs seconds under wine); each
+// test starts with the default skins only, no box, an empty module table and the window shown.
 class InputBoxTest : public testing_support::ImageLibraryTest {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
+        ImageLibraryTest::SetUpTestSuite();
         Application().Reset();
-        program = tmp.Path() + "\\";
-        master = tmp.File("ghost\\tovani\\ghost\\master");
-        std::filesystem::create_directories(tmp.File("profile"));
+        tmp = new testing_support::TestFolder("inputbox");
+        program = tmp->Path() + "\\";
+        master = tmp->File("ghost\\tovani\\ghost\\master");
+        std::filesystem::create_directories(tmp->File("profile"));
         std::filesystem::create_directories(master);
-        std::filesystem::create_directories(tmp.File("balloon\\default"));
-        std::filesystem::create_directories(tmp.File("balloon\\fix"));
-        for (const char* mode : {"0", "1", "2"})
-            Copy(std::string("skin") + mode + ".png", "default", std::string("balloonc") + mode + ".png");
+        std::filesystem::create_directories(tmp->File("balloon\\default"));
+        std::filesystem::create_directories(tmp->File("balloon\\fix"));
         SetWindowProfileFolder(program + "profile\\");
         SetMessageBoxHandler(NoBox);
-        shiori.reset(new testing_support::TestModule("testshiori", master, "shiori.dll"));
+        shiori = new testing_support::TestModule("testshiori", master, "shiori.dll");
+        mainform = &Application().CreateForm<Tmainform>(program);
+        mainform->mastername = "master";
+        mainform->sakuraname = "Sakura";
+        mainform->balloonname = "fix";
+        mainform->LoadShiori();
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
         Application().Reset();
         sstpclientform = nullptr;
+        mainform = nullptr;
+        delete shiori;
+        shiori = nullptr;
+        delete tmp;
+        tmp = nullptr;
         SetWindowProfileFolder("");
         SetMessageBoxHandler(nullptr);
     }
-    void Copy(const std::string& picture, const std::string& balloon, const std::string& name)
+    void SetUp() override
     {
-        const std::string to = tmp.File("balloon\\" + balloon + "\\" + name);
+        CloseBox();
+        for (const char* mode : {"0", "1", "2"})
+            Copy(std::string("skin") + mode + ".png", "default", std::string("balloonc") + mode + ".png");
+        DeleteFileA(tmp->File("balloon\\fix\\balloonc0.png").c_str());
+        DeleteFileA(tmp->File("balloon\\default\\descript.txt").c_str());
+        DeleteFileA(tmp->File("log\\debug.txt").c_str());
+        shiori->SetTable("");
+        shiori->ClearLogs();
+        mainform->Show();
+        PlayOut(*mainform);
+    }
+    void TearDown() override { CloseBox(); }
+    static void CloseBox()
+    {
+        if (sstpclientform)
+            Application().FreeForm(sstpclientform);
+        sstpclientform = nullptr;
+        Pump(5);
+    }
+    static void Copy(const std::string& picture, const std::string& balloon, const std::string& name)
+    {
+        const std::string to = tmp->File("balloon\\" + balloon + "\\" + name);
         ASSERT_TRUE(CopyFileA(Skin(picture).c_str(), to.c_str(), FALSE)) << picture;
     }
-    Tmainform& Make()
-    {
-        Tmainform& m = Application().CreateForm<Tmainform>(program);
-        m.mastername = "master";
-        m.sakuraname = "Sakura";
-        m.balloonname = "fix";
-        m.LoadShiori();
-        m.Show();
-        return m;
-    }
+    static Tmainform& Make() { return *mainform; }
     static void Pump(DWORD ms = 0)
     {
         const DWORD start = GetTickCount();
@@ -128,10 +152,16 @@ protected:
             Pump(static_cast<DWORD>(std::atoi(hold)));
     }
 
-    testing_support::TestFolder tmp{"inputbox"};
-    std::string program, master;
-    std::unique_ptr<testing_support::TestModule> shiori;
+    static testing_support::TestFolder* tmp;
+    static std::string program, master;
+    static testing_support::TestModule* shiori;
+    static Tmainform* mainform;
 };
+
+testing_support::TestFolder* InputBoxTest::tmp = nullptr;
+std::string InputBoxTest::program, InputBoxTest::master;
+testing_support::TestModule* InputBoxTest::shiori = nullptr;
+Tmainform* InputBoxTest::mainform = nullptr;
 
 TEST_F(InputBoxTest, SendPlaysTheTypedScriptWithoutQuitting)
 {
@@ -342,15 +372,15 @@ TEST_F(InputBoxTest, SkinComesFromTheBalloonElseTheDefault)
     Copy("wide.png", "fix", "balloonc0.png");
     Tmainform& m = Make();
     m.sstpsendbuttonClick();
-    EXPECT_EQ(Box().skinfile, tmp.File("balloon\\fix\\balloonc0.png"));
+    EXPECT_EQ(Box().skinfile, tmp->File("balloon\\fix\\balloonc0.png"));
     EXPECT_EQ(Box().ClientWidth(), 500);
     // Description keys beside the skin loaded, clamped to the box.
     Key(VK_ESCAPE);
     Pump(20);
-    tmp.Write("balloon\\default\\descript.txt",
+    tmp->Write("balloon\\default\\descript.txt",
               "communicatebox.x,-40\r\ncommunicatebox.y,900\r\ncommunicatebox.width,99999\r\n");
     m.sstpcommunicatebuttonClick();
-    EXPECT_EQ(Box().skinfile, tmp.File("balloon\\default\\balloonc1.png"));
+    EXPECT_EQ(Box().skinfile, tmp->File("balloon\\default\\balloonc1.png"));
     teditex& edit = *Box().edit;
     EXPECT_EQ(edit.Left(), 0);
     EXPECT_EQ(edit.Top(), 63 - edit.Height());
@@ -359,10 +389,10 @@ TEST_F(InputBoxTest, SkinComesFromTheBalloonElseTheDefault)
 
 TEST_F(InputBoxTest, NoSkinEndsTheProgramWithItsCauseLogged)
 {
-    DeleteFileA(tmp.File("balloon\\default\\balloonc2.png").c_str());
+    DeleteFileA(tmp->File("balloon\\default\\balloonc2.png").c_str());
     Tmainform& m = Make();
     EXPECT_THROW(m.teachbuttonClick(), ProgramEnd);
-    const std::string log = testmodule::ReadBytes(tmp.File("log\\debug.txt"));
+    const std::string log = testmodule::ReadBytes(tmp->File("log\\debug.txt"));
     EXPECT_NE(log.find("balloonc2.png"), std::string::npos) << log;
 }
 
