@@ -150,9 +150,11 @@ int main()
         const std::string skin = dir + "balloonc0.png";
         CopyFileA((bin + "inputbox_bench_" + sizes[k] + ".png").c_str(), skin.c_str(), FALSE);
         OpenBox(dir, true);  // the first opening registers the window class and warms the caches
-        const double open = Best(9, [&] { return OpenBox(dir, false); });
+        // The small skin takes milliseconds: more runs, so that the best of them is not a loaded moment.
+        const int runs = k == 0 ? 25 : 9;
+        const double open = Best(runs, [&] { return OpenBox(dir, false); });
         const double whole = Best(7, [&] { return OpenBox(dir, true); });
-        const double base = Best(9, [&] { return LoadAndRegion(skin); });
+        const double base = Best(runs, [&] { return LoadAndRegion(skin); });
         perpixel[k] = open / pixels[k];
         std::printf("open %s: skin, shape and field %.2f ms (%.1f ns per pixel); with the window made, shown and "
                     "painted %.2f ms; picture and region %.2f ms\n",
