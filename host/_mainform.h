@@ -325,6 +325,8 @@ public:
     void sstpaccept();
     void sstpdisconnect();
     void sstpreceived(int32_t flags);
+    // The same for a script whose origin the caller knows (the input box's SEND).
+    void sstpreceived(int32_t flags, tscriptorigin origin);
     void sstpnotify();
     void sstpcommunicate(int32_t flags);
     void sstpgive();
@@ -339,8 +341,6 @@ public:
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;
     // The menu commands of the SSTP input box (opened by the input box's own code).
-    void sstpsendbuttonClick() {}
-    void sstpcommunicatebuttonClick() {}
     // ---- The settings dialog (host/mainformconfig.cpp) ----
     // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
     void configurationinternalbuttonClick();
@@ -372,6 +372,11 @@ public:
     void aigraphbuttonClick();
     // Frees the tool windows and the main window's hooks in them (the window's end).
     void ReleaseToolWindows();
+    // The input box (host/mainforminputbox.cpp): SEND, COMMUNICATE and, after "OnTeachStart",
+    // TEACH. An open box is brought to the front and keeps its mode.
+    void sstpsendbuttonClick();
+    void sstpcommunicatebuttonClick();
+    void teachbuttonClick();
 
 protected:
     void Layout() override;

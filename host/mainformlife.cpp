@@ -26,6 +26,7 @@
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/surfacehost.h"
+#include "host/sstpclientform.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
 
@@ -409,11 +410,21 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         hidebuttonClick();
         break;
     case 1:
-        // The click on the balloon and the input box arrive with their windows.
+        // The click on the balloon arrives with its window; a shown input box closes.
+        if (sstpclientform && sstpclientform->Visible())
+            sstpclientform->Close();
+        break;
+    case 2:
+        sstpcommunicatebuttonClick();
+        break;
+    case 5:
+        sstpsendbuttonClick();
+        break;
+    case 6:
+        teachbuttonClick();
         break;
     default:
-        // The COMMUNICATE, SEND and TEACH boxes, the default place and the headlines come with
-        // the dialogs, menus and network services.
+        // The default place and the headlines come with the menus and network services.
         break;
     }
     if (hotkeyowner && (id == 0 || id == 1 || id == 3))

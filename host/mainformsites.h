@@ -82,16 +82,17 @@ private:
     Tmainform& form_;
 };
 
-// The host's commands a script starts. The close path ("\-") and the ghost change are the
-// window's own; the test talk, the TEACH and COMMUNICATE boxes, headlines and the time check are
-// reached by name and do nothing until their windows and services exist.
+// The host's commands a script starts. The close path ("\-"), the ghost change and the TEACH and
+// COMMUNICATE boxes are the window's own; the test talk, headlines and the time check are reached
+// by name and do nothing until their windows and services exist.
 class tmainformcommands final : public tstagecommands {
 public:
     explicit tmainformcommands(Tmainform& form) : form_(form) {}
 
     void TestButton() override {}
-    void TeachBox() override {}
-    void CommunicateBox() override {}
+    // The input box in TEACH and COMMUNICATE mode ("\__t", "\__c").
+    void TeachBox() override;
+    void CommunicateBox() override;
     void ShowHeadline(const std::string&, bool) override {}
     // No headline site is shown until the headline sensors exist.
     bool NextHeadlinePage() override { return false; }

@@ -229,6 +229,11 @@ bool Tmainform::SstpBusy() const
 
 void Tmainform::sstpreceived(int32_t flags)
 {
+    sstpreceived(flags, sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+}
+
+void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
+{
     if (sstp->quiet) {
         sstprestoretimer->SetEnabled(false);
         sstprestoretimer->SetEnabled(true);
@@ -241,7 +246,6 @@ void Tmainform::sstpreceived(int32_t flags)
     }
     player_->sendermark = (flags & tsstpgrammar::FlagNoDescript) ? std::string("nodescript")
                                                                   : "from " + sstp->Sender + " (" + sstp->peeraddress + ")";
-    const tscriptorigin origin = sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp;
     PlayScript(sstp->Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
     if (sstp->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp->choiceresult.empty())
         sstp->choiceresult = "timeout";

@@ -125,8 +125,8 @@ tflow tscriptinterpreter::Dispatch(const std::string& token)
     }
     player_.scriptposition = static_cast<uint32_t>(position);
 
-    const bool allowed = (!IsRemoteOrigin(player_.origin) || RemoteMayUse(call.argument, tag.remote)) &&
-                         NamesInsideFolder(call.argument, tag.folder);
+    const bool allowed =
+        OriginMayUse(player_.origin, call.argument, tag.remote) && NamesInsideFolder(call.argument, tag.folder);
     if (allowed)
         return tag.handler(*this, call);
     return tag.refused ? tag.refused(*this, call) : tflow::ends;

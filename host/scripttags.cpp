@@ -478,7 +478,7 @@ const tscripttag kTags[] = {
     {"\\j",             A::bracket,              R::linksrefused,  F::none,        Jump,              nullptr},
     {"\\+",             A::none,                 R::allowed,       F::none,        ChangeGhost,       nullptr},
     {"\\_+",            A::none,                 R::allowed,       F::none,        ChangeGhost,       nullptr},
-    {"\\-",             A::none,                 R::refused,       F::none,        Quit,              nullptr},
+    {"\\-",             A::none,                 R::quitrefused,   F::none,        Quit,              nullptr},
     {"\\z",             A::none,                 R::allowed,       F::none,        Nothing,           nullptr},
     {"\\y",             A::none,                 R::allowed,       F::none,        Nothing,           nullptr},
     {"\\q",             A::choice,               R::allowed,       F::none,        Choice,            nullptr},
@@ -558,6 +558,18 @@ bool RemoteMayUse(const std::string& argument, tremoterule rule)
         return false;
     case tremoterule::linksrefused:
         return !StartsWith(argument, "http://") && !StartsWith(argument, "file://");
+    case tremoterule::quitrefused:
+        return false;
     }
     return false;
+}
+
+bool OriginMayUse(tscriptorigin origin, const std::string& argument, tremoterule rule)
+{
+    if (IsRemoteOrigin(origin))
+        return RemoteMayUse(argument, rule);
+    // The user's own line may do anything but quit the program.
+    if (origin == tscriptorigin::inputbox)
+        return rule != tremoterule::quitrefused;
+    return true;
 }

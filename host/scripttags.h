@@ -6,6 +6,8 @@
 // calls the handler: no handler decides who may use it or which names it may touch.
 #include <string>
 
+#include "host/scriptorigin.h"
+
 class tscriptinterpreter;
 
 // Whether the step goes on with the next token or ends.
@@ -20,11 +22,13 @@ enum class targumentform {
     choice,              // one digit, then "[id]" and "[caption]"
 };
 
-// What a script from a remote SSTP peer may do with the tag.
+// What a script from a remote SSTP peer may do with the tag (and, for the quit tag, one typed
+// into the input box).
 enum class tremoterule {
     allowed,
     refused,       // nothing happens
     linksrefused,  // an argument beginning "http://" or "file://" does nothing
+    quitrefused,   // nothing happens for a remote peer nor for the input box
 };
 
 // Which parts of the argument name files that must stay inside the ghost's folder.
@@ -66,3 +70,5 @@ const tscripttag& FindScriptTag(const std::string& token);
 bool NamesInsideFolder(const std::string& argument, tfolderrule rule);
 // True when a remote peer may use the tag with this argument.
 bool RemoteMayUse(const std::string& argument, tremoterule rule);
+// True when a script of that origin may use the tag with this argument.
+bool OriginMayUse(tscriptorigin origin, const std::string& argument, tremoterule rule);

@@ -85,7 +85,7 @@ TEST(ScriptInterpreter, TagTableRules)
 {
     struct Case { const char* token; tremoterule remote; tfolderrule folder; };
     const Case cases[] = {
-        {"\\-", tremoterule::refused, tfolderrule::none},      {"\\j", tremoterule::linksrefused, tfolderrule::none},
+        {"\\-", tremoterule::quitrefused, tfolderrule::none},  {"\\j", tremoterule::linksrefused, tfolderrule::none},
         {"\\_v", tremoterule::allowed, tfolderrule::whole},    {"\\_b", tremoterule::allowed, tfolderrule::firstfield},
         {"\\8", tremoterule::allowed, tfolderrule::soundlist}, {"\\q", tremoterule::allowed, tfolderrule::none},
     };
