@@ -340,7 +340,6 @@ public:
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;
-    // The menu commands of the SSTP input box (opened by the input box's own code).
     // ---- The settings dialog (host/mainformconfig.cpp) ----
     // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
     void configurationinternalbuttonClick();
