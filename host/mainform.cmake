@@ -16,6 +16,8 @@ if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
   target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
+  # The menus and the developer commands.
+  target_sources(host PRIVATE mainformmenu.cpp mainformmenufolders.cpp mainformdevelop.cpp)
   # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
   target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)

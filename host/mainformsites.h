@@ -89,7 +89,7 @@ class tmainformcommands final : public tstagecommands {
 public:
     explicit tmainformcommands(Tmainform& form) : form_(form) {}
 
-    void TestButton() override {}
+    void TestButton() override;
     void TeachBox() override {}
     void CommunicateBox() override {}
     void ShowHeadline(const std::string&, bool) override {}
