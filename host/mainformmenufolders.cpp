@@ -22,6 +22,7 @@
 #include "host/surfacehost.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -36,15 +37,72 @@ std::string FolderNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The description's "name", or the folder's name when it gives none.
-std::string CaptionOf(const std::string& description, const std::string& folder)
+// The bytes of a file in one open; false when it cannot be opened (missing).
+bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    if (!IsExistingFile(description))
-        return folder;
-    tghostdescription d;
-    d.Add(description);
-    const std::string name = d.Read("name", "");
-    return name.empty() ? folder : name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buffer[4096];
+    DWORD got = 0;
+    // A description is a few lines; a huge file is read no further than its first megabyte.
+    while (bytes.size() < (1u << 20) && ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(h);
+    return true;
+}
+
+// The value of "name" of a description's lines ("" when it has none).
+std::string NameOf(const std::string& bytes)
+{
+    size_t p = 0;
+    while (p < bytes.size()) {
+        size_t q = bytes.find_first_of("\r\n", p);
+        if (q == std::string::npos)
+            q = bytes.size();
+        if (q - p > 5 && bytes.compare(p, 5, "name,") == 0)
+            return bytes.substr(p + 5, q - p - 5);
+        p = q + 1;
+    }
+    return std::string();
+}
+
+// The caption of a folder item: the first description of the list that exists gives its
+// "name"; the folder's name when none exists or its name is empty. Each file is opened once.
+std::string CaptionOf(std::initializer_list<std::string> descriptions, const std::string& folder)
+{
+    std::string bytes;
+    for (const std::string& description : descriptions) {
+        if (ReadWhole(description, bytes)) {
+            const std::string name = NameOf(bytes);
+            return name.empty() ? folder : name;
+        }
+    }
+    return folder;
+}
+
+// The ghost's thumbnail in the master folder, the first of ".png", ".pnr", ".jpg", ".jpeg"; "" when
+// none. One listing of the folder rather than a look-up per extension.
+std::string MasterThumbnail(const std::string& master)
+{
+    static const char* const kExtensions[] = {".png", ".pnr", ".jpg", ".jpeg"};
+    int best = 4;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((master + "thumbnail.*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::string name = LowerText(found.cFileName);
+        for (int e = 0; e < best; ++e)
+            if (name == std::string("thumbnail") + kExtensions[e])
+                best = e;
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return best < 4 ? master + "thumbnail" + kExtensions[best] : std::string();
 }
 
 void SortByCaption(titems& items)
@@ -132,7 +190,7 @@ void Tmainform::remakemenubuttonClick()
             const std::string lower = LowerText(name);
             if (lower == "banner" || lower == "profile")
                 continue;
-            auto item = std::make_unique<tmenuitemex>(CaptionOf(folders[i] + "\\descript.txt", name));
+            auto item = std::make_unique<tmenuitemex>(CaptionOf({folders[i] + "\\descript.txt"}, name));
             item->nametext = name;
             item->Hint = folders[i] + "\\thumbnail.png";
             item->OnClick = [this](TMenuItem& clicked) {
@@ -187,7 +245,7 @@ void Tmainform::remakemenubuttonClick()
         titems items;
         for (int32_t i = 0; i < folders.Count(); ++i) {
             const std::string name = FolderNameOf(folders[i]);
-            auto item = std::make_unique<tmenuitemex>(CaptionOf(balloons + name + "\\descript.txt", name));
+            auto item = std::make_unique<tmenuitemex>(CaptionOf({balloons + name + "\\descript.txt"}, name));
             item->nametext = name;
             item->Hint = balloons + name + "\\thumbnail.png";
             item->Checked = name == balloonname;
@@ -214,17 +272,11 @@ void Tmainform::remakemenubuttonClick()
             const std::string name = FolderNameOf(folders[i]);
             const std::string folder = folders[i] + "\\";
             const std::string master = folder + "ghost\\master\\";
-            const std::string description =
-                IsExistingFile(master + "descript.txt") ? master + "descript.txt" : folder + "descript.txt";
-            auto item = std::make_unique<tmenuitemex>(CaptionOf(description, name));
+            auto item = std::make_unique<tmenuitemex>(CaptionOf({master + "descript.txt", folder + "descript.txt"}, name));
             item->nametext = "ghost\\" + name;
-            item->Hint = folder + "thumbnail.png";
-            for (const char* extension : {".png", ".pnr", ".jpg", ".jpeg"}) {
-                if (IsExistingFile(master + "thumbnail" + extension)) {
-                    item->Hint = master + "thumbnail" + extension;
-                    break;
-                }
-            }
+            item->Hint = MasterThumbnail(master);
+            if (item->Hint.empty())
+                item->Hint = folder + "thumbnail.png";
             item->Checked = LowerText(item->nametext) == ghost;
             item->OnClick = [this](TMenuItem& clicked) {
                 const tghostmenuitem choice = ChoiceOf(clicked);
