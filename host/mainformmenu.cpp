@@ -223,7 +223,8 @@ void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool 
     menu.Popup(owner, x, y);
     menuopen = false;
     // `alwaysstayontopbutton` chosen in the menu switched the value it returns to.
-    SetStayOnTop(menustayontop);
+    if (ontopoff || menustayontop != stayontop())
+        SetStayOnTop(menustayontop);
     if (remakepending_) {
         remakepending_ = false;
         ClickMenuItem("remakemenubutton");
