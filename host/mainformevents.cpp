@@ -1,10 +1,10 @@
 // The main window's input events: the mouse over the first character, the wheel, keys, the
 // change of display mode, each told to the module.
 #include "host/_mainform.h"
-#include "host/keroform.h"
 
 #include "classlib/menu.h"
 #include "host/balloonform.h"
+#include "host/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/surfacehost.h"
