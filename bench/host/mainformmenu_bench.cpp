@@ -82,7 +82,7 @@ int main()
     WriteBytes(program + "profile\\mainform.txt", "ghostname,ghost\\g0000\r\n");
     SetWindowProfileFolder(program + "profile\\");
 
-    double perfolder[3] = {0, 0, 0};
+    double perfolder[3] = {0, 0, 0}, baselineperfolder[3] = {0, 0, 0};
     const int sizes[3] = {30, 300, 3000};
     int made = 0;
     {
@@ -109,6 +109,7 @@ int main()
                 remake = std::min(remake, Seconds(start));
             }
             perfolder[s] = remake / (sizes[s] + 50);  // the balloons are folders too
+            baselineperfolder[s] = baseline / (sizes[s] + 50);
             std::printf("%d ghosts, 50 balloons: rebuild %.2f ms, listing and reading %.2f ms (%zu bytes read), %.1f us per folder\n",
                         sizes[s], remake * 1e3, baseline * 1e3, bytes / size_t(rounds), perfolder[s] * 1e6);
             std::printf("figure: remakemenu_vs_listing_%d %.2f (target 4)\n", sizes[s], remake / baseline);
@@ -116,6 +117,8 @@ int main()
         Application().DestroyForms();
     }
     std::printf("figure: remakemenu_per_folder_3000_vs_30 %.2f (target 1)\n", perfolder[2] / perfolder[0]);
+    // The file system's own growth per folder, for comparison (no target).
+    std::printf("listing and reading per folder, 3000 against 30: %.2f\n", baselineperfolder[2] / baselineperfolder[0]);
     std::error_code ec;
     std::filesystem::remove_all(program, ec);
     return 0;
