@@ -396,6 +396,25 @@ TEST_F(MenuTest, TestRequestsAndTheBalloonMarkersAndTheDefaultPosition)
     }
 }
 
+TEST_F(MenuTest, AGhostChosenInTheMenuStartsWhileItsOwnSubmenuIsRebuilt)
+{
+    Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\n");
+    Write("ghost\\beta\\ghost\\master\\descript.txt", "name,Beta\r\nsakura.name,B\r\n");
+    Folder("ghost\\beta\\shell\\master");
+    Tmainform& m = Start();
+    TestModule second("testshiori", tmp.File("ghost\\beta\\ghost\\master"), "shiori.dll");
+    m.ClickMenuItem("remakemenubutton");
+    TMenuItem& ghosts = Item(m, "ghostrootbutton");
+    ASSERT_EQ(Captions(ghosts), (std::vector<std::string>{"Beta", "Tovani"}));
+    // The click starts the ghost again, which rebuilds the submenu the clicked item lives in.
+    ghosts.Item(0).Click();
+    EXPECT_EQ(m.ghostname, "ghost\\beta");
+    ASSERT_EQ(ghosts.Count(), 2u);
+    EXPECT_TRUE(ghosts.Item(0).Checked);
+    EXPECT_FALSE(ghosts.Item(1).Checked);
+    EXPECT_EQ(m.GhostMenuItems()[0].folder, "ghost\\beta");
+}
+
 class ShioriSwitchTest : public MenuTest {
 protected:
     std::string Master(const std::string& name) { return tmp.Read("ghost\\tovani\\ghost\\master\\" + name); }
