@@ -107,6 +107,16 @@ void TMenuItem::Delete(size_t index)
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+std::unique_ptr<TMenuItem> TMenuItem::Extract(size_t index)
+{
+    if (index >= items_.size())
+        return nullptr;
+    std::unique_ptr<TMenuItem> item = std::move(items_[index]);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    item->parent_ = nullptr;
+    return item;
+}
+
 void TMenuItem::Clear()
 {
     items_.clear();

@@ -50,6 +50,8 @@ public:
     TMenuItem& Add(const std::string& caption, const std::string& name = {});
     TMenuItem& Insert(size_t index, std::unique_ptr<TMenuItem> item);
     void Delete(size_t index);
+    // Takes the item out of this one's children (null for an index outside them).
+    std::unique_ptr<TMenuItem> Extract(size_t index);
     void Clear();
     // Depth-first search of this item's tree (the item itself included).
     TMenuItem* FindCommand(UINT command);

@@ -34,72 +34,6 @@
 
 #include <functional>
 
-namespace {
-
-struct tmenuentry {
-    const char* name;
-    const char* caption;
-    bool child;  // an item of the submenu of the last top-level item before it
-};
-
-// The pop-up menu as the window's layout gives it: names and captions. The dynamic submenus and
-// the items' actions are added by the menu code.
-const tmenuentry kMenu[] = {
-    {"duibutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", false},
-    {"developseparateline", "-", false},
-    {"recommendrootbutton", "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)", false},
-    {"portalrootbutton", "\x83|\x81[\x83^\x83\x8b(&P)", false},
-    {"recommandseparator", "-", false},
-    {"updatebutton", "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V(&U)", false},
-    {"headlinesenserootbutton", "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93(&H)", false},
-    {"sntpbutton", "\x8e\x9e\x8cv\x8d\x87\x82\xed\x82\xb9(&T)", false},
-    {"biffbutton", "\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", false},
-    {"configurationrootbutton", "\x90\xdd\x92\xe8(&P)", false},
-    {"configurationinternalbutton", "\x90\xdd\x92\xe8(&P)", true},
-    {"configurationexternalbutton", "\x83t\x83@\x83" "C\x83\x8b\x90\xdd\x92\xe8(&U)", true},
-    {"switchrootbutton", "\x83X\x83" "C\x83" "b\x83`\x97\xde(&O)", false},
-    {"switchproxybutton", "\x83v\x83\x8d\x83N\x83V(&P)", true},
-    {"switchlocalsstpbutton", "\x83\x8d\x81[\x83J\x83\x8bSSTP(&S)", true},
-    {"switchremotesstpbutton", "\x83\x8a\x83\x82\x81[\x83gSSTP(&R)", true},
-    {"switchblacklistingbutton", "\x83u\x83\x89\x83" "b\x83N\x83\x8a\x83X\x83" "e\x83" "B\x83\x93\x83O(&B)", true},
-    {"", "-", true},
-    {"switchautobiffbutton", "\x8e\xa9\x93\xae\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", true},
-    {"switchautoheadlinesensebutton", "\x8e\xa9\x93\xae\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x83Z\x83\x93\x83X(&H)", true},
-    {"", "-", true},
-    {"switchmovetodefaultpositionbutton", "\x89\xe6\x96\xca\x93\xe0\x82\xc9\x98" "A\x82\xea\x96\xdf\x82\xb7(&Z)", true},
-    {"", "-", true},
-    {"switchduivisiblebutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", true},
-    {"", "-", false},
-    {"dressuprootbutton", "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)", false},
-    {"ghostrootbutton", "\x83S\x81[\x83X\x83g(&G)", false},
-    {"shellrootbutton", "\x83V\x83" "F\x83\x8b(&S)", false},
-    {"balloonrootbutton", "\x83o\x83\x8b\x81[\x83\x93(&B)", false},
-    {"", "-", false},
-    {"aigraphbutton", "AI\x83O\x83\x89\x83t(&A)...", false},
-    {"realizeraterootbutton", "\x8eg\x97p\x97\xa6\x83O\x83\x89\x83t(&U)", false},
-    {"realizeratetotalbutton", "\x8d\x87\x8eZ(&M)", true},
-    {"realizeratesinglebutton", "\x8c\xc2\x95\xca(&S)", true},
-    {"", "-", false},
-    {"alwaysstayontopbutton", "\x8f\xed\x82\xc9\x8e\xe8\x91O\x82\xc9\x95\x5c\x8e\xa6(&Y)", false},
-    {"alwaystrayiconvisiblebutton", "\x8f\xed\x82\xc9\x83g\x83\x8c\x83" "C\x83" "A\x83" "C\x83R\x83\x93\x82\xf0\x95\x5c\x8e\xa6(&T)", false},
-    {"hidebutton", "\x83" "A\x83" "C\x83R\x83\x93\x89\xbb(&I)", false},
-    {"", "-", false},
-    {"firststaffbutton", "\x83t\x83@\x81[\x83X\x83g\x83X\x83^\x83" "b\x83t(&V)...", false},
-    {"quitbutton", "\x8fI\x97\xb9(&Q)", false},
-};
-
-// The items whose captions the language file may replace, in the order they are set.
-const char* const kCaptionedItems[] = {
-    "duibutton", "headlinesenserootbutton", "sntpbutton", "biffbutton", "configurationrootbutton",
-    "configurationinternalbutton", "configurationexternalbutton", "switchrootbutton", "switchproxybutton",
-    "switchlocalsstpbutton", "switchremotesstpbutton", "switchblacklistingbutton", "switchautobiffbutton",
-    "switchautoheadlinesensebutton", "switchmovetodefaultpositionbutton", "switchduivisiblebutton",
-    "dressuprootbutton", "ghostrootbutton", "shellrootbutton", "balloonrootbutton", "aigraphbutton",
-    "realizeraterootbutton", "realizeratetotalbutton", "realizeratesinglebutton", "alwaysstayontopbutton",
-    "alwaystrayiconvisiblebutton", "hidebutton", "firststaffbutton", "quitbutton",
-};
-
-}  // namespace
 
 Tmainform::Tmainform(std::string programfolder)
     : tprimaryform("mainform"),
@@ -184,8 +118,10 @@ void Tmainform::StartUp()
     // placed from the first one's width, so the first must be sized before.
     for (int c = 0; c < 2; ++c)
         surfaces_->ChangeSurface(surfaces_->characters[size_t(c)].currentsurface, c, 4, -1);
-    // The menus are made when they open.
-    timed("remaking menu", [] {});
+    timed("remaking menu", [this] {
+        ClickMenuItem("remakemenubutton");
+        ClickMenuItem("remakekisekaetreebutton");
+    });
     if (keroform)
         keroform->PlaceWindow();
     timer->SetEnabled(true);
@@ -299,25 +235,6 @@ void Tmainform::Layout()
     messagetimer2->SetDelay(DefaultMessageSpeed);
     messagetimer2->SetResolution(1);
     messagetimer2->OnTimer = [this](ttimerex&) { player_->StepTimerTick(); };
-}
-
-void Tmainform::MakeMenu()
-{
-    TMenuItem* root = nullptr;
-    for (const tmenuentry& entry : kMenu) {
-        if (entry.child && root)
-            root->Add(entry.caption, entry.name);
-        else
-            root = &popupmenu0->Items().Add(entry.caption, entry.name);
-    }
-}
-
-void Tmainform::ApplyMenuCaptions()
-{
-    for (const char* name : kCaptionedItems) {
-        if (TMenuItem* item = popupmenu0->Items().Find(name))
-            item->Caption = language_->Caption("popupmenu.strings", name, item->Caption);
-    }
 }
 
 tpasswordprotector& Tmainform::Protector()
@@ -509,6 +426,12 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SETTINGCHANGE:
         surfaces_->DisplayChanged();
         return tprimaryform::WndProc(message, wparam, lparam);
+    case DeferredCommandMessageId:
+        if (a1pending_) {
+            a1pending_ = false;
+            a1Click();
+        }
+        return 0;
     case TimeCheckMessageId:
         if (wparam)
             SntpQuietCheck(sntphost);

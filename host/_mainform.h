@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ class tmailcountchecker;
 class tsstpserver;
 class tmainformsstp;
 struct tconfigtargets;
+class tmenuitemex;
+
+// A headline sensor as the headline menu lists it: its name and its folder (with its "\").
+struct theadlinesensoritem {
+    std::string name, folder;
+};
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -68,6 +75,8 @@ public:
     static constexpr UINT AnimationMessageId = WM_USER + 1;
     // The script's time checks ("\6" quiet, "\7"), run once the tag's script has ended.
     static constexpr UINT TimeCheckMessageId = WM_USER + 3;
+    // A menu command that waited for a module call to return (the SHIORI switch).
+    static constexpr UINT DeferredCommandMessageId = WM_USER + 40;
 
     // `programfolder` (with its trailing "\") holds the ghosts, the language files and the folders
     // the window creates.
@@ -377,6 +386,56 @@ public:
     void sstpcommunicatebuttonClick();
     void teachbuttonClick();
 
+    // ---- The menus (host/mainformmenu*.cpp) and the developer commands (host/mainformdevelop.cpp) ----
+
+    // Every time popupmenu0 opens: probes, captions, site lists, check marks.
+    void popupmenu0Popup();
+    // The ghost, shell, balloon and headline submenus from the folders.
+    void remakemenubuttonClick();
+    // The dress-up submenu from the current shell's description.
+    void remakekisekaetreebuttonClick();
+    void DressUpItemClick(TMenuItem& item);
+    void reloadheadlinesenserbuttonClick();
+    void headlinesensercheckbuttonClick();
+    void alwaysstayontopbuttonClick();
+    void alwaystrayiconvisiblebuttonClick();
+    void switchproxybuttonClick();
+    void switchlocalsstpbuttonClick();
+    void switchremotesstpbuttonClick();
+    void switchautoheadlinesensebuttonClick();
+    void switchduivisiblebuttonClick();
+    void switchmovetodefaultpositionbuttonClick();
+    // Opens the second character's menu at the window's left and top.
+    void PopupKeroMenuAt(TForm& window);
+    // Opens a menu of the host's windows at the screen point. With `ontopoff` the windows leave
+    // the topmost band while it is open; a menu rebuild asked for meanwhile runs after it closed.
+    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff);
+    // The item of popupmenu0 of that name (null when there is none), and its click.
+    TMenuItem* MenuItem(const std::string& name) const;
+    bool ClickMenuItem(const std::string& name);
+    // The items of the ghost submenu in order; the checked one is the current ghost.
+    std::vector<tghostmenuitem> GhostMenuItems() const;
+    // A host menu is open; `stayontop` as it was when it opened (what it returns to).
+    bool menuopen = false;
+    bool menustayontop = false;
+    // Developer commands.
+    void debugballoonbuttonClick();
+    void testbuttonClick();
+    void KSHIORITEST1Click();
+    void a1Click();
+    void K6Click();
+
+    // ---- Items whose windows come later ----
+    void configurationexternalbuttonClick() {}
+    void realizeratetotalbuttonClick() {}
+    void realizeratesinglebuttonClick() {}
+    void firststaffbuttonClick() {}
+    void updatebuttonClick() {}
+    void HeadlineSiteClick(TMenuItem& item) { (void)item; }
+    void SenseNextHeadline() {}
+    // The loaded headline sensors in list order (none until the sensors exist).
+    std::vector<theadlinesensoritem> HeadlineSensorList() const { return {}; }
+
 protected:
     void Layout() override;
     void FormCreate() override;
@@ -444,6 +503,16 @@ private:
     bool closedone_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
+    // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the
+    // module call to return, items taken out of the menus while one of their clicks may run, and
+    // how deep such clicks are nested.
+    bool remakepending_ = false;
+    bool a1pending_ = false;
+    std::vector<std::unique_ptr<TMenuItem>> retireditems_;
+    int menuclickdepth_ = 0;
+    void RetireItems(TMenuItem& root);
+    void RunMenuClick(const std::function<void()>& action);
+    void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;

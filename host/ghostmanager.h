@@ -28,7 +28,7 @@ public:
     virtual ~tghostsite() = default;
 
     // The items of the ghost menu in order; the checked one is the current ghost. The default
-    // lists the program folder's "ghost\" folders by name.
+    // is the main window's ghost submenu.
     virtual std::vector<tghostmenuitem> GhostMenu(Tmainform& form);
     // The whole start-up again after a ghost change (the main window's StartUp by default).
     virtual void StartUp(Tmainform& form);
@@ -53,8 +53,6 @@ public:
     // The other running ghosts are told to tell their modules the ghost names again (the main
     // windows of hosts named in the shared memory "Sakura", this one left out).
     virtual void TellPeersGhostNames(Tmainform& form);
-    // The dress-up menu is made again after a shell change.
-    virtual void RemakeDressUpMenu() {}
     // Opens an address with the system's default handler.
     virtual void OpenAddress(const std::string& address);
     // The random pick of the ghost change (the program's random source by default).

@@ -323,7 +323,7 @@ void Tkeroform::MouseWheel(int keys, int delta, int screenx, int screeny)
 void Tkeroform::FormKeyDown(WORD& key, TShiftState shift)
 {
     if (key == VK_ESCAPE || (key == VK_F10 && (shift & ssShift))) {
-        popupmenu2->Popup(*this, main_.Left(), main_.Top());
+        main_.PopupKeroMenuAt(main_);
         return;
     }
     switch (key) {

@@ -20,6 +20,8 @@ if(WIN32)
   target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
   # The settings dialog.
   target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
+  # The menus and the developer commands.
+  target_sources(host PRIVATE mainformmenu.cpp mainformmenufolders.cpp mainformdevelop.cpp)
   # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
   add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
   target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)

@@ -4,6 +4,7 @@
 
 #include "classlib/menu.h"
 #include "host/balloonform.h"
+#include "host/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/surfacehost.h"
@@ -65,13 +66,15 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
         SendAndPlay(MouseRequest("OnMouseClick", x, y, "0"));
         return;
     }
-    const bool ontop = stayontop();
-    SetStayOnTop(false);
-    POINT cursor{Left() + x, Top() + y};
-    if (y == ClientHeight())
-        GetCursorPos(&cursor);  // the second character's right button
-    popupmenu0->Popup(*this, cursor.x, cursor.y);
-    SetStayOnTop(ontop);
+    // The second character's right button comes with the client height as y: its own menu opens
+    // at the cursor.
+    if (y == ClientHeight() && keroform) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        OpenHostMenu(*keroform->popupmenu2, *keroform, cursor.x, cursor.y, true);
+        return;
+    }
+    OpenHostMenu(*popupmenu0, *this, Left() + x, Top() + y, true);
 }
 
 void Tmainform::FormDblClick()
@@ -94,7 +97,7 @@ void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
 void Tmainform::FormKeyDown(WORD& key, TShiftState shift)
 {
     if (key == VK_ESCAPE || (key == VK_F10 && (shift & ssShift))) {
-        popupmenu0->Popup(*this, Left(), Top());
+        OpenHostMenu(*popupmenu0, *this, Left(), Top(), false);
         return;
     }
     int step = 0;

@@ -105,11 +105,6 @@ std::string UpperText(const std::string& text)
     return out;
 }
 
-int ByteOrder(const std::string& a, const std::string& b)
-{
-    return a.compare(b);
-}
-
 // Writes a profile; a failed save is reported by the profile itself and does not stop the change.
 template <typename F>
 void WriteProfile(const std::string& path, F&& write)
@@ -138,19 +133,7 @@ bool SetGhostCursor(UINT message, LPARAM lparam)
 
 std::vector<tghostmenuitem> tghostsite::GhostMenu(Tmainform& form)
 {
-    std::vector<tghostmenuitem> items;
-    tstringlistex folders;
-    ListVisibleSubdirectories(form.ProgramFolder() + "ghost", folders);
-    folders.SortByCompare(ByteOrder);
-    for (int32_t i = 0; i < folders.Count(); ++i) {
-        const std::string& path = folders[i];
-        tghostmenuitem item;
-        item.folder = path.substr(form.ProgramFolder().size());
-        item.caption = item.folder;
-        item.checked = LowerText(item.folder) == LowerText(form.ghostname);
-        items.push_back(item);
-    }
-    return items;
+    return form.GhostMenuItems();
 }
 
 void tghostsite::StartUp(Tmainform& form)
@@ -460,9 +443,7 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
     reloadtranslatorbuttonClick();
     reloadsurfacebuttonClick();
     LoadPiro();
-    GhostSite().RemakeDressUpMenu();
-    if (keroform)
-        keroform->remakekisekaetreebuttonClick();
+    ClickMenuItem("remakekisekaetreebutton");
 
     for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)})
         if (window)

@@ -231,9 +231,7 @@ void Tmainform::ProfileLoaded()
 {
     // Without the SSTP server the host's address is the loopback.
     AddStatusLine("VELMOR assigned [ 127.0.0.1 ]");
-    AddStatusLine("loading headlinesensor plugins.");
-    const uint32_t start = Clock().MultimediaMs();
-    ReplaceStatusLine("loading headlinesensor plugins - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    ClickMenuItem("reloadheadlinesenserbutton");
     StartUp();
     tprimaryform::ProfileLoaded();
 }
@@ -682,7 +680,11 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
 
     switch (wparam) {
     case 0:
-        // The menus are rebuilt when they are opened.
+        // Never under the open menu: the rebuild runs once it has closed.
+        if (menuopen)
+            remakepending_ = true;
+        else
+            ClickMenuItem("remakemenubutton");
         return 0;
     case 1:
         RegisterInSharedMemory(false);

@@ -89,7 +89,7 @@ class tmainformcommands final : public tstagecommands {
 public:
     explicit tmainformcommands(Tmainform& form) : form_(form) {}
 
-    void TestButton() override {}
+    void TestButton() override;
     // The input box in TEACH and COMMUNICATE mode ("\__t", "\__c").
     void TeachBox() override;
     void CommunicateBox() override;
