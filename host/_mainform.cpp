@@ -15,6 +15,7 @@
 #include "foundation/tprofiler.h"
 #include "host/mainforminstall.h"
 #include "host/ghostmanager.h"
+#include "host/headlinesenser.h"
 #include "host/keroform.h"
 #include "host/balloontext.h"
 #include "host/mainformballoons.h"
@@ -22,6 +23,7 @@
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
 #include "host/sntpquery.h"
+#include "host/smallsensors.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -368,6 +370,7 @@ void Tmainform::FormCreate()
         }
     }
     RandomizeByTick();
+    playertitleformat = PlayerTitleFormat(programfolder_ + "temp\\");
     RegisterHotKeys();
     lastminute = Clock().Now().minute;
     lockmove = false;
@@ -388,6 +391,7 @@ void Tmainform::FormDestroy()
         EndSoundThread(soundthread);
     soundplaying = false;
     // The modules are unloaded while the window they were told about still exists.
+    headlinesenser.reset();
     translator.reset();
     pirohost.reset();
     shiorihost.reset();

@@ -25,6 +25,7 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
+#include "host/smallsensors.h"
 #include "host/surfacehost.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
@@ -230,9 +231,7 @@ void Tmainform::ProfileLoaded()
 {
     // Without the SSTP server the host's address is the loopback.
     AddStatusLine("VELMOR assigned [ 127.0.0.1 ]");
-    AddStatusLine("loading headlinesensor plugins.");
-    const uint32_t start = Clock().MultimediaMs();
-    ReplaceStatusLine("loading headlinesensor plugins - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    LoadHeadlineSensers();
     StartUp();
     tprimaryform::ProfileLoaded();
 }
@@ -299,8 +298,7 @@ public:
     }
     bool OffScreen() override
     {
-        const int third = form_.Width() / 3;
-        return form_.Left() < -third || form_.Left() + form_.Width() - third > WorkAreaRight();
+        return OffScreenSideways(RECT{form_.Left(), form_.Top(), form_.Left() + form_.Width(), form_.Top() + form_.Height()});
     }
     bool Overlap() override
     {
@@ -328,7 +326,7 @@ public:
         }
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
-    void SenseNextHeadline() override {}
+    void SenseNextHeadline() override { form_.SenseNextHeadline(); }
     void CheckMail() override { form_.CheckMail(); }
 
 private:
@@ -410,6 +408,9 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         break;
     case 1:
         // The click on the balloon and the input box arrive with their windows.
+        break;
+    case 4:
+        SenseNextHeadline();
         break;
     default:
         // The COMMUNICATE, SEND and TEACH boxes, the default place and the headlines come with

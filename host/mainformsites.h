@@ -83,7 +83,7 @@ private:
 };
 
 // The host's commands a script starts. The close path ("\-") and the ghost change are the
-// window's own; the test talk, the TEACH and COMMUNICATE boxes, headlines and the time check are
+// window's own; the test talk, the TEACH and COMMUNICATE boxes and the time check are
 // reached by name and do nothing until their windows and services exist.
 class tmainformcommands final : public tstagecommands {
 public:
@@ -92,9 +92,9 @@ public:
     void TestButton() override {}
     void TeachBox() override {}
     void CommunicateBox() override {}
-    void ShowHeadline(const std::string&, bool) override {}
-    // No headline site is shown until the headline sensors exist.
-    bool NextHeadlinePage() override { return false; }
+    // "\\3": a page of a headline site; a choice with an empty id: the next page.
+    void ShowHeadline(const std::string& site, bool next) override;
+    bool NextHeadlinePage() override;
     void TimeCheck(bool quiet) override;
     // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
     bool CanChangeGhost() override;
