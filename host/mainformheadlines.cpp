@@ -1,6 +1,9 @@
 // Headline sensing on the main window: the plug-in list, one site's download and analysis, the
 // pages of ten headlines told to the ghost, and the two small sensors of the same family (the
 // screen-edge test and the music player's title format).
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -102,11 +105,16 @@ void Tmainform::SenseHeadline(int site)
     // A copy: a reload of the list during the download's wait must not pull it away.
     const tplugin plugin = *listed;
     auto ask = [this](const std::string& request, const std::string& entry) {
-        std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-        if (answer.empty() && !entry.empty())
-            answer = FindSstpEntry(entry);
-        if (!answer.empty())
+        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+        if (!answer.empty()) {
             PlayScript(answer);
+            return;
+        }
+        // The entry came with the last SSTP request: it plays as its sender's script.
+        const std::string script = entry.empty() ? std::string() : FindSstpEntry(entry);
+        if (!script.empty())
+            PlayScript(script, sstp && sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp
+                                                                          : tscriptorigin::remotesstp);
     };
 
     UpdateWindows();
