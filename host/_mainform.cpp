@@ -31,6 +31,7 @@
 #include "host/passwordprotector.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
+#include "net/httpdownloader.h"
 
 #include <mmsystem.h>
 
@@ -281,6 +282,9 @@ void Tmainform::Layout()
         surfaces_->RestoreFaceTick();
     };
     timeouttimer = &Own<TTimer>("timeouttimer", 1000, false);
+    timeouttimer->OnTimer = [this](TTimer&) { timeouttimerTimer(); };
+    http = std::make_unique<thttpdownloader>(programfolder_ + "log\\");
+    http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
@@ -385,6 +389,9 @@ void Tmainform::FormCreate()
 void Tmainform::FormDestroy()
 {
     timer->SetEnabled(false);
+    timeouttimer->SetEnabled(false);
+    if (http)
+        http->Abort();
     messagetimer2->Stop();
     animationtimer->Stop();
     if (soundthread)

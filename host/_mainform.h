@@ -51,6 +51,7 @@ class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
 class tmailcountchecker;
+class thttpdownloader;
 class tsstpserver;
 class tmainformsstp;
 class theadlinesenser;
@@ -312,6 +313,31 @@ public:
     // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
     void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
+    // The HTTP downloader (one download at a time, "log\http.log"), used by the network update,
+    // the headline sensing and the banner downloads; `timeouttimer` counts its time-out down.
+    std::unique_ptr<thttpdownloader> http;
+    // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
+    // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
+    // the program quits. True when it succeeded. `httptimedout` tells whether the time-out ended it.
+    bool HttpFetch();
+    bool httptimedout = false;
+    // Sets `http`'s proxy from the settings ("proxyenabled" and the current account) or clears it.
+    void SetHttpConnection();
+    // One second of a running download: "OnNetworkHeavy" at 10, "too slow" (once) at 0.
+    void timeouttimerTimer();
+    // `http`'s end of a download: the time-out stops.
+    void httpdisconnect();
+    // The network update of the ghost and its shells ("updatebutton").
+    void updatebuttonClick();
+    // The result of the update in hand: 4 nothing changed, 5 changed, 3 failed.
+    int32_t updateresult = 4;
+    // Moves `http`'s download (its target file) over its final file, releasing and loading again
+    // the module the file is; false (the old file in place, the download deleted) when a rename
+    // or delete failed.
+    bool ReplaceUpdatedFile();
+    // Clicks the pop-up menu's item of that name when it exists.
+    void ClickMenuItem(const std::string& name);
+
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.

@@ -35,5 +35,8 @@ if(WIN32)
   target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
   # The time check, the mail check and the wallpaper.
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
+  # The downloads of the main window and the network update.
+  target_sources(host PRIVATE mainformupdate.cpp)
+  target_link_libraries(host PUBLIC host_updatelist)
   target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()
