@@ -4,6 +4,8 @@
 // winsock2.h comes before windows.h.
 #include "net/sstpserver.h"
 
+#include "net/httpdownloader.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -12,6 +14,7 @@
 #include "classlib/menu.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "foundation/atomicfile.h"
 #include "foundation/filehelpers.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
@@ -247,14 +250,31 @@ void Tmainform::SenseHeadlineSite(int site, bool shift)
     RefreshHeadlineChecks();
 }
 
-bool Tmainform::DownloadHeadline(const tplugin&, const std::string&)
+bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& target)
 {
-    return false;
+    if (!http)
+        return false;
+    SetHttpConnection();
+    http->host = plugin.host;
+    http->path = plugin.path;
+    http->referer = plugin.referer;
+    // The page comes in beside the kept one and replaces it only once it is whole: the kept
+    // page, which the next sense compares with, never holds a failed download's bytes.
+    const std::string part = target + ".download";
+    http->targetfile = part;
+    http->finalfile = target;
+    const bool fetched = HttpFetch() && !http->truncated;
+    const bool placed = fetched && !Quitting() && IsExistingFile(part) && RenameReplacing(part, target);
+    if (IsExistingFile(part))
+        DeleteFileA(part.c_str());
+    http->targetfile.clear();
+    http->finalfile.clear();
+    return placed;
 }
 
 bool Tmainform::HeadlineDownloadRunning() const
 {
-    return false;
+    return http && (http->ClientExists() || http->state != thttpdownloader::idle);
 }
 
 bool Tmainform::HeadlineMenuVisible() const
