@@ -248,8 +248,10 @@ void Tmainform::updatebuttonClick()
     // One network flow at a time: another would run inside this one's waits.
     if (player().networkbusy || !http || http->ClientExists())
         return;
-    const auto ask = [this](const std::string& request, bool wait) {
-        if (Quitting())
+    // The program quits: the update ends without another word to the ghost.
+    const auto quitting = [this] { return Quitting() || http->quitseen; };
+    const auto ask = [this, &quitting](const std::string& request, bool wait) {
+        if (quitting())
             return;
         const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
         if (!answer.empty())
@@ -306,7 +308,7 @@ void Tmainform::updatebuttonClick()
     std::string lastfolder = MasterDir();
     std::vector<tupdateline> fetched;
     for (tupdatetarget& target : targets) {
-        if (Quitting())
+        if (quitting())
             break;
         lastfolder = target.folder;
         fetched.clear();
@@ -346,7 +348,7 @@ void Tmainform::updatebuttonClick()
         updateresult = 5;
         bool leave = false;
         for (int k = 0; k <= last && !leave; ++k) {
-            if (Quitting()) {
+            if (quitting()) {
                 leave = true;
                 break;
             }
@@ -427,7 +429,7 @@ void Tmainform::updatebuttonClick()
             break;
     }
 
-    if (!Quitting()) {
+    if (!quitting()) {
         if (reloadsurfaces)
             reloadsurfacebuttonClick();
         ClickMenuItem("remakemenubutton");

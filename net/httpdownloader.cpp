@@ -456,6 +456,7 @@ void thttpdownloader::Wait(const std::function<bool()>& quitting)
 {
     while (state != idle) {
         if (quitting ? quitting() : DefaultQuitting()) {
+            quitseen = true;
             Abort();
             break;
         }
@@ -474,6 +475,7 @@ void thttpdownloader::Wait(const std::function<bool()>& quitting)
             DispatchMessageA(&msg);
         }
         if (quit) {
+            quitseen = true;
             Abort();
             break;
         }

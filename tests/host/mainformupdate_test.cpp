@@ -430,6 +430,67 @@ TEST_F(MainformUpdate, AStallIsTooSlowOnceAndHeavyAtTen)
     EXPECT_FALSE(Exists(master_ + "stall-bod2"));
 }
 
+void CALLBACK QuitTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (ticking && ticking->http->state == thttpdownloader::receiving) {
+        ticking = nullptr;
+        PostQuitMessage(5);
+    }
+}
+
+TEST_F(MainformUpdate, QuittingEndsTheWaitAndTheUpdate)
+{
+    WriteFile(www_ + "updates2.dau", Line("stall-body", "x") + Line("later.txt", "x"));
+    Home("http://127.0.0.1:" + port_ + "/");
+    ticking = form_;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, QuitTick);
+    const std::vector<std::string> events = Update();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(ticking, nullptr);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 5u);
+    // Nothing more was fetched or told.
+    EXPECT_EQ(Requested().size(), 2u);
+    EXPECT_TRUE(Only(events, "OnUpdateFailure").empty());
+    EXPECT_TRUE(Only(events, "OnUpdateComplete").empty());
+    EXPECT_FALSE(Exists(master_ + "stall-bod2"));
+}
+
+TEST_F(MainformUpdate, TheModuleIsReleasedWhileItsFileIsReplaced)
+{
+    const std::string module = ReadFile(master_ + "shiori.dll");
+    ASSERT_FALSE(module.empty());
+    WriteFile(master_ + "updates2.dau", Line("shiori.dll", "the old module"));
+    WriteFile(www_ + "g1\\shiori.dll", module);
+    WriteFile(www_ + "g1\\updates2.dau", Line("shiori.dll", module));
+    EXPECT_EQ(Update().back(), "OnUpdateComplete|changed|shiori.dll");
+    EXPECT_EQ(shiori_->CountCalls("unload"), 1);
+    EXPECT_EQ(shiori_->CountCalls("load"), 1);
+    EXPECT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+    ExpectNoTemporaries();
+}
+
+TEST_F(MainformUpdate, AFileThatCannotBeReplacedFailsTheUpdate)
+{
+    WriteFile(master_ + "updates2.dau", "");
+    WriteFile(master_ + "held.txt", "old");
+    WriteFile(www_ + "g1\\held.txt", "new");
+    WriteFile(www_ + "g1\\updates2.dau", Line("held.txt", "new"));
+    // Another program holds the file open without letting it be replaced.
+    const HANDLE held = CreateFileA((master_ + "held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::vector<std::string> events = Update();
+    CloseHandle(held);
+    EXPECT_TRUE(Only(events, "OnUpdate.OnMD5CompareComplete").empty());
+    EXPECT_TRUE(Only(events, "OnUpdateComplete").empty());
+    EXPECT_EQ(ReadFile(master_ + "held.txt"), "old");
+    // Not recorded: the list put back holds no line for it, so the next run fetches it again.
+    EXPECT_EQ(ReadFile(master_ + "updates2.dau"), "");
+    ExpectNoTemporaries();
+}
+
 TEST_F(MainformUpdate, WriteUpdateListListsEveryFileButItself)
 {
     const std::string folder = tmp_.File("dropped");
