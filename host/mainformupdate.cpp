@@ -128,6 +128,73 @@ void Tmainform::timeouttimerTimer()
     }
 }
 
+// ---- Banners of the menus' sites ----
+
+void Tmainform::DownloadBanners()
+{
+    if (autocheckinnightonly) {
+        const int hour = Clock().Now().hour;
+        if (hour < 23 && hour >= 8)
+            return;
+    }
+    // The banner never takes the downloader from another flow.
+    if (!http || http->ClientExists() || player().networkbusy)
+        return;
+    const std::string debug = programfolder_ + "log\\debug.txt";
+    const auto note = [&debug](const std::string& text) {
+        try {
+            WriteTextFile(debug, text, "a");
+        } catch (...) {
+        }
+    };
+    const std::string folder = programfolder_ + "data\\banner\\";
+    std::string address, local;
+    while (bannerqueue.Count() > 0) {
+        const std::string line = bannerqueue[0];
+        bannerqueue.Delete(0);
+        if (line.empty())
+            continue;
+        const std::string a = NthControlAField(line, 0);
+        const std::string l = NthControlAField(line, 1);
+        // The file the menu named for the banner, and only inside the banner folder.
+        std::string inside;
+        if (a.empty() || !ResolveInsideRoot(folder, ExtractFileName(l), inside) || LowerText(inside) != LowerText(l))
+            continue;
+        if (FileThere(l))
+            continue;
+        address = a;
+        local = l;
+        break;
+    }
+    if (address.empty()) {
+        note("failure to download banner");
+        return;
+    }
+    note("start to download banner from '" + address + "'");
+    SetHttpConnection();
+    http->host = RequestLineValue(UrlHost(address));
+    http->path = RequestLineValue(UrlPath(address));
+    if (http->proxyhost.empty()) {
+        const size_t colon = http->host.find(':');
+        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
+    }
+    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
+    http->nocache = false;
+    http->targetfile = local;
+    http->finalfile = local;
+    ForceFolders(folder);
+    if (!http->Start()) {
+        note("failure to download banner");
+        return;
+    }
+    const uint32_t start = Clock().TickCount();
+    http->Wait([&start] { return Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    if (http->state != thttpdownloader::idle)
+        http->Abort();
+    // The downloader deletes the file of a download that did not succeed.
+    note(http->success ? "success to download banner" : "failure to download banner");
+}
+
 // ---- The network update ----
 
 bool IsShellFile(const std::string& path, const std::vector<std::string>& surfacenames)

@@ -127,6 +127,7 @@ bool thttpdownloader::Start()
     bodystarted = false;
     success = false;
     truncated = false;
+    quitseen = false;
     status = "000";
     requestlines.Clear();
     responselines.Clear();

@@ -85,7 +85,8 @@ public:
     // A success status whose body ended short of its "Content-Length".
     bool truncated = false;
     std::string status = "000";  // "000" until a response header arrived
-    // A wait ended because the program quits (WM_QUIT arrived or `quitting` said so); stays set.
+    // The last wait ended because the program quits (WM_QUIT arrived or `quitting` said so);
+    // cleared by the next start.
     bool quitseen = false;
     // The bytes received and not yet written (only before the header ends or without a target).
     std::string pendingdata;

@@ -501,6 +501,41 @@ TEST_F(MainformUpdate, WriteUpdateListListsEveryFileButItself)
     EXPECT_EQ(ReadFile(folder + "\\updates2.dau"), Line("sub/b.txt", "b") + Line("a.txt", "a"));
 }
 
+TEST_F(MainformUpdate, BannersAreFetchedOneAtATimeIntoTheBannerFolder)
+{
+    const std::string folder = form_->ProgramFolder() + "data\\banner\\";
+    const std::string base = "http://127.0.0.1:" + port_;
+    WriteFile(www_ + "b\\one.png", "one");
+    WriteFile(folder + "kept.png", "kept");
+    form_->bannerqueue.Clear();
+    form_->bannerqueue.Add("");
+    form_->bannerqueue.Add(base + "/b/kept.png\x01" + folder + "kept.png");                  // already there
+    form_->bannerqueue.Add(base + "/b/evil.png\x01" + form_->ProgramFolder() + "evil.png");   // outside the folder
+    form_->bannerqueue.Add(base + "/b/one.png\x01" + folder + "one.png");
+    form_->bannerqueue.Add(base + "/b/missing.png\x01" + folder + "missing.png");
+    form_->DownloadBanners();
+    EXPECT_EQ(ReadFile(folder + "one.png"), "one");
+    EXPECT_EQ(ReadFile(folder + "kept.png"), "kept");
+    EXPECT_FALSE(Exists(form_->ProgramFolder() + "evil.png"));
+    EXPECT_EQ(Requested(), (std::vector<std::string>{Get("/b/one.png")}));
+    EXPECT_EQ(form_->bannerqueue.Count(), 1);
+    // A failed download leaves no file; then the queue is empty.
+    form_->DownloadBanners();
+    EXPECT_FALSE(Exists(folder + "missing.png"));
+    form_->DownloadBanners();
+    const std::string debug = ReadFile(form_->ProgramFolder() + "log\\debug.txt");
+    EXPECT_NE(debug.find("start to download banner from '" + base + "/b/one.png'\r\nsuccess to download banner\r\n"),
+              std::string::npos) << debug;
+    EXPECT_NE(debug.find("/b/missing.png'\r\nfailure to download banner\r\nfailure to download banner\r\n"),
+              std::string::npos) << debug;
+    // Not while another network flow runs.
+    form_->bannerqueue.Add(base + "/b/one.png\x01" + folder + "again.png");
+    form_->player().SetNetworkBusy(true);
+    form_->DownloadBanners();
+    form_->player().SetNetworkBusy(false);
+    EXPECT_EQ(form_->bannerqueue.Count(), 1);
+}
+
 TEST(UpdateShellFiles, ShellFilesByPathAndSurfaceName)
 {
     const std::vector<std::string> names = {"surface0", "surface10"};
