@@ -28,6 +28,7 @@
 #include "host/updatelist.h"
 #include "foundation/leadbyte.h"
 #include "host/versiondialogs.h"
+#include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
 #include <string>
@@ -273,8 +274,8 @@ bool Tmainform::ReplaceUpdatedFile()
     const bool keepbackup = leavebackupfile || name == "updates2.dau";
     bool ok = true;
     bool movedaside = false;
+    DeleteFileA(bak.c_str());
     if (keepbackup && FileThere(final)) {
-        DeleteFileA(bak.c_str());
         ok = !FileThere(bak) && RenameReplacing(final, bak);
         movedaside = ok;
     }
@@ -283,8 +284,6 @@ bool Tmainform::ReplaceUpdatedFile()
         ok = RenameReplacing(temp, final);
     if (!ok && movedaside)
         RenameReplacing(bak, final);
-    if (ok && !keepbackup)
-        DeleteFileA(bak.c_str());
     if (ok && LowerText(ExtractFileExt(final)) == ".dft") {
         const std::string txt = WithExtension(final, ".txt");
         DeleteFileA(txt.c_str());
@@ -527,7 +526,9 @@ void Tmainform::updatebuttonClick()
         }
     }
 
-    ReplaceStatusLine("updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.");
+    if (stateform_)
+        stateform_->AddOrReplaceLine(
+            "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
     if (messageform) {
         messageform->progresscurrent = -1;
         messageform->progresstotal = -1;
