@@ -337,6 +337,10 @@ public:
     bool ReplaceUpdatedFile();
     // Clicks the pop-up menu's item of that name when it exists.
     void ClickMenuItem(const std::string& name);
+    // Downloads the next banner of `bannerqueue` whose file is missing (one per call), unless
+    // another download or network flow runs; waits for it at most `BannerWaitMs`.
+    void DownloadBanners();
+    static constexpr uint32_t BannerWaitMs = 16000;
 
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;

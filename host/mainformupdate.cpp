@@ -28,6 +28,7 @@
 #include "host/updatelist.h"
 #include "foundation/leadbyte.h"
 #include "host/versiondialogs.h"
+#include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
 #include <string>
@@ -128,6 +129,73 @@ void Tmainform::timeouttimerTimer()
     }
 }
 
+// ---- Banners of the menus' sites ----
+
+void Tmainform::DownloadBanners()
+{
+    if (autocheckinnightonly) {
+        const int hour = Clock().Now().hour;
+        if (hour < 23 && hour >= 8)
+            return;
+    }
+    // The banner never takes the downloader from another flow.
+    if (!http || http->ClientExists() || player().networkbusy)
+        return;
+    const std::string debug = programfolder_ + "log\\debug.txt";
+    const auto note = [&debug](const std::string& text) {
+        try {
+            WriteTextFile(debug, text, "a");
+        } catch (...) {
+        }
+    };
+    const std::string folder = programfolder_ + "data\\banner\\";
+    std::string address, local;
+    while (bannerqueue.Count() > 0) {
+        const std::string line = bannerqueue[0];
+        bannerqueue.Delete(0);
+        if (line.empty())
+            continue;
+        const std::string a = NthControlAField(line, 0);
+        const std::string l = NthControlAField(line, 1);
+        // The file the menu named for the banner, and only inside the banner folder.
+        std::string inside;
+        if (a.empty() || !ResolveInsideRoot(folder, ExtractFileName(l), inside) || LowerText(inside) != LowerText(l))
+            continue;
+        if (FileThere(l))
+            continue;
+        address = a;
+        local = l;
+        break;
+    }
+    if (address.empty()) {
+        note("failure to download banner");
+        return;
+    }
+    note("start to download banner from '" + address + "'");
+    SetHttpConnection();
+    http->host = RequestLineValue(UrlHost(address));
+    http->path = RequestLineValue(UrlPath(address));
+    if (http->proxyhost.empty()) {
+        const size_t colon = http->host.find(':');
+        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
+    }
+    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
+    http->nocache = false;
+    http->targetfile = local;
+    http->finalfile = local;
+    ForceFolders(folder);
+    if (!http->Start()) {
+        note("failure to download banner");
+        return;
+    }
+    const uint32_t start = Clock().TickCount();
+    http->Wait([&start] { return Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    if (http->state != thttpdownloader::idle)
+        http->Abort();
+    // The downloader deletes the file of a download that did not succeed.
+    note(http->success ? "success to download banner" : "failure to download banner");
+}
+
 // ---- The network update ----
 
 bool IsShellFile(const std::string& path, const std::vector<std::string>& surfacenames)
@@ -206,8 +274,8 @@ bool Tmainform::ReplaceUpdatedFile()
     const bool keepbackup = leavebackupfile || name == "updates2.dau";
     bool ok = true;
     bool movedaside = false;
+    DeleteFileA(bak.c_str());
     if (keepbackup && FileThere(final)) {
-        DeleteFileA(bak.c_str());
         ok = !FileThere(bak) && RenameReplacing(final, bak);
         movedaside = ok;
     }
@@ -216,8 +284,6 @@ bool Tmainform::ReplaceUpdatedFile()
         ok = RenameReplacing(temp, final);
     if (!ok && movedaside)
         RenameReplacing(bak, final);
-    if (ok && !keepbackup)
-        DeleteFileA(bak.c_str());
     if (ok && LowerText(ExtractFileExt(final)) == ".dft") {
         const std::string txt = WithExtension(final, ".txt");
         DeleteFileA(txt.c_str());
@@ -248,8 +314,10 @@ void Tmainform::updatebuttonClick()
     // One network flow at a time: another would run inside this one's waits.
     if (player().networkbusy || !http || http->ClientExists())
         return;
-    const auto ask = [this](const std::string& request, bool wait) {
-        if (Quitting())
+    // The program quits: the update ends without another word to the ghost.
+    const auto quitting = [this] { return Quitting() || http->quitseen; };
+    const auto ask = [this, &quitting](const std::string& request, bool wait) {
+        if (quitting())
             return;
         const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
         if (!answer.empty())
@@ -306,7 +374,7 @@ void Tmainform::updatebuttonClick()
     std::string lastfolder = MasterDir();
     std::vector<tupdateline> fetched;
     for (tupdatetarget& target : targets) {
-        if (Quitting())
+        if (quitting())
             break;
         lastfolder = target.folder;
         fetched.clear();
@@ -346,7 +414,7 @@ void Tmainform::updatebuttonClick()
         updateresult = 5;
         bool leave = false;
         for (int k = 0; k <= last && !leave; ++k) {
-            if (Quitting()) {
+            if (quitting()) {
                 leave = true;
                 break;
             }
@@ -427,7 +495,7 @@ void Tmainform::updatebuttonClick()
             break;
     }
 
-    if (!Quitting()) {
+    if (!quitting()) {
         if (reloadsurfaces)
             reloadsurfacebuttonClick();
         ClickMenuItem("remakemenubutton");
@@ -458,7 +526,9 @@ void Tmainform::updatebuttonClick()
         }
     }
 
-    ReplaceStatusLine("updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.");
+    if (stateform_)
+        stateform_->AddOrReplaceLine(
+            "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
     if (messageform) {
         messageform->progresscurrent = -1;
         messageform->progresstotal = -1;

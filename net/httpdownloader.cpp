@@ -127,6 +127,7 @@ bool thttpdownloader::Start()
     bodystarted = false;
     success = false;
     truncated = false;
+    quitseen = false;
     status = "000";
     requestlines.Clear();
     responselines.Clear();
@@ -137,6 +138,7 @@ bool thttpdownloader::Start()
     writefailed_ = false;
     statusseen_ = false;
     created_ = false;
+    writebuffer_.clear();
     CloseTarget();
     if (host.empty() || path.empty() || !IsOnline())
         return false;
@@ -234,7 +236,19 @@ void thttpdownloader::Read()
         return;
     state = receiving;
     timeoutcount = TimeoutSeconds;
-    Consume(client_->ReceiveText());
+    // What has arrived, in large reads, up to a bound per notification (the system notifies again
+    // while bytes wait); a read that would wait or fails ends the round, and an error is left to
+    // the close notification.
+    static char buffer[ReadSize];
+    const SOCKET s = client_->Socket();
+    size_t taken = 0;
+    while (client_ && !closed_ && taken < ReadBound) {
+        const int n = recv(s, buffer, int(sizeof buffer), 0);
+        if (n <= 0)
+            break;
+        taken += size_t(n);
+        Consume(std::string(buffer, size_t(n)));
+    }
     if (ondata)
         ondata(*this);
 }
@@ -304,15 +318,22 @@ void thttpdownloader::Consume(const std::string& bytes)
             }
         }
     }
-    if (success)
-        WriteBody(pendingdata);
+    if (success) {
+        bodybytes_ += int64_t(pendingdata.size());
+        if (!targetfile.empty()) {
+            writebuffer_ += pendingdata;
+            if (writebuffer_.size() >= WriteChunk)
+                FlushBody();
+        }
+    }
     // Without a success status nothing is written, and nothing needs keeping.
     pendingdata.clear();
 }
 
-bool thttpdownloader::WriteBody(const std::string& bytes)
+bool thttpdownloader::FlushBody()
 {
-    bodybytes_ += int64_t(bytes.size());
+    const std::string bytes = std::move(writebuffer_);
+    writebuffer_.clear();
     if (targetfile.empty() || bytes.empty())
         return true;
     if (!file_) {
@@ -346,6 +367,7 @@ void thttpdownloader::CloseTarget()
 
 void thttpdownloader::DeleteCreatedTarget()
 {
+    writebuffer_.clear();
     CloseTarget();
     if (created_ && !targetfile.empty())
         DeleteFileA(targetfile.c_str());
@@ -366,6 +388,7 @@ void thttpdownloader::Closed()
     if (responselines.Count() > 0)
         status = StatusOf(responselines[0]);
     const bool started = bodystarted;
+    FlushBody();
     truncated = started && contentlength_ >= 0 && bodybytes_ != contentlength_;
     CloseTarget();
     success = started && status[0] == '2' && !writefailed_ && !truncated;
@@ -434,6 +457,7 @@ void thttpdownloader::Wait(const std::function<bool()>& quitting)
 {
     while (state != idle) {
         if (quitting ? quitting() : DefaultQuitting()) {
+            quitseen = true;
             Abort();
             break;
         }
@@ -452,6 +476,7 @@ void thttpdownloader::Wait(const std::function<bool()>& quitting)
             DispatchMessageA(&msg);
         }
         if (quit) {
+            quitseen = true;
             Abort();
             break;
         }

@@ -85,6 +85,9 @@ public:
     // A success status whose body ended short of its "Content-Length".
     bool truncated = false;
     std::string status = "000";  // "000" until a response header arrived
+    // The last wait ended because the program quits (WM_QUIT arrived or `quitting` said so);
+    // cleared by the next start.
+    bool quitseen = false;
     // The bytes received and not yet written (only before the header ends or without a target).
     std::string pendingdata;
 
@@ -105,7 +108,8 @@ private:
     void Retire();
     // Appends the text (whole lines with their CR LF) to "http.log"; a failed write drops it.
     void Log(const std::string& text);
-    bool WriteBody(const std::string& bytes);
+    // Writes what waits in the write buffer to the target file.
+    bool FlushBody();
     void CloseTarget();
     void DeleteCreatedTarget();
 
@@ -125,4 +129,9 @@ private:
     size_t headerscan_ = 0;
     int64_t contentlength_ = -1;
     int64_t bodybytes_ = 0;
+    // Body bytes not yet written: written in chunks, and at the end.
+    std::string writebuffer_;
+    static constexpr size_t ReadSize = 65536;
+    static constexpr size_t ReadBound = 1 << 20;
+    static constexpr size_t WriteChunk = 262144;
 };

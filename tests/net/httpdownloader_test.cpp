@@ -210,7 +210,8 @@ TEST_F(HttpDownloader, AbortOfAStallDeletesThePartialFileAndEndsTheWait)
 {
     http_->path = "/stall-body";
     ASSERT_TRUE(http_->Start());
-    ASSERT_TRUE(PumpUntil([&] { return http_->bodystarted && ReadFile(http_->targetfile).size() == 10; }));
+    ASSERT_TRUE(PumpUntil([&] { return http_->bodystarted; }));
+    EXPECT_TRUE(Exists(http_->targetfile));
     EXPECT_EQ(http_->timeoutcount, thttpdownloader::TimeoutSeconds);
     bool disconnected = false;
     http_->ondisconnect = [&](thttpdownloader&) { disconnected = true; };
