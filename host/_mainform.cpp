@@ -15,6 +15,7 @@
 #include "foundation/tprofiler.h"
 #include "host/mainforminstall.h"
 #include "host/ghostmanager.h"
+#include "host/headlinesenser.h"
 #include "host/keroform.h"
 #include "host/balloontext.h"
 #include "host/mainformballoons.h"
@@ -22,6 +23,7 @@
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
 #include "host/sntpquery.h"
+#include "host/smallsensors.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -29,6 +31,7 @@
 #include "host/passwordprotector.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
+#include "net/httpdownloader.h"
 
 #include <mmsystem.h>
 
@@ -215,6 +218,9 @@ void Tmainform::Layout()
         surfaces_->RestoreFaceTick();
     };
     timeouttimer = &Own<TTimer>("timeouttimer", 1000, false);
+    timeouttimer->OnTimer = [this](TTimer&) { timeouttimerTimer(); };
+    http = std::make_unique<thttpdownloader>(programfolder_ + "log\\");
+    http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
@@ -286,6 +292,7 @@ void Tmainform::FormCreate()
         }
     }
     RandomizeByTick();
+    playertitleformat = PlayerTitleFormat(programfolder_ + "temp\\");
     RegisterHotKeys();
     lastminute = Clock().Now().minute;
     lockmove = false;
@@ -300,12 +307,16 @@ void Tmainform::FormCreate()
 void Tmainform::FormDestroy()
 {
     timer->SetEnabled(false);
+    timeouttimer->SetEnabled(false);
+    if (http)
+        http->Abort();
     messagetimer2->Stop();
     animationtimer->Stop();
     if (soundthread)
         EndSoundThread(soundthread);
     soundplaying = false;
     // The modules are unloaded while the window they were told about still exists.
+    headlinesenser.reset();
     translator.reset();
     pirohost.reset();
     shiorihost.reset();

@@ -57,6 +57,7 @@ class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
 class tmailcountchecker;
+class thttpdownloader;
 class tsstpserver;
 class tmainformsstp;
 struct tconfigtargets;
@@ -66,6 +67,8 @@ class tmenuitemex;
 struct theadlinesensoritem {
     std::string name, folder;
 };
+class theadlinesenser;
+class tplugin;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -325,6 +328,33 @@ public:
     // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
     void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
+    // The HTTP downloader (one download at a time, "log\http.log"), used by the network update,
+    // the headline sensing and the banner downloads; `timeouttimer` counts its time-out down.
+    std::unique_ptr<thttpdownloader> http;
+    // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
+    // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
+    // the program quits. True when it succeeded. `httptimedout` tells whether the time-out ended it.
+    bool HttpFetch();
+    bool httptimedout = false;
+    // Sets `http`'s proxy from the settings ("proxyenabled" and the current account) or clears it.
+    void SetHttpConnection();
+    // One second of a running download: "OnNetworkHeavy" at 10, "too slow" (once) at 0.
+    void timeouttimerTimer();
+    // `http`'s end of a download: the time-out stops.
+    void httpdisconnect();
+    // The network update of the ghost and its shells ("updatebutton").
+    void updatebuttonClick();
+    // The result of the update in hand: 4 nothing changed, 5 changed, 3 failed.
+    int32_t updateresult = 4;
+    // Moves `http`'s download (its target file) over its final file, releasing and loading again
+    // the module the file is; false (the old file in place, the download deleted) when a rename
+    // or delete failed.
+    bool ReplaceUpdatedFile();
+    // Downloads the next banner of `bannerqueue` whose file is missing (one per call), unless
+    // another download or network flow runs; waits for it at most `BannerWaitMs`.
+    void DownloadBanners();
+    static constexpr uint32_t BannerWaitMs = 16000;
+
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
@@ -345,6 +375,38 @@ public:
     std::string FindSstpEntry(const std::string& name) const;
     // The recent words of the lines of a document or headline.
     void CollectWords(const tstringlistex& lines);
+    // ---- Headline sensing (host/mainformheadlines.cpp) ----
+    // The headline-sensor plug-ins, in menu order.
+    std::unique_ptr<theadlinesenser> headlinesenser;
+    // The id of the site whose headlines are on show (empty once its last page was shown) and
+    // the first line of the page shown.
+    std::string headlinesite;
+    int32_t headlinestart = 0;
+    // Frees the plug-in list and builds it again, timed on the status overlay, sorted by name.
+    void LoadHeadlineSensers();
+    int HeadlineSensorCount() const;
+    // The site of that index, nullptr when there is none.
+    const tplugin* HeadlineSensor(int site) const;
+    // "temp\" + id + result extension below the program folder: the last page downloaded.
+    std::string HeadlineFile(const tplugin& plugin) const;
+    // The plug-in's headlines of the file (of the site's download file); false without any.
+    bool AnalyseHeadline(const tplugin& plugin, const std::string& file, tstringlistex& lines);
+    bool AnalyseHeadline(int site, tstringlistex& lines);
+    // Downloads the site's page, analyses it and tells the ghost: the first page of headlines,
+    // "no update", "can't download" or "can't analyze". Refused while a network flow runs.
+    void SenseHeadline(int site);
+    // One page of ten headlines ("OnHeadlinesense.OnFind"); the flag is not used.
+    void HeadlinePage(const std::string& id, const std::string& name, const std::string& url,
+                      const tstringlistex& lines, bool flag, int first);
+    // A choice with an empty id: the next page of the site on show; false when none is shown.
+    bool NextHeadlinePage();
+    // "\3[site]" and "\3[site,next]": a page of the site of that name.
+    void ShowHeadline(const std::string& site, bool next);
+    // The next site after the one sensed last, when the headline menu is shown (F11, the clock).
+    void SenseNextHeadline();
+    // A headline site's menu item: with Shift the ghost opens the site's page, else it is sensed.
+    void HeadlineSiteClick(const tghostmenuitem& item);
+    void SenseHeadlineSite(int site, bool shift);
     // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
@@ -430,11 +492,8 @@ public:
     void realizeratetotalbuttonClick() {}
     void realizeratesinglebuttonClick() {}
     void firststaffbuttonClick() {}
-    void updatebuttonClick() {}
-    void HeadlineSiteClick(TMenuItem& item) { (void)item; }
-    void SenseNextHeadline() {}
-    // The loaded headline sensors in list order (none until the sensors exist).
-    std::vector<theadlinesensoritem> HeadlineSensorList() const { return {}; }
+    // The loaded headline sensors in list order, as the headline menu lists them.
+    std::vector<theadlinesensoritem> HeadlineSensorList() const;
 
 protected:
     void Layout() override;
@@ -459,6 +518,12 @@ private:
     friend class tmainforminstallsite;
     friend class tmainformsstp;
 
+    // Headline sensing: the download of the site's page into the file (kept whole unless the
+    // download succeeds), whether one runs, whether the headline menu is shown, its check marks.
+    bool DownloadHeadline(const tplugin& plugin, const std::string& target);
+    bool HeadlineDownloadRunning() const;
+    bool HeadlineMenuVisible() const;
+    void RefreshHeadlineChecks();
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
     void MakeMenu();

@@ -43,5 +43,8 @@ if(WIN32)
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
   # The tool windows: banner, load overlay, AI state, inspector.
   target_sources(host PRIVATE mainformwindows.cpp windows/aistateform.cpp)
+  # The downloads of the main window and the network update.
+  target_sources(host PRIVATE mainformupdate.cpp)
+  target_link_libraries(host PUBLIC host_updatelist)
   target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()

@@ -1,4 +1,5 @@
 #include "host/mainforminstall.h"
+#include "host/mainformupdate.h"
 
 #include <shellapi.h>
 
@@ -115,8 +116,7 @@ void tmainforminstallsite::RemakeMenu()
 
 void tmainforminstallsite::WriteUpdateList(const std::string& folder)
 {
-    // Stand-in until the network update brings WriteUpdateList.
-    DebugLog("updates2.dau not written (no update list writer yet): " + folder);
+    ::WriteUpdateList(folder);
 }
 
 bool tmainforminstallsite::SetWallpaperFile(const std::string& path, bool tile)

@@ -25,6 +25,7 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
+#include "host/smallsensors.h"
 #include "host/surfacehost.h"
 #include "host/sstpclientform.h"
 #include "host/versiondialogs.h"
@@ -298,8 +299,7 @@ public:
     }
     bool OffScreen() override
     {
-        const int third = form_.Width() / 3;
-        return form_.Left() < -third || form_.Left() + form_.Width() - third > WorkAreaRight();
+        return OffScreenSideways(RECT{form_.Left(), form_.Top(), form_.Left() + form_.Width(), form_.Top() + form_.Height()});
     }
     bool Overlap() override
     {
@@ -327,7 +327,7 @@ public:
         }
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
-    void SenseNextHeadline() override {}
+    void SenseNextHeadline() override { form_.SenseNextHeadline(); }
     void CheckMail() override { form_.CheckMail(); }
 
 private:
@@ -420,6 +420,9 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         break;
     case 6:
         teachbuttonClick();
+        break;
+    case 4:
+        SenseNextHeadline();
         break;
     default:
         // The default place and the headlines come with the menus and network services.

@@ -223,9 +223,12 @@ void Tmainform::remakemenubuttonClick()
                 item->Tag = static_cast<int>(i);
                 item->nametext = sensors[i].name;
                 item->Hint = sensors[i].folder + "banner.png";
-                item->OnClick = [this](TMenuItem& clicked) {
-                    TMenuItem* self = &clicked;
-                    RunMenuClick([this, self] { HeadlineSiteClick(*self); });
+                item->OnClick = [this, i](TMenuItem&) {
+                    RunMenuClick([this, i] {
+                        tghostmenuitem site;
+                        site.index = static_cast<int>(i);
+                        HeadlineSiteClick(site);
+                    });
                 };
                 root.Add(std::move(item));
             }
@@ -306,9 +309,7 @@ std::vector<tghostmenuitem> Tmainform::GhostMenuItems() const
 
 void Tmainform::reloadheadlinesenserbuttonClick()
 {
-    AddStatusLine("loading headlinesensor plugins.");
-    const uint32_t start = Clock().MultimediaMs();
-    ReplaceStatusLine("loading headlinesensor plugins - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    LoadHeadlineSensers();
 }
 
 void Tmainform::headlinesensercheckbuttonClick()

@@ -82,9 +82,8 @@ private:
     Tmainform& form_;
 };
 
-// The host's commands a script starts. The close path ("\-"), the ghost change and the TEACH and
-// COMMUNICATE boxes are the window's own; the test talk, headlines and the time check are reached
-// by name and do nothing until their windows and services exist.
+// The host's commands a script starts. The close path ("\-"), the ghost change, the TEACH and
+// COMMUNICATE boxes, the test talk and the headlines are the window's own.
 class tmainformcommands final : public tstagecommands {
 public:
     explicit tmainformcommands(Tmainform& form) : form_(form) {}
@@ -93,9 +92,9 @@ public:
     // The input box in TEACH and COMMUNICATE mode ("\__t", "\__c").
     void TeachBox() override;
     void CommunicateBox() override;
-    void ShowHeadline(const std::string&, bool) override {}
-    // No headline site is shown until the headline sensors exist.
-    bool NextHeadlinePage() override { return false; }
+    // "\3": a page of a headline site; a choice with an empty id: the next page.
+    void ShowHeadline(const std::string& site, bool next) override;
+    bool NextHeadlinePage() override;
     void TimeCheck(bool quiet) override;
     // The script's ghost change ("\\+", "\\_+") is the ghost manager's.
     bool CanChangeGhost() override;

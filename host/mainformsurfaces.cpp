@@ -83,6 +83,11 @@ bool tmainformsurfacesite::RestoreFaceHeld()
     return form_.player().modalbusy || form_.player().networkbusy;
 }
 
+void tmainformsurfacesite::DownloadBanners()
+{
+    form_.DownloadBanners();
+}
+
 std::string tmainformsurfacesite::SendShioriRequest(const std::string& request)
 {
     return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();

@@ -24,6 +24,7 @@ public:
     bool AgainstMove() override;
     int ScreenArea() override;
     bool RestoreFaceHeld() override;
+    void DownloadBanners() override;
     std::string SendShioriRequest(const std::string& request) override;
     void PlayScript(const std::string& script) override;
 

@@ -1,0 +1,76 @@
+// The update list: lines, the comparison with the previous list, the record of a fetched file
+// and the temporary name of a download.
+#include "host/updatelist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Paths(const std::vector<tupdateline>& lines)
+{
+    std::vector<std::string> out;
+    for (const tupdateline& l : lines)
+        out.push_back(l.path);
+    return out;
+}
+
+TEST(UpdateList, LinesAndFields)
+{
+    const std::vector<tupdateline> lines =
+        ParseUpdateList("a.txt\x01" "111\x01\r\nsub/b.txt\x01" "222\x01\n\r\n\x01" "333\x01\r\nlast\x01" "444");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].path, "a.txt");
+    EXPECT_EQ(lines[0].md5, "111");
+    EXPECT_EQ(lines[0].text, "a.txt\x01" "111\x01");
+    EXPECT_EQ(lines[1].path, "sub/b.txt");
+    EXPECT_EQ(lines[2].path, "last");
+    EXPECT_EQ(lines[2].md5, "444");
+    EXPECT_EQ(UpdateListLine("x/y", "abc"), "x/y\x01" "abc\x01");
+}
+
+TEST(UpdateList, FilesToFetchKeepTheNewOrder)
+{
+    const auto list = [](const std::string& text) { return ParseUpdateList(text); };
+    struct row {
+        const char* fresh;
+        const char* previous;
+        std::vector<std::string> fetched;
+    };
+    const row rows[] = {
+        // No previous list: everything.
+        {"b\x01" "1\x01\r\na\x01" "2\x01\r\n", "", {"b", "a"}},
+        // All the same: nothing.
+        {"b\x01" "1\x01\r\na\x01" "2\x01\r\n", "a\x01" "2\x01\r\nb\x01" "1\x01\r\n", {}},
+        // A changed MD5 and a new path.
+        {"b\x01" "1\x01\r\na\x01" "3\x01\r\nc\x01" "4\x01\r\n", "a\x01" "2\x01\r\nb\x01" "1\x01\r\n", {"a", "c"}},
+        // Paths compare byte for byte.
+        {"A\x01" "1\x01\r\n", "a\x01" "1\x01\r\n", {"A"}},
+        // A path recorded twice (the list and a fetched file) matches either line.
+        {"a\x01" "5\x01\r\n", "a\x01" "2\x01\r\na\x01" "5\x01\r\n", {}},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(Paths(FilesToFetch(list(r.fresh), list(r.previous))), r.fetched) << r.fresh;
+}
+
+TEST(UpdateList, RecordReplacesTheLineOfThePath)
+{
+    const tupdateline line = ParseUpdateList("b\x01" "9\x01")[0];
+    EXPECT_EQ(RecordUpdateLine("a\x01" "1\x01\r\nb\x01" "2\x01\r\nc\x01" "3\x01\r\n", line),
+              "a\x01" "1\x01\r\nc\x01" "3\x01\r\nb\x01" "9\x01\r\n");
+    EXPECT_EQ(RecordUpdateLine("", line), "b\x01" "9\x01\r\n");
+}
+
+TEST(UpdateList, TemporaryNames)
+{
+    EXPECT_EQ(TemporaryUpdateName("C:\\g\\a.txt"), "C:\\g\\a.tx2");
+    // A name ending in "2" would be the name itself.
+    EXPECT_EQ(TemporaryUpdateName("C:\\g\\data.bz2"), "C:\\g\\data.bz2~");
+    // A double-byte last character goes whole.
+    EXPECT_EQ(TemporaryUpdateName("C:\\g\\x\x83\x5c"), "C:\\g\\x2");
+    EXPECT_EQ(TemporaryUpdateName("C:\\g\\x\x83\x41"), "C:\\g\\x2");
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The HTTP downloader under wine against the Python peer http_test.sh starts on 127.0.0.1
+// (its ports, folder and a closed port are named in the environment): exact request bytes
+// direct and through a proxy, what reaches the target file for each kind of answer, redirects,
+// the header cap, "http.log", and waits that end.
+#include "net/httpdownloader.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/common/testfolder.h"
+
+namespace {
+
+using testing_support::PlatformPath;
+using testing_support::TestFolder;
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = char(i % 256);
+    return s;
+}
+
+// Handles messages until the condition holds or the limit passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitms = 5000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}
+
+class HttpDownloader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Env("VELMOR_HTTP_PORT").empty()) << "run through http_test.sh";
+        port_ = Env("VELMOR_HTTP_PORT");
+        port2_ = Env("VELMOR_HTTP_PORT2");
+        server_ = PlatformPath(Env("VELMOR_HTTP_DIR"));
+        DeleteFileA(RequestLog().c_str());
+        http_ = std::make_unique<thttpdownloader>(tmp_.Path() + "\\");
+        http_->host = "127.0.0.1";
+        http_->port = port_;
+        http_->useragent = "velmor 7";
+        http_->targetfile = tmp_.File("down\\file.bin");
+    }
+    std::string RequestLog() const { return server_ + "\\requests.log"; }
+    // The requests the peer received, each up to its empty line.
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> out;
+        const std::string all = ReadFile(RequestLog());
+        size_t p = 0;
+        while (p < all.size()) {
+            const size_t q = all.find("\r\n\r\n", p);
+            const size_t end = q == std::string::npos ? all.size() : q + 4;
+            out.push_back(all.substr(p, end - p));
+            p = end;
+        }
+        return out;
+    }
+    std::string Log() const { return ReadFile(http_->LogPath()); }
+    bool Get(const std::string& path)
+    {
+        http_->path = path;
+        if (!http_->Start())
+            return false;
+        http_->Wait();
+        return http_->success;
+    }
+
+    TestFolder tmp_;
+    std::string port_, port2_, server_;
+    std::unique_ptr<thttpdownloader> http_;
+};
+
+TEST_F(HttpDownloader, DirectRequestIsExactAndTheBodyReachesTheFile)
+{
+    // The host's port part is never sent in "Host: " and never connected to: the port field is.
+    http_->host = "127.0.0.1:81";
+    http_->nocache = true;
+    // Without a proxy no credentials go out.
+    http_->proxyusername = "me";
+    http_->proxypassword = "pw";
+    EXPECT_TRUE(Get("/big/3000"));
+    EXPECT_EQ(http_->status, "200");
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(3000));
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0],
+              "GET /big/3000 HTTP/1.0\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Referer: http://127.0.0.1:81/big/3000\r\n"
+              "User-Agent: velmor 7\r\n"
+              "Accept: */*\r\n"
+              "Pragma: no-cache\r\n"
+              "Connection: close\r\n\r\n");
+    EXPECT_EQ(Log(), "[ Request for 127.0.0.1:81 (Port " + port_ + ") ]\r\n\r\n"
+                     "GET /big/3000 HTTP/1.0\r\nHost: 127.0.0.1\r\nReferer: http://127.0.0.1:81/big/3000\r\n"
+                     "User-Agent: velmor 7\r\nAccept: */*\r\nPragma: no-cache\r\nConnection: close\r\n\r\n"
+                     "HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n");
+    EXPECT_FALSE(http_->ClientExists());
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+}
+
+TEST_F(HttpDownloader, ProxyRequestCarriesTheAbsoluteAddressAndKeepsTheCredentialsOutOfTheLog)
+{
+    http_->proxyhost = "127.0.0.1";
+    http_->host = "example.org:81";
+    http_->referer = "http://elsewhere/";
+    http_->proxyusername = "me";
+    http_->proxypassword = "s3cret";
+    std::ofstream(server_ + "\\www\\x.txt", std::ios::binary) << "proxied body";
+    EXPECT_TRUE(Get("/x.txt"));
+    EXPECT_EQ(ReadFile(http_->targetfile), "proxied body");
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0],
+              "GET http://example.org:81/x.txt HTTP/1.0\r\n"
+              "Host: example.org\r\n"
+              "Referer: http://elsewhere/\r\n"
+              "User-Agent: velmor 7\r\n"
+              "Accept: */*\r\n"
+              "Connection: close\r\n"
+              "Proxy-Authorization: Basic bWU6czNjcmV0\r\n\r\n");
+    const std::string log = Log();
+    EXPECT_NE(log.find("Proxy-Authorization: Basic\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(log.find("bWU6czNjcmV0"), std::string::npos);
+    EXPECT_NE(log.find("[ Request for example.org:81 (Port " + port_ + ") ]"), std::string::npos);
+}
+
+TEST_F(HttpDownloader, WhatEachAnswerLeavesInTheTargetFile)
+{
+    struct row {
+        const char* path;
+        bool success;
+        const char* status;
+        bool file;  // the target file exists afterwards
+    };
+    const row rows[] = {
+        {"/status/204", true, "204", true},       // an empty file
+        {"/status/404", false, "404", false},
+        {"/status/500", false, "500", false},
+        {"/truncated", false, "200", false},      // shorter than announced
+        {"/status/301", false, "301", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        DeleteFileA(http_->targetfile.c_str());
+        EXPECT_EQ(Get(r.path), r.success);
+        EXPECT_EQ(http_->status, r.status);
+        EXPECT_EQ(Exists(http_->targetfile), r.file);
+        if (r.file) {
+            EXPECT_EQ(ReadFile(http_->targetfile), "");
+        }
+    }
+    // A file already under the target name is not touched by a download that fails before its
+    // body starts.
+    for (const char* path : {"/status/404", "/stall-header", "/nolocation"}) {
+        SCOPED_TRACE(path);
+        std::ofstream(http_->targetfile, std::ios::binary) << "kept";
+        http_->path = path;
+        ASSERT_TRUE(http_->Start());
+        if (std::string(path) == "/stall-header") {
+            ASSERT_TRUE(PumpUntil([&] { return http_->state == thttpdownloader::requestsent; }));
+            http_->Abort();
+        }
+        http_->Wait();
+        EXPECT_FALSE(http_->success);
+        EXPECT_EQ(ReadFile(http_->targetfile), "kept");
+    }
+}
+
+TEST_F(HttpDownloader, AbortOfAStallDeletesThePartialFileAndEndsTheWait)
+{
+    http_->path = "/stall-body";
+    ASSERT_TRUE(http_->Start());
+    ASSERT_TRUE(PumpUntil([&] { return http_->bodystarted; }));
+    EXPECT_TRUE(Exists(http_->targetfile));
+    EXPECT_EQ(http_->timeoutcount, thttpdownloader::TimeoutSeconds);
+    bool disconnected = false;
+    http_->ondisconnect = [&](thttpdownloader&) { disconnected = true; };
+    http_->Abort();
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+    EXPECT_FALSE(http_->success);
+    EXPECT_EQ(http_->status, "200");
+    EXPECT_FALSE(Exists(http_->targetfile));
+    http_->Wait();  // returns at once
+
+    // Before any header: no response.
+    http_->path = "/stall-header";
+    ASSERT_TRUE(http_->Start());
+    ASSERT_TRUE(PumpUntil([&] { return http_->state == thttpdownloader::requestsent; }));
+    http_->Abort();
+    EXPECT_EQ(http_->status, "000");
+    EXPECT_NE(Log().find("No Route.\r\n"), std::string::npos);
+}
+
+TEST_F(HttpDownloader, RedirectsAreFollowedUpToTheBound)
+{
+    // Four redirects, then the file.
+    http_->path = "/redirect/3/big/10";
+    EXPECT_TRUE(http_->Fetch());
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(10));
+    EXPECT_EQ(Requests().size(), 5u);
+    EXPECT_EQ(http_->host, "127.0.0.1:" + port_);
+    EXPECT_EQ(http_->path, "/big/10");
+
+    // A loop stops after the bound: the first answer and five more.
+    DeleteFileA(RequestLog().c_str());
+    DeleteFileA(http_->targetfile.c_str());
+    http_->host = "127.0.0.1";
+    http_->path = "/loop";
+    int starts = 0;
+    EXPECT_FALSE(http_->Fetch([&] { ++starts; }));
+    EXPECT_EQ(starts, 1 + thttpdownloader::RedirectLimit);
+    EXPECT_EQ(Requests().size(), size_t(1 + thttpdownloader::RedirectLimit));
+    EXPECT_EQ(http_->status, "302");
+    EXPECT_FALSE(Exists(http_->targetfile));
+
+    // No Location: the next start fails for want of a host.
+    http_->host = "127.0.0.1";
+    http_->path = "/nolocation";
+    EXPECT_FALSE(http_->Fetch());
+    EXPECT_EQ(http_->host, "");
+}
+
+TEST_F(HttpDownloader, ARedirectChangesThePortOnlyWithoutAProxy)
+{
+    http_->path = "/toport2/big/20";
+    EXPECT_TRUE(http_->Fetch());
+    EXPECT_EQ(http_->host, "127.0.0.1:" + port2_);
+    EXPECT_EQ(http_->port, port2_);
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(20));
+
+    DeleteFileA(RequestLog().c_str());
+    http_->proxyhost = "127.0.0.1";
+    http_->port = port_;
+    http_->host = "example.org";
+    http_->path = "/toport2/big/30";
+    EXPECT_TRUE(http_->Fetch());
+    EXPECT_EQ(http_->port, port_);
+    EXPECT_EQ(http_->host, "127.0.0.1:" + port2_);
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")), "GET http://127.0.0.1:" + port2_ + "/big/30 HTTP/1.0");
+}
+
+TEST_F(HttpDownloader, AnEndlessHeaderEndsTheDownloadWithoutAResponse)
+{
+    EXPECT_FALSE(Get("/endless-header"));
+    EXPECT_EQ(http_->status, "000");
+    EXPECT_FALSE(Exists(http_->targetfile));
+    EXPECT_EQ(http_->responselines.Count(), 0);
+}
+
+TEST_F(HttpDownloader, AClosedPortGivesNoRoute)
+{
+    http_->port = Env("VELMOR_HTTP_CLOSED");
+    http_->path = "/big/10";
+    http_->Start();
+    http_->Wait();
+    EXPECT_FALSE(http_->success);
+    EXPECT_EQ(http_->status, "000");
+    EXPECT_EQ(Log(), "[ Request for 127.0.0.1 (Port " + http_->port + ") ]\r\n\r\nNo Route.\r\n");
+    EXPECT_FALSE(http_->ClientExists());
+
+    // An empty host or path does not start.
+    http_->host.clear();
+    EXPECT_FALSE(http_->Start());
+    EXPECT_EQ(http_->status, "000");
+}
+
+TEST_F(HttpDownloader, WaitsEndWhenTheProgramQuits)
+{
+    http_->path = "/stall-header";
+    ASSERT_TRUE(http_->Start());
+    int asked = 0;
+    http_->Wait([&] { return ++asked > 20; });
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+    EXPECT_FALSE(http_->success);
+
+    // WM_QUIT ends the wait and stays for the main loop.
+    ASSERT_TRUE(http_->Start());
+    PostQuitMessage(3);
+    http_->Wait([] { return false; });
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(HttpDownloader, ANewDownloadMayStartFromTheEndOfTheLast)
+{
+    // The client of the first download is still on the stack while its end is reported.
+    int ends = 0;
+    http_->ondisconnect = [&](thttpdownloader& h) {
+        if (++ends == 1) {
+            h.path = "/big/50";
+            h.Start();
+        }
+    };
+    http_->path = "/status/404";
+    ASSERT_TRUE(http_->Start());
+    http_->Wait();
+    ASSERT_TRUE(PumpUntil([&] { return ends == 2; }));
+    http_->Wait();
+    EXPECT_TRUE(http_->success);
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(50));
+}
+
+}  // namespace
