@@ -7,9 +7,9 @@
 
 namespace {
 
-// The most a process keeps: the word bytes, per-word pages and look-up
-// tables of a 10 MB dictionary come to about 30 MB.
-constexpr size_t kMostKeptBytes = 40 * 1024 * 1024;
+// The most a process keeps: the word bytes and per-word pages of a 10 MB
+// dictionary come to about this much.
+constexpr size_t kMostKeptBytes = 32 * 1024 * 1024;
 
 struct TKept {
     std::mutex lock;

@@ -1,7 +1,7 @@
 // Blocks of memory kept for the next dictionary when a store lets them go.
 //
 // A dictionary's store takes its memory in a few sizes of large blocks (the
-// bytes of its words, the pages of its per-word data, its look-up tables). Handed back to the
+// bytes of its words, the pages of its per-word data). Handed back to the
 // allocator, that memory mostly goes back to the system (glibc trims the top
 // of its heaps, other heaps decommit large free blocks), so the next load, of
 // the same ghost after a reload or of another engine in the same process,

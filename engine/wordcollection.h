@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "engine/keptblocks.h"
@@ -92,52 +91,6 @@ private:
         }
     };
     std::vector<std::unique_ptr<TPage, TPageRelease>> pages;
-};
-
-// The slots of a look-up table, all zero when made. A large table is made in
-// a kept block (engine/keptblocks.h) and kept when it goes: a store's table
-// comes to megabytes, which the next load would take fresh again otherwise.
-template <typename TSlot>
-class TSlotTable {
-public:
-    TSlotTable() = default;
-    explicit TSlotTable(size_t count) : count(count) {
-        if (count == 0) return;
-        slots = static_cast<TSlot*>(Kept() ? TakeKeptBlock(Bytes()) : ::operator new(Bytes()));
-        for (size_t i = 0; i < count; ++i) new (&slots[i]) TSlot();
-    }
-    TSlotTable(const TSlotTable& other) : TSlotTable(other.count) {
-        for (size_t i = 0; i < count; ++i) slots[i] = other.slots[i];
-    }
-    TSlotTable& operator=(const TSlotTable& other) {
-        TSlotTable copy(other);
-        swap(copy);
-        return *this;
-    }
-    ~TSlotTable() {
-        if (!slots) return;
-        if (Kept())
-            KeepBlock(slots, Bytes());
-        else
-            ::operator delete(slots);
-    }
-    void swap(TSlotTable& other) noexcept {
-        std::swap(slots, other.slots);
-        std::swap(count, other.count);
-    }
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    TSlot& operator[](size_t i) { return slots[i]; }
-    const TSlot& operator[](size_t i) const { return slots[i]; }
-    const TSlot* begin() const { return slots; }
-    const TSlot* end() const { return slots + count; }
-
-private:
-    static constexpr size_t kKeptBytes = 64 * 1024;
-    TSlot* slots = nullptr;
-    size_t count = 0;
-    size_t Bytes() const { return count * sizeof(TSlot); }
-    bool Kept() const { return Bytes() >= kKeptBytes; }
 };
 
 // Equivalence under Less, the default test of two items with equal hashes.
@@ -255,7 +208,7 @@ private:
         uint32_t hash = 0;
         unsigned id = 0;
     };
-    TSlotTable<TSlot> slots;  // a power of two in size, at most three quarters full
+    std::vector<TSlot> slots;  // a power of two in size, at most three quarters full
 
     static uint32_t Spread(size_t h) {
         uint64_t x = static_cast<uint64_t>(h);
@@ -278,8 +231,9 @@ private:
     void Grow() { Resize(slots.empty() ? 16 : slots.size() * 2); }
 
     void Resize(size_t size) {
-        TSlotTable<TSlot> old(size);
+        std::vector<TSlot> old;
         old.swap(slots);
+        slots.resize(size);
         const size_t mask = slots.size() - 1;
         for (const TSlot& s : old) {
             if (s.id == 0) continue;
