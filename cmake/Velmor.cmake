@@ -35,10 +35,20 @@ function(velmor_stage target)
   if(S_DESTINATION)
     set(dest ${VELMOR_STAGE_DIR}/${S_DESTINATION})
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
-    VERBATIM)
+  if(WIN32 AND CMAKE_OBJCOPY)
+    # The program folder gets the file without its debugging sections (the copy in bin/ keeps
+    # them for a debugger): wine reads a whole image when it loads it, and the tens of megabytes
+    # of them in the host and the conversation module were read and faulted in at every start.
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug $<TARGET_FILE:${target}> ${dest}/$<TARGET_FILE_NAME:${target}>
+      VERBATIM)
+  else()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+      VERBATIM)
+  endif()
 endfunction()
 
 # velmor_stage_files(<destination subfolder> <files...>)

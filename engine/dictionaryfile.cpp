@@ -31,6 +31,11 @@ bool ReadsBackAsName(const std::string& name) {
     return lexer.ScanIdentifier() == name.size();
 }
 
+// Files from this size on have their tables sized ahead.
+constexpr size_t kReservedFileSize = 256 * 1024;
+// Look-ups are asked for this many words or names ahead of their turn.
+constexpr size_t kLookAhead = 8;
+
 }  // namespace
 
 int TVanethEngine::LoadDictionary(const std::string& fileName) {
@@ -43,10 +48,18 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
     // line were read and stored in turn. A malformed line stops the load with
     // every line before it stored, and the words after it are not stored.
     TNS_VanethDictionary& store = *dictionary;
+    // A large file's words and entries go into tables sized once for them
+    // (dictionaries hold about one word in 60 bytes and one entry in 100; a
+    // guess above the count costs eight bytes a word of table).
+    if (size > static_cast<std::streamoff>(kReservedFileSize))
+        store.Reserve(static_cast<size_t>(size / 48), static_cast<size_t>(size / 96));
     auto storeWords = [&store](TDictionaryChunk& chunk) {
-        chunk.wordIds.resize(chunk.words.size());
-        for (size_t i = 0; i < chunk.words.size(); ++i)
+        const size_t count = chunk.words.size();
+        chunk.wordIds.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kLookAhead < count) store.PrefetchWord(chunk.words[i + kLookAhead].hash);
             chunk.wordIds[i] = store.StoreWord(chunk.Code(chunk.words[i]), chunk.words[i].hash);
+        }
         return chunk.lines.empty() || chunk.lines.back().kind != TDictionaryChunk::TLine::Error;
     };
     const unsigned workers = loadWorkers >= 0 ? static_cast<unsigned>(loadWorkers)
@@ -66,6 +79,8 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
                 firstEntry = matches->AddMatch(std::move(condition));
             } else {
                 for (size_t k = name; k < line.namesEnd; ++k) {
+                    if (k + kLookAhead < chunk->nameHashes.size() && chunk->nameHashes[k + kLookAhead] != 0)
+                        store.PrefetchEntry(chunk->nameHashes[k + kLookAhead]);
                     const unsigned id = store.CreateEntry(chunk->names[k], chunk->nameHashes[k]);
                     if (k == name)
                         firstEntry = id;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/keptblocks.h"
 #include "engine/vanethpackedcode.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 
 }  // namespace
+
+void TPackedWordCollection::TBlockRelease::operator()(char* block) const { KeepBlock(block, kBlockSize); }
 
 TPackedWordCollection::~TPackedWordCollection() {
     // Pages hold slots for ids not given yet, which Get does not know.
@@ -42,7 +45,8 @@ std::string_view TPackedWordCollection::Keep(std::string_view packed, TPlacement
         if (packed.size() > blockLeft || blocks.empty() || !blocks.back()) {
             // The block being filled goes now if its words went meanwhile.
             if (!blocks.empty() && blocks.back() && blockWords.back() == 0) blocks.back().reset();
-            blocks.emplace_back(new char[kBlockSize]);
+            std::unique_ptr<char[], TBlockRelease> block(static_cast<char*>(TakeKeptBlock(kBlockSize)));
+            blocks.push_back(std::move(block));
             blockWords.push_back(0);
             blockNext = blocks.back().get();
             blockLeft = kBlockSize;

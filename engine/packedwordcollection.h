@@ -54,6 +54,10 @@ public:
     // The tree of a word, built on first use; null for 0, an unknown id or
     // an erased one. The tree stays where it is until the word is erased.
     TVanethCode_base* Get(unsigned id) const;
+    // Room for this many words in all without growing the look-up table.
+    void Reserve(size_t words) { ids.Reserve(words); }
+    // Brings the look-up of the hash towards the processor ahead of an Insert.
+    void Prefetch(uint32_t hash) const { ids.Prefetch(hash); }
     // Ids given so far (the highest id), and words still stored.
     unsigned Count() const { return ids.Count(); }
     unsigned Live() const { return ids.Live(); }
@@ -69,7 +73,11 @@ private:
         uint32_t block = 0;   // 1 + the index of the block holding the bytes; 0: their own allocation
     };
     TIdPages<TWordExtra> extras;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    // Blocks are kept for the next load when they go (engine/keptblocks.h).
+    struct TBlockRelease {
+        void operator()(char* block) const;
+    };
+    std::vector<std::unique_ptr<char[], TBlockRelease>> blocks;
     std::vector<uint32_t> blockWords;  // words still stored in each block
     size_t blockLeft = 0;
     char* blockNext = nullptr;

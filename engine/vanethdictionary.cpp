@@ -63,6 +63,11 @@ TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
     return UnpackCode(code.bytes);
 }
 
+void TNS_VanethDictionary::Reserve(size_t moreWords, size_t moreEntries) {
+    words.Reserve(words.Live() + moreWords);
+    entryNames.Reserve(entryNames.Live() + moreEntries);
+}
+
 unsigned TNS_VanethDictionary::CreateEntry(const std::string& name) {
     return CreateEntry(name, EntryNameHash(name));
 }

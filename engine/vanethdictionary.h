@@ -84,6 +84,12 @@ public:
     void Hold(unsigned word);
     void Release(unsigned word);
     static uint32_t WordHash(std::string_view wrapped) { return TPackedWordCollection::HashOf(wrapped); }
+    // Ahead of a large load: room for this many more words and entries.
+    void Reserve(size_t moreWords, size_t moreEntries);
+    // Bring the look-ups of the hashes (WordHash, EntryNameHash) towards the
+    // processor ahead of a StoreWord or CreateEntry with them.
+    void PrefetchWord(uint32_t hash) const { words.Prefetch(hash); }
+    void PrefetchEntry(uint32_t hash) const { entryNames.Prefetch(hash); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
     int ClearEntry(unsigned entry);
@@ -110,7 +116,8 @@ public:
     const TWordHolders* WordHolders(unsigned word) const;
 
     TPackedWordCollection words;
-    using TEntryNames = TWordCollection<std::string, std::less<std::string>>;
+    using TEntryNames =
+        TWordCollection<std::string, std::less<std::string>, std::hash<std::string>, std::equal_to<std::string>>;
     TEntryNames entryNames;
     std::map<unsigned, unsigned> callTargets;
 

@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "engine/keptblocks.h"
 
 // Mixes a value into a running hash (the 64-bit form of the usual combine).
 inline size_t HashCombine(size_t seed, size_t value) {
@@ -35,7 +38,7 @@ public:
     T& Make(unsigned id) {
         const size_t p = (id - 1) >> kPageBits;
         if (p >= pages.size()) pages.resize(p + 1);
-        if (!pages[p]) pages[p].reset(new TPage);
+        if (!pages[p]) pages[p].reset(new (TakeKeptBlock(sizeof(TPage))) TPage);
         return pages[p]->items[(id - 1) & (kPage - 1)];
     }
     // The id's item: null for 0, an id beyond every page made, or one erased.
@@ -51,11 +54,17 @@ public:
     // Destroys the item (it is reset to T()); its page goes with its last item.
     void Erase(unsigned id) {
         if (!Find(id)) return;
-        std::unique_ptr<TPage>& page = pages[(id - 1) >> kPageBits];
+        auto& page = pages[(id - 1) >> kPageBits];
         const unsigned at = (id - 1) & (kPage - 1);
         page->items[at] = T();
         page->gone[at] = true;
-        if (++page->goneCount == kPage) page.reset();
+        if (++page->goneCount == kPage) {
+            // Freed, not kept: a store that lives on has no load to come
+            // that could take it again.
+            TPage* gone = page.release();
+            gone->~TPage();
+            ::operator delete(gone);
+        }
     }
     // Calls f(id, item) for every slot of the pages made that was not erased,
     // in id order: the ones never made too, as T().
@@ -73,7 +82,15 @@ private:
         std::bitset<kPage> gone;
         unsigned goneCount = 0;
     };
-    std::vector<std::unique_ptr<TPage>> pages;
+    // Pages are made in kept blocks (engine/keptblocks.h), and kept when the
+    // whole store goes: the next load would take them fresh again otherwise.
+    struct TPageRelease {
+        void operator()(TPage* page) const {
+            page->~TPage();
+            KeepBlock(page, sizeof(TPage));
+        }
+    };
+    std::vector<std::unique_ptr<TPage, TPageRelease>> pages;
 };
 
 // Equivalence under Less, the default test of two items with equal hashes.
@@ -164,6 +181,21 @@ public:
     unsigned Count() const { return given; }
     unsigned Live() const { return live; }
 
+    // Makes room for `items` stored items in all, so that storing that many
+    // grows the table once instead of doubling it again and again.
+    void Reserve(size_t items) {
+        size_t size = slots.empty() ? 16 : slots.size();
+        while (items * 4 > size * 3) size *= 2;
+        if (size > slots.size()) Resize(size);
+    }
+
+    // Brings the table's slot for a hash towards the processor ahead of an
+    // InsertHashed with it: a large table misses the caches on nearly every
+    // probe, and a few probes asked for ahead overlap their waits.
+    void Prefetch(uint32_t hash) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+    }
+
 protected:
     TIdPages<T> items;
     unsigned given = 0;
@@ -196,10 +228,12 @@ private:
         }
     }
 
-    void Grow() {
+    void Grow() { Resize(slots.empty() ? 16 : slots.size() * 2); }
+
+    void Resize(size_t size) {
         std::vector<TSlot> old;
         old.swap(slots);
-        slots.resize(old.empty() ? 16 : old.size() * 2);
+        slots.resize(size);
         const size_t mask = slots.size() - 1;
         for (const TSlot& s : old) {
             if (s.id == 0) continue;

@@ -105,6 +105,8 @@ std::recursive_timed_mutex& RegistryLock()
 
 DataFileRegistryLock::DataFileRegistryLock(const std::string&)
 {
+    // One lock for the whole process here: there is no handle to keep.
+    handle_ = nullptr;
     locked_ = RegistryLock().try_lock_for(std::chrono::seconds(5));
 }
 

@@ -9,7 +9,7 @@ add_library(host_settings STATIC
 target_sources(host_settings PRIVATE configmodel.cpp)
 if(WIN32)
   target_sources(host_settings PRIVATE passwordprotector_win.cpp)
-  target_link_libraries(host_settings PUBLIC foundation crypt32)
+  target_link_libraries(host_settings PUBLIC foundation)
 else()
   target_link_libraries(host_settings PUBLIC foundation_core)
 endif()

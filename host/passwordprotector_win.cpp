@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <string>
+
 namespace {
 
 // LocalFree for the buffers the protection API hands back.
@@ -25,13 +27,49 @@ DATA_BLOB InputBlob(const std::string& bytes)
     return in;
 }
 
+// The protection API, bound on first use: most runs never seal or open a password, and the
+// library costs every start its load when the program imports it.
+using tprotectdata = BOOL(WINAPI*)(DATA_BLOB*, LPCWSTR, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
+                                   DATA_BLOB*);
+using tunprotectdata = BOOL(WINAPI*)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
+                                     DATA_BLOB*);
+
+struct tprotectionapi {
+    tprotectdata protect = nullptr;
+    tunprotectdata unprotect = nullptr;
+};
+
+const tprotectionapi& ProtectionApi()
+{
+    static const tprotectionapi api = [] {
+        tprotectionapi bound;
+        // Only from the system folder: a "crypt32.dll" beside the program is not loaded.
+        char folder[MAX_PATH] = {};
+        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return bound;
+        const std::string path = std::string(folder, length) + "\\crypt32.dll";
+        if (HMODULE library = LoadLibraryA(path.c_str())) {
+            bound.protect = reinterpret_cast<tprotectdata>(
+                reinterpret_cast<void (*)()>(GetProcAddress(library, "CryptProtectData")));
+            bound.unprotect = reinterpret_cast<tunprotectdata>(
+                reinterpret_cast<void (*)()>(GetProcAddress(library, "CryptUnprotectData")));
+        }
+        return bound;
+    }();
+    return api;
+}
+
 class tsystempasswordprotector : public tpasswordprotector {
 public:
     bool Protect(const std::string& plain, std::string& sealed) override
     {
+        const tprotectionapi& api = ProtectionApi();
+        if (!api.protect)
+            return false;
         DATA_BLOB in = InputBlob(plain);
         LocalBlob out;
-        if (!CryptProtectData(&in, L"velmor", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
+        if (!api.protect(&in, L"velmor", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
             return false;
         sealed.assign(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
         return true;
@@ -39,9 +77,12 @@ public:
 
     bool Unprotect(const std::string& sealed, std::string& plain) override
     {
+        const tprotectionapi& api = ProtectionApi();
+        if (!api.unprotect)
+            return false;
         DATA_BLOB in = InputBlob(sealed);
         LocalBlob out;
-        if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
+        if (!api.unprotect(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
             return false;
         plain.assign(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
         return true;

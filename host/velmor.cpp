@@ -11,6 +11,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "foundation/pdhthread.h"
+#include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofilerfmo.h"
@@ -96,9 +97,17 @@ class tprogramghostsite final : public tghostsite {
 public:
     explicit tprogramghostsite(Tmainform& form) : form_(form) {}
 
+    // The balloon window has just loaded the balloon its own profile names; the ghost's first
+    // choice, which follows at once, reads it all again only when it names another one.
+    void BalloonLoadedFromProfile() { balloonfromprofile_ = true; }
+
     void LoadBalloon(const std::string& balloonname) override
     {
         if (!form_.messageform)
+            return;
+        const bool fromprofile = balloonfromprofile_;
+        balloonfromprofile_ = false;
+        if (fromprofile && form_.messageform->loaded && BalloonFolderName(balloonname) == form_.messageform->balloonname)
             return;
         form_.messageform->balloonname = balloonname;
         form_.messageform->LoadBalloon();
@@ -123,6 +132,13 @@ public:
 
 private:
     Tmainform& form_;
+    bool balloonfromprofile_ = false;
+
+    // The balloon folder the balloon window takes for the name (as its LoadBalloon does).
+    std::string BalloonFolderName(const std::string& name) const
+    {
+        return IsSafeNameComponent(name) && FolderExists(form_.ProgramFolder() + "balloon\\" + name) ? name : "default";
+    }
 };
 
 }  // namespace
@@ -170,6 +186,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             balloon.SetSecond(&secondballoon);
             mainform->AttachBalloons(&balloon, &secondballoon);
             balloon.ProfileLoaded();
+            ghostsite->BalloonLoadedFromProfile();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
             // The load overlay only with the counter library.

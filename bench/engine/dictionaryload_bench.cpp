@@ -6,11 +6,16 @@
 // A dictionary is loaded by a program that has just started, so each
 // measurement runs in a fresh process of its own (this program started again
 // with --one): its first round, the baseline and then the load, takes all
-// its memory fresh from the system, as a starting host does. The figures are
-// the medians of ten such first rounds at 1, 2 and 4 compiling workers; the
-// best of three rounds, when the memory is warm, is shown beside them. The
-// runs at the three counts take turns, so that a busy moment of the machine
-// falls on all three alike.
+// its memory fresh from the system, as a starting host does ("fresh"). Two
+// more rounds follow in the same process, the load after an engine that
+// loaded the same file and was destroyed, as when a ghost is reloaded; the
+// best of the three is the "warm" figure. Both are printed as medians of ten
+// processes at 1, 2 and 4 compiling workers. The runs at the three counts
+// take turns, so that a busy moment of the machine falls on all three alike.
+//
+// Peak memory is the most the heap grew during a load, over the first
+// round's: the engine keeps the large blocks of a store that goes for the
+// next load (engine/keptblocks.h), so later rounds take less that is new.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -132,7 +137,7 @@ int RunOnce(const std::string& path, int workers, const std::string& out) {
             engine.SetLoadWorkers(workers);
             engine.LoadDictionary(path);
             load = Seconds(start);
-            run.held = heapNow.load() - before;
+            if (round == 0) run.held = heapNow.load() - before;
             run.words = engine.WordCount();
             run.entries = engine.EntryCount();
         }
@@ -230,17 +235,23 @@ int main(int argc, char** argv) {
 
     std::printf("  %zu entries, %zu words; load average %s at the end\n", entries, words, LoadAverage().c_str());
     for (int c = 0; c < 3; ++c) {
-        std::printf("  %d worker%s, 10 fresh runs, load / baseline in the first round:", counts[c],
+        std::printf("  %d worker%s, 10 processes, load / baseline in the first round (fresh):", counts[c],
                     counts[c] == 1 ? "" : "s");
         for (double r : firstRatios[c]) std::printf(" %.2f", r);
         std::printf("\n    best of 3 rounds (memory warm):");
         for (double r : ratios[c]) std::printf(" %.2f", r);
         std::printf(" (median %.2f)\n", Median(ratios[c]));
     }
-    std::printf("  heap held after load: %.2f x file size\n", static_cast<double>(held) / static_cast<double>(fileSize));
+    std::printf("  heap held after the first load: %.2f x file size\n",
+                static_cast<double>(held) / static_cast<double>(fileSize));
+    std::printf("  figures on %u cores; fresh: the first round of each process, warm: the best of its three\n",
+                std::thread::hardware_concurrency());
     for (int c = 0; c < 3; ++c)
         std::printf("figure: dictionary_load_%d_worker%s %.2f (target 5)\n", counts[c], counts[c] == 1 ? "" : "s",
                     Median(firstRatios[c]));
+    for (int c = 0; c < 3; ++c)
+        std::printf("figure: dictionary_load_warm_%d_worker%s %.2f (target 5)\n", counts[c],
+                    counts[c] == 1 ? "" : "s", Median(ratios[c]));
     std::printf("figure: dictionary_load_peak_memory %.2f (target 4)\n",
                 static_cast<double>(peak) / static_cast<double>(fileSize));
     std::fflush(stdout);
