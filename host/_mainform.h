@@ -332,6 +332,14 @@ public:
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;
+    // ---- The preference dialog, the usage-rate window and the about box ----
+    // Each dialog runs with `modalbusy` set; the preference dialog saves the settings after it.
+    void configurationexternalbuttonClick();
+    void realizeratetotalbuttonClick();
+    void realizeratesinglebuttonClick();
+    void firststaffbuttonClick();
+    // A usage-rate window is open; the window clears it when it goes.
+    bool realizeformopen = false;
     // The menu commands of the SSTP input box (opened by the input box's own code).
     void sstpsendbuttonClick() {}
     void sstpcommunicatebuttonClick() {}
