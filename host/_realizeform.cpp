@@ -36,6 +36,7 @@ void ReadRealizeLines(const std::string& folder, trealizetable& table)
     } catch (...) {
         return;  // another host's damaged file: that host counts nothing
     }
+    table.Reserve(static_cast<size_t>(lines.Count()));
     for (int32_t i = 0; i < lines.Count(); ++i)
         table.AddLine(lines[i]);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 int64_t RealizeMinutes(const std::string& value)
@@ -22,23 +23,71 @@ std::string RealizeName(const std::string& key)
     return key.substr(0, key.find('\x01'));
 }
 
+void trealizetable::Reserve(size_t lines)
+{
+    entries_.reserve(entries_.size() + lines);
+    if (merged_)
+        while ((entries_.size() + lines + 1) * 2 > index_.size())
+            Grow();
+}
+
+std::string_view trealizetable::Keep(const char* data, size_t size)
+{
+    if (blocks_.empty() || blocksize_ - blockused_ < size) {
+        blocksize_ = std::max<size_t>(size, 32 * 1024);
+        blocks_.emplace_back(new char[blocksize_]);
+        blockused_ = 0;
+    }
+    char* kept = blocks_.back().get() + blockused_;
+    std::copy(data, data + size, kept);
+    blockused_ += size;
+    return std::string_view(kept, size);
+}
+
+size_t trealizetable::Slot(std::string_view key) const
+{
+    const size_t mask = index_.size() - 1;
+    size_t slot = std::hash<std::string_view>()(key) & mask;
+    while (index_[slot] != 0 && entries_[index_[slot] - 1].key != key)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void trealizetable::Grow()
+{
+    std::vector<uint32_t> old = std::move(index_);
+    index_.assign(std::max<size_t>(64, old.size() * 2), 0);
+    for (uint32_t number : old)
+        if (number != 0)
+            index_[Slot(entries_[number - 1].key)] = number;
+}
+
 void trealizetable::AddLine(const std::string& line)
 {
     const size_t comma = line.find(',');
-    std::string key = line.substr(0, comma);
-    const int64_t minutes = comma == std::string::npos ? 0 : RealizeMinutes(line.substr(comma + 1));
+    const std::string_view key(line.data(), comma == std::string::npos ? line.size() : comma);
+    int64_t minutes = 0;
+    if (comma != std::string::npos) {
+        const size_t end = line.find('\x01', comma + 1);
+        number_.assign(line, comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1);
+        int32_t parsed = 0;
+        if (ParseIntegerText(number_, parsed) && parsed > 0)
+            minutes = parsed;
+    }
     total_ += minutes;
     if (merged_) {
-        const auto found = index_.find(key);
-        if (found != index_.end()) {
-            tentry& entry = entries_[found->second];
+        if ((entries_.size() + 1) * 2 > index_.size())
+            Grow();
+        const size_t slot = Slot(key);
+        if (index_[slot] != 0) {
+            tentry& entry = entries_[index_[slot] - 1];
             entry.minutes += minutes;
             entry.order = next_++;
             return;
         }
-        index_.emplace(key, entries_.size());
+        index_[slot] = static_cast<uint32_t>(entries_.size() + 1);
     }
-    entries_.push_back(tentry{std::move(key), minutes, next_++});
+    entries_.push_back(tentry{Keep(key.data(), key.size()), minutes, next_++});
 }
 
 std::vector<trealizerow> trealizetable::Rank() const
@@ -59,7 +108,7 @@ std::vector<trealizerow> trealizetable::Rank() const
                       });
     for (size_t i = 0; i < count; ++i) {
         trealizerow row;
-        row.name = RealizeName(candidates[i]->key);
+        row.name = RealizeName(std::string(candidates[i]->key));
         row.minutes = candidates[i]->minutes;
         row.rate = static_cast<double>(row.minutes) / static_cast<double>(total_);
         rows.push_back(std::move(row));

@@ -9,8 +9,9 @@
 // not a number, or not above 0, adds nothing; sums are 64-bit, so no number of hosts or lines
 // overflows them; a table whose total is 0 has no rows (nothing is divided by it).
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 // At most this many ghosts are shown.
@@ -31,6 +32,8 @@ class trealizetable {
 public:
     explicit trealizetable(bool merged) : merged_(merged) {}
 
+    // Room for that many more lines (a file's count, known before its lines are added).
+    void Reserve(size_t lines);
     void AddLine(const std::string& line);
     template <class Lines>
     void AddLines(const Lines& lines)
@@ -48,15 +51,23 @@ public:
 
 private:
     struct tentry {
-        std::string key;
+        std::string_view key;  // in the table's own store
         int64_t minutes;
         uint64_t order;  // when the entry was gathered (or merged) last
     };
+    // Keys are kept in large blocks (no allocation per line) and found through an open-addressing
+    // index of entry numbers + 1 (0 = free), at most half full.
+    std::string_view Keep(const char* data, size_t size);
+    size_t Slot(std::string_view key) const;
+    void Grow();
     bool merged_;
     int64_t total_ = 0;
     uint64_t next_ = 0;
     std::vector<tentry> entries_;
-    std::unordered_map<std::string, size_t> index_;
+    std::vector<uint32_t> index_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t blockused_ = 0, blocksize_ = 0;
+    std::string number_;  // the count's text, reused
 };
 
 // The minutes of a value ("minutes" 0x01 "date"): the count before the first 0x01 as the settings

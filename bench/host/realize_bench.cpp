@@ -67,7 +67,7 @@ struct tresult {
 
 tresult Measure(const std::vector<std::string>& files, int rounds)
 {
-    const double read = Best(rounds, [&] {
+    auto read = [&] {
         size_t count = 0;
         for (const std::string& file : files) {
             tstringlistex lines;
@@ -75,18 +75,32 @@ tresult Measure(const std::vector<std::string>& files, int rounds)
             count += static_cast<size_t>(lines.Count());
         }
         sink = count;
-    });
-    const double total = Best(rounds, [&] {
+    };
+    auto total = [&] {
         trealizetable table(true);
         for (const std::string& file : files) {
             tstringlistex lines;
             LoadDataFile(lines, file);
+            table.Reserve(static_cast<size_t>(lines.Count()));
             for (int32_t i = 0; i < lines.Count(); ++i)
                 table.AddLine(lines[i]);
         }
         sink = table.Rank().size() + static_cast<size_t>(table.Total());
-    });
-    return {read, total};
+    };
+    // The two alternate round by round, so that both meet the same load of a shared machine; the
+    // best round of each counts.
+    tresult best{1e30, 1e30};
+    for (int r = 0; r < rounds; ++r) {
+        // Which goes first changes too: the first of a pair may pay for the other's leftovers.
+        if (r % 2 == 0) {
+            best.read = std::min(best.read, Best(1, read));
+            best.total = std::min(best.total, Best(1, total));
+        } else {
+            best.total = std::min(best.total, Best(1, total));
+            best.read = std::min(best.read, Best(1, read));
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -96,10 +110,10 @@ int main()
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "velmor_realize_bench";
     std::filesystem::remove_all(root);
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
-    double perline1000 = 0, perline20000 = 0, worst = 0;
+    double perline1000 = 0, perline20000 = 0, readline1000 = 0, readline20000 = 0, worst = 0;
     for (int lines : {1000, 5000, 20000}) {
         const std::vector<std::string> files = MakeHosts(root, lines);
-        const int rounds = lines >= 20000 ? 7 : 15;
+        const int rounds = lines >= 20000 ? 9 : lines >= 5000 ? 21 : 61;
         const tresult r = Measure(files, rounds);
         const double ratio = r.total / r.read;
         worst = std::max(worst, ratio);
@@ -107,12 +121,19 @@ int main()
         std::printf("four files of %d lines: read %.2f ms, read + merge + rank %.2f ms (%.0f ns a line), ratio %.2f\n",
                     lines, r.read * 1e3, r.total * 1e3, perline, ratio);
         std::printf("figure: realize_total_vs_read_%d %.2f (target 3)\n", lines, ratio);
-        if (lines == 1000)
+        const double readline = r.read / (4.0 * lines) * 1e9;
+        if (lines == 1000) {
             perline1000 = perline;
-        if (lines == 20000)
+            readline1000 = readline;
+        }
+        if (lines == 20000) {
             perline20000 = perline;
+            readline20000 = readline;
+        }
     }
     std::printf("figure: realize_per_line_20000_vs_1000 %.2f (target 1.5)\n", perline20000 / perline1000);
+    // The baseline's own growth, for reading the one above: reading alone is no flatter here.
+    std::printf("reading alone, per line 20000 vs 1000: %.2f\n", readline20000 / readline1000);
     std::filesystem::remove_all(root);
     std::fflush(stdout);
     (void)worst;
