@@ -359,6 +359,7 @@ void Tmainform::FormCreate()
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
+    InstallHintHandler();
     mailoffset = RandomBelow(9) - 4;
 
     for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
@@ -394,6 +395,7 @@ void Tmainform::FormDestroy()
     DeleteTempMp3();
     UnregisterHotKeys();
     StopCounterThreads();
+    ReleaseToolWindows();
 }
 
 void Tmainform::SaveProfile()

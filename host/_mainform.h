@@ -22,6 +22,11 @@
 class TPopupMenu;
 class TTimer;
 class Tstateform;
+class Tbannerform;
+class Tcpuloadform;
+class Tinspectorform;
+class Taistateform;
+struct tloadsources;
 class tai;
 class tpasswordprotector;
 class tpdhthread;
@@ -343,6 +348,32 @@ public:
     // The menu commands of the SSTP input box (opened by the input box's own code).
     void sstpsendbuttonClick() {}
     void sstpcommunicatebuttonClick() {}
+
+    // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainformwindows.cpp) ----
+    // The load overlay, made by program main when the counter library exists (owned by the
+    // application); joined to the status overlay, which repaints it with itself.
+    Tcpuloadform* cpuloadform = nullptr;
+    void AttachLoadForm(Tcpuloadform* form);
+    // The load overlay's numbers: the counter threads and "statevisible".
+    tloadsources LoadSources();
+    // The banner window of the menu hints, while one shows (owned by the application).
+    Tbannerform* bannerform = nullptr;
+    // The application's hint handler: the highlighted menu item's picture in the banner window.
+    void ApplicationHint();
+    void InstallHintHandler();
+    // The inspector window while it exists (owned by the application).
+    Tinspectorform* inspector = nullptr;
+    void debugwindowbuttonClick();
+    void collisionvisiblebuttonClick();
+    // The mouse handlers' feed of the inspector (nothing while there is none).
+    void InspectPosition(int x, int y);
+    void InspectEvent(const std::string& event);
+    // Set while the AI state window exists (from before it is made).
+    bool aistateopen = false;
+    Taistateform* aistateform = nullptr;
+    void aigraphbuttonClick();
+    // Frees the tool windows and the main window's hooks in them (the window's end).
+    void ReleaseToolWindows();
 
 protected:
     void Layout() override;

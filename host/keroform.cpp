@@ -279,6 +279,7 @@ void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)
 {
     if (Busy())
         return;
+    main_.InspectPosition(x, y);
     if (shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) {
         if ((shift & ssLeft) && !lockmove) {
             ReleaseCapture();

@@ -35,5 +35,7 @@ if(WIN32)
   target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
   # The time check, the mail check and the wallpaper.
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
+  # The tool windows: banner, load overlay, AI state, inspector.
+  target_sources(host PRIVATE mainformwindows.cpp windows/aistateform.cpp)
   target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()

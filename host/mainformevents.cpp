@@ -43,6 +43,8 @@ void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
     if ((x != lastmovex_ || y != lastmovey_) && !Held(*player_)) {
         lastmovex_ = x;
         lastmovey_ = y;
+        InspectPosition(x, y);
+        InspectEvent("OnMouseMove");
         if (!(shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) && !againstniseshiori)
             SendAndPlay(MouseRequest("OnMouseMove", x, y, "0"));
     }
@@ -58,6 +60,7 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
         return;
     lastdownx_ = x;
     lastdowny_ = y;
+    InspectEvent("OnMouseClick");
     if (button != TMouseButton::right) {
         SendAndPlay(MouseRequest("OnMouseClick", x, y, "0"));
         return;
@@ -75,6 +78,7 @@ void Tmainform::FormDblClick()
 {
     if (Held(*player_))
         return;
+    InspectEvent("OnMouseDoubleClick");
     SendAndPlay(MouseRequest("OnMouseDoubleClick", lastdownx_, lastdowny_, "0"));
 }
 

@@ -19,6 +19,7 @@
 #include "host/balloontext.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
+#include "host/windows/cpuloadform.h"
 #include "host/windows/stateform.h"
 
 #include <windows.h>
@@ -171,6 +172,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             balloon.ProfileLoaded();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
+            // The load overlay only with the counter library.
+            if (mainform->pdhavailable) {
+                Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform->LoadSources());
+                mainform->AttachLoadForm(&load);
+            }
             mainform->talklog = HasSwitch("-log");
             mainform->ProfileLoaded();
             if (mainform->keroform)
