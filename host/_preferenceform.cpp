@@ -7,6 +7,7 @@
 #include "foundation/imageloaders.h"
 #include "foundation/tprofiler.h"
 #include "host/languagefile.h"
+#include "host/windows/bannerform.h"
 
 #include <algorithm>
 #include <memory>
@@ -114,18 +115,7 @@ void Tpreferenceform::FormCreate()
     // when the dialog goes.
     oldhint_ = Application().OnHint;
     hintset_ = true;
-    Application().OnHint = [] {
-        try {
-            if (ShowHint)
-                ShowHint(Application().Hint());
-        } catch (...) {
-            try {
-                if (ShowHint)
-                    ShowHint(std::string());
-            } catch (...) {
-            }
-        }
-    };
+    Application().OnHint = [this] { Hint(Application().Hint()); };
 
     AddPackages(*balloonroot, site_.programfolder + "balloon", kBalloons);
     AddPackages(*ghostroot, site_.programfolder + "ghost", kGhosts);
@@ -209,6 +199,19 @@ void Tpreferenceform::hsrootClick()
     CheckItems(*hsroot);
 }
 
+void Tpreferenceform::Hint(const std::string& hint)
+{
+    if (ShowHint) {
+        try {
+            ShowHint(hint);
+        } catch (...) {
+        }
+        return;
+    }
+    // The banner shows the picture, or goes when the hint is empty or the picture cannot be shown.
+    ShowHintBanner(banner_, hint, site_.programfolder);
+}
+
 void Tpreferenceform::FormPaint(TCanvas& canvas)
 {
     canvas.Brush().style = TBrushStyle::solid;
@@ -230,11 +233,7 @@ void Tpreferenceform::FormDestroy()
     picture_.SetSize(0, 0);
     if (hintset_) {
         hintset_ = false;
-        try {
-            if (ShowHint)
-                ShowHint(std::string());
-        } catch (...) {
-        }
+        Hint(std::string());
         Application().OnHint = oldhint_;
     }
     if (site_.mainwindow && IsWindow(site_.mainwindow))

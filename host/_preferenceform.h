@@ -13,6 +13,7 @@
 #include <vector>
 
 class TMainMenu;
+class Tbannerform;
 
 // What the dialog reads of its host.
 struct tpreferencesite {
@@ -55,9 +56,11 @@ public:
     // The folder exists and is not hidden.
     static bool PackageEnabled(const std::string& folder);
 
-    // Shows a hint's picture beside the menu, or takes it away for an empty hint. The banner
-    // window does it; a test may put another in its place.
+    // Shows a hint's picture beside the menu, or takes it away for an empty hint: the banner
+    // window unless a test puts another in its place.
     static std::function<void(const std::string& hint)> ShowHint;
+    // The banner window while it shows a picture, else null.
+    Tbannerform* banner() const { return banner_; }
 
 protected:
     const char* WindowClassName() const override { return "Tpreferenceform"; }
@@ -70,12 +73,14 @@ protected:
 private:
     void AddPackages(TMenuItem& root, const std::string& folder, int kind);
     static void CheckItems(TMenuItem& root);
+    void Hint(const std::string& hint);
 
     tpreferencesite site_;
     TBitmap picture_;
     std::string picturefile_;
     std::function<void()> oldhint_;
     bool hintset_ = false;
+    Tbannerform* banner_ = nullptr;
 };
 
 // The caption order of the dialog's items: by the first byte of the caption (unsigned); items

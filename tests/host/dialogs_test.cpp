@@ -8,7 +8,9 @@
 #include "host/_preferenceform.h"
 #include "host/_realizeform.h"
 #include "host/_versionforms.h"
+#include "foundation/imageloaders.h"
 #include "host/ghostmanager.h"
+#include "host/windows/bannerform.h"
 #include "tests/host/mainformtesting.h"
 #include "host/versiondialogs.h"
 #include "tests/common/testfolder.h"
@@ -233,6 +235,32 @@ TEST_F(PreferenceFormTest, HintsGoToTheBannerAndTheEndTellsTheMainWindow)
     // The main window's hint handler is back.
     Application().SetHint("x");
     EXPECT_TRUE(mainhint);
+}
+
+TEST_F(PreferenceFormTest, AHintShowsItsPictureInTheBannerWindowUntilTheMenuCloses)
+{
+    BindRuloLibrary(testing_support::BinaryPath("bin") + "\\");
+    BindPendraLibrary(testing_support::BinaryPath("bin") + "\\");
+    std::filesystem::copy_file(testing_support::BinaryPath("tests/host/shellpictures/red.png"),
+                               tmp.File("ghost\\zed\\thumbnail.png"), std::filesystem::copy_options::overwrite_existing);
+    Tpreferenceform& form = Application().CreateForm<Tpreferenceform>(site);
+    HMENU menu = form.MainMenu1->RootMenu(0);
+    SendMessageA(form.Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    const UINT zed = ItemOf(*form.ghostroot, "Zed").Command();
+    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(zed, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    ASSERT_NE(form.banner(), nullptr);
+    EXPECT_EQ(form.banner()->ShownPath(), tmp.File("ghost\\zed\\thumbnail.png"));
+    EXPECT_EQ(form.banner()->Picture().GetWidth(), 20);
+    // A picture that cannot be read ("Master name" has none) takes the banner away.
+    const UINT master = ItemOf(*form.ghostroot, "Master name").Command();
+    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(master, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ(form.banner(), nullptr);
+    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(zed, MF_STRING), reinterpret_cast<LPARAM>(menu));
+    ASSERT_NE(form.banner(), nullptr);
+    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(form.banner(), nullptr);
+    for (size_t i = 0; i < Application().FormCount(); ++i)
+        EXPECT_EQ(dynamic_cast<Tbannerform*>(Application().Form(i)), nullptr);
 }
 
 // ---- About box ----
