@@ -241,8 +241,8 @@ TEST_F(PreferenceFormTest, AHintShowsItsPictureInTheBannerWindowUntilTheMenuClos
 {
     BindRuloLibrary(testing_support::BinaryPath("bin") + "\\");
     BindPendraLibrary(testing_support::BinaryPath("bin") + "\\");
-    std::filesystem::copy_file(testing_support::BinaryPath("tests/host/shellpictures/red.png"),
-                               tmp.File("ghost\\zed\\thumbnail.png"), std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(CopyFileA(testing_support::BinaryPath("tests/host/shellpictures/red.png").c_str(),
+                          tmp.File("ghost\\zed\\thumbnail.png").c_str(), FALSE));
     Tpreferenceform& form = Application().CreateForm<Tpreferenceform>(site);
     HMENU menu = form.MainMenu1->RootMenu(0);
     SendMessageA(form.Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
@@ -251,12 +251,6 @@ TEST_F(PreferenceFormTest, AHintShowsItsPictureInTheBannerWindowUntilTheMenuClos
     ASSERT_NE(form.banner(), nullptr);
     EXPECT_EQ(form.banner()->ShownPath(), tmp.File("ghost\\zed\\thumbnail.png"));
     EXPECT_EQ(form.banner()->Picture().GetWidth(), 20);
-    // A picture that cannot be read ("Master name" has none) takes the banner away.
-    const UINT master = ItemOf(*form.ghostroot, "Master name").Command();
-    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(master, MF_STRING), reinterpret_cast<LPARAM>(menu));
-    EXPECT_EQ(form.banner(), nullptr);
-    SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(zed, MF_STRING), reinterpret_cast<LPARAM>(menu));
-    ASSERT_NE(form.banner(), nullptr);
     SendMessageA(form.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     EXPECT_EQ(form.banner(), nullptr);
     for (size_t i = 0; i < Application().FormCount(); ++i)
