@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "controls.h"
+#include "mainmenu.h"
 #include "menu.h"
 
 #include <windowsx.h>
@@ -423,6 +424,10 @@ TMenuItem* TForm::FindMenuItem(UINT id) const
         if (auto* menu = dynamic_cast<TPopupMenu*>(Component(i)))
             if (TMenuItem* item = menu->Items().FindCommand(id))
                 return item;
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto* bar = dynamic_cast<TMainMenu*>(Component(i)))
+            if (TMenuItem* item = bar->Items().FindCommand(id))
+                return item;
     return nullptr;
 }
 
@@ -585,6 +590,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         Application().SetHint(hint);
         break;
     }
+    case WM_INITMENUPOPUP:
+        // A menu of the form's menu bar opens: its root reports it and the menu is made anew.
+        for (size_t i = 0; i < ComponentCount(); ++i)
+            if (auto* bar = dynamic_cast<TMainMenu*>(Component(i)))
+                if (bar->InitPopup(reinterpret_cast<HMENU>(wparam)))
+                    return 0;
+        break;
     case WM_MEASUREITEM: {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
         if (mis && mis->CtlType == ODT_MENU) {

@@ -385,6 +385,8 @@ public:
     // Frees the plug-in list and builds it again, timed on the status overlay, sorted by name.
     void LoadHeadlineSensers();
     int HeadlineSensorCount() const;
+    // The loaded headline sensors in list order, as the headline menu lists them.
+    std::vector<theadlinesensoritem> HeadlineSensorList() const;
     // The site of that index, nullptr when there is none.
     const tplugin* HeadlineSensor(int site) const;
     // "temp\" + id + result extension below the program folder: the last page downloaded.
@@ -416,6 +418,14 @@ public:
     void configurationinternalbuttonClick();
     // What the settings dialog shows and changes: this window's settings and windows.
     tconfigtargets ConfigTargets();
+    // ---- The preference dialog, the usage-rate window and the about box ----
+    // Each dialog runs with `modalbusy` set; the preference dialog saves the settings after it.
+    void configurationexternalbuttonClick();
+    void realizeratetotalbuttonClick();
+    void realizeratesinglebuttonClick();
+    void firststaffbuttonClick();
+    // A usage-rate window is open; the window clears it when it goes.
+    bool realizeformopen = false;
 
     // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainformwindows.cpp) ----
     // The load overlay, made by program main when the counter library exists (owned by the
@@ -487,13 +497,6 @@ public:
     void a1Click();
     void K6Click();
 
-    // ---- Items whose windows come later ----
-    void configurationexternalbuttonClick() {}
-    void realizeratetotalbuttonClick() {}
-    void realizeratesinglebuttonClick() {}
-    void firststaffbuttonClick() {}
-    // The loaded headline sensors in list order, as the headline menu lists them.
-    std::vector<theadlinesensoritem> HeadlineSensorList() const;
 
 protected:
     void Layout() override;

@@ -1,5 +1,10 @@
 #include "host/versiondialogs.h"
 
+#include "classlib/application.h"
+#include "classlib/memo.h"
+#include "foundation/filehelpers.h"
+#include "host/_versionforms.h"
+
 tversiondialogs::tversiondialogs() = default;
 
 tversiondialogs::~tversiondialogs()
@@ -18,13 +23,29 @@ void tversiondialogs::SetSmallIcon(HICON icon)
 
 std::string tversiondialogs::Text() const
 {
-    std::string text = applicationtitle + "\r\n";
-    text += versionvalue + " " + testvalue + " period " + phasevalue + "\r\n\r\n";
-    text += builddatevalue + "\r\n";
-    text += std::to_string(uniquecodelines) + " steps unique code.\r\n\r\n";
-    text += author + "\r\n";
-    if (!author2.empty())
-        text += author2 + "\r\n";
-    text += "All rights reserved.\r\n";
+    std::string text;
+    for (const std::string& line : VersionMemoLines(*this, extralines))
+        text += line + "\r\n";
     return text;
+}
+
+int tversiondialogs::Execute()
+{
+    Tversionforms& form = Application().CreateForm<Tversionforms>(programfolder.empty() ? AppFolder() : programfolder);
+    form_ = &form;
+    struct trelease {
+        tversiondialogs& dialogs;
+        Tversionforms& form;
+        ~trelease()
+        {
+            dialogs.form_ = nullptr;
+            Application().FreeForm(&form);
+        }
+    } release{*this, form};
+    form.SetCaption("About " + applicationtitlee);
+    form.memo->SetLines(VersionMemoLines(*this, extralines));
+    form.DrawTitle(applicationtitle);
+    if (icon_)
+        SendMessageA(form.Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    return form.ShowModal();
 }
