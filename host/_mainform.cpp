@@ -57,6 +57,9 @@ Tmainform::Tmainform(std::string programfolder)
       versiondialog_(new tversiondialogs())
 {
     balloons_->AttachPlayer(player_.get());
+    // Program main registers the message first; a window made without it answers it too.
+    if (SakuraMessage == 0)
+        SakuraMessage = RegisterWindowMessageA("Sakura");
 }
 
 tsurfacesite& Tmainform::surfacesite()

@@ -474,6 +474,9 @@ public:
     void switchproxybuttonClick();
     void switchlocalsstpbuttonClick();
     void switchremotesstpbuttonClick();
+    // Puts the last SSTP peer on the server's black list after telling the ghost
+    // ("OnSSTPBlacklisting"); the host's own address is never listed.
+    void switchblacklistingbuttonClick();
     void switchautoheadlinesensebuttonClick();
     void switchduivisiblebuttonClick();
     void switchmovetodefaultpositionbuttonClick();

@@ -303,6 +303,19 @@ void Tmainform::sstpgive()
     }
 }
 
+void Tmainform::switchblacklistingbuttonClick()
+{
+    if (!sstp || sstp->peeraddress.empty() || sstp->peeraddress == "127.0.0.1")
+        return;
+    // The address is listed before the answer plays: a request arriving meanwhile changes the
+    // remembered peer.
+    const std::string peer = sstp->peeraddress;
+    const std::string answer = stage_->SendShioriRequest(EventRequest("OnSSTPBlacklisting", {peer}));
+    sstp->BlackListPeer();
+    sstp->peeraddress.clear();
+    PlayScript(answer);
+}
+
 void Tmainform::CollectWords(const tstringlistex& lines)
 {
     if (!shiorihost)

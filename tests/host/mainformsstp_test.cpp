@@ -450,3 +450,35 @@ TEST_F(MainformSstp, AGhostTalkThatNeverConnectsIsDroppedAfterItsBound)
 }
 
 }  // namespace
+
+TEST_F(MainformSstp, BlacklistingTellsTheGhostAndListsTheLastPeerButNeverTheHostItself)
+{
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnSSTPBlacklisting]\nSHIORI/2.0 200 OK\nSentence: \\0bye\\e\n[*]\nSHIORI/2.0 204 No Content\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+
+    // The host's own address and no address at all are never listed, and the ghost hears nothing.
+    for (const char* peer : {"127.0.0.1", ""}) {
+        shiori.ClearLogs();
+        m.sstp->peeraddress = peer;
+        m.switchblacklistingbuttonClick();
+        EXPECT_EQ(shiori.Received().find("OnSSTPBlacklisting"), std::string::npos) << peer;
+        EXPECT_FALSE(m.sstp->BlackListed(peer)) << peer;
+    }
+
+    shiori.ClearLogs();
+    m.sstp->peeraddress = "192.0.2.7";
+    m.switchblacklistingbuttonClick();
+    EXPECT_NE(shiori.Received().find("Event: OnSSTPBlacklisting\r\nReference0: 192.0.2.7\r\n"), std::string::npos)
+        << shiori.Received();
+    EXPECT_EQ(m.player().pendingscript, "\\0bye\\e");
+    EXPECT_TRUE(m.sstp->BlackListed("192.0.2.7"));
+    EXPECT_TRUE(m.sstp->peeraddress.empty());
+    // The list is kept in the program folder for the next start.
+    EXPECT_NE(tmp.Read("sstpblack.lst").find("192.0.2.7"), std::string::npos);
+    Application().DestroyForms();
+}
