@@ -58,7 +58,7 @@ protected:
         SetMessageBoxHandler(nullptr);
         std::error_code ec;
         std::filesystem::remove(root_ + "www\\top.html", ec);
-        std::filesystem::remove(root_ + "requests.log", ec);
+        std::filesystem::remove(httppeer::RequestLog(), ec);
     }
     // The site's page is at that path: its description is written and the sensors loaded again.
     void Site(const std::string& path)
@@ -119,7 +119,7 @@ TEST_F(HeadlineSense, FirstSenseShowsThePageThenNoUpdate)
     EXPECT_EQ(Kept(), kPage);
     NoLeftovers();
     // The request in proxy form.
-    const std::string requests = ReadFile(root_ + "requests.log");
+    const std::string requests = ReadFile(httppeer::RequestLog());
     EXPECT_TRUE(Has(requests, "GET http://news.example/top.html HTTP/1.0\r\nHost: news.example\r\n"
                               "Referer: http://ref.example/\r\n"))
         << requests;

@@ -89,7 +89,7 @@ protected:
         www_ = httppeer::Folder() + "\\www\\";
         std::filesystem::remove_all(www_);
         std::filesystem::create_directories(www_);
-        DeleteFileA(RequestLog().c_str());
+        DeleteFileA(httppeer::RequestLog().c_str());
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
@@ -105,28 +105,22 @@ protected:
     {
         shiori_->SetTable("[homeurl]\nSHIORI/2.0 200 OK\nString: " + url + "\n" + more);
     }
-    std::string RequestLog() const { return httppeer::Folder() + "\\requests.log"; }
     // The request lines the peer received, in order.
     std::vector<std::string> Requested() const
     {
         std::vector<std::string> out;
-        const std::string all = ReadFile(RequestLog());
-        size_t p = 0;
-        while (p < all.size()) {
-            const size_t q = all.find("\r\n\r\n", p);
-            const std::string request = all.substr(p, q == std::string::npos ? std::string::npos : q - p);
+        for (const std::string& request : httppeer::Requests()) {
             std::string line = request.substr(0, request.find("\r\n"));
             if (request.find("\r\nPragma: no-cache") != std::string::npos)
                 line += " (no-cache)";
             out.push_back(line);
-            p = q == std::string::npos ? all.size() : q + 4;
         }
         return out;
     }
     std::vector<std::string> Update()
     {
         shiori_->ClearLogs();
-        DeleteFileA(RequestLog().c_str());
+        DeleteFileA(httppeer::RequestLog().c_str());
         form_->updatebuttonClick();
         EXPECT_FALSE(form_->player().networkbusy);
         EXPECT_FALSE(form_->http->ClientExists());

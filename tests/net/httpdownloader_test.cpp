@@ -57,28 +57,15 @@ protected:
         port_ = httppeer::Port();
         port2_ = httppeer::Port2();
         server_ = httppeer::Folder();
-        DeleteFileA(RequestLog().c_str());
+        DeleteFileA(httppeer::RequestLog().c_str());
         http_ = std::make_unique<thttpdownloader>(tmp_.Path() + "\\");
         http_->host = "127.0.0.1";
         http_->port = port_;
         http_->useragent = "velmor 7";
         http_->targetfile = tmp_.File("down\\file.bin");
     }
-    std::string RequestLog() const { return server_ + "\\requests.log"; }
     // The requests the peer received, each up to its empty line.
-    std::vector<std::string> Requests() const
-    {
-        std::vector<std::string> out;
-        const std::string all = ReadFile(RequestLog());
-        size_t p = 0;
-        while (p < all.size()) {
-            const size_t q = all.find("\r\n\r\n", p);
-            const size_t end = q == std::string::npos ? all.size() : q + 4;
-            out.push_back(all.substr(p, end - p));
-            p = end;
-        }
-        return out;
-    }
+    std::vector<std::string> Requests() const { return httppeer::Requests(); }
     std::string Log() const { return ReadFile(http_->LogPath()); }
     bool Get(const std::string& path)
     {
@@ -229,7 +216,7 @@ TEST_F(HttpDownloader, RedirectsAreFollowedUpToTheBound)
     EXPECT_EQ(http_->path, "/big/10");
 
     // A loop stops after the bound: the first answer and five more.
-    DeleteFileA(RequestLog().c_str());
+    DeleteFileA(httppeer::RequestLog().c_str());
     DeleteFileA(http_->targetfile.c_str());
     http_->host = "127.0.0.1";
     http_->path = "/loop";
@@ -255,7 +242,7 @@ TEST_F(HttpDownloader, ARedirectChangesThePortOnlyWithoutAProxy)
     EXPECT_EQ(http_->port, port2_);
     EXPECT_EQ(ReadFile(http_->targetfile), Pattern(20));
 
-    DeleteFileA(RequestLog().c_str());
+    DeleteFileA(httppeer::RequestLog().c_str());
     http_->proxyhost = "127.0.0.1";
     http_->port = port_;
     http_->host = "example.org";

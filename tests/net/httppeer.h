@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/common/testfolder.h"
 
@@ -29,6 +30,24 @@ inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where the peer writes every request it receives, one after another.
+inline std::string RequestLog() { return Folder() + "\\requests.log"; }
+
+// The requests in the log, in order, each with the blank line that ends it.
+inline std::vector<std::string> Requests()
+{
+    std::vector<std::string> out;
+    const std::string all = ReadFile(RequestLog());
+    size_t p = 0;
+    while (p < all.size()) {
+        const size_t q = all.find("\r\n\r\n", p);
+        const size_t end = q == std::string::npos ? all.size() : q + 4;
+        out.push_back(all.substr(p, end - p));
+        p = end;
+    }
+    return out;
 }
 
 }  // namespace httppeer
