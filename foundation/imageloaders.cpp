@@ -8,6 +8,7 @@
 #include "foundation/bmpformat.h"
 #include "foundation/filehelpers.h"
 #include "foundation/guardedcall.h"
+#include "core/exceptions.h"
 #include "core/programend.h"
 #include "core/stream.h"
 #include "foundation/texthelpers.h"
@@ -125,6 +126,24 @@ void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used
         return;
     int32_t value = 0;
     LoadImageThroughRulo(picture, used, &value);
+}
+
+bool LoadImageFileOrNothing(TBitmap& picture, const std::string& path, std::string& used)
+{
+    used.clear();
+    try {
+        LoadImageFile(picture, path, used);
+    } catch (const Exception&) {
+        used.clear();
+    } catch (const ProgramEnd&) {
+        used.clear();
+    }
+    if (used.empty() || picture.GetEmpty()) {
+        picture.SetSize(0, 0);
+        used.clear();
+        return false;
+    }
+    return true;
 }
 
 bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* value)

@@ -9,6 +9,8 @@
 
 #include "core/handles.h"
 
+class TBitmap;
+
 class TGraphic;
 
 // Loads folder + "rulo.dll" (folder: the program folder with trailing "\" when empty) and looks
@@ -22,6 +24,9 @@ void UnbindImageLibraries();
 // exists; `used` receives the file loaded, empty when neither exists (the picture is then left
 // as it was). Failures of the library or of the reader are not caught.
 void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used);
+// The same for pictures of downloaded folders, where a damaged file is one that is missing:
+// false, the picture emptied and `used` empty, when neither file exists or it cannot be read.
+bool LoadImageFileOrNothing(TBitmap& picture, const std::string& path, std::string& used);
 // Reads the ".pnr" form, else the ".png" form, else the path as given, through rulo.dll.
 bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* value);
 // A PNG through pendra.dll. Returns the block, or null on any failure, the picture then left

@@ -26,17 +26,8 @@ namespace {
 bool LoadPicture(TBitmap& picture, const std::string& path, std::string* usedpath = nullptr)
 {
     std::string used;
-    try {
-        LoadImageFile(picture, path, used);
-    } catch (const Exception&) {
-        used.clear();
-    } catch (const ProgramEnd&) {
-        used.clear();
-    }
-    if (used.empty() || picture.GetEmpty()) {
-        picture.SetSize(0, 0);
+    if (!LoadImageFileOrNothing(picture, path, used))
         return false;
-    }
     if (usedpath)
         *usedpath = used;
     return true;

@@ -9,6 +9,27 @@ bool ValidAccount(int n)
     return n >= 0 && n < tmainformsettings::AccountCount;
 }
 
+using taccountlist = std::array<std::string, tmainformsettings::AccountCount>;
+
+// Account i of the three lists kept alike for the proxies and the mail servers.
+taccountfields ReadAccount(const taccountlist& hosts, const taccountlist& usernames, const taccountlist& passwords,
+                           size_t i)
+{
+    taccountfields fields;
+    fields.host = hosts[i];
+    fields.username = usernames[i];
+    fields.password = passwords[i];
+    return fields;
+}
+
+void WriteAccount(taccountlist& hosts, taccountlist& usernames, taccountlist& passwords, size_t i,
+                  const taccountfields& fields)
+{
+    hosts[i] = fields.host;
+    usernames[i] = fields.username;
+    passwords[i] = fields.password;
+}
+
 std::string NumberedEntry(const char* prefix, int n, const std::string& host)
 {
     return host.empty() ? prefix + std::to_string(n) + "." : host;
@@ -76,25 +97,17 @@ std::vector<std::string> MailListEntries(const tmainformsettings& settings)
 
 taccountfields ProxyAccount(const tmainformsettings& settings, int n)
 {
-    taccountfields fields;
     if (!ValidAccount(n))
-        return fields;
-    const size_t i = static_cast<size_t>(n);
-    fields.host = settings.proxyhost[i];
-    fields.username = settings.proxyusername[i];
-    fields.password = settings.proxypassword[i];
-    return fields;
+        return taccountfields();
+    return ReadAccount(settings.proxyhost, settings.proxyusername, settings.proxypassword, static_cast<size_t>(n));
 }
 
 taccountfields MailAccount(const tmainformsettings& settings, int n)
 {
-    taccountfields fields;
     if (!ValidAccount(n))
-        return fields;
+        return taccountfields();
     const size_t i = static_cast<size_t>(n);
-    fields.host = settings.mailhost[i];
-    fields.username = settings.mailusername[i];
-    fields.password = settings.mailpassword[i];
+    taccountfields fields = ReadAccount(settings.mailhost, settings.mailusername, settings.mailpassword, i);
     fields.apop = settings.mailservermode[i] == 1;
     return fields;
 }
@@ -103,10 +116,7 @@ std::string StoreProxyAccount(tmainformsettings& settings, int n, const taccount
 {
     if (!ValidAccount(n))
         return std::string();
-    const size_t i = static_cast<size_t>(n);
-    settings.proxyhost[i] = fields.host;
-    settings.proxyusername[i] = fields.username;
-    settings.proxypassword[i] = fields.password;
+    WriteAccount(settings.proxyhost, settings.proxyusername, settings.proxypassword, static_cast<size_t>(n), fields);
     return ProxyListEntry(n, fields.host);
 }
 
@@ -115,9 +125,7 @@ std::string StoreMailAccount(tmainformsettings& settings, int n, const taccountf
     if (!ValidAccount(n))
         return std::string();
     const size_t i = static_cast<size_t>(n);
-    settings.mailhost[i] = fields.host;
-    settings.mailusername[i] = fields.username;
-    settings.mailpassword[i] = fields.password;
+    WriteAccount(settings.mailhost, settings.mailusername, settings.mailpassword, i, fields);
     settings.mailservermode[i] = fields.apop ? 1 : 0;
     return MailListEntry(n, fields.host);
 }

@@ -123,22 +123,28 @@ std::string RealizeRateText(double rate)
     return text;
 }
 
-std::string RealizeTimeText(int64_t minutes)
+namespace {
+
+// Hours and minutes (none below zero) through a format taking the two as long long.
+std::string HoursMinutes(const char* format, int64_t minutes)
 {
     if (minutes < 0)
         minutes = 0;
     char text[64];
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(minutes / 60), static_cast<long long>(minutes % 60));
+    std::snprintf(text, sizeof text, format, static_cast<long long>(minutes / 60), static_cast<long long>(minutes % 60));
     return text;
+}
+
+}  // namespace
+
+std::string RealizeTimeText(int64_t minutes)
+{
+    return HoursMinutes("%lld:%02lld", minutes);
 }
 
 std::string RealizeTimeWidthText(int64_t minutes)
 {
-    if (minutes < 0)
-        minutes = 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%3lld:%2lld", static_cast<long long>(minutes / 60), static_cast<long long>(minutes % 60));
-    return text;
+    return HoursMinutes("%3lld:%2lld", minutes);
 }
 
 namespace {

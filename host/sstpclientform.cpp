@@ -24,26 +24,6 @@ constexpr int kFieldFontHeight = 12;
 // The move command by the caption, sent to drag the box by its body.
 constexpr WPARAM kMoveByCaption = 61458;
 
-// A picture of the folder through the image loader (the ".pnr" twin first); false when there is
-// none or it cannot be read: balloon folders are downloaded, a damaged skin is one that is missing.
-bool LoadSkinPicture(TBitmap& picture, const std::string& path, std::string& used)
-{
-    used.clear();
-    try {
-        LoadImageFile(picture, path, used);
-    } catch (const Exception&) {
-        used.clear();
-    } catch (const ProgramEnd&) {
-        used.clear();
-    }
-    if (used.empty() || picture.GetEmpty()) {
-        picture.SetSize(0, 0);
-        used.clear();
-        return false;
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('\\');
@@ -96,7 +76,7 @@ bool Tsstpclientform::LoadSkin()
     for (const std::string& folder : {site_->BalloonDir(), site_->DefaultBalloonDir()}) {
         if (folder.empty())
             continue;
-        if (LoadSkinPicture(*skin->image, folder + name, skinfile)) {
+        if (LoadImageFileOrNothing(*skin->image, folder + name, skinfile)) {
             skin->imagepath = skinfile;
             skin->hasimage = true;
             skin->loaded = true;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr TColor kShadowColor = 0x101010;  // (16, 16, 16)
-constexpr TColor kLineColor = 0x00FF00;    // pure green
-
 void SetFont(TCanvas& canvas)
 {
     canvas.Font().name = "Arial";
@@ -19,7 +16,7 @@ void SetFont(TCanvas& canvas)
 
 }  // namespace
 
-Tcpuloadform::Tcpuloadform(tloadsources sources) : tadvancedform("cpuloadform"), sources_(std::move(sources)) {}
+Tcpuloadform::Tcpuloadform(tloadsources sources) : tgreenoverlay("cpuloadform"), sources_(std::move(sources)) {}
 
 Tcpuloadform::~Tcpuloadform() = default;
 
@@ -33,22 +30,9 @@ void Tcpuloadform::Layout()
     timer_->OnTimer = [this](TTimer&) { timerTimer(); };
 }
 
-void Tcpuloadform::CreateParams(TCreateParams& params)
-{
-    tadvancedform::CreateParams(params);
-    if (LayeredWindowsAvailable()) {
-        params.style = WS_POPUP;
-        params.exstyle |= WS_EX_LAYERED;
-    } else {
-        params.style = WS_POPUP | WS_DLGFRAME;
-    }
-}
-
 void Tcpuloadform::FormCreate()
 {
-    SetTransparentColor(clBlack);
-    SetAlwaysLayered(true);
-    SetMasterAlpha(255);
+    MakeBlackTransparent();
     SetCaption("");
     TBitmap measure(1, 1);
     SetFont(measure.Canvas());
@@ -81,26 +65,16 @@ void Tcpuloadform::FormDestroy()
 
 bool Tcpuloadform::DrawLines()
 {
-    if (!sources_.available || !sources_.available() || drawing_.GetEmpty())
+    if (!sources_.available || !sources_.available() || !StartLines(drawing_))
         return false;
     TCanvas& canvas = drawing_.Canvas();
-    canvas.Brush().color = clBlack;
-    canvas.Brush().style = TBrushStyle::solid;
-    canvas.FillRect(RECT{0, 0, drawing_.GetWidth(), drawing_.GetHeight()});
-    SetFont(canvas);
-    canvas.Brush().style = TBrushStyle::clear;
     auto value = [](const std::function<double()>& source) { return source ? source() : 0.0; };
     auto draw = [this](int n) { return sources_.randombelow ? sources_.randombelow(n) : RandomBelow(n); };
     const int j1 = draw(100);
     const int j2 = draw(100);
     lines_ = LoadOverlayLines(value(sources_.own), value(sources_.idle), value(sources_.workingset), j1, j2);
-    for (int k = 0; k < 3; ++k) {
-        const int y = 4 + 12 * k;
-        canvas.Font().color = kShadowColor;
-        canvas.TextOut(7, y + 1, lines_[size_t(k)]);
-        canvas.Font().color = kLineColor;
-        canvas.TextOut(8, y, lines_[size_t(k)]);
-    }
+    for (int k = 0; k < 3; ++k)
+        DrawLine(canvas, 8, 4 + 12 * k, -1, lines_[size_t(k)]);
     return true;
 }
 

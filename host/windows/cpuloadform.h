@@ -3,7 +3,7 @@
 // half second from the counter threads.
 #pragma once
 
-#include "host/windows/advancedform.h"
+#include "host/windows/greenoverlay.h"
 
 #include "classlib/bitmap.h"
 
@@ -24,7 +24,7 @@ struct tloadsources {
     std::function<int(int)> randombelow;
 };
 
-class Tcpuloadform : public tadvancedform {
+class Tcpuloadform : public tgreenoverlay {
 public:
     explicit Tcpuloadform(tloadsources sources = tloadsources());
     ~Tcpuloadform() override;
@@ -46,7 +46,6 @@ public:
 
 protected:
     void Layout() override;
-    void CreateParams(TCreateParams& params) override;
     void FormCreate() override;
     void FormDestroy() override;
     void FormPaint(TCanvas& canvas) override;

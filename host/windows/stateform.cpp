@@ -8,8 +8,6 @@ namespace {
 constexpr int kLineHeight = 12;
 constexpr int kShowMs = 12000;
 constexpr int kFadeStep = 16;
-constexpr TColor kShadowColor = 0x101010;  // (16, 16, 16)
-constexpr TColor kLineColor = 0x00FF00;    // pure green
 
 }  // namespace
 
@@ -28,7 +26,7 @@ int32_t StateLineCapacity(int workbottom, int worktop, bool layeredavailable)
     return capacity < 1 ? 1 : static_cast<int32_t>(capacity > 100000 ? 100000 : capacity);
 }
 
-Tstateform::Tstateform() : tadvancedform("stateform") {}
+Tstateform::Tstateform() : tgreenoverlay("stateform") {}
 
 Tstateform::~Tstateform() = default;
 
@@ -44,22 +42,9 @@ void Tstateform::Layout()
     fadeouttimer_->OnTimer = [this](TTimer&) { fadeouttimerTimer(); };
 }
 
-void Tstateform::CreateParams(TCreateParams& params)
-{
-    tadvancedform::CreateParams(params);
-    if (LayeredWindowsAvailable()) {
-        params.style = WS_POPUP;
-        params.exstyle |= WS_EX_LAYERED;
-    } else {
-        params.style = WS_POPUP | WS_DLGFRAME;
-    }
-}
-
 void Tstateform::FormCreate()
 {
-    SetTransparentColor(clBlack);
-    SetAlwaysLayered(true);
-    SetMasterAlpha(255);
+    MakeBlackTransparent();
     linecapacity_ = StateLineCapacity(WorkAreaBottomOf(Handle()), WorkAreaTop(), LayeredWindowsAvailable());
     SetBounds(WorkAreaLeft() + 20, WorkAreaTop() + 20, 300, 104);
     SetClientWidth(300);
@@ -122,24 +107,13 @@ void Tstateform::ShowLines()
 
 void Tstateform::DrawLines()
 {
-    if (drawing_.GetEmpty())
+    if (!StartLines(drawing_))
         return;
-    TCanvas& canvas = drawing_.Canvas();
-    canvas.Brush().color = clBlack;
-    canvas.Brush().style = TBrushStyle::solid;
-    const RECT all = {0, 0, drawing_.GetWidth(), drawing_.GetHeight()};
-    canvas.FillRect(all);
     while (lines_.Count() > linecapacity_)
         lines_.Delete(0);
-    canvas.Font().name = "Arial";
-    canvas.Font().height = kLineHeight;
-    canvas.Brush().style = TBrushStyle::clear;
-    for (int32_t k = 0; k < lines_.Count(); ++k) {
-        canvas.Font().color = kShadowColor;
-        canvas.TextOut(9, kLineHeight * k + 5, lines_[k]);
-        canvas.Font().color = kLineColor;
-        canvas.TextOut(8, kLineHeight * k + 4, lines_[k]);
-    }
+    TCanvas& canvas = drawing_.Canvas();
+    for (int32_t k = 0; k < lines_.Count(); ++k)
+        DrawLine(canvas, 8, kLineHeight * k + 4, 1, lines_[k]);
 }
 
 void Tstateform::FormPaint(TCanvas& canvas)

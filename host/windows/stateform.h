@@ -3,7 +3,7 @@
 // by itself.
 #pragma once
 
-#include "host/windows/advancedform.h"
+#include "host/windows/greenoverlay.h"
 
 #include "classlib/bitmap.h"
 #include "foundation/tstringlistex.h"
@@ -20,7 +20,7 @@ int32_t StateLineCapacity(int workbottom, int worktop, bool layeredavailable);
 // The client height of an overlay of that capacity.
 inline int StateClientHeight(int32_t capacity) { return capacity * 12 + 8; }
 
-class Tstateform : public tadvancedform {
+class Tstateform : public tgreenoverlay {
 public:
     Tstateform();
     ~Tstateform() override;
@@ -50,7 +50,6 @@ public:
 
 protected:
     void Layout() override;
-    void CreateParams(TCreateParams& params) override;
     void FormCreate() override;
     void FormDestroy() override;
     void FormPaint(TCanvas& canvas) override;

@@ -204,11 +204,7 @@ protected:
     }
     void TearDown() override
     {
-        Application().DestroyForms();
-        shiori_.reset();
-        Application().Reset();
-        SetWindowProfileFolder("");
-        SetMessageBoxHandler(nullptr);
+        testing_support::EndMainformTest(shiori_);
     }
     // The downloaded page as the plug-in reads it: `count` headlines.
     void Page(int count)

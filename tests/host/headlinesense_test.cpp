@@ -20,18 +20,13 @@
 #include "host/modules/tai.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"
+#include "tests/net/httppeer.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
 
 using testing_support::TestFolder;
 using testing_support::TestModule;
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -42,8 +37,8 @@ class HeadlineSense : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(Env("VELMOR_HTTP_PORT").empty()) << "run through http_test.sh";
-        root_ = testing_support::PlatformPath(Env("VELMOR_HTTP_DIR")) + "\\";
+        ASSERT_FALSE(httppeer::Port().empty()) << "run through http_test.sh";
+        root_ = httppeer::Folder() + "\\";
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         std::filesystem::create_directories(tmp_.File("plugin\\news"));
@@ -51,7 +46,7 @@ protected:
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
         ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
         Site("/top.html");
-        Proxy(Env("VELMOR_HTTP_PORT"));
+        Proxy(httppeer::Port());
     }
     void TearDown() override
     {
@@ -63,7 +58,7 @@ protected:
         SetMessageBoxHandler(nullptr);
         std::error_code ec;
         std::filesystem::remove(root_ + "www\\top.html", ec);
-        std::filesystem::remove(root_ + "requests.log", ec);
+        std::filesystem::remove(httppeer::RequestLog(), ec);
     }
     // The site's page is at that path: its description is written and the sensors loaded again.
     void Site(const std::string& path)
@@ -124,7 +119,7 @@ TEST_F(HeadlineSense, FirstSenseShowsThePageThenNoUpdate)
     EXPECT_EQ(Kept(), kPage);
     NoLeftovers();
     // The request in proxy form.
-    const std::string requests = ReadFile(root_ + "requests.log");
+    const std::string requests = ReadFile(httppeer::RequestLog());
     EXPECT_TRUE(Has(requests, "GET http://news.example/top.html HTTP/1.0\r\nHost: news.example\r\n"
                               "Referer: http://ref.example/\r\n"))
         << requests;
@@ -154,7 +149,7 @@ TEST_F(HeadlineSense, FailedDownloadsLeaveTheKeptPageAlone)
     for (const Row& row : rows) {
         Site(row.path);
         if (row.closed)
-            Proxy(Env("VELMOR_HTTP_CLOSED"));
+            Proxy(httppeer::ClosedPort());
         const std::string log = Sense();
         EXPECT_TRUE(Has(log, "Event: OnHeadlinesenseFailure\r\nReference0: can't download\r\n")) << row.path << log;
         EXPECT_FALSE(Has(log, "OnHeadlinesense.OnFind"));

@@ -152,14 +152,9 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
     module->SetTable("");
     m.developui = false;
     m.popupmenu0Popup();
-    EXPECT_FALSE(Item(m, "sntpbutton").Visible);
-    EXPECT_FALSE(Item(m, "biffbutton").Visible);
-    EXPECT_FALSE(Item(m, "headlinesenserootbutton").Visible);
-    EXPECT_FALSE(Item(m, "recommendrootbutton").Visible);
-    EXPECT_FALSE(Item(m, "portalrootbutton").Visible);
-    EXPECT_FALSE(Item(m, "recommandseparator").Visible);
-    EXPECT_FALSE(Item(m, "duibutton").Visible);
-    EXPECT_FALSE(Item(m, "developseparateline").Visible);
+    for (const char* name : {"sntpbutton", "biffbutton", "headlinesenserootbutton", "recommendrootbutton",
+                             "portalrootbutton", "recommandseparator", "duibutton", "developseparateline"})
+        EXPECT_FALSE(Item(m, name).Visible) << name;
     EXPECT_FALSE(Item(m, "updatebutton").Enabled);
     EXPECT_FALSE(Item(m, "aigraphbutton").Enabled);
     EXPECT_EQ(Item(m, "updatebutton").Caption, "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V(&U)");
@@ -193,12 +188,10 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
     m.newssiteautocheck = false;
     m.mailautocheck = true;
     m.popupmenu0Popup();
-    EXPECT_TRUE(Item(m, "sntpbutton").Visible);
-    EXPECT_TRUE(Item(m, "biffbutton").Visible);
+    for (const char* name : {"sntpbutton", "biffbutton", "duibutton", "developseparateline"})
+        EXPECT_TRUE(Item(m, name).Visible) << name;
     // No headline sensors: the root stays hidden.
     EXPECT_FALSE(Item(m, "headlinesenserootbutton").Visible);
-    EXPECT_TRUE(Item(m, "duibutton").Visible);
-    EXPECT_TRUE(Item(m, "developseparateline").Visible);
     EXPECT_TRUE(Item(m, "updatebutton").Enabled);
     EXPECT_TRUE(Item(m, "aigraphbutton").Enabled);
     EXPECT_EQ(Item(m, "updatebutton").Caption, "Update!");

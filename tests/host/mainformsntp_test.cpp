@@ -60,11 +60,7 @@ protected:
     void TearDown() override
     {
         SetSntpComForTests(nullptr);
-        Application().DestroyForms();
-        shiori_.reset();
-        Application().Reset();
-        SetWindowProfileFolder("");
-        SetMessageBoxHandler(nullptr);
+        testing_support::EndMainformTest(shiori_);
     }
     std::string Check(const std::string& server)
     {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classlib/application.h"
+#include "core/messagebox.h"
 #include "host/_mainform.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
@@ -35,6 +36,17 @@ inline Tmainform& CreateMainformWithTestModule(const TestFolder& tmp, std::uniqu
     form.shellname = "master";
     form.LoadShiori();
     return form;
+}
+
+// Undoes what the fixture set up: the windows, the module, the window profiles' folder and the
+// message box answer.
+inline void EndMainformTest(std::unique_ptr<TestModule>& shiori)
+{
+    Application().DestroyForms();
+    shiori.reset();
+    Application().Reset();
+    SetWindowProfileFolder("");
+    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace testing_support

@@ -23,34 +23,20 @@
 #include "net/httpdownloader.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"
+#include "tests/common/win32files.h"
+#include "tests/net/httppeer.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
 
-using testing_support::PlatformPath;
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using httppeer::ReadFile;
+using testing_support::PathExists;
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Md5(const std::string& bytes)
@@ -98,12 +84,12 @@ class MainformUpdate : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(Env("VELMOR_HTTP_PORT").empty()) << "run through http_test.sh";
-        port_ = Env("VELMOR_HTTP_PORT");
-        www_ = PlatformPath(Env("VELMOR_HTTP_DIR")) + "\\www\\";
+        ASSERT_FALSE(httppeer::Port().empty()) << "run through http_test.sh";
+        port_ = httppeer::Port();
+        www_ = httppeer::Folder() + "\\www\\";
         std::filesystem::remove_all(www_);
         std::filesystem::create_directories(www_);
-        DeleteFileA(RequestLog().c_str());
+        DeleteFileA(httppeer::RequestLog().c_str());
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
@@ -113,38 +99,28 @@ protected:
     }
     void TearDown() override
     {
-        Application().DestroyForms();
-        shiori_.reset();
-        Application().Reset();
-        SetWindowProfileFolder("");
-        SetMessageBoxHandler(nullptr);
+        testing_support::EndMainformTest(shiori_);
     }
     void Home(const std::string& url, const std::string& more = std::string())
     {
         shiori_->SetTable("[homeurl]\nSHIORI/2.0 200 OK\nString: " + url + "\n" + more);
     }
-    std::string RequestLog() const { return PlatformPath(Env("VELMOR_HTTP_DIR")) + "\\requests.log"; }
     // The request lines the peer received, in order.
     std::vector<std::string> Requested() const
     {
         std::vector<std::string> out;
-        const std::string all = ReadFile(RequestLog());
-        size_t p = 0;
-        while (p < all.size()) {
-            const size_t q = all.find("\r\n\r\n", p);
-            const std::string request = all.substr(p, q == std::string::npos ? std::string::npos : q - p);
+        for (const std::string& request : httppeer::Requests()) {
             std::string line = request.substr(0, request.find("\r\n"));
             if (request.find("\r\nPragma: no-cache") != std::string::npos)
                 line += " (no-cache)";
             out.push_back(line);
-            p = q == std::string::npos ? all.size() : q + 4;
         }
         return out;
     }
     std::vector<std::string> Update()
     {
         shiori_->ClearLogs();
-        DeleteFileA(RequestLog().c_str());
+        DeleteFileA(httppeer::RequestLog().c_str());
         form_->updatebuttonClick();
         EXPECT_FALSE(form_->player().networkbusy);
         EXPECT_FALSE(form_->http->ClientExists());
@@ -190,7 +166,7 @@ TEST_F(MainformUpdate, ChangedFilesAreFetchedCheckedMovedAndRecorded)
     EXPECT_EQ(ReadFile(master_ + "updates2.bak"),
               Line("same.txt", "same") + Line("a.txt", "new a") + Line("sub/b.txt", "b") +
                   Line("shell/master/s0.txt", "surface text"));
-    EXPECT_FALSE(Exists(master_ + "a.bak"));  // "leavebackupfile" is off
+    EXPECT_FALSE(PathExists(master_ + "a.bak"));  // "leavebackupfile" is off
     ExpectNoTemporaries();
 
     const std::vector<std::string> expected = {
@@ -238,15 +214,15 @@ TEST_F(MainformUpdate, BackupsAreLeftOnlyWhenAsked)
         WriteFile(www_ + "g1\\updates2.dau", Line("a.txt", leave ? "new 2" : "new 1") + Line("b.dft", "new dictionary"));
         Update();
         EXPECT_EQ(ReadFile(master_ + "a.txt"), leave ? "new 2" : "new 1");
-        EXPECT_EQ(Exists(master_ + "a.bak"), leave);
+        EXPECT_EQ(PathExists(master_ + "a.bak"), leave);
         if (leave) {
             EXPECT_EQ(ReadFile(master_ + "a.bak"), "old");
         }
         // A new ".dft" removes the ".txt" made from the old one.
         EXPECT_EQ(ReadFile(master_ + "b.dft"), "new dictionary");
-        EXPECT_FALSE(Exists(master_ + "b.txt"));
+        EXPECT_FALSE(PathExists(master_ + "b.txt"));
         // The list's previous copy is always kept.
-        EXPECT_TRUE(Exists(master_ + "updates2.bak"));
+        EXPECT_TRUE(PathExists(master_ + "updates2.bak"));
         ExpectNoTemporaries();
     }
 }
@@ -270,7 +246,7 @@ TEST_F(MainformUpdate, AnMd5MissTwiceFailsWithNoCacheOnTheRetry)
     EXPECT_EQ(ReadFile(master_ + "data2"), "live bytes");
     // The failed update puts the list of the last update back.
     EXPECT_EQ(ReadFile(master_ + "updates2.dau"), Line("data2", "live bytes"));
-    EXPECT_FALSE(Exists(master_ + "updates2.bak"));
+    EXPECT_FALSE(PathExists(master_ + "updates2.bak"));
     ExpectNoTemporaries();
 }
 
@@ -312,8 +288,8 @@ TEST_F(MainformUpdate, HostileListLinesAreNeitherFetchedNorWritten)
     EXPECT_EQ(Update().back(), "OnUpdateComplete|changed|good.txt");
     EXPECT_EQ(Requested(), (std::vector<std::string>{Get("/g1/updates2.dau") + " (no-cache)", Get("/g1/good.txt")}));
     EXPECT_EQ(ReadFile(master_ + "good.txt"), "good");
-    EXPECT_FALSE(Exists(tmp_.File("ghost\\tovani\\ghost\\evil.txt")));
-    EXPECT_FALSE(Exists(tmp_.File("ghost\\tovani\\ghost\\evil.tx2")));
+    EXPECT_FALSE(PathExists(tmp_.File("ghost\\tovani\\ghost\\evil.txt")));
+    EXPECT_FALSE(PathExists(tmp_.File("ghost\\tovani\\ghost\\evil.tx2")));
 }
 
 TEST_F(MainformUpdate, DeleteListRemovesOnlyFilesInsideTheMasterFolderAndReloadsTheModule)
@@ -326,11 +302,11 @@ TEST_F(MainformUpdate, DeleteListRemovesOnlyFilesInsideTheMasterFolderAndReloads
     WriteFile(master_ + "delete.txt", "gone.txt\r\n../outside.txt\r\nsub\\gone2.txt\r\n" + tmp_.File("outside2.txt") +
                                           "\r\nsub/..\\..\\..\\outside.txt\r\n");
     Update();
-    EXPECT_FALSE(Exists(master_ + "gone.txt"));
-    EXPECT_FALSE(Exists(master_ + "sub\\gone2.txt"));
-    EXPECT_TRUE(Exists(tmp_.File("ghost\\tovani\\ghost\\outside.txt")));
-    EXPECT_TRUE(Exists(tmp_.File("outside2.txt")));
-    EXPECT_TRUE(Exists(master_ + "delete.txt"));
+    EXPECT_FALSE(PathExists(master_ + "gone.txt"));
+    EXPECT_FALSE(PathExists(master_ + "sub\\gone2.txt"));
+    EXPECT_TRUE(PathExists(tmp_.File("ghost\\tovani\\ghost\\outside.txt")));
+    EXPECT_TRUE(PathExists(tmp_.File("outside2.txt")));
+    EXPECT_TRUE(PathExists(master_ + "delete.txt"));
     // Released for the deletion and loaded again.
     EXPECT_EQ(shiori_->CountCalls("unload"), 1);
     EXPECT_EQ(shiori_->CountCalls("load"), 1);
@@ -401,7 +377,7 @@ TEST_F(MainformUpdate, NoHomeNoBusinessAndRefusedWhileBusy)
     form_->player().SetNetworkBusy(false);
 
     // A closed port: no response.
-    Home("http://127.0.0.1:" + Env("VELMOR_HTTP_CLOSED") + "/g1/");
+    Home("http://127.0.0.1:" + httppeer::ClosedPort() + "/g1/");
     EXPECT_EQ(Update().back(), "OnUpdateFailure|timeout");
 }
 
@@ -427,7 +403,7 @@ TEST_F(MainformUpdate, AStallIsTooSlowOnceAndHeavyAtTen)
     EXPECT_EQ(Only(events, "OnNetworkHeavy").size(), 1u);
     EXPECT_EQ(Only(events, "OnUpdateFailure"), (std::vector<std::string>{"OnUpdateFailure|too slow"}));
     EXPECT_EQ(ReadFile(master_ + "stall-body"), "kept");
-    EXPECT_FALSE(Exists(master_ + "stall-bod2"));
+    EXPECT_FALSE(PathExists(master_ + "stall-bod2"));
 }
 
 void CALLBACK QuitTick(HWND, UINT, UINT_PTR, DWORD)
@@ -454,7 +430,7 @@ TEST_F(MainformUpdate, QuittingEndsTheWaitAndTheUpdate)
     EXPECT_EQ(Requested().size(), 2u);
     EXPECT_TRUE(Only(events, "OnUpdateFailure").empty());
     EXPECT_TRUE(Only(events, "OnUpdateComplete").empty());
-    EXPECT_FALSE(Exists(master_ + "stall-bod2"));
+    EXPECT_FALSE(PathExists(master_ + "stall-bod2"));
 }
 
 TEST_F(MainformUpdate, TheModuleIsReleasedWhileItsFileIsReplaced)
@@ -516,12 +492,12 @@ TEST_F(MainformUpdate, BannersAreFetchedOneAtATimeIntoTheBannerFolder)
     form_->DownloadBanners();
     EXPECT_EQ(ReadFile(folder + "one.png"), "one");
     EXPECT_EQ(ReadFile(folder + "kept.png"), "kept");
-    EXPECT_FALSE(Exists(form_->ProgramFolder() + "evil.png"));
+    EXPECT_FALSE(PathExists(form_->ProgramFolder() + "evil.png"));
     EXPECT_EQ(Requested(), (std::vector<std::string>{Get("/b/one.png")}));
     EXPECT_EQ(form_->bannerqueue.Count(), 1);
     // A failed download leaves no file; then the queue is empty.
     form_->DownloadBanners();
-    EXPECT_FALSE(Exists(folder + "missing.png"));
+    EXPECT_FALSE(PathExists(folder + "missing.png"));
     form_->DownloadBanners();
     const std::string debug = ReadFile(form_->ProgramFolder() + "log\\debug.txt");
     EXPECT_NE(debug.find("start to download banner from '" + base + "/b/one.png'\r\nsuccess to download banner\r\n"),

@@ -15,28 +15,14 @@
 #include <vector>
 
 #include "tests/common/testfolder.h"
+#include "tests/common/win32files.h"
+#include "tests/net/httppeer.h"
 
 namespace {
 
-using testing_support::PlatformPath;
+using httppeer::ReadFile;
+using testing_support::PathExists;
 using testing_support::TestFolder;
-
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::string Pattern(size_t n)
 {
@@ -67,32 +53,19 @@ class HttpDownloader : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(Env("VELMOR_HTTP_PORT").empty()) << "run through http_test.sh";
-        port_ = Env("VELMOR_HTTP_PORT");
-        port2_ = Env("VELMOR_HTTP_PORT2");
-        server_ = PlatformPath(Env("VELMOR_HTTP_DIR"));
-        DeleteFileA(RequestLog().c_str());
+        ASSERT_FALSE(httppeer::Port().empty()) << "run through http_test.sh";
+        port_ = httppeer::Port();
+        port2_ = httppeer::Port2();
+        server_ = httppeer::Folder();
+        DeleteFileA(httppeer::RequestLog().c_str());
         http_ = std::make_unique<thttpdownloader>(tmp_.Path() + "\\");
         http_->host = "127.0.0.1";
         http_->port = port_;
         http_->useragent = "velmor 7";
         http_->targetfile = tmp_.File("down\\file.bin");
     }
-    std::string RequestLog() const { return server_ + "\\requests.log"; }
     // The requests the peer received, each up to its empty line.
-    std::vector<std::string> Requests() const
-    {
-        std::vector<std::string> out;
-        const std::string all = ReadFile(RequestLog());
-        size_t p = 0;
-        while (p < all.size()) {
-            const size_t q = all.find("\r\n\r\n", p);
-            const size_t end = q == std::string::npos ? all.size() : q + 4;
-            out.push_back(all.substr(p, end - p));
-            p = end;
-        }
-        return out;
-    }
+    std::vector<std::string> Requests() const { return httppeer::Requests(); }
     std::string Log() const { return ReadFile(http_->LogPath()); }
     bool Get(const std::string& path)
     {
@@ -184,7 +157,7 @@ TEST_F(HttpDownloader, WhatEachAnswerLeavesInTheTargetFile)
         DeleteFileA(http_->targetfile.c_str());
         EXPECT_EQ(Get(r.path), r.success);
         EXPECT_EQ(http_->status, r.status);
-        EXPECT_EQ(Exists(http_->targetfile), r.file);
+        EXPECT_EQ(PathExists(http_->targetfile), r.file);
         if (r.file) {
             EXPECT_EQ(ReadFile(http_->targetfile), "");
         }
@@ -211,7 +184,7 @@ TEST_F(HttpDownloader, AbortOfAStallDeletesThePartialFileAndEndsTheWait)
     http_->path = "/stall-body";
     ASSERT_TRUE(http_->Start());
     ASSERT_TRUE(PumpUntil([&] { return http_->bodystarted; }));
-    EXPECT_TRUE(Exists(http_->targetfile));
+    EXPECT_TRUE(PathExists(http_->targetfile));
     EXPECT_EQ(http_->timeoutcount, thttpdownloader::TimeoutSeconds);
     bool disconnected = false;
     http_->ondisconnect = [&](thttpdownloader&) { disconnected = true; };
@@ -220,7 +193,7 @@ TEST_F(HttpDownloader, AbortOfAStallDeletesThePartialFileAndEndsTheWait)
     EXPECT_EQ(http_->state, thttpdownloader::idle);
     EXPECT_FALSE(http_->success);
     EXPECT_EQ(http_->status, "200");
-    EXPECT_FALSE(Exists(http_->targetfile));
+    EXPECT_FALSE(PathExists(http_->targetfile));
     http_->Wait();  // returns at once
 
     // Before any header: no response.
@@ -243,7 +216,7 @@ TEST_F(HttpDownloader, RedirectsAreFollowedUpToTheBound)
     EXPECT_EQ(http_->path, "/big/10");
 
     // A loop stops after the bound: the first answer and five more.
-    DeleteFileA(RequestLog().c_str());
+    DeleteFileA(httppeer::RequestLog().c_str());
     DeleteFileA(http_->targetfile.c_str());
     http_->host = "127.0.0.1";
     http_->path = "/loop";
@@ -252,7 +225,7 @@ TEST_F(HttpDownloader, RedirectsAreFollowedUpToTheBound)
     EXPECT_EQ(starts, 1 + thttpdownloader::RedirectLimit);
     EXPECT_EQ(Requests().size(), size_t(1 + thttpdownloader::RedirectLimit));
     EXPECT_EQ(http_->status, "302");
-    EXPECT_FALSE(Exists(http_->targetfile));
+    EXPECT_FALSE(PathExists(http_->targetfile));
 
     // No Location: the next start fails for want of a host.
     http_->host = "127.0.0.1";
@@ -269,7 +242,7 @@ TEST_F(HttpDownloader, ARedirectChangesThePortOnlyWithoutAProxy)
     EXPECT_EQ(http_->port, port2_);
     EXPECT_EQ(ReadFile(http_->targetfile), Pattern(20));
 
-    DeleteFileA(RequestLog().c_str());
+    DeleteFileA(httppeer::RequestLog().c_str());
     http_->proxyhost = "127.0.0.1";
     http_->port = port_;
     http_->host = "example.org";
@@ -286,13 +259,13 @@ TEST_F(HttpDownloader, AnEndlessHeaderEndsTheDownloadWithoutAResponse)
 {
     EXPECT_FALSE(Get("/endless-header"));
     EXPECT_EQ(http_->status, "000");
-    EXPECT_FALSE(Exists(http_->targetfile));
+    EXPECT_FALSE(PathExists(http_->targetfile));
     EXPECT_EQ(http_->responselines.Count(), 0);
 }
 
 TEST_F(HttpDownloader, AClosedPortGivesNoRoute)
 {
-    http_->port = Env("VELMOR_HTTP_CLOSED");
+    http_->port = httppeer::ClosedPort();
     http_->path = "/big/10";
     http_->Start();
     http_->Wait();
