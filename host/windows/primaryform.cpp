@@ -6,7 +6,9 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -142,10 +144,23 @@ void tprimaryform::ApplyStayOnTop()
     const UINT flags = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
     SetWindowPos(Application().Handle(), band, 0, 0, 0, 0, flags);
     // The owner's band carries its owned windows along on Windows; placing each form as well keeps
-    // that true where the window system does not propagate it.
+    // that true where the window system does not propagate it. Each placed form goes to the top of
+    // its band, so they are placed from the lowest up: a shadow behind its character, or a balloon
+    // above it, keeps its place when another program takes or gives back the focus.
+    std::vector<HWND> forms;
     for (size_t i = 0; i < Application().FormCount(); ++i)
         if (HWND h = Application().Form(i)->Handle())
-            SetWindowPos(h, band, 0, 0, 0, 0, flags);
+            forms.push_back(h);
+    std::vector<HWND> lowestfirst;
+    for (HWND w = GetTopWindow(nullptr); w && lowestfirst.size() < forms.size(); w = GetWindow(w, GW_HWNDNEXT))
+        if (std::find(forms.begin(), forms.end(), w) != forms.end())
+            lowestfirst.insert(lowestfirst.begin(), w);
+    // Forms not among the desktop's top windows (owned by another form) keep the form order.
+    for (HWND h : forms)
+        if (std::find(lowestfirst.begin(), lowestfirst.end(), h) == lowestfirst.end())
+            lowestfirst.push_back(h);
+    for (HWND h : lowestfirst)
+        SetWindowPos(h, band, 0, 0, 0, 0, flags);
 }
 
 void tprimaryform::SetTaskbarVisible(bool value)

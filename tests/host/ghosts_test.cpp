@@ -1000,15 +1000,19 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         // Behind the window it stands for, or above everything.
         m.ShadowFadeOut(0, 0);
         if (method == 1) {
-            // Right behind it; only windows of tests running beside this one may come between.
-            HWND below = GetWindow(m.Handle(), GW_HWNDNEXT);
-            while (below && below != shadow.Handle()) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(below, &process);
-                EXPECT_NE(process, GetCurrentProcessId());
-                below = GetWindow(below, GW_HWNDNEXT);
+            // Right behind it, also after another program took the focus and gave it back; only
+            // windows of tests running beside this one may come between.
+            for (bool active : {false, true, false}) {
+                HWND below = GetWindow(m.Handle(), GW_HWNDNEXT);
+                while (below && below != shadow.Handle()) {
+                    DWORD process = 0;
+                    GetWindowThreadProcessId(below, &process);
+                    EXPECT_NE(process, GetCurrentProcessId());
+                    below = GetWindow(below, GW_HWNDNEXT);
+                }
+                EXPECT_EQ(below, shadow.Handle());
+                Application().ActivateChanged(active);
             }
-            EXPECT_EQ(below, shadow.Handle());
         }
         if (method == 2) {
             // First of the desktop's windows; tests running beside this one may have put windows
