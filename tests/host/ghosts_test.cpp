@@ -987,6 +987,24 @@ TEST_F(KeroTest, FadeStepsThroughTheTimerHandlers)
     EXPECT_TRUE(shadow.picture.GetEmpty());
 }
 
+// This process's top-level windows from the top down, for a failed order check.
+std::string OwnWindowOrder(HWND main, HWND shadow)
+{
+    std::string order;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process != GetCurrentProcessId())
+            continue;
+        char name[64] = {};
+        GetClassNameA(w, name, sizeof name - 1);
+        order += std::string(name) + (IsWindowVisible(w) ? " shown" : " hidden") +
+                 ((GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") +
+                 (w == main ? " (main)" : w == shadow ? " (shadow)" : "") + "\n";
+    }
+    return order;
+}
+
 TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFade)
 {
     for (int method : {0, 1, 2, 3}) {
@@ -1010,7 +1028,7 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
                     EXPECT_NE(process, GetCurrentProcessId());
                     below = GetWindow(below, GW_HWNDNEXT);
                 }
-                EXPECT_EQ(below, shadow.Handle());
+                EXPECT_EQ(below, shadow.Handle()) << OwnWindowOrder(m.Handle(), shadow.Handle());
                 Application().ActivateChanged(active);
             }
         }
