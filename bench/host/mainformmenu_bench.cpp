@@ -13,26 +13,15 @@
 #include "classlib/application.h"
 #include "foundation/filesystem.h"
 #include "foundation/tstringlistex.h"
+#include "bench/host/benchfiles.h"
 #include "host/_mainform.h"
 #include "host/windows/advancedform.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-}
+using bench::Clock;
+using bench::Seconds;
+using bench::WriteBytes;
 
 size_t ReadBytes(const std::string& path)
 {
