@@ -295,7 +295,6 @@ void Tmainform::FormCreate()
         }
     }
     RandomizeByTick();
-    playertitleformat = PlayerTitleFormat(programfolder_ + "temp\\");
     RegisterHotKeys();
     lastminute = Clock().Now().minute;
     lockmove = false;
@@ -305,6 +304,13 @@ void Tmainform::FormCreate()
     settingsread_ = true;
     DeleteTempMp3();
     DragAcceptFiles(Handle(), TRUE);
+}
+
+const std::string& Tmainform::playertitleformat()
+{
+    if (!playertitleformat_)
+        playertitleformat_ = PlayerTitleFormat(programfolder_ + "temp\\");
+    return *playertitleformat_;
 }
 
 void Tmainform::FormDestroy()

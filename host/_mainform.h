@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,9 @@ public:
     int32_t mailoffset = 0;
     int32_t sntpdifference = 0;
     std::string osname;
-    std::string playertitleformat;
+    // The music player's title format, looked up when first asked for: the lookup goes through
+    // the system's file associations, which the start need not wait for.
+    const std::string& playertitleformat();
     std::string username;
 
     // The language file and its fonts (read at creation).
@@ -518,6 +521,7 @@ protected:
     void FormCloseQuery(bool& canclose) override;
 
 private:
+    std::optional<std::string> playertitleformat_;
     friend class tmainformstage;
     friend class tmainformvariables;
     friend class tmainformmodulesite;

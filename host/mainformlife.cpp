@@ -1,6 +1,9 @@
 // The main window's life: the creation steps beyond the settings, the ghost's start-up, the boot
 // event, the clock, the hot keys, the "Sakura" message with its slots and peers, and the way out
 // (closebutton, WM_QUERYENDSESSION, the close query).
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
 #include "host/_mainform.h"
 
 #include "classlib/application.h"
@@ -230,8 +233,7 @@ void Tmainform::UnregisterHotKeys()
 
 void Tmainform::ProfileLoaded()
 {
-    // Without the SSTP server the host's address is the loopback.
-    AddStatusLine("VELMOR assigned [ 127.0.0.1 ]");
+    AddStatusLine("VELMOR assigned [ " + sstp->LocalAddress() + " ]");
     ClickMenuItem("reloadheadlinesenserbutton");
     StartUp();
     tprimaryform::ProfileLoaded();

@@ -27,7 +27,7 @@ tsstpserver::tsstpserver(const std::string& programfolder)
     listener_->OnRead = [this](ttcpipserver&, SOCKET s) { ClientRead(s); };
     listener_->OnAccept = [this](ttcpipserver&, SOCKET s) { AcceptPeer(s); };
     listener_->OnDisconnect = [this](ttcpipserver&, SOCKET s) { ClientClosed(s); };
-    localaddress = listener_->LocalAddress();
+    addresslookup_ = std::async(std::launch::async, LookUpLocalAddress);
     settings_.reset(new tprofiler(programfolder + "profile\\sstp.txt"));
     SetPort("9801");
     localenabled = settings_->ReadBool("local.enabled", true);
@@ -39,6 +39,9 @@ tsstpserver::tsstpserver(const std::string& programfolder)
 
 tsstpserver::~tsstpserver()
 {
+    // The lookup needs Winsock, which the listener's end may stop.
+    if (addresslookup_.valid())
+        addresslookup_.wait();
     listener_->OnDisconnect = nullptr;
     listener_->Close();
     listener_.reset();
@@ -49,6 +52,17 @@ tsstpserver::~tsstpserver()
     // Released here, the store saves itself through a temporary file; a failure is recorded
     // for the exit path instead of thrown.
     settings_.reset();
+}
+
+const std::string& tsstpserver::LocalAddress()
+{
+    if (addresslookup_.valid()) {
+        const tlocaladdress found = addresslookup_.get();
+        if (found.error)
+            listener_->SocketError(found.error);
+        localaddress_ = found.address;
+    }
+    return localaddress_;
 }
 
 void tsstpserver::SetPort(const std::string& port)

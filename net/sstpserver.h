@@ -2,6 +2,7 @@
 // The SSTP server component: the TCP listener, the acceptance of a peer, the gathering of a
 // request, its time-out and the settings file "profile\sstp.txt". The grammar (one request and
 // its reply) is tsstpgrammar's; this adds the sockets and the window side of the choice wait.
+#include <future>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,9 @@ public:
     std::string LogStamp() const override;
 
     ttcpipserver& listener() { return *listener_; }
-    std::string localaddress;
+    // The host's own address, looked up on a thread of its own from creation (a name lookup can
+    // take a while); the first call waits for it.
+    const std::string& LocalAddress();
     // The first character's window: a SEND is refused while it is not visible.
     HWND mainwindow = nullptr;
     std::string receivebuffer;
@@ -43,6 +46,8 @@ protected:
     void WaitStep() override;
 
 private:
+    std::future<tlocaladdress> addresslookup_;
+    std::string localaddress_;
     void Refuse(SOCKET s, const char* line);
 
     std::string porttext_;

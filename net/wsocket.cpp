@@ -185,19 +185,29 @@ std::string tcustomwsocket::AddressText(const sockaddr_in& address)
     return text ? text : "";
 }
 
-std::string tcustomwsocket::LocalAddress()
+tlocaladdress LookUpLocalAddress()
 {
+    tlocaladdress result;
     char name[128] = {};
     if (gethostname(name, sizeof name) != 0) {
-        SocketError(WSAGetLastError());
-        return std::string();
+        result.error = WSAGetLastError();
+        return result;
     }
     const hostent* entry = gethostbyname(name);
     if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4)
-        return std::string();
+        return result;
     sockaddr_in address{};
     std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
-    return AddressText(address);
+    result.address = tcustomwsocket::AddressText(address);
+    return result;
+}
+
+std::string tcustomwsocket::LocalAddress()
+{
+    const tlocaladdress found = LookUpLocalAddress();
+    if (found.error)
+        SocketError(found.error);
+    return found.address;
 }
 
 void tcustomwsocket::SendData(SOCKET s, int flags, const std::string& text)

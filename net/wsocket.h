@@ -39,6 +39,15 @@ private:
     HWND window_ = nullptr;
 };
 
+// The host's own name looked up: the dotted form of its first address ("" when the lookup finds
+// nothing), and the Winsock error of a failed host-name query (else 0). It needs no socket object,
+// so it may run on any thread once Winsock is started.
+struct tlocaladdress {
+    int error = 0;
+    std::string address;
+};
+tlocaladdress LookUpLocalAddress();
+
 class tcustomwsocket {
 public:
     // The socket notification message of every notification window.

@@ -18,21 +18,32 @@ std::mt19937& Generator()
     return generator;
 }
 
+// The system's provider, acquired on first use and kept: acquiring it loads its libraries and
+// releasing the last handle unloads them again, which cost milliseconds at every digest (the host
+// takes one at each listing in the shared memory and for each peer it checks). Hashing through it
+// goes one call at a time.
+std::mutex provider_lock;
+HCRYPTPROV Provider()
+{
+    static HCRYPTPROV provider = 0;
+    if (!provider && !CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+        provider = 0;
+    return provider;
+}
+
 // 32 lower-case hexadecimal digits of the MD5 digest, or false when the system's provider fails.
 bool Md5Hex(const void* data, DWORD size, char out[32])
 {
-    HCRYPTPROV provider = 0;
+    std::lock_guard<std::mutex> hold(provider_lock);
+    const HCRYPTPROV provider = Provider();
     HCRYPTHASH hash = 0;
     BYTE digest[16];
     DWORD digest_size = sizeof digest;
-    bool ok = CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) &&
-              CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) &&
+    bool ok = provider && CryptCreateHash(provider, CALG_MD5, 0, 0, &hash) &&
               CryptHashData(hash, static_cast<const BYTE*>(data), size, 0) &&
               CryptGetHashParam(hash, HP_HASHVAL, digest, &digest_size, 0) && digest_size == 16;
     if (hash)
         CryptDestroyHash(hash);
-    if (provider)
-        CryptReleaseContext(provider, 0);
     if (!ok)
         return false;
     static const char hex[] = "0123456789abcdef";

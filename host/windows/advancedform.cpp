@@ -100,9 +100,8 @@ void tadvancedform::Loaded()
     const int clientwidth = ProfileSize(profile_->ReadInteger("clientwidth", defaultclientwidth), defaultclientwidth);
     const int clientheight =
         ProfileSize(profile_->ReadInteger("clientheight", defaultclientheight), defaultclientheight);
-    SetBounds(left, top, Width(), Height());
-    SetClientWidth(clientwidth);
-    SetClientHeight(clientheight);
+    // One placement for the position and the client size (the frame's share stays the same).
+    SetBounds(left, top, Width() - ClientWidth() + clientwidth, Height() - ClientHeight() + clientheight);
     if (profile_->KeyExists("left") || profile_->KeyExists("top"))
         BringOntoMonitor();
     lockmove = profile_->ReadBool("lockmove", false);

@@ -94,10 +94,14 @@ void Tstateform::ShowLines()
         return;
     fadeouttimer_->SetEnabled(false);
     SetAlpha(255);
-    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (!Visible())
-        Show();
+    // Only a hidden window is shown: placing a window already up again cost each status line of
+    // the start a round trip to the window system.
+    if (!Visible()) {
+        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        if (!Visible())
+            Show();
+    }
     killmyselftimer_->SetEnabled(false);
     killmyselftimer_->SetInterval(kShowMs);
     killmyselftimer_->SetEnabled(true);

@@ -1,6 +1,9 @@
 // The main window's life in one process: the start-up's lines, the way out (hidden, with an
 // empty goodbye, the log-off wait), the old folder layout, and the "Sakura" message with
 // arguments and slots no host would send.
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
 #include "host/_mainform.h"
 
 #include "classlib/application.h"
@@ -89,7 +92,7 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
         stages.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "VELMOR assigned [ 127.0.0.1 ]", "loading headlinesensor plugins - N ms.", "loading SHIORI subsystem - N ms.",
+        "VELMOR assigned [ " + m.sstp->LocalAddress() + " ]", "loading headlinesensor plugins - N ms.", "loading SHIORI subsystem - N ms.",
         "loading PIRO subsystem - N ms.", "loading MAKOTO subsystem - N ms.", "remaking menu - N ms.", "Materialize.",
     };
     // The module host may add lines of its own (its size) between the stages.
@@ -98,6 +101,8 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
         if (next < expected.size() && line == expected[next])
             ++next;
     EXPECT_EQ(next, expected.size()) << lines.GetText();
+    // The address looked up on the server's own thread is the one a lookup here finds.
+    EXPECT_EQ(m.sstp->LocalAddress(), m.sstp->listener().LocalAddress());
     EXPECT_EQ(m.sakuraname, "First");
     EXPECT_EQ(m.keroname, "Second");
     EXPECT_EQ(m.mastername, "master");
