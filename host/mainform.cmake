@@ -34,7 +34,7 @@ if(WIN32)
 
   # The program: velmor.exe in the program folder, with the DLLs, the package and the languages.
   add_executable(velmor WIN32 velmor.cpp)
-  target_link_libraries(velmor PRIVATE host)
+  target_link_libraries(velmor PRIVATE host ole32)
   velmor_stage(velmor)
   add_dependencies(velmor olvar rulo pendra selvin shiori tovani_package velmor_languages)
   # The ghost manager, the second character's window and the fades.

@@ -10,6 +10,7 @@
 #include "core/programend.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
+#include "foundation/olvar.h"
 #include "foundation/pdhthread.h"
 #include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
@@ -24,11 +25,13 @@
 #include "host/windows/stateform.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -67,6 +70,55 @@ int ScreenColorDepth()
     ReleaseDC(nullptr, screen);
     return bits;
 }
+
+// Work the start would otherwise do on the main thread, done alongside the creation of the
+// windows: loading the imaging component (the first picture decoded loads it) and the digest
+// provider (the listing in the shared memory takes a digest). The library stays loaded until the
+// end, so that no decoding loads it again.
+class tstartwarmup {
+public:
+    tstartwarmup()
+    {
+        try {
+            thread_ = std::thread([this] {
+                codecs_ = LoadLibraryA("windowscodecs.dll");
+                Md5Text(std::string());
+            });
+        } catch (...) {
+            // Without a thread the first uses do the same work themselves.
+        }
+    }
+    ~tstartwarmup()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (codecs_)
+            FreeLibrary(codecs_);
+    }
+    tstartwarmup(const tstartwarmup&) = delete;
+    tstartwarmup& operator=(const tstartwarmup&) = delete;
+
+private:
+    std::thread thread_;
+    HMODULE codecs_ = nullptr;
+};
+
+// COM for the main thread for the whole run: pictures are decoded through it, and an apartment
+// made and ended around each decoding cost more than the decoding of a small picture.
+class tcomapartment {
+public:
+    tcomapartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~tcomapartment()
+    {
+        if (SUCCEEDED(result_))
+            CoUninitialize();
+    }
+    tcomapartment(const tcomapartment&) = delete;
+    tcomapartment& operator=(const tcomapartment&) = delete;
+
+private:
+    HRESULT result_;
+};
 
 // Lists the host in the shared memory. The first host creates the block and keeps it for its
 // whole run, and asks the hosts that started earlier to list themselves again.
@@ -167,6 +219,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return 0;
     tkernelhandle exemutex = CreateExeMutex();
     tkernelhandle sakuramutex = CreateNamedMutex("sakura");
+    tstartwarmup warmup;
+    tcomapartment com;
 
     TApplication& app = Application();
     app.SetTitle("Oruvan");

@@ -1,6 +1,7 @@
 #include "host/windows/stateform.h"
 
 #include "classlib/timer.h"
+#include "core/clock.h"
 #include "foundation/systemhelpers.h"
 
 namespace {
@@ -8,6 +9,8 @@ namespace {
 constexpr int kLineHeight = 12;
 constexpr int kShowMs = 12000;
 constexpr int kFadeStep = 16;
+// About one frame of the display.
+constexpr uint32_t kFrameMs = 16;
 
 }  // namespace
 
@@ -73,20 +76,22 @@ void Tstateform::ReplaceLastLine(const std::string& text)
         lines_.Add(text);
     else
         lines_.Put(lines_.Count() - 1, text);
-    ShowLines();
+    ShowLines(true);
 }
 
 void Tstateform::AddOrReplaceLine(const std::string& text, const std::string& tag)
 {
     // An empty tag is in every line: it matches nothing, so the text is appended.
-    if (!tag.empty() && lines_.Count() > 0 && lines_[lines_.Count() - 1].find(tag) != std::string::npos)
+    const bool replacing =
+        !tag.empty() && lines_.Count() > 0 && lines_[lines_.Count() - 1].find(tag) != std::string::npos;
+    if (replacing)
         lines_.Put(lines_.Count() - 1, text);
     else
         lines_.Add(text);
-    ShowLines();
+    ShowLines(replacing);
 }
 
-void Tstateform::ShowLines()
+void Tstateform::ShowLines(bool replacing)
 {
     if (StateVisible && !StateVisible())
         return;
@@ -106,6 +111,8 @@ void Tstateform::ShowLines()
     killmyselftimer_->SetInterval(kShowMs);
     killmyselftimer_->SetEnabled(true);
     Invalidate();
+    if (replacing && painted_ && Clock().MultimediaMs() - lastpaint_ < kFrameMs)
+        return;
     Update();
 }
 
@@ -122,6 +129,8 @@ void Tstateform::DrawLines()
 
 void Tstateform::FormPaint(TCanvas& canvas)
 {
+    lastpaint_ = Clock().MultimediaMs();
+    painted_ = true;
     DrawLines();
     if (RepaintLoadOverlay)
         RepaintLoadOverlay();

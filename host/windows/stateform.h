@@ -56,7 +56,10 @@ protected:
     void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
 private:
-    void ShowLines();
+    // `replacing`: the change only replaced the last line. Such a change right after a painting
+    // (within a frame of the display) is painted with the next line or when the messages are
+    // handled: the start replaces a stage's line and adds the next one within a millisecond.
+    void ShowLines(bool replacing = false);
 
     tstringlistex lines_;
     int32_t linecapacity_ = 11;
@@ -64,6 +67,8 @@ private:
     TBitmap drawing_;
     TTimer* killmyselftimer_ = nullptr;
     TTimer* fadeouttimer_ = nullptr;
+    uint32_t lastpaint_ = 0;
+    bool painted_ = false;
 };
 
 // True when the system offers layered windows.

@@ -2,6 +2,7 @@
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
+#include "core/clock.h"
 #include "tests/common/testfolder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,45 @@ TEST_F(StateFormTest, PaintingTrimsToTheCapacityAndDrawsGreenLines)
     UpdateWindow(form.Handle());
     form.Perform(WM_PAINT, 0, 0);
     EXPECT_GE(loadrepaints, 1);
+}
+
+class tsteppedclock final : public tclock {
+public:
+    uint32_t ms = 1000;
+    LocalTime Now() const override { return LocalTime{}; }
+    uint32_t TickCount() const override { return ms; }
+    uint32_t MultimediaMs() const override { return ms; }
+};
+
+TEST_F(StateFormTest, ALineReplacedWithinAFrameIsPaintedWithTheNextOne)
+{
+    tsteppedclock clock;
+    SetClock(&clock);
+    Tstateform& form = Make();
+    int paints = 0;
+    form.RepaintLoadOverlay = [&] { ++paints; };
+    RECT dirty{};
+    form.AddLine("loading PIRO subsystem.");
+    EXPECT_EQ(paints, 1) << "a new line is painted at once";
+    form.ReplaceLastLine("loading PIRO subsystem - 0 ms.");
+    EXPECT_EQ(paints, 1);
+    EXPECT_TRUE(GetUpdateRect(form.Handle(), &dirty, FALSE)) << "the replaced line waits to be painted";
+    form.AddLine("loading MAKOTO subsystem.");
+    EXPECT_EQ(paints, 2);
+    EXPECT_FALSE(GetUpdateRect(form.Handle(), &dirty, FALSE));
+
+    // A frame later a replaced line is painted at once, as is one made by the hourly tag.
+    clock.ms += 16;
+    form.ReplaceLastLine("loading MAKOTO subsystem - 16 ms.");
+    EXPECT_EQ(paints, 3);
+    form.AddOrReplaceLine("1 hours elapsed.", "hours elapsed.");
+    EXPECT_EQ(paints, 4) << "an added line";
+    form.AddOrReplaceLine("2 hours elapsed.", "hours elapsed.");
+    EXPECT_EQ(paints, 4);
+    UpdateWindow(form.Handle());
+    EXPECT_EQ(paints, 5) << "the waiting change is painted with the window's messages";
+    EXPECT_EQ(Text(form), "loading PIRO subsystem - 0 ms.\r\nloading MAKOTO subsystem - 16 ms.\r\n2 hours elapsed.\r\n");
+    SetClock(nullptr);
 }
 
 }  // namespace
