@@ -37,9 +37,8 @@ void Tcpuloadform::FormCreate()
     TBitmap measure(1, 1);
     SetFont(measure.Canvas());
     const int width = measure.Canvas().TextWidth("00,000KB") + 16;
-    SetClientWidth(width);
-    SetClientHeight(44);
-    SetBounds(WorkAreaRight() - ClientWidth() - 20, WorkAreaTop() + 20, Width(), Height());
+    // One placement: the position and the client size with the frame's share added.
+    SetBounds(WorkAreaRight() - width - 20, WorkAreaTop() + 20, Width() - ClientWidth() + width, Height() - ClientHeight() + 44);
     drawing_.SetSize(ClientWidth(), ClientHeight());
     if (!sources_.visible || sources_.visible())
         Show();

@@ -49,9 +49,9 @@ void Tstateform::FormCreate()
 {
     MakeBlackTransparent();
     linecapacity_ = StateLineCapacity(WorkAreaBottomOf(Handle()), WorkAreaTop(), LayeredWindowsAvailable());
-    SetBounds(WorkAreaLeft() + 20, WorkAreaTop() + 20, 300, 104);
-    SetClientWidth(300);
-    SetClientHeight(StateClientHeight(linecapacity_));
+    // One placement: the position and the client size with the frame's share added.
+    SetBounds(WorkAreaLeft() + 20, WorkAreaTop() + 20, Width() - ClientWidth() + 300,
+              Height() - ClientHeight() + StateClientHeight(linecapacity_));
     background_.SetSize(ClientWidth(), ClientHeight());
     drawing_.SetSize(ClientWidth(), ClientHeight());
 }
