@@ -336,6 +336,11 @@ void TForm::SetClientHeight(int height)
     SetHeight(Height() - ClientHeight() + height);
 }
 
+void TForm::SetClientSize(int width, int height)
+{
+    SetBounds(Left(), Top(), Width() - ClientWidth() + width, Height() - ClientHeight() + height);
+}
+
 bool TForm::Visible() const
 {
     return handle_ && IsWindowVisible(handle_);

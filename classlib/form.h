@@ -66,6 +66,8 @@ public:
     void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
     void SetClientWidth(int width);
     void SetClientHeight(int height);
+    // Both client sides in one placement (the position stays).
+    void SetClientSize(int width, int height);
 
     bool Visible() const;
     void Show();

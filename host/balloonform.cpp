@@ -303,8 +303,7 @@ void tballoonform::RegisterImages(const std::string& prefix, int layerfactor, co
         return;
     }
     text_.SizeLayers(scope_, width, layerfactor * height);
-    SetClientWidth(width);
-    SetClientHeight(height);
+    SetClientSize(width, height);
     work_.SetSize(width, height);
     ApplyRegion();
 }
@@ -327,8 +326,7 @@ void tballoonform::ApplyImage(int n, const tballoonlayout* first)
     currentimage = n;
     const int width = s->ImageWidth(), height = s->ImageHeight();
     if (width > 0 && height > 0) {
-        SetClientWidth(width);
-        SetClientHeight(height);
+        SetClientSize(width, height);
         work_.SetSize(width, height);
     }
     balloonlayout = ReadLayout(first);
