@@ -7,7 +7,11 @@
 #
 # The .def file names each function with its stdcall argument bytes (Name@N): the i686 library
 # keeps those decorated symbols and imports the plain names (--kill-at), the x86_64 one is made
-# from a copy without them.
+# from a copy without them. Two limits of dlltool's thunk (binutils 2.40): on x86_64 it does not
+# keep xmm0-xmm3, so a function taking float or double arguments must not be listed; and it has
+# no unwind data, so the helper's exception for a missing DLL or function cannot be caught: the
+# failure hook in classlib/delayimports.cpp answers with a stand-in instead, one for each
+# function listed in cmake/delayimport/.
 function(velmor_delay_import name)
   cmake_parse_arguments(D "" "DEF" "" ${ARGN})
   if(NOT WIN32)
@@ -18,22 +22,23 @@ function(velmor_delay_import name)
   endif()
   get_filename_component(def ${D_DEF} ABSOLUTE)
   set(dir ${CMAKE_BINARY_DIR}/delayimport/${name})
+  file(MAKE_DIRECTORY ${dir})
   set(out ${dir}/lib${name}_delay.a)
-  set(args --dllname ${name}.dll --output-delaylib ${out} --temp-prefix ${dir}/${name})
+  # Run in its own folder with a plain output name: dlltool names its symbols after it.
+  set(args --dllname ${name}.dll --output-delaylib lib${name}_delay.a --temp-prefix ${name})
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     list(APPEND args --input-def ${def} --kill-at)
   else()
-    # Read again whenever the .def file changes.
+    # Made again whenever the .def file changes.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
     file(READ ${def} text)
     string(REGEX REPLACE "@[0-9]+" "" text "${text}")
-    file(MAKE_DIRECTORY ${dir})
     file(WRITE ${dir}/${name}.def "${text}")
     list(APPEND args --input-def ${dir}/${name}.def)
   endif()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${CMAKE_DLLTOOL} ${args}
+    WORKING_DIRECTORY ${dir}
     DEPENDS ${def}
     COMMENT "Delay-import library for ${name}.dll"
     VERBATIM)
