@@ -65,7 +65,7 @@ public:
     size_t BlockCount() const;
 
 private:
-    using TIds = TWordCollection<std::string_view, std::less<std::string_view>, std::hash<std::string_view>,
+    using TIds = TWordCollection<std::string_view, std::less<std::string_view>, TBytesHash,
                                  std::equal_to<std::string_view>>;
     TIds ids;
     struct TWordExtra {

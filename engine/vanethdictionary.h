@@ -117,7 +117,7 @@ public:
 
     TPackedWordCollection words;
     using TEntryNames =
-        TWordCollection<std::string, std::less<std::string>, std::hash<std::string>, std::equal_to<std::string>>;
+        TWordCollection<std::string, std::less<std::string>, TBytesHash, std::equal_to<std::string>>;
     TEntryNames entryNames;
     std::map<unsigned, unsigned> callTargets;
 
