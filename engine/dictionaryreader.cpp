@@ -6,6 +6,7 @@
 
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
+#include "engine/vanethcompiler.h"
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
 #include "engine/vanethlexer.h"
@@ -25,26 +26,29 @@ void TDictionaryChunk::Compile() {
     lines.clear();
     names.clear();
     nameHashes.clear();
-    code.clear();
     words.clear();
     failure = nullptr;
+    // The last chunk's code stays as room for this one's, which is written over it.
+    codeEnd = 0;
     TVanethLexer lexer("");
-    TVanethPackedCode word;
     const char* p = text.data();
     const char* const end = p + text.size();
     size_t number = firstLine;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* lineEnd = lf ? lf : end;
-        CompileLine(p, static_cast<size_t>(lineEnd - p), number, lexer, word);
+        CompileLine(p, static_cast<size_t>(lineEnd - p), number, lexer);
         if (!lines.empty() && lines.back().kind == TLine::Error) break;
         ++number;
         p = lf ? lf + 1 : end;
     }
+    code.resize(codeEnd);
+    // The hashes in a pass of their own: read back the moment they are
+    // written, a word's bytes would wait on the stores that wrote them.
+    for (TWord& word : words) word.hash = TNS_VanethDictionary::WordHash(Code(word));
 }
 
-void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer,
-                                   TVanethPackedCode& word) {
+void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer) {
     std::string& line = lexer.text;
     TrimLineInto(data, size, line);
     if (!line.empty() && line[0] == '!')
@@ -90,18 +94,18 @@ void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number,
     }
     while (lexer.position < line.size()) {
         const size_t before = lexer.position;
-        word.Clear();
-        if (!TVanethEngine::CompilePackedWord(lexer, word)) {
+        // Each word is compiled where it stays in `code`, a byte on from the
+        // last, for the context node it may need to be wrapped in.
+        lexer.position = lexer.SkipBlanks();
+        size_t begin = codeEnd + 1, wordEnd = begin;
+        if (!CompileWordAt(code, wordEnd, lexer, ',')) {
             if (lexer.position == before) break;
             continue;
         }
-        // Wrapped in its context as it is copied out.
-        const size_t begin = code.size();
-        if (TVanethPackedCode::NeedsContext(word.KindAt(0)))
-            code.push_back(static_cast<char>(TVanethCode_base::KindContext));
-        code += word.bytes;
-        const std::string_view wrapped = std::string_view(code).substr(begin);
-        words.push_back({begin, code.size(), TNS_VanethDictionary::WordHash(wrapped)});
+        const auto top = static_cast<TVanethCode_base::Kind>(static_cast<unsigned char>(code[begin]));
+        if (TVanethPackedCode::NeedsContext(top)) code[--begin] = static_cast<char>(TVanethCode_base::KindContext);
+        words.push_back({begin, wordEnd, 0});
+        codeEnd = wordEnd;
     }
     lines.push_back({kind, number, names.size(), words.size()});
 }

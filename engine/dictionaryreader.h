@@ -65,7 +65,8 @@ public:
     }
 
 private:
-    void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer, TVanethPackedCode& word);
+    size_t codeEnd = 0;  // the words written to `code` end here; room may follow
+    void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer);
 };
 
 class TDictionaryReader {
