@@ -30,8 +30,8 @@ inline size_t HashCombine(size_t seed, size_t value) {
 // names). A large dictionary hashes every word and name it loads once, on the
 // loader's workers; std::hash mixes eight bytes at a time through a chain of
 // three multiplications, this takes sixteen at a time in two independent
-// lanes of one each, which costs a third as much on the words of a
-// dictionary. TWordCollection spreads the result again, so the bits need not
+// lanes of one each, which costs about half as much on keys of 20 to 120
+// bytes. TWordCollection spreads the result again, so the bits need not
 // be mixed to the end here. The value is the same for the same bytes on one
 // machine; it is never stored.
 struct TBytesHash {
