@@ -90,6 +90,7 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             }
             name = line.namesEnd;
             for (; word < line.wordsEnd; ++word) {
+                if (word + kLookAhead < chunk->wordIds.size()) store.PrefetchWordUse(chunk->wordIds[word + kLookAhead]);
                 const std::string_view code = chunk->Code(chunk->words[word]);
                 const unsigned id = chunk->wordIds[word];
                 store.LinkWord(firstEntry, id, code);

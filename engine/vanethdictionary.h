@@ -89,6 +89,8 @@ public:
     // Bring the look-ups of the hashes (WordHash, EntryNameHash) towards the
     // processor ahead of a StoreWord or CreateEntry with them.
     void PrefetchWord(uint32_t hash) const { words.Prefetch(hash); }
+    // Ahead of a LinkWord of the word: its count of uses.
+    void PrefetchWordUse(unsigned word) const { uses.Prefetch(word); }
     void PrefetchEntry(uint32_t hash) const { entryNames.Prefetch(hash); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);

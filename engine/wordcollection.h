@@ -104,6 +104,11 @@ public:
         const unsigned at = (id - 1) & (kPage - 1);
         return pages[p]->gone[at] ? nullptr : &pages[p]->items[at];
     }
+    // Brings the id's item towards the processor, when its page is made.
+    void Prefetch(unsigned id) const {
+        const size_t p = (id - 1) >> kPageBits;
+        if (id != 0 && p < pages.size() && pages[p]) __builtin_prefetch(&pages[p]->items[(id - 1) & (kPage - 1)]);
+    }
     // An item known to be there.
     T& At(unsigned id) const { return pages[(id - 1) >> kPageBits]->items[(id - 1) & (kPage - 1)]; }
     // Destroys the item (it is reset to T()); its page goes with its last item.
