@@ -33,7 +33,7 @@ void TDictionaryChunk::Compile() {
     TVanethLexer lexer("");
     const char* p = text.data();
     const char* const end = p + text.size();
-    size_t number = firstLine;
+    size_t number = 1;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* lineEnd = lf ? lf : end;
@@ -42,6 +42,7 @@ void TDictionaryChunk::Compile() {
         ++number;
         p = lf ? lf + 1 : end;
     }
+    lineCount = number - 1;
     code.resize(codeEnd);
     // The hashes in a pass of their own: read back the moment they are
     // written, a word's bytes would wait on the stores that wrote them.
@@ -149,7 +150,6 @@ unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
 bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
     chunk.text.swap(carry);
     carry.clear();
-    chunk.firstLine = nextLine;
     while (!atEnd) {
         const size_t old = chunk.text.size();
         chunk.text.resize(old + kChunkBytes);
@@ -166,10 +166,13 @@ bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
             break;
         }
     }
-    if (chunk.text.empty()) return false;
-    nextLine += static_cast<size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
-    if (chunk.text.back() != '\n') ++nextLine;
-    return true;
+    return !chunk.text.empty();
+}
+
+void TDictionaryReader::NumberLines(TDictionaryChunk& chunk) {
+    chunk.firstLine = nextLine;
+    for (TDictionaryChunk::TLine& line : chunk.lines) line.number += nextLine - 1;
+    nextLine += chunk.lineCount;
 }
 
 void TDictionaryReader::Step(TDictionaryChunk& chunk) {
@@ -193,6 +196,7 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         chunk.Compile();
         Step(chunk);
         if (chunk.failure) std::rethrow_exception(chunk.failure);
+        NumberLines(chunk);
         return &chunk;
     }
     std::unique_lock<std::mutex> guard(lock);
@@ -224,6 +228,7 @@ const TDictionaryChunk* TDictionaryReader::Next() {
     guard.unlock();
     if (!stepThread.Running()) Step(chunk);
     if (chunk.failure) std::rethrow_exception(chunk.failure);
+    NumberLines(chunk);
     return &chunk;
 }
 

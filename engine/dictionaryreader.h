@@ -34,7 +34,7 @@ public:
     struct TLine {
         enum Kind : uint8_t { Entry, Match, Error };
         Kind kind;
-        size_t number;    // counted from 1 in the file
+        size_t number;    // counted from 1 in the file (in the chunk until it is handed out)
         size_t namesEnd;  // the line's names or match terms end here in `names`
         size_t wordsEnd;  // its words end here in `words`
     };
@@ -45,6 +45,8 @@ public:
 
     // Input: whole lines, each ended by a line feed but perhaps the file's last.
     std::string text;
+    // The number of the first line in the file, set when the chunk is handed
+    // out: the lines are counted as they are compiled, on the workers.
     size_t firstLine = 1;
 
     // Output. Compiling stops after the first Error line.
@@ -66,6 +68,8 @@ public:
 
 private:
     size_t codeEnd = 0;  // the words written to `code` end here; room may follow
+    size_t lineCount = 0;  // lines in `text`, counted by Compile unless it stopped early
+    friend class TDictionaryReader;
     void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer);
 };
 
@@ -122,6 +126,8 @@ private:
     std::vector<std::unique_ptr<TStackThread>> threads;
 
     bool ReadChunk(TDictionaryChunk& chunk);
+    // Numbers the chunk's lines in the file, in file order as chunks are handed out.
+    void NumberLines(TDictionaryChunk& chunk);
     void Work();
     void StepChunks();
     // Runs the step on the chunk unless stepping has stopped.
