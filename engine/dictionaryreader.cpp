@@ -126,7 +126,7 @@ TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers, TOrdere
             break;
         }
     }
-    if (!threads.empty() && this->step) stepThread.Start([this] { StepChunks(); }, kThreadStack);
+    stepInWorkers = !threads.empty() && this->step;
 }
 
 TDictionaryReader::~TDictionaryReader() {
@@ -137,7 +137,6 @@ TDictionaryReader::~TDictionaryReader() {
     workReady.notify_all();
     stateChanged.notify_all();
     for (auto& t : threads) t->Join();
-    stepThread.Join();
 }
 
 unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
@@ -221,22 +220,48 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         workReady.notify_one();
     }
     if (filled == 0) return nullptr;
-    const State wanted = stepThread.Running() ? Ready : Compiled;
-    stateChanged.wait(guard, [this, wanted] { return states[head] == wanted; });
+    // Waiting for its chunk, the caller steps the next one when no worker does.
+    const State wanted = stepInWorkers ? Ready : Compiled;
+    callerWaiting = true;
+    while (states[head] != wanted)
+        if (!StepNext(guard)) stateChanged.wait(guard);
+    callerWaiting = false;
     handedOut = true;
     TDictionaryChunk& chunk = *ring[head];
     guard.unlock();
-    if (!stepThread.Running()) Step(chunk);
+    if (!stepInWorkers) Step(chunk);
     if (chunk.failure) std::rethrow_exception(chunk.failure);
     NumberLines(chunk);
     return &chunk;
 }
 
+bool TDictionaryReader::StepNext(std::unique_lock<std::mutex>& guard) {
+    if (!stepInWorkers || stepping || states[stepSlot] != Compiled) return false;
+    stepping = true;
+    const size_t slot = stepSlot;
+    guard.unlock();
+    Step(*ring[slot]);
+    guard.lock();
+    states[slot] = Ready;
+    stepSlot = (stepSlot + 1) % ring.size();
+    stepping = false;
+    stateChanged.notify_all();
+    return true;
+}
+
 void TDictionaryReader::Work() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        workReady.wait(guard, [this] { return stopping || !queue.empty(); });
         if (stopping) return;
+        // The next chunk in file order, once compiled, is stepped before any
+        // other is compiled: by the caller when it waits for a chunk (the
+        // workers go on compiling), otherwise by the worker that finds it so,
+        // mostly the one that just compiled it and still has it near.
+        if ((!callerWaiting || queue.empty()) && StepNext(guard)) continue;
+        if (queue.empty()) {
+            workReady.wait(guard);
+            continue;
+        }
         const size_t slot = queue.front();
         queue.pop_front();
         guard.unlock();
@@ -248,21 +273,6 @@ void TDictionaryReader::Work() {
         }
         guard.lock();
         states[slot] = Compiled;
-        stateChanged.notify_all();
-    }
-}
-
-void TDictionaryReader::StepChunks() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-        stateChanged.wait(guard, [this] { return stopping || states[stepSlot] == Compiled; });
-        if (stopping) return;
-        TDictionaryChunk& chunk = *ring[stepSlot];
-        guard.unlock();
-        Step(chunk);
-        guard.lock();
-        states[stepSlot] = Ready;
-        stepSlot = (stepSlot + 1) % ring.size();
         stateChanged.notify_all();
     }
 }
