@@ -255,6 +255,18 @@ public:
     void Prefetch(uint32_t hash) const {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
+    // The next step ahead, once the slot is near: the stored item with the
+    // same hash, if there is one, which the Insert compares (null when there
+    // is none).
+    const T* PeekSameHash(uint32_t hash) const {
+        if (slots.empty()) return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = slots[i];
+            if (slot.id == 0) return nullptr;
+            if (slot.hash == hash) return &items.At(slot.id);
+        }
+    }
 
 protected:
     TIdPages<T> items;
