@@ -23,10 +23,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #include "bench/engine/countingheap.h"
 #include "engine/dictionaryreader.h"
@@ -180,12 +185,21 @@ double Median(std::vector<double> v) {
 // The cores this process may run on: its affinity mask, which taskset or a
 // container narrows, rather than the machine's count.
 unsigned UsableCores() {
+#ifdef _WIN32
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        unsigned n = 0;
+        for (; process != 0; process &= process - 1) ++n;
+        if (n > 0) return n;
+    }
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
         const int n = CPU_COUNT(&set);
         if (n > 0) return static_cast<unsigned>(n);
     }
+#endif
     return std::thread::hardware_concurrency();
 }
 
