@@ -28,7 +28,11 @@ void TDictionaryChunk::Compile() {
     nameHashes.clear();
     words.clear();
     failure = nullptr;
-    // The last chunk's code stays as room for this one's, which is written over it.
+    // The last chunk's code stays as room for this one's, which is written
+    // over it, and so does all it has room for: the writer grows a string
+    // from its size, which would double what a chunk holds each time one
+    // comes that needs more than the last.
+    code.resize(code.capacity());
     codeEnd = 0;
     TVanethLexer lexer("");
     const char* p = text.data();
