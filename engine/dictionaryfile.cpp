@@ -35,6 +35,13 @@ bool ReadsBackAsName(const std::string& name) {
 constexpr size_t kReservedFileSize = 256 * 1024;
 // Look-ups are asked for this many words or names ahead of their turn.
 constexpr size_t kLookAhead = 8;
+// A word's look-up, in three steps each a cache miss from the last: its
+// table slot, the stored word the slot holds, that word's bytes, which a
+// word met before (a third of a dictionary's) is compared with. Storing a
+// word takes far less than a miss, so each step is asked for well ahead.
+constexpr size_t kSlotAhead = 32;
+constexpr size_t kStoredAhead = 16;
+constexpr size_t kBytesAhead = 8;
 
 }  // namespace
 
@@ -57,7 +64,9 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
         const size_t count = chunk.words.size();
         chunk.wordIds.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            if (i + kLookAhead < count) store.PrefetchWord(chunk.words[i + kLookAhead].hash);
+            if (i + kSlotAhead < count) store.PrefetchWord(chunk.words[i + kSlotAhead].hash);
+            if (i + kStoredAhead < count) store.PrefetchStoredWord(chunk.words[i + kStoredAhead].hash);
+            if (i + kBytesAhead < count) store.PrefetchStoredWordBytes(chunk.words[i + kBytesAhead].hash);
             chunk.wordIds[i] = store.StoreWord(chunk.Code(chunk.words[i]), chunk.words[i].hash);
         }
         return chunk.lines.empty() || chunk.lines.back().kind != TDictionaryChunk::TLine::Error;
@@ -90,6 +99,7 @@ int TVanethEngine::LoadDictionary(const std::string& fileName) {
             }
             name = line.namesEnd;
             for (; word < line.wordsEnd; ++word) {
+                if (word + kLookAhead < chunk->wordIds.size()) store.PrefetchWordUse(chunk->wordIds[word + kLookAhead]);
                 const std::string_view code = chunk->Code(chunk->words[word]);
                 const unsigned id = chunk->wordIds[word];
                 store.LinkWord(firstEntry, id, code);

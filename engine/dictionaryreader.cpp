@@ -6,6 +6,7 @@
 
 #include "engine/encipheredline.h"
 #include "engine/vanethani.h"
+#include "engine/vanethcompiler.h"
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
 #include "engine/vanethlexer.h"
@@ -25,26 +26,34 @@ void TDictionaryChunk::Compile() {
     lines.clear();
     names.clear();
     nameHashes.clear();
-    code.clear();
     words.clear();
     failure = nullptr;
+    // The last chunk's code stays as room for this one's, which is written
+    // over it, and so does all it has room for: the writer grows a string
+    // from its size, which would double what a chunk holds each time one
+    // comes that needs more than the last.
+    code.resize(code.capacity());
+    codeEnd = 0;
     TVanethLexer lexer("");
-    TVanethPackedCode word;
     const char* p = text.data();
     const char* const end = p + text.size();
-    size_t number = firstLine;
+    size_t number = 1;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* lineEnd = lf ? lf : end;
-        CompileLine(p, static_cast<size_t>(lineEnd - p), number, lexer, word);
+        CompileLine(p, static_cast<size_t>(lineEnd - p), number, lexer);
         if (!lines.empty() && lines.back().kind == TLine::Error) break;
         ++number;
         p = lf ? lf + 1 : end;
     }
+    lineCount = number - 1;
+    code.resize(codeEnd);
+    // The hashes in a pass of their own: read back the moment they are
+    // written, a word's bytes would wait on the stores that wrote them.
+    for (TWord& word : words) word.hash = TNS_VanethDictionary::WordHash(Code(word));
 }
 
-void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer,
-                                   TVanethPackedCode& word) {
+void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer) {
     std::string& line = lexer.text;
     TrimLineInto(data, size, line);
     if (!line.empty() && line[0] == '!')
@@ -90,18 +99,18 @@ void TDictionaryChunk::CompileLine(const char* data, size_t size, size_t number,
     }
     while (lexer.position < line.size()) {
         const size_t before = lexer.position;
-        word.Clear();
-        if (!TVanethEngine::CompilePackedWord(lexer, word)) {
+        // Each word is compiled where it stays in `code`, a byte on from the
+        // last, for the context node it may need to be wrapped in.
+        lexer.position = lexer.SkipBlanks();
+        size_t begin = codeEnd + 1, wordEnd = begin;
+        if (!CompileWordAt(code, wordEnd, lexer, ',')) {
             if (lexer.position == before) break;
             continue;
         }
-        // Wrapped in its context as it is copied out.
-        const size_t begin = code.size();
-        if (TVanethPackedCode::NeedsContext(word.KindAt(0)))
-            code.push_back(static_cast<char>(TVanethCode_base::KindContext));
-        code += word.bytes;
-        const std::string_view wrapped = std::string_view(code).substr(begin);
-        words.push_back({begin, code.size(), TNS_VanethDictionary::WordHash(wrapped)});
+        const auto top = static_cast<TVanethCode_base::Kind>(static_cast<unsigned char>(code[begin]));
+        if (TVanethPackedCode::NeedsContext(top)) code[--begin] = static_cast<char>(TVanethCode_base::KindContext);
+        words.push_back({begin, wordEnd, 0});
+        codeEnd = wordEnd;
     }
     lines.push_back({kind, number, names.size(), words.size()});
 }
@@ -121,7 +130,7 @@ TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers, TOrdere
             break;
         }
     }
-    if (!threads.empty() && this->step) stepThread.Start([this] { StepChunks(); }, kThreadStack);
+    stepInWorkers = !threads.empty() && this->step;
 }
 
 TDictionaryReader::~TDictionaryReader() {
@@ -132,7 +141,6 @@ TDictionaryReader::~TDictionaryReader() {
     workReady.notify_all();
     stateChanged.notify_all();
     for (auto& t : threads) t->Join();
-    stepThread.Join();
 }
 
 unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
@@ -145,7 +153,6 @@ unsigned TDictionaryReader::WorkersFor(uint64_t fileSize) {
 bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
     chunk.text.swap(carry);
     carry.clear();
-    chunk.firstLine = nextLine;
     while (!atEnd) {
         const size_t old = chunk.text.size();
         chunk.text.resize(old + kChunkBytes);
@@ -162,10 +169,13 @@ bool TDictionaryReader::ReadChunk(TDictionaryChunk& chunk) {
             break;
         }
     }
-    if (chunk.text.empty()) return false;
-    nextLine += static_cast<size_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
-    if (chunk.text.back() != '\n') ++nextLine;
-    return true;
+    return !chunk.text.empty();
+}
+
+void TDictionaryReader::NumberLines(TDictionaryChunk& chunk) {
+    chunk.firstLine = nextLine;
+    for (TDictionaryChunk::TLine& line : chunk.lines) line.number += nextLine - 1;
+    nextLine += chunk.lineCount;
 }
 
 void TDictionaryReader::Step(TDictionaryChunk& chunk) {
@@ -189,6 +199,7 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         chunk.Compile();
         Step(chunk);
         if (chunk.failure) std::rethrow_exception(chunk.failure);
+        NumberLines(chunk);
         return &chunk;
     }
     std::unique_lock<std::mutex> guard(lock);
@@ -213,21 +224,48 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         workReady.notify_one();
     }
     if (filled == 0) return nullptr;
-    const State wanted = stepThread.Running() ? Ready : Compiled;
-    stateChanged.wait(guard, [this, wanted] { return states[head] == wanted; });
+    // Waiting for its chunk, the caller steps the next one when no worker does.
+    const State wanted = stepInWorkers ? Ready : Compiled;
+    callerWaiting = true;
+    while (states[head] != wanted)
+        if (!StepNext(guard)) stateChanged.wait(guard);
+    callerWaiting = false;
     handedOut = true;
     TDictionaryChunk& chunk = *ring[head];
     guard.unlock();
-    if (!stepThread.Running()) Step(chunk);
+    if (!stepInWorkers) Step(chunk);
     if (chunk.failure) std::rethrow_exception(chunk.failure);
+    NumberLines(chunk);
     return &chunk;
+}
+
+bool TDictionaryReader::StepNext(std::unique_lock<std::mutex>& guard) {
+    if (!stepInWorkers || stepping || states[stepSlot] != Compiled) return false;
+    stepping = true;
+    const size_t slot = stepSlot;
+    guard.unlock();
+    Step(*ring[slot]);
+    guard.lock();
+    states[slot] = Ready;
+    stepSlot = (stepSlot + 1) % ring.size();
+    stepping = false;
+    stateChanged.notify_all();
+    return true;
 }
 
 void TDictionaryReader::Work() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        workReady.wait(guard, [this] { return stopping || !queue.empty(); });
         if (stopping) return;
+        // The next chunk in file order, once compiled, is stepped before any
+        // other is compiled: by the caller when it waits for a chunk (the
+        // workers go on compiling), otherwise by the worker that finds it so,
+        // mostly the one that just compiled it and still has it near.
+        if ((!callerWaiting || queue.empty()) && StepNext(guard)) continue;
+        if (queue.empty()) {
+            workReady.wait(guard);
+            continue;
+        }
         const size_t slot = queue.front();
         queue.pop_front();
         guard.unlock();
@@ -239,21 +277,6 @@ void TDictionaryReader::Work() {
         }
         guard.lock();
         states[slot] = Compiled;
-        stateChanged.notify_all();
-    }
-}
-
-void TDictionaryReader::StepChunks() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-        stateChanged.wait(guard, [this] { return stopping || states[stepSlot] == Compiled; });
-        if (stopping) return;
-        TDictionaryChunk& chunk = *ring[stepSlot];
-        guard.unlock();
-        Step(chunk);
-        guard.lock();
-        states[stepSlot] = Ready;
-        stepSlot = (stepSlot + 1) % ring.size();
         stateChanged.notify_all();
     }
 }

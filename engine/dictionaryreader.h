@@ -4,10 +4,11 @@
 // hashes) without touching any engine; storing them, in file order, is the
 // caller's part, in two steps: an ordered step that runs on each chunk in
 // file order, and the caller's own work on the chunks handed out. The chunks
-// of a large file are compiled by worker threads and the ordered step runs
-// on a thread of its own, each a chunk or more ahead of the caller; a small
-// file is read, compiled and stepped on the caller's thread, one chunk at a
-// time.
+// of a large file are compiled by worker threads a chunk or more ahead of the
+// caller, and the ordered step runs on a worker or on the caller while it
+// waits, with no thread of its own: where cores are few, one thread more
+// only takes turns with the others. A small file is read, compiled and
+// stepped on the caller's thread, one chunk at a time.
 #pragma once
 
 #include <condition_variable>
@@ -34,7 +35,7 @@ public:
     struct TLine {
         enum Kind : uint8_t { Entry, Match, Error };
         Kind kind;
-        size_t number;    // counted from 1 in the file
+        size_t number;    // counted from 1 in the file (in the chunk until it is handed out)
         size_t namesEnd;  // the line's names or match terms end here in `names`
         size_t wordsEnd;  // its words end here in `words`
     };
@@ -45,6 +46,8 @@ public:
 
     // Input: whole lines, each ended by a line feed but perhaps the file's last.
     std::string text;
+    // The number of the first line in the file, set when the chunk is handed
+    // out: the lines are counted as they are compiled, on the workers.
     size_t firstLine = 1;
 
     // Output. Compiling stops after the first Error line.
@@ -65,7 +68,10 @@ public:
     }
 
 private:
-    void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer, TVanethPackedCode& word);
+    size_t codeEnd = 0;  // the words written to `code` end here; room may follow
+    size_t lineCount = 0;  // lines in `text`, counted by Compile unless it stopped early
+    friend class TDictionaryReader;
+    void CompileLine(const char* data, size_t size, size_t number, TVanethLexer& lexer);
 };
 
 class TDictionaryReader {
@@ -86,7 +92,7 @@ public:
 
     // Workers worth starting for a file of this size on this machine.
     static unsigned WorkersFor(uint64_t fileSize);
-    // The stack of the workers and of the step's thread: compiling a word
+    // The stack of the workers, which compile and step: compiling a word
     // nested as deep as the compiler allows takes well under a tenth of it
     // (engine/vanethcompiler.h), whatever the program's default.
     static constexpr size_t kThreadStack = 1024 * 1024;
@@ -109,10 +115,12 @@ private:
 
     TOrderedStep step;
     bool stepStopped = false;
-    // The step's thread, when there are workers and it could be started;
-    // otherwise the step runs in Next.
-    TStackThread stepThread;
-    size_t stepSlot = 0;  // the ring slot of the next chunk to step
+    // With workers, they run the step as well, and so does Next while it
+    // waits, one chunk at a time in file order; without, Next runs it.
+    bool stepInWorkers = false;
+    bool stepping = false;       // a chunk is being stepped
+    bool callerWaiting = false;  // Next waits for its chunk, and steps meanwhile
+    size_t stepSlot = 0;    // the ring slot of the next chunk to step
 
     std::mutex lock;
     std::condition_variable workReady, stateChanged;
@@ -121,8 +129,12 @@ private:
     std::vector<std::unique_ptr<TStackThread>> threads;
 
     bool ReadChunk(TDictionaryChunk& chunk);
+    // Numbers the chunk's lines in the file, in file order as chunks are handed out.
+    void NumberLines(TDictionaryChunk& chunk);
     void Work();
-    void StepChunks();
+    // Steps the next chunk in file order if it is compiled and no one steps
+    // (the lock held, and held again on return); false when there was none.
+    bool StepNext(std::unique_lock<std::mutex>& guard);
     // Runs the step on the chunk unless stepping has stopped.
     void Step(TDictionaryChunk& chunk);
 };

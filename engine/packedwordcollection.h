@@ -58,6 +58,17 @@ public:
     void Reserve(size_t words) { ids.Reserve(words); }
     // Brings the look-up of the hash towards the processor ahead of an Insert.
     void Prefetch(uint32_t hash) const { ids.Prefetch(hash); }
+    // Later steps ahead of the Insert, the slot near by then: the stored
+    // word with the same hash, if any, then its bytes.
+    void PrefetchStored(uint32_t hash) const {
+        if (const std::string_view* item = ids.PeekSameHash(hash)) __builtin_prefetch(item);
+    }
+    void PrefetchStoredBytes(uint32_t hash) const {
+        if (const std::string_view* item = ids.PeekSameHash(hash)) {
+            __builtin_prefetch(item->data());
+            if (item->size() > 64) __builtin_prefetch(item->data() + 64);
+        }
+    }
     // Ids given so far (the highest id), and words still stored.
     unsigned Count() const { return ids.Count(); }
     unsigned Live() const { return ids.Live(); }
@@ -65,7 +76,7 @@ public:
     size_t BlockCount() const;
 
 private:
-    using TIds = TWordCollection<std::string_view, std::less<std::string_view>, std::hash<std::string_view>,
+    using TIds = TWordCollection<std::string_view, std::less<std::string_view>, TBytesHash,
                                  std::equal_to<std::string_view>>;
     TIds ids;
     struct TWordExtra {

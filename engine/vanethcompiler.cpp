@@ -256,11 +256,18 @@ bool CompileWordCode(TVanethPackedCode& code, TVanethLexer& lexer, char terminat
     // The word is written in the lexer's workspace, whose size stays from
     // word to word, and copied out in one piece: growing the code's own
     // string for it and cutting it again would cost more than the copy.
-    TVanethPackedWriter out(lexer.workspace, 0);
+    size_t end = 0;
+    const bool any = CompileWordAt(lexer.workspace, end, lexer, terminator);
+    code.bytes.append(lexer.workspace.data(), end);
+    return any;
+}
+
+bool CompileWordAt(std::string& buffer, size_t& end, TVanethLexer& lexer, char terminator) {
+    TVanethPackedWriter out(buffer, end);
     const size_t word = out.BeginList(TVanethCode_base::KindWord);
     uint32_t pieces = 0;
     CompileWordPieces(out, pieces, lexer, terminator);
     out.EndList(word, pieces, true);
-    code.bytes.append(out.Data(), out.Size());
+    end = out.Size();
     return pieces != 0;
 }

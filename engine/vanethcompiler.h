@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/vanethlexer.h"
 #include "engine/vanethpackedcode.h"
@@ -29,3 +30,8 @@ constexpr unsigned kMaxScriptNesting = 256;
 // word node of its pieces. The terminator (0 = none) is consumed; blanks
 // before it are dropped, and without one trailing blanks are kept.
 bool CompileWordCode(TVanethPackedCode& out, TVanethLexer& lexer, char terminator);
+// The same written into buffer from the offset `end` on, which then moves
+// past the node (it stays for nothing). The buffer grows ahead in steps, so
+// it may end past the node with room for more: one buffer takes the words
+// of many lines, each written where it stays.
+bool CompileWordAt(std::string& buffer, size_t& end, TVanethLexer& lexer, char terminator);

@@ -89,6 +89,12 @@ public:
     // Bring the look-ups of the hashes (WordHash, EntryNameHash) towards the
     // processor ahead of a StoreWord or CreateEntry with them.
     void PrefetchWord(uint32_t hash) const { words.Prefetch(hash); }
+    // The later steps ahead of a StoreWord of a word met before: the stored
+    // word, then its bytes, which the store compares with it.
+    void PrefetchStoredWord(uint32_t hash) const { words.PrefetchStored(hash); }
+    void PrefetchStoredWordBytes(uint32_t hash) const { words.PrefetchStoredBytes(hash); }
+    // Ahead of a LinkWord of the word: its count of uses.
+    void PrefetchWordUse(unsigned word) const { uses.Prefetch(word); }
     void PrefetchEntry(uint32_t hash) const { entryNames.Prefetch(hash); }
     unsigned InsertWordText(unsigned entry, const std::string& text);
     unsigned AddWordId(unsigned entry, unsigned word);
@@ -117,7 +123,7 @@ public:
 
     TPackedWordCollection words;
     using TEntryNames =
-        TWordCollection<std::string, std::less<std::string>, std::hash<std::string>, std::equal_to<std::string>>;
+        TWordCollection<std::string, std::less<std::string>, TBytesHash, std::equal_to<std::string>>;
     TEntryNames entryNames;
     std::map<unsigned, unsigned> callTargets;
 

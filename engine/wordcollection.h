@@ -12,7 +12,9 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <new>
 #include <vector>
@@ -23,6 +25,59 @@
 inline size_t HashCombine(size_t seed, size_t value) {
     return seed ^ (value + static_cast<size_t>(0x9e3779b97f4a7c15ull) + (seed << 6) + (seed >> 2));
 }
+
+// A hash of byte strings for the tables below (words in packed form, entry
+// names). A large dictionary hashes every word and name it loads once, on the
+// loader's workers; std::hash mixes eight bytes at a time through a chain of
+// three multiplications, this takes sixteen at a time in two independent
+// lanes of one each, which costs about half as much on keys of 20 to 120
+// bytes. TWordCollection spreads the result again, so the bits need not
+// be mixed to the end here. The value is the same for the same bytes on one
+// machine; it is never stored.
+struct TBytesHash {
+    size_t operator()(std::string_view s) const noexcept {
+        return static_cast<size_t>(Of(s.data(), s.size()));
+    }
+    static uint64_t Of(const char* p, size_t n) {
+        constexpr uint64_t k = 0x9ddfea08eb382d69ull;
+        uint64_t a = static_cast<uint64_t>(n) * k, b = 0x9e3779b97f4a7c15ull;
+        while (n > 16) {
+            a = Rotate((a ^ Load8(p)) * k);
+            b = Rotate((b ^ Load8(p + 8)) * k);
+            p += 16;
+            n -= 16;
+        }
+        // The last 1 to 16 bytes, in loads that may overlap.
+        uint64_t x = 0, y = 0;
+        if (n >= 8) {
+            x = Load8(p);
+            y = Load8(p + n - 8);
+        } else if (n >= 4) {
+            x = Load4(p);
+            y = Load4(p + n - 4);
+        } else if (n > 0) {
+            x = static_cast<unsigned char>(p[0]) | static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+        }
+        a = Rotate((a ^ x) * k);
+        b = Rotate((b ^ y) * k);
+        uint64_t h = (a ^ (b << 32 | b >> 32)) * k;
+        return h ^ (h >> 29);
+    }
+
+private:
+    static uint64_t Load8(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint64_t Load4(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static uint64_t Rotate(uint64_t v) { return v << 31 | v >> 33; }
+};
 
 // Items by id, counted from 1, in pages of kPage ids. Ids are never given
 // twice, so a page whose items are all erased stays empty for good and is
@@ -48,6 +103,11 @@ public:
         if (p >= pages.size() || !pages[p]) return nullptr;
         const unsigned at = (id - 1) & (kPage - 1);
         return pages[p]->gone[at] ? nullptr : &pages[p]->items[at];
+    }
+    // Brings the id's item towards the processor, when its page is made.
+    void Prefetch(unsigned id) const {
+        const size_t p = (id - 1) >> kPageBits;
+        if (id != 0 && p < pages.size() && pages[p]) __builtin_prefetch(&pages[p]->items[(id - 1) & (kPage - 1)]);
     }
     // An item known to be there.
     T& At(unsigned id) const { return pages[(id - 1) >> kPageBits]->items[(id - 1) & (kPage - 1)]; }
@@ -194,6 +254,18 @@ public:
     // probe, and a few probes asked for ahead overlap their waits.
     void Prefetch(uint32_t hash) const {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+    }
+    // The next step ahead, once the slot is near: the stored item with the
+    // same hash, if there is one, which the Insert compares (null when there
+    // is none).
+    const T* PeekSameHash(uint32_t hash) const {
+        if (slots.empty()) return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = slots[i];
+            if (slot.id == 0) return nullptr;
+            if (slot.hash == hash) return &items.At(slot.id);
+        }
     }
 
 protected:

@@ -27,6 +27,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 #include "bench/engine/countingheap.h"
 #include "engine/dictionaryreader.h"
 #include "engine/randomsource.h"
@@ -176,6 +182,27 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The cores this process may run on: its affinity mask, which taskset or a
+// container narrows, rather than the machine's count.
+unsigned UsableCores() {
+#ifdef _WIN32
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        unsigned n = 0;
+        for (; process != 0; process &= process - 1) ++n;
+        if (n > 0) return n;
+    }
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one;
@@ -200,8 +227,8 @@ int main(int argc, char** argv) {
         fileSize = static_cast<size_t>(in.tellg());
     }
     if (writeOnly) return 0;
-    std::printf("dictionary load: %zu bytes, %u cores, load average %s at the start\n", fileSize,
-                std::thread::hardware_concurrency(), LoadAverage().c_str());
+    std::printf("dictionary load: %zu bytes, %u cores, load average %s at the start\n", fileSize, UsableCores(),
+                LoadAverage().c_str());
 
     // In this process, best of three: what compiling alone costs.
     double baseline = 1e9, parse = 1e9;
@@ -245,7 +272,7 @@ int main(int argc, char** argv) {
     std::printf("  heap held after the first load: %.2f x file size\n",
                 static_cast<double>(held) / static_cast<double>(fileSize));
     std::printf("  figures on %u cores; fresh: the first round of each process, warm: the best of its three\n",
-                std::thread::hardware_concurrency());
+                UsableCores());
     for (int c = 0; c < 3; ++c)
         std::printf("figure: dictionary_load_%d_worker%s %.2f (target 5)\n", counts[c], counts[c] == 1 ? "" : "s",
                     Median(firstRatios[c]));

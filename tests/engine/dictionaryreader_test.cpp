@@ -135,20 +135,25 @@ TEST(DictionaryFile, MalformedLineDeepInALargeFile) {
     lines[bad] = "after : 2";
     TestFolder folder;
     folder.Write("big.txt", Joined(lines, 0, lines.size()));
-    TVanethEngine engine;
-    try {
-        engine.LoadDictionary(folder.File("big.txt"));
-        FAIL() << "no error";
-    } catch (const TVanethSyntaxError& e) {
-        EXPECT_EQ(e.line, bad);
-    }
-    EXPECT_EQ(EntrySources(engine, "before"), "\"1\"");
-    EXPECT_EQ(EntrySources(engine, "after"), "-");
-    // Nothing of the lines after it is stored, not even a word no entry holds.
     folder.Write("head.txt", Joined(lines, 0, bad - 1));
     TVanethEngine head;
     ASSERT_EQ(head.LoadDictionary(folder.File("head.txt")), 1);
-    EXPECT_TRUE(StoreListing(engine) == StoreListing(head));
+    // On the caller alone, and with workers that count the lines and store
+    // chunks in turn with the caller.
+    for (int workers : {-1, 0, 1, 2}) {
+        TVanethEngine engine;
+        engine.SetLoadWorkers(workers);
+        try {
+            engine.LoadDictionary(folder.File("big.txt"));
+            ADD_FAILURE() << "no error, workers " << workers;
+        } catch (const TVanethSyntaxError& e) {
+            EXPECT_EQ(e.line, bad) << workers;
+        }
+        EXPECT_EQ(EntrySources(engine, "before"), "\"1\"") << workers;
+        EXPECT_EQ(EntrySources(engine, "after"), "-") << workers;
+        // Nothing of the lines after it is stored, not even a word no entry holds.
+        EXPECT_TRUE(StoreListing(engine) == StoreListing(head)) << workers;
+    }
 }
 
 // The workers compile words nested as deep as the compiler allows, on the
