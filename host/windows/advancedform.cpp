@@ -134,14 +134,6 @@ void tadvancedform::BringOntoMonitor()
     SetBounds(left, top, width, height);
 }
 
-void tadvancedform::CreateParams(TCreateParams& params)
-{
-    TForm::CreateParams(params);
-    // Made in the band at once rather than moved there after: one placement less per window.
-    if (HostWindowsTopmost())
-        params.exstyle |= WS_EX_TOPMOST;
-}
-
 void tadvancedform::EnterHostBand()
 {
     if (!HostWindowsTopmost() || !Handle())

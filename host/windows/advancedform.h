@@ -92,8 +92,6 @@ public:
     void DrawMenuItem(TMenuItem& item, const DRAWITEMSTRUCT& dis) override;
 
 protected:
-    // A window made while the host's windows stay on top is made in that band.
-    void CreateParams(TCreateParams& params) override;
     void Loaded() override;
     void Destroyed() override;
     void KeyDown(WORD& key, TShiftState shift) override;
