@@ -1014,6 +1014,12 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         Tmainform& m = Start(method);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        // Wine's X11 driver only ever raises an X window to the top, never restacks it behind a
+        // sibling: a character shown while windows of tests running beside this one cover it
+        // keeps the X stacking of its creation, below the shadow created after it, and the
+        // shadow's first expose then moves the shadow above it in the window list too. The
+        // character comes to the front first, so that the order checked is the one placed here.
+        SetWindowPos(m.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Tshadowform& shadow = *m.shadowforms[0];
         // Behind the window it stands for, or above everything.
         m.ShadowFadeOut(0, 0);
