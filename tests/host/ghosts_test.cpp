@@ -1057,14 +1057,25 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         }
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        // The fade steps on a 25 ms timer, and on a loaded machine the message loops of the hide
+        // itself may run it to its end: its first step tells what the hide showed.
+        int steps_run = 0;
+        bool shown_at_first_step = false;
+        const std::function<void(TTimer&)> step = shadow.fadeouttimer->OnTimer;
+        shadow.fadeouttimer->OnTimer = [&, step](TTimer& timer) {
+            if (steps_run++ == 0)
+                shown_at_first_step = IsWindowVisible(shadow.Handle()) != FALSE;
+            step(timer);
+        };
         m.HideAll();
         EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
         EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
-        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
+        const bool shown = steps_run > 0 ? shown_at_first_step : IsWindowVisible(shadow.Handle()) != FALSE;
         EXPECT_EQ(shown, method == 1 || method == 2) << method;
-        EXPECT_EQ(shadow.fadeouttimer->Enabled(), method == 1 || method == 2 || method == 3) << method;
+        EXPECT_EQ(shadow.fadeouttimer->Enabled() || steps_run > 0, method == 1 || method == 2 || method == 3) << method;
         m.WaitAllHidden();
         EXPECT_FALSE(IsWindowVisible(shadow.Handle())) << method;
+        shadow.fadeouttimer->OnTimer = step;
     }
     // A translucent character hides at once and its shadow stays hidden.
     Application().Reset();
