@@ -1019,7 +1019,10 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         // keeps the X stacking of its creation, below the shadow created after it, and the
         // shadow's first expose then moves the shadow above it in the window list too. The
         // character comes to the front first, so that the order checked is the one placed here.
-        SetWindowPos(m.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A stay-on-top character goes to the top of its band: wine puts an owned window asked
+        // for the top just above its owner when that owner stays on top as well.
+        const bool topmost = (GetWindowLongA(m.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        SetWindowPos(m.Handle(), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Tshadowform& shadow = *m.shadowforms[0];
         // Behind the window it stands for, or above everything.
         m.ShadowFadeOut(0, 0);
