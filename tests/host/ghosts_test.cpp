@@ -1014,6 +1014,15 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         Tmainform& m = Start(method);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        // Wine's X11 driver only ever raises an X window to the top, never restacks it behind a
+        // sibling: a character shown while windows of tests running beside this one cover it
+        // keeps the X stacking of its creation, below the shadow created after it, and the
+        // shadow's first expose then moves the shadow above it in the window list too. The
+        // character comes to the front first, so that the order checked is the one placed here.
+        // A stay-on-top character goes to the top of its band: wine puts an owned window asked
+        // for the top just above its owner when that owner stays on top as well.
+        const bool topmost = (GetWindowLongA(m.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        SetWindowPos(m.Handle(), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Tshadowform& shadow = *m.shadowforms[0];
         // Behind the window it stands for, or above everything.
         m.ShadowFadeOut(0, 0);
@@ -1051,14 +1060,25 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         }
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
+        // The fade steps on a 25 ms timer, and on a loaded machine the message loops of the hide
+        // itself may run it to its end: its first step tells what the hide showed.
+        int steps_run = 0;
+        bool shown_at_first_step = false;
+        const std::function<void(TTimer&)> step = shadow.fadeouttimer->OnTimer;
+        shadow.fadeouttimer->OnTimer = [&, step](TTimer& timer) {
+            if (steps_run++ == 0)
+                shown_at_first_step = IsWindowVisible(shadow.Handle()) != FALSE;
+            step(timer);
+        };
         m.HideAll();
         EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
         EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
-        const bool shown = IsWindowVisible(shadow.Handle()) != FALSE;
+        const bool shown = steps_run > 0 ? shown_at_first_step : IsWindowVisible(shadow.Handle()) != FALSE;
         EXPECT_EQ(shown, method == 1 || method == 2) << method;
-        EXPECT_EQ(shadow.fadeouttimer->Enabled(), method == 1 || method == 2 || method == 3) << method;
+        EXPECT_EQ(shadow.fadeouttimer->Enabled() || steps_run > 0, method == 1 || method == 2 || method == 3) << method;
         m.WaitAllHidden();
         EXPECT_FALSE(IsWindowVisible(shadow.Handle())) << method;
+        shadow.fadeouttimer->OnTimer = step;
     }
     // A translucent character hides at once and its shadow stays hidden.
     Application().Reset();
