@@ -4,6 +4,7 @@
 // the host out of the shared memory and releases its mutexes. Every other end goes through the
 // application's exit path, which destroys the windows (each saving its profile).
 #include "classlib/application.h"
+#include "core/comapartment.h"
 #include "core/exceptions.h"
 #include "core/handles.h"
 #include "core/messagebox.h"
@@ -25,7 +26,6 @@
 #include "host/windows/stateform.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <cstdlib>
 #include <exception>
@@ -101,23 +101,6 @@ public:
 private:
     std::thread thread_;
     HMODULE codecs_ = nullptr;
-};
-
-// COM for the main thread for the whole run: pictures are decoded through it, and an apartment
-// made and ended around each decoding cost more than the decoding of a small picture.
-class tcomapartment {
-public:
-    tcomapartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~tcomapartment()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    tcomapartment(const tcomapartment&) = delete;
-    tcomapartment& operator=(const tcomapartment&) = delete;
-
-private:
-    HRESULT result_;
 };
 
 // Lists the host in the shared memory. The first host creates the block and keeps it for its
@@ -220,6 +203,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     tkernelhandle exemutex = CreateExeMutex();
     tkernelhandle sakuramutex = CreateNamedMutex("sakura");
     tstartwarmup warmup;
+    // COM for the main thread for the whole run: pictures are decoded through it, and an
+    // apartment made and ended around each decoding cost more than the decoding of a small picture.
     tcomapartment com;
 
     TApplication& app = Application();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/comapartment.h"
 #include "core/handles.h"
 #include "foundation/bmpformat.h"
 
@@ -32,22 +33,6 @@ private:
     T* p_ = nullptr;
 };
 
-// COM for the calling thread, undone only when this call started it.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(hr_))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
 std::wstring WidePath(const char* path)
 {
     const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
@@ -64,7 +49,7 @@ HGLOBAL Decode(const char* path, size_t* size)
     const std::wstring wide = WidePath(path);
     if (wide.empty())
         return nullptr;
-    ComScope com;
+    tcomapartment com;
     ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(factory.Out()))))
