@@ -304,8 +304,11 @@ public:
 
     // ---- Fades and the second character (host/mainformfades.cpp) ----
     Tkeroform* keroform = nullptr;
+    // The shadow windows of the two characters and the two balloons, each made at its first fade.
     std::array<Tshadowform*, 4> shadowforms{};
-    // Makes the second character's window and the four shadow windows (once).
+    // The shadow window of a selector 0 to 3, made when missing.
+    Tshadowform& ShadowWindow(int selector);
+    // Makes the second character's window (once).
     void CreateCharacterWindows();
     void ShadowFadeOut(int selector, int surface);
     void ShowWithFade(tadvancedform& window);

@@ -26,11 +26,17 @@ void WireFadeTimers(Tmainform& m)
 void Tmainform::CreateCharacterWindows()
 {
     WireFadeTimers(*this);
-    for (Tshadowform*& shadow : shadowforms)
-        if (!shadow)
-            shadow = &Application().CreateForm<Tshadowform>();
+    // The shadow windows are made at their first fade: four windows fewer to make at start.
     if (!keroform)
         keroform = &Application().CreateForm<Tkeroform>(*this);
+}
+
+Tshadowform& Tmainform::ShadowWindow(int selector)
+{
+    Tshadowform*& shadow = shadowforms[size_t(selector)];
+    if (!shadow)
+        shadow = &Application().CreateForm<Tshadowform>();
+    return *shadow;
 }
 
 bool Tmainform::Fading() const
@@ -56,9 +62,9 @@ int WindowOpacity(HWND window)
 
 void Tmainform::ShadowFadeOut(int selector, int surface)
 {
-    if (selector < 0 || selector > 3 || !shadowforms[size_t(selector)])
+    if (selector < 0 || selector > 3)
         return;
-    Tshadowform& d = *shadowforms[size_t(selector)];
+    Tshadowform& d = ShadowWindow(selector);
     HWND w = nullptr;
     int wopacity = 255;
     if (selector == 0) {

@@ -52,13 +52,11 @@ void Tstateform::FormCreate()
     // One placement: the position and the client size with the frame's share added.
     SetBounds(WorkAreaLeft() + 20, WorkAreaTop() + 20, Width() - ClientWidth() + 300,
               Height() - ClientHeight() + StateClientHeight(linecapacity_));
-    background_.SetSize(ClientWidth(), ClientHeight());
     drawing_.SetSize(ClientWidth(), ClientHeight());
 }
 
 void Tstateform::FormDestroy()
 {
-    background_.SetSize(0, 0);
     drawing_.SetSize(0, 0);
     lines_.Clear();
 }

@@ -63,7 +63,6 @@ private:
 
     tstringlistex lines_;
     int32_t linecapacity_ = 11;
-    TBitmap background_;
     TBitmap drawing_;
     TTimer* killmyselftimer_ = nullptr;
     TTimer* fadeouttimer_ = nullptr;

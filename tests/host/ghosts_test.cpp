@@ -1012,6 +1012,8 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         modules.clear();
         steps.menu.clear();
         Tmainform& m = Start(method);
+        // The shadow window is made at its first fade; here before the character is raised.
+        Tshadowform& shadow = m.ShadowWindow(0);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
         // Wine's X11 driver only ever raises an X window to the top, never restacks it behind a
@@ -1023,7 +1025,6 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         // for the top just above its owner when that owner stays on top as well.
         const bool topmost = (GetWindowLongA(m.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         SetWindowPos(m.Handle(), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        Tshadowform& shadow = *m.shadowforms[0];
         // Behind the window it stands for, or above everything.
         m.ShadowFadeOut(0, 0);
         if (method == 1) {
@@ -1089,7 +1090,7 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
     ShowWindow(m.Handle(), SW_SHOWNA);
     m.HideSakura();
     EXPECT_FALSE(IsWindowVisible(m.Handle()));
-    EXPECT_FALSE(IsWindowVisible(m.shadowforms[0]->Handle()));
+    EXPECT_TRUE(!m.shadowforms[0] || !IsWindowVisible(m.shadowforms[0]->Handle()));
     m.ShowWithFade(m);
     EXPECT_FALSE(m.fadeintimer->Enabled());
 }
