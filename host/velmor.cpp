@@ -228,11 +228,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             ghostsite->BalloonLoadedFromProfile();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
-            // The load overlay only with the counter library.
-            if (mainform->pdhavailable) {
-                Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform->LoadSources());
-                mainform->AttachLoadForm(&load);
-            }
             mainform->talklog = HasSwitch("-log");
             mainform->ProfileLoaded();
             if (mainform->keroform)
@@ -253,6 +248,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         app.ShowMainForm = false;
         try {
             mainform->RaiseBoot();
+            // The load overlay only with the counter library; made once the host is up, so that
+            // the characters do not wait for it.
+            if (mainform->pdhavailable) {
+                Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform->LoadSources());
+                mainform->AttachLoadForm(&load);
+            }
         } catch (const std::exception& e) {
             WriteEndCause(e.what());
             throw ProgramEnd(e.what());
