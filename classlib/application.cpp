@@ -52,8 +52,14 @@ TApplication& Application()
 TApplication::TApplication() : TComponent("application"), instance_(GetModuleHandleA(nullptr))
 {
     icon_ = LoadIconA(instance_, "MAINICON");
-    if (!icon_)
+    const int smallwidth = GetSystemMetrics(SM_CXSMICON), smallheight = GetSystemMetrics(SM_CYSMICON);
+    if (icon_) {
+        smallicon_ = static_cast<HICON>(LoadImageA(instance_, "MAINICON", IMAGE_ICON, smallwidth, smallheight, LR_SHARED));
+    } else {
         icon_ = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+        smallicon_ = static_cast<HICON>(LoadImageA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION), IMAGE_ICON,
+                                                   smallwidth, smallheight, LR_SHARED));
+    }
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = path;
@@ -86,6 +92,7 @@ void TApplication::CreateWindows()
     wc.lpfnWndProc = ApplicationWindowProc;
     wc.hInstance = instance_;
     wc.hIcon = icon_;
+    wc.hIconSm = smallicon_;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = "TApplication";
     RegisterClassExA(&wc);

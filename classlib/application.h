@@ -27,6 +27,9 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
     HICON Icon() const { return icon_; }
+    // The program's icon at the small size, given to every window class: a class without one
+    // has the system scale the large icon down for each class registered.
+    HICON SmallIcon() const { return smallicon_; }
     std::string HelpFile;
     // The hint of the menu item under the mouse ("" when none); every change calls OnHint.
     const std::string& Hint() const { return hint_; }
@@ -121,6 +124,7 @@ private:
     HWND handle_ = nullptr;
     HWND utility_ = nullptr;
     HICON icon_ = nullptr;
+    HICON smallicon_ = nullptr;
     std::string title_;
     std::string hint_;
     std::vector<std::unique_ptr<TForm>> forms_;

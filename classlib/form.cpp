@@ -57,6 +57,7 @@ void RegisterFormClass(const char* name)
     wc.hInstance = Application().Instance();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hIcon = Application().Icon();
+    wc.hIconSm = Application().SmallIcon();
     wc.lpszClassName = name;
     RegisterClassExA(&wc);
     registered.insert(name);
