@@ -262,7 +262,8 @@ void Tmainform::FormCreate()
         ShowMessageBox("....", "", MB_OK);
         throw ProgramEnd("no ghost folder");
     }
-    StartCounterThreads();
+    // The counter threads start with the load overlay, once the host is up.
+    pdhavailable = PdhAvailable();
     minutetick = Clock().TickCount();
     uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));

@@ -438,6 +438,8 @@ public:
     // application); joined to the status overlay, which repaints it with itself.
     Tcpuloadform* cpuloadform = nullptr;
     void AttachLoadForm(Tcpuloadform* form);
+    // The three counter threads the load overlay shows, with the counter library only (once).
+    void StartCounterThreads();
     // The load overlay's numbers: the counter threads and "statevisible".
     tloadsources LoadSources();
     // The banner window of the menu hints, while one shows (owned by the application).
@@ -570,7 +572,6 @@ private:
     tpackageinstaller& Installer();
 
     // Program life.
-    void StartCounterThreads();
     void StopCounterThreads();
     void MoveOldLayout();
     void RegisterHotKeys();

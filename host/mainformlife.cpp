@@ -129,8 +129,7 @@ void Tmainform::SetDefaultPosition()
 
 void Tmainform::StartCounterThreads()
 {
-    pdhavailable = PdhAvailable();
-    if (!pdhavailable)
+    if (!pdhavailable || cputhread)
         return;
     cputhread = new tpdhthread("velmor", 500);
     idlethread = new tpdhthread("Idle", 500);

@@ -248,8 +248,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         app.ShowMainForm = false;
         try {
             mainform->RaiseBoot();
-            // The load overlay only with the counter library; made once the host is up, so that
-            // the characters do not wait for it.
+            // The load overlay and its counters only with the counter library; made once the
+            // host is up, so that the characters do not wait for them.
+            mainform->StartCounterThreads();
             if (mainform->pdhavailable) {
                 Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform->LoadSources());
                 mainform->AttachLoadForm(&load);
