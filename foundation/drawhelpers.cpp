@@ -78,9 +78,15 @@ tfonthandle FontForCharset(TFont& font, const std::string& language)
 
 bool FontInstalled(const std::string& name)
 {
+    // A face name has room for LF_FACESIZE - 1 characters: a longer one names no face.
+    if (name.empty() || name.size() >= LF_FACESIZE)
+        return false;
     const twindowdc dc;
     LOGFONTA query = {};
     query.lfCharSet = DEFAULT_CHARSET;
+    // Only the family of that name is listed, not every font of the system; the listed faces are
+    // still compared exactly, as the system matches names without regard to case.
+    std::memcpy(query.lfFaceName, name.c_str(), name.size() + 1);
     std::pair<const std::string*, bool> wanted(&name, false);
     EnumFontFamiliesExA(dc.get(), &query, CollectFace, reinterpret_cast<LPARAM>(&wanted), 0);
     return wanted.second;
