@@ -93,15 +93,31 @@ int main()
     // The block stays between the runs, so a stopped host's keys are read as stale, not lost.
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
 
+    // The wait reads the block through a view of its own and reads the table only when the block
+    // changed: reading the table every few milliseconds asks the system for the block, its lock
+    // and the windows each time, and slowed the program being timed.
+    const size_t blocksize = 65536;
+    const char* view = mapping ? static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, blocksize)) : nullptr;
+    std::vector<char> seen(blocksize);
+    auto changed = [&] {
+        if (!view)
+            return true;
+        if (std::equal(seen.begin(), seen.end(), view))
+            return false;
+        std::copy(view, view + blocksize, seen.begin());
+        return true;
+    };
+
     std::vector<double> velmor, empty;
     for (int run = 0; run < runs; ++run) {
         PROCESS_INFORMATION info{};
+        std::fill(seen.begin(), seen.end(), '\0');
         const tclockpoint begin = std::chrono::steady_clock::now();
         if (!Start((folder / "velmor.exe").string(), "", folder.string(), info)) {
             std::printf("velmor.exe did not start\n");
             return 1;
         }
-        while (!Listed(folderkey, info.dwProcessId) && Ms(begin) < 120000)
+        while (!(changed() && Listed(folderkey, info.dwProcessId)) && Ms(begin) < 120000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         velmor.push_back(Ms(begin));
         TerminateProcess(info.hProcess, 0);
@@ -126,6 +142,8 @@ int main()
         CloseHandle(info.hProcess);
     }
     CloseHandle(shown);
+    if (view)
+        UnmapViewOfFile(view);
     CloseHandle(mapping);
 
     SYSTEM_INFO system{};
