@@ -219,6 +219,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             ghostsite.reset(new tprogramghostsite(*mainform));
             mainform->SetGhostSite(ghostsite.get());
             // The four shadow windows and the second character, the two balloons.
+            Tmessageform::PrefetchPictures(mainform->ProgramFolder());
             mainform->CreateCharacterWindows();
             Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
             Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
