@@ -1,6 +1,6 @@
 #include "foundation/pictureprefetch.h"
 
-#include "core/comapartment.h"
+#include <objbase.h>
 
 #include <chrono>
 
@@ -51,8 +51,11 @@ void tpictureprefetch::StartWorker()
             ++i;
         }
     }
-    // A waiting worker takes the job; another starts only when all are busy.
-    if (idle_ >= queue_.size() || workers_.size() >= limits_.workers)
+    // A waiting worker takes the job. A thread and its apartment cost about as much as decoding a
+    // few small pictures, and their making competes with the caller's own work: another worker
+    // starts only for a long queue.
+    if (idle_ >= queue_.size() || workers_.size() >= limits_.workers ||
+        (!workers_.empty() && queue_.size() <= limits_.queueperworker * workers_.size()))
         return;
     tworker worker;
     worker.finished = std::make_shared<bool>(false);
@@ -97,11 +100,11 @@ bool tpictureprefetch::Run(std::function<void()> job)
 
 void tpictureprefetch::Work(std::shared_ptr<bool> finished)
 {
-    // One apartment for all the decodings of this thread: the library's own per call then
-    // costs nothing. A worker stays a while after its work, so that the pictures asked for next
-    // do not pay for a new thread and apartment; ending it is the thread's own cost, not its
-    // caller's.
-    const tcomapartment com;
+    // COM for all the decodings of this thread, so that the library's own set-up per call costs
+    // nothing; the multithreaded apartment, as the thread runs no message loop. A worker stays a
+    // while after its work, so that the pictures asked for next do not pay for a new thread and
+    // apartment; ending it is the thread's own cost, not its caller's.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         ++idle_;
@@ -152,6 +155,9 @@ void tpictureprefetch::Work(std::shared_ptr<bool> finished)
         changed_.notify_all();
     }
     *finished = true;
+    hold.unlock();
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 bool tpictureprefetch::Take(int kind, const std::string& file, tdecodedpicture& picture)

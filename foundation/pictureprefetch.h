@@ -38,10 +38,11 @@ public:
         size_t maxpictures = 64;            // queued, under way and held together
         size_t maxbytes = size_t(64) << 20; // held blocks together; a larger result is freed
         unsigned idlems = 5000;             // a worker without work this long leaves
+        size_t queueperworker = 8;          // another worker only for a longer queue
     };
 
-    // Worker threads for the machine: one less than the processors the program may use, at
-    // most four; none on a single processor.
+    // Worker threads for the machine at most: one less than the processors the program may
+    // use, at most four; none on a single processor. They start as the queue grows.
     static unsigned WorkersForMachine();
 
     explicit tpictureprefetch(tlimits limits);

@@ -197,6 +197,7 @@ TEST(PicturePrefetch, DropFreesWhatNobodyTookAndWorkersComeBack)
 {
     tpictureprefetch::tlimits limits = Workers(3);
     limits.idlems = 20;
+    limits.queueperworker = 0;  // a worker for every picture waiting
     tpictureprefetch store(limits);
     std::atomic<int> calls{0};
     // Names found on a worker, then decoded there.
