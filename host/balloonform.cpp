@@ -559,11 +559,9 @@ Tmessageform::Tmessageform(tballoontext& text) : tballoonform(FirstBalloonWindow
 void Tmessageform::PrefetchPictures(const std::string& programfolder)
 {
     PrefetchPicturesFrom([programfolder] {
-        std::string name;
-        {
-            tprofiler profile(WindowProfileFolder() + FirstBalloonWindow + ".txt", true);
-            name = profile.ReadString("balloonname", "default");
-        }
+        // Read as it stands: the window's own reading, on its thread, tidies the files.
+        const std::string name = tprofiler::CreateWithSeparator(WindowProfileFolder() + FirstBalloonWindow + ".txt", ",")
+                                     ->ReadString("balloonname", "default");
         const std::string dir = programfolder + "balloon\\" + UsableBalloonName(programfolder, name) + "\\";
         // In the order LoadBalloon reads them; of the balloons' images the start shows image 0
         // (the others load when a script chooses them).

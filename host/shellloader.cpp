@@ -129,9 +129,10 @@ void tsurfacehost::PrefetchFirstPictures(const tshellfolders& shellfolders)
     PrefetchPicturesFrom([shellfolders] {
         // The file of a surface is the one "alias.txt" names for it, else its own name; a name
         // guessed wrong is only a picture nobody takes.
-        tprofiler aliases(shellfolders.master + "alias.txt");
-        aliases.PrependFile(shellfolders.shell + "alias.txt");
-        const tkeyindex keys(aliases);
+        // Read as they stand: the loader's own reading, on its thread, tidies the files.
+        const std::unique_ptr<tprofiler> aliases = tprofiler::CreateWithSeparator(shellfolders.master + "alias.txt", ",");
+        aliases->PrependFile(shellfolders.shell + "alias.txt");
+        const tkeyindex keys(*aliases);
         tpicturestoprefetch found;
         for (int n : FirstSurfaces) {
             const std::string key = "surface" + std::to_string(n);
