@@ -218,8 +218,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             mainform = &app.CreateForm<Tmainform>();
             ghostsite.reset(new tprogramghostsite(*mainform));
             mainform->SetGhostSite(ghostsite.get());
-            // The four shadow windows and the second character, the two balloons.
+            // The balloon's pictures decode on a worker thread while the windows are made.
             Tmessageform::PrefetchPictures(mainform->ProgramFolder());
+            // The four shadow windows and the second character, the two balloons.
             mainform->CreateCharacterWindows();
             Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
             Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
