@@ -8,6 +8,7 @@
 #include "foundation/bmpformat.h"
 #include "foundation/filehelpers.h"
 #include "foundation/guardedcall.h"
+#include "foundation/pictureprefetch.h"
 #include "core/exceptions.h"
 #include "core/programend.h"
 #include "core/stream.h"
@@ -36,6 +37,17 @@ Libraries& Libs()
     // Never destroyed: the libraries stay loaded until UnbindImageLibraries, not freed at exit.
     static Libraries* libs = new Libraries;
     return *libs;
+}
+
+// The library entries a picture decoded ahead went through: a load takes only a picture of the
+// entry it would call itself.
+enum : int { ThroughLoad2 = 1, ThroughLoadPng2 = 2 };
+
+tpictureprefetch& Prefetcher()
+{
+    // Never destroyed, like the libraries: its workers are ended by UnbindImageLibraries.
+    static tpictureprefetch* prefetch = new tpictureprefetch({tpictureprefetch::WorkersForMachine()});
+    return *prefetch;
 }
 
 template <class Fn>
@@ -110,7 +122,115 @@ void BindPendraLibrary(const std::string& folder)
 
 void UnbindImageLibraries()
 {
+    // No worker may be inside a library that goes.
+    Prefetcher().Stop();
     Libs() = Libraries();
+}
+
+namespace {
+
+// The file LoadImageThroughRulo hands to the library for `path`.
+std::string RuloFileFor(const std::string& path)
+{
+    const std::string pnr = WithExtension(path, ".pnr");
+    if (IsExistingFile(pnr))
+        return pnr;
+    const std::string png = WithExtension(path, ".png");
+    if (IsExistingFile(png))
+        return png;
+    return path;
+}
+
+tdecodedpicture DecodeThroughLoad2(Load2Fn load2, const std::string& file)
+{
+    tdecodedpicture made;
+    HGLOBAL block = nullptr;
+    int32_t size = 0, value = 0;
+    const char* name = file.c_str();
+    if (!GuardedCall([&] { load2(name, &block, &size, &value); }))
+        block = nullptr;
+    made.block.reset(block);
+    made.size = size;
+    made.value = value;
+    return made;
+}
+
+tdecodedpicture DecodeThroughLoadPng2(LoadPngFn loadpng2, const std::string& file)
+{
+    tdecodedpicture made;
+    HGLOBAL block = nullptr;
+    const char* name = file.c_str();
+    if (!GuardedCall([&] { block = loadpng2(name); }))
+        block = nullptr;
+    made.block.reset(block);
+    return made;
+}
+
+void QueueImageFiles(Load2Fn load2, const std::vector<std::string>& paths)
+{
+    if (!load2)
+        return;
+    for (const std::string& path : paths) {
+        if (!Prefetcher().Prefetch(ThroughLoad2, RuloFileFor(path),
+                                   [load2](const std::string& file) { return DecodeThroughLoad2(load2, file); }))
+            return;
+    }
+}
+
+void QueuePngFiles(LoadPngFn loadpng2, const std::vector<std::string>& paths)
+{
+    if (!loadpng2)
+        return;
+    for (const std::string& path : paths) {
+        if (!Prefetcher().Prefetch(ThroughLoadPng2, path,
+                                   [loadpng2](const std::string& file) { return DecodeThroughLoadPng2(loadpng2, file); }))
+            return;
+    }
+}
+
+}  // namespace
+
+void PrefetchImageFiles(const std::vector<std::string>& paths)
+{
+    QueueImageFiles(Libs().load2, paths);
+}
+
+void PrefetchPngFiles(const std::vector<std::string>& paths)
+{
+    QueuePngFiles(Libs().loadpng2, paths);
+}
+
+void PrefetchPicturesFrom(std::function<tpicturestoprefetch()> find)
+{
+    // The entries as bound now: the worker never reads the library table.
+    const Load2Fn load2 = Libs().load2;
+    const LoadPngFn loadpng2 = Libs().loadpng2;
+    if (!find || (!load2 && !loadpng2))
+        return;
+    Prefetcher().Run([find = std::move(find), load2, loadpng2] {
+        const tpicturestoprefetch found = find();
+        QueueImageFiles(load2, found.imagefiles);
+        QueuePngFiles(loadpng2, found.pngfiles);
+    });
+}
+
+void DropPrefetchedPictures()
+{
+    Prefetcher().Drop();
+}
+
+tprefetchcounts PrefetchCounts()
+{
+    tprefetchcounts counts;
+    counts.held = Prefetcher().HeldPictures();
+    counts.heldbytes = Prefetcher().HeldBytes();
+    counts.taken = Prefetcher().Taken();
+    return counts;
+}
+
+void WaitForPrefetches()
+{
+    Prefetcher().WaitIdle();
 }
 
 void LoadImageFile(TGraphic& picture, const std::string& path, std::string& used)
@@ -148,13 +268,7 @@ bool LoadImageFileOrNothing(TBitmap& picture, const std::string& path, std::stri
 
 bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* value)
 {
-    std::string file = path;
-    const std::string pnr = WithExtension(path, ".pnr");
-    const std::string png = WithExtension(path, ".png");
-    if (IsExistingFile(pnr))
-        file = pnr;
-    else if (IsExistingFile(png))
-        file = png;
+    const std::string file = RuloFileFor(path);
     Libraries& l = Libs();
     if (!l.load2)
         throw EInvalidGraphic("rulo.dll has no load2");
@@ -162,9 +276,16 @@ bool LoadImageThroughRulo(TGraphic& picture, const std::string& path, int32_t* v
     int32_t size = 0;
     int32_t ignored = 0;
     int32_t* fourth = value ? value : &ignored;
-    const char* name = file.c_str();
-    if (!GuardedCall([&] { l.load2(name, &made, &size, fourth); }))
-        made = nullptr;  // what a faulting library left there is not trusted
+    tdecodedpicture ahead;
+    if (Prefetcher().Take(ThroughLoad2, file, ahead)) {
+        made = ahead.block.release();
+        size = ahead.size;
+        *fourth = ahead.value;
+    } else {
+        const char* name = file.c_str();
+        if (!GuardedCall([&] { l.load2(name, &made, &size, fourth); }))
+            made = nullptr;  // what a faulting library left there is not trusted
+    }
     const tglobalblock block(made);
     if (!block)
         throw EInvalidGraphic("picture cannot be read: " + file);
@@ -178,10 +299,15 @@ tglobalblock LoadPngImage(TGraphic& picture, const std::string& path)
     try {
         if (!l.loadpng2)
             throw EInvalidGraphic("pendra.dll has no LoadPNGFile2");
-        const char* name = path.c_str();
+        tdecodedpicture ahead;
         HGLOBAL made = nullptr;
-        if (!GuardedCall([&] { made = l.loadpng2(name); }))
-            made = nullptr;
+        if (Prefetcher().Take(ThroughLoadPng2, path, ahead)) {
+            made = ahead.block.release();
+        } else {
+            const char* name = path.c_str();
+            if (!GuardedCall([&] { made = l.loadpng2(name); }))
+                made = nullptr;
+        }
         tglobalblock block(made);
         if (!block)
             throw EInvalidGraphic("picture cannot be read: " + path);

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/handles.h"
 
@@ -17,8 +19,36 @@ class TGraphic;
 // up its entries; ends the program (ProgramEnd) when it cannot be loaded.
 void BindRuloLibrary(const std::string& folder = std::string());
 void BindPendraLibrary(const std::string& folder = std::string());
-// Frees both libraries (the modules' end).
+// Frees both libraries (the modules' end), after dropping the pictures decoded ahead.
 void UnbindImageLibraries();
+
+// Pictures decoded on worker threads ahead of their load (a few workers, none on a single
+// processor). `PrefetchImageFiles` takes paths as LoadImageFile and LoadImageThroughRulo do,
+// each resolved to the file those would read; `PrefetchPngFiles` takes paths as LoadPngImage
+// does. The later load of the same file takes the decoded block, waiting while it is being
+// decoded; a picture whose decoding failed, or whose file changed since, is loaded as without
+// it. Returns at once.
+void PrefetchImageFiles(const std::vector<std::string>& paths);
+void PrefetchPngFiles(const std::vector<std::string>& paths);
+// What to decode ahead, found by reading files: runs `find` on a worker thread, then queues
+// what it returns as the two functions above do.
+struct tpicturestoprefetch {
+    std::vector<std::string> imagefiles;  // as PrefetchImageFiles
+    std::vector<std::string> pngfiles;    // as PrefetchPngFiles
+};
+void PrefetchPicturesFrom(std::function<tpicturestoprefetch()> find);
+// Frees every picture decoded ahead that no load took, after waiting for those under way (the
+// end of the start, when every picture it needs is loaded).
+void DropPrefetchedPictures();
+// The pictures decoded ahead and not taken, and the number taken so far.
+struct tprefetchcounts {
+    size_t held = 0;
+    size_t heldbytes = 0;
+    size_t taken = 0;
+};
+tprefetchcounts PrefetchCounts();
+// Waits until no picture is queued or being decoded ahead.
+void WaitForPrefetches();
 
 // Loads the ".pnr" form of the path when that file exists, else the ".png" form when that
 // exists; `used` receives the file loaded, empty when neither exists (the picture is then left

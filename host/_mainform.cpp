@@ -5,6 +5,7 @@
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "foundation/filehelpers.h"
+#include "foundation/imageloaders.h"
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
 #include "core/programend.h"
@@ -67,10 +68,15 @@ tsurfacesite& Tmainform::surfacesite()
     return *surfacesite_;
 }
 
-void Tmainform::reloadsurfacebuttonClick()
+tshellfolders Tmainform::ShellFolders() const
 {
     const std::string ghost = programfolder_ + ghostname + "\\";
-    surfaces_->folders = tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (shellname.empty() ? "master" : shellname) + "\\"};
+    return tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (shellname.empty() ? "master" : shellname) + "\\"};
+}
+
+void Tmainform::reloadsurfacebuttonClick()
+{
+    surfaces_->folders = ShellFolders();
     surfaces_->ReloadShell();
 }
 
@@ -115,6 +121,8 @@ void Tmainform::StartUp()
         ReplaceStatusLine(stage + " - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
     };
     LoadGhost();
+    // The shell's first pictures decode on worker threads while the modules load.
+    tsurfacehost::PrefetchFirstPictures(ShellFolders());
     LoadShiori();
     timed("loading PIRO subsystem", [this] { LoadPiro(); });
     timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
@@ -132,6 +140,8 @@ void Tmainform::StartUp()
         keroform->PlaceWindow();
     timer->SetEnabled(true);
     animationtimer->Start();
+    // Every picture the start decoded ahead is taken by now: what is left goes.
+    DropPrefetchedPictures();
     AddStatusLine("Materialize.");
 }
 

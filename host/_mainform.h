@@ -43,6 +43,7 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tmainformlinks;
 class tsurfacehost;
+struct tshellfolders;
 class tsurfacesite;
 class tmainforminstallsite;
 class tpackageinstaller;
@@ -173,6 +174,8 @@ public:
     std::string GhostSubDir() const;
     std::string MasterDir() const;
     std::string CurrentShellDir() const;
+    // The folders the shell loader reads: the ghost's, the master's and the current shell's.
+    tshellfolders ShellFolders() const;
     std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
     // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the

@@ -21,6 +21,19 @@
 
 namespace {
 
+// The first balloon's window, which names its profile file.
+const char* const FirstBalloonWindow = "messageform";
+
+// The markers' pictures in the first balloon's folder.
+const char* const MarkerFiles[] = {"arrow0.png", "arrow1.png", "online.png", "sstp.png"};
+
+// The balloon folder a balloon window uses for `name`: "default" for a name that is no safe
+// folder name or no folder.
+std::string UsableBalloonName(const std::string& programfolder, const std::string& name)
+{
+    return IsSafeNameComponent(name) && FolderExists(programfolder + "balloon\\" + name) ? name : "default";
+}
+
 // A picture through the image loader; false (the picture emptied) when there is no file or it
 // cannot be read. Balloon folders are downloaded: a damaged picture must not end the host.
 bool LoadPicture(TBitmap& picture, const std::string& path, std::string* usedpath = nullptr)
@@ -541,7 +554,25 @@ void tballoonform::ClearPicture()
 
 // ---- The first balloon ----
 
-Tmessageform::Tmessageform(tballoontext& text) : tballoonform("messageform", text, 0) {}
+Tmessageform::Tmessageform(tballoontext& text) : tballoonform(FirstBalloonWindow, text, 0) {}
+
+void Tmessageform::PrefetchPictures(const std::string& programfolder)
+{
+    PrefetchPicturesFrom([programfolder] {
+        // Read as it stands: the window's own reading, on its thread, tidies the files.
+        const std::string name = tprofiler::CreateWithSeparator(WindowProfileFolder() + FirstBalloonWindow + ".txt", ",")
+                                     ->ReadString("balloonname", "default");
+        const std::string dir = programfolder + "balloon\\" + UsableBalloonName(programfolder, name) + "\\";
+        // In the order LoadBalloon reads them; of the balloons' images the start shows image 0
+        // (the others load when a script chooses them).
+        tpicturestoprefetch found;
+        for (const char* marker : MarkerFiles)
+            found.imagefiles.push_back(dir + marker);
+        for (const char* prefix : {"balloons", "balloonk"})
+            found.imagefiles.push_back(dir + prefix + "0.png");
+        return found;
+    });
+}
 
 Tmessageform::~Tmessageform() = default;
 
@@ -582,8 +613,7 @@ void Tmessageform::SaveProfile()
 void Tmessageform::LoadBalloon()
 {
     tballoonhost& host = text_.Host();
-    if (!IsSafeNameComponent(balloonname) || !FolderExists(host.ProgramFolder() + "balloon\\" + balloonname))
-        balloonname = "default";
+    balloonname = UsableBalloonName(host.ProgramFolder(), balloonname);
     const std::string dir = BalloonDir();
     const tlanguagefonts fonts = host.LanguageFonts();
     std::string cursorname;
@@ -619,10 +649,10 @@ void Tmessageform::LoadMarkers()
         const char* name;
         TBitmap& image;
         TBitmap& mask;
-    } markers[] = {{"arrow0.png", arrowimage[0], arrowmask[0]},
-                   {"arrow1.png", arrowimage[1], arrowmask[1]},
-                   {"online.png", onlineimage, onlinemask},
-                   {"sstp.png", sstpimage, sstpmask}};
+    } markers[] = {{MarkerFiles[0], arrowimage[0], arrowmask[0]},
+                   {MarkerFiles[1], arrowimage[1], arrowmask[1]},
+                   {MarkerFiles[2], onlineimage, onlinemask},
+                   {MarkerFiles[3], sstpimage, sstpmask}};
     for (auto& m : markers) {
         m.mask.SetSize(0, 0);
         if (LoadPicture(m.image, dir + m.name))

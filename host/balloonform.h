@@ -122,6 +122,10 @@ public:
 
     // (Re)loads the balloon folder for both balloons.
     void LoadBalloon();
+    // Has the pictures that the first LoadBalloon of a window made now reads (the markers and
+    // the first image of both balloons, of the balloon its profile names) decoded on worker
+    // threads meanwhile; the profile is read there too.
+    static void PrefetchPictures(const std::string& programfolder);
     void SelectBalloonImage(int n) override;
     void ProfileLoaded() override;
     void SaveProfile() override;

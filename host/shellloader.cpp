@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "foundation/filehelpers.h"
+#include "foundation/imageloaders.h"
 #include "core/messagebox.h"
 #include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
@@ -115,6 +116,33 @@ void SetAlias(tsurfacestore& store, size_t slot, const char* name, const char* n
 }
 
 }  // namespace
+
+namespace {
+
+// The surfaces ReloadShell loads at once: each character's first.
+const int FirstSurfaces[] = {0, 10};
+
+}  // namespace
+
+void tsurfacehost::PrefetchFirstPictures(const tshellfolders& shellfolders)
+{
+    PrefetchPicturesFrom([shellfolders] {
+        // The file of a surface is the one "alias.txt" names for it, else its own name; a name
+        // guessed wrong is only a picture nobody takes.
+        // Read as they stand: the loader's own reading, on its thread, tidies the files.
+        const std::unique_ptr<tprofiler> aliases = tprofiler::CreateWithSeparator(shellfolders.master + "alias.txt", ",");
+        aliases->PrependFile(shellfolders.shell + "alias.txt");
+        const tkeyindex keys(*aliases);
+        tpicturestoprefetch found;
+        for (int n : FirstSurfaces) {
+            const std::string key = "surface" + std::to_string(n);
+            const std::string path = shellfolders.shell + LowerText(keys.Read(key, key)) + ".png";
+            if (IsExistingFile(path))
+                found.pngfiles.push_back(path);
+        }
+        return found;
+    });
+}
 
 std::string tsurfacehost::OverrideShellFolder() const
 {
@@ -358,7 +386,7 @@ void tsurfacehost::ReloadShell()
     QueryPerformanceCounter(&counter1);
     site_.DebugLine("reload surface/reload profiles: " + std::to_string(counter1.QuadPart - counter0.QuadPart));
 
-    for (int n : {0, 10}) {
+    for (int n : FirstSurfaces) {
         if (!store.Get(n))
             store.surfaces[size_t(n)].reset(new tsurface(0, this));
         store.surfaces[size_t(n)]->number = static_cast<int16_t>(n);

@@ -75,6 +75,9 @@ public:
     // ---- Shell loader ----
     // Loads the current shell of `folders` into the store; needs no window.
     void ReloadShell();
+    // Has the pictures ReloadShell loads at once (the characters' first surfaces) decoded on
+    // worker threads meanwhile; their names are found there too.
+    static void PrefetchFirstPictures(const tshellfolders& shellfolders);
     // Lower-cased names of the "*.pn?" then "*.d?p" files of the folder (no trailing "\").
     static void ListSurfaceFiles(const std::string& folder, tstringlistex& list);
     // The ghost folder's "shell\master" when it exists, else its "shell\surface".

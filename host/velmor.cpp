@@ -218,6 +218,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             mainform = &app.CreateForm<Tmainform>();
             ghostsite.reset(new tprogramghostsite(*mainform));
             mainform->SetGhostSite(ghostsite.get());
+            // The balloon's pictures decode on a worker thread while the windows are made.
+            Tmessageform::PrefetchPictures(mainform->ProgramFolder());
             // The four shadow windows and the second character, the two balloons.
             mainform->CreateCharacterWindows();
             Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());

@@ -16,6 +16,7 @@
 #include "core/messagebox.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
+#include "foundation/pictureprefetch.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/_mainform.h"
@@ -209,6 +210,37 @@ TEST_F(BalloonTest, TheProjectsDefaultBalloonLoads)
     Run(std::string("\\0") + kA + kI + "\\1" + kU);
     EXPECT_TRUE(Differs(text->MaskLayer(0), 0, 0, 250, 150, 0xFFFFFF));
     EXPECT_TRUE(Differs(text->MaskLayer(1), 0, 0, 220, 120, 0xFFFFFF));
+}
+
+TEST_F(BalloonTest, PicturesDecodedAheadAreTheOnesTheFirstLoadReads)
+{
+    if (tpictureprefetch::WorkersForMachine() == 0)
+        GTEST_SKIP() << "one processor: nothing is decoded ahead";
+    tmp.Write("balloon\\fix\\descript.txt", "font.name,IPAGothic\r\n");
+    Copy("plain200.png", "balloons0.png");
+    Copy("plain240.png", "balloons1.png");
+    Copy("plain200.png", "balloonk0.png");
+    Copy("arrow.png", "arrow0.png");
+    Copy("arrow.png", "arrow1.png");
+    {
+        tprofiler profile(tmp.File("messageform.txt"), true);
+        profile.WriteString("balloonname", "fix");
+        profile.Flush();
+    }
+    // The balloon the window's settings name, found and decoded on a worker thread.
+    Tmessageform::PrefetchPictures(host.root);
+    WaitForPrefetches();
+    EXPECT_EQ(PrefetchCounts().held, 4u);  // both arrows, both images 0; the other markers are missing
+    const size_t taken = PrefetchCounts().taken;
+    first->balloonname = "fix";
+    first->LoadBalloon();
+    EXPECT_EQ(PrefetchCounts().taken, taken + 4);
+    EXPECT_EQ(PrefetchCounts().held, 0u);
+    ASSERT_TRUE(first->loaded);
+    ASSERT_TRUE(second->loaded);
+    EXPECT_EQ(first->ClientWidth(), 200);
+    EXPECT_EQ(first->arrowimage[1].GetWidth(), 10);
+    DropPrefetchedPictures();
 }
 
 TEST_F(BalloonTest, RegionCacheIsReusedWhileTheStampHoldsAndRebuiltOtherwise)

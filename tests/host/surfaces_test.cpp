@@ -17,6 +17,7 @@
 #include "foundation/drawhelpers.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
+#include "foundation/pictureprefetch.h"
 #include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
@@ -200,6 +201,28 @@ TEST_F(ShellTest, FilesBecomeSurfacesByKeyOrByValueAndBadNamesAreSkipped)
     EXPECT_EQ(site.status[1], "[ 6 surfaces / 0 masks / use 12.00% of desktop area ]");
     EXPECT_TRUE(site.Logged("reload surface/reload profiles: "));
     EXPECT_TRUE(site.Logged("reload surface 0: "));
+}
+
+TEST_F(ShellTest, TheFirstSurfacesDecodedAheadAreTheOnesTheLoadReads)
+{
+    if (tpictureprefetch::WorkersForMachine() == 0)
+        GTEST_SKIP() << "one processor: nothing is decoded ahead";
+    ShellPicture("surface0.png", "ragged.png");
+    ShellPicture("kero.png", "odd.png");
+    ShellPicture("surface1.png", "odd.png");
+    Shell("alias.txt", "surface10,kero\r\n");
+    tsurfacehost::PrefetchFirstPictures(host.folders);
+    WaitForPrefetches();
+    EXPECT_EQ(PrefetchCounts().held, 2u);
+    const size_t taken = PrefetchCounts().taken;
+    host.ReloadShell();
+    EXPECT_EQ(PrefetchCounts().taken, taken + 2);
+    EXPECT_EQ(PrefetchCounts().held, 0u);
+    EXPECT_TRUE(S(0).loaded);
+    EXPECT_TRUE(S(10).loaded);
+    EXPECT_EQ(S(10).imagepath, ShellFile("kero.png"));
+    EXPECT_EQ(S(10).ImageWidth(), host.store.Get(1)->ImageWidth());
+    DropPrefetchedPictures();
 }
 
 TEST_F(ShellTest, IntervalWords)
