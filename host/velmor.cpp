@@ -220,7 +220,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             mainform->SetGhostSite(ghostsite.get());
             // The balloon's pictures decode on a worker thread while the windows are made.
             Tmessageform::PrefetchPictures(mainform->ProgramFolder());
-            // The four shadow windows and the second character, the two balloons.
+            // The second character, the two balloons (the shadow windows come with their first fade).
             mainform->CreateCharacterWindows();
             Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
             Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
