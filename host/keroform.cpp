@@ -192,7 +192,7 @@ void Tkeroform::PlaceWindow()
     tcharacterstate& s = state();
     s.movingbyprogram = true;
     const int top = main_.surfacesite().WorkAreaBottomOf(Handle()) - ClientHeight();
-    SetCaption(main_.keroname);
+    ShowCaption(*this, main_.keroname);
     int left = -1;
     if (!main_.shellname.empty()) {
         tghostdescription profile;
@@ -206,7 +206,7 @@ void Tkeroform::PlaceWindow()
         if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
             left = main_.Left() - ClientWidth();
     }
-    SetBounds(left, top, Width(), Height());
+    MoveWindowTo(Handle(), left, top);
     s.movingbyprogram = false;
     s.baseleft = left;
     s.basetop = top;
@@ -242,7 +242,7 @@ void Tkeroform::PlaceBalloon()
     const tballoonposition out = PlaceKeroBalloon(in);
     if (out.image != balloon->currentimage)
         balloon->SelectBalloonImage(out.image);
-    SetWindowPos(balloon->Handle(), nullptr, out.left, out.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveWindowTo(balloon->Handle(), out.left, out.top);
 }
 
 // ---- Mouse and keys ----

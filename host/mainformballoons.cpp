@@ -77,5 +77,5 @@ void Tmainform::PlaceBalloon()
     const tballoonposition out = ::PlaceBalloon(in);
     if (out.image != messageform->currentimage)
         messageform->SelectBalloonImage(out.image);
-    SetWindowPos(messageform->Handle(), nullptr, out.left, out.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveWindowTo(messageform->Handle(), out.left, out.top);
 }

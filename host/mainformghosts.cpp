@@ -290,9 +290,9 @@ void Tmainform::LoadGhost()
 
     // Names on the windows.
     Application().SetTitle(sakuraname);
-    SetCaption(sakuraname);
+    ShowCaption(*this, sakuraname);
     if (keroform)
-        keroform->SetCaption(keroname);
+        ShowCaption(*keroform, keroname);
     GhostSite().SetBalloonCaptions(sakuraname, keroname);
 
     // The user's name and the first start.

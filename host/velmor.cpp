@@ -155,9 +155,9 @@ public:
     void SetBalloonCaptions(const std::string& first, const std::string& second) override
     {
         if (form_.messageform)
-            form_.messageform->SetCaption(first);
+            ShowCaption(*form_.messageform, first);
         if (form_.messageformu)
-            form_.messageformu->SetCaption(second);
+            ShowCaption(*form_.messageformu, second);
     }
     HWND BalloonWindow(int side) override
     {
