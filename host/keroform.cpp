@@ -191,7 +191,7 @@ void Tkeroform::PlaceWindow()
 {
     tcharacterstate& s = state();
     s.movingbyprogram = true;
-    const int top = main_.surfacesite().WorkAreaBottomOf(Handle()) - ClientHeight();
+    const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
     ShowCaption(*this, main_.keroname);
     int left = -1;
     if (!main_.shellname.empty()) {
@@ -224,11 +224,8 @@ void Tkeroform::PlaceBalloon()
     in.main_left = s.baseleft;
     in.main_top = s.basetop;
     in.main_client_width = ClientWidth();
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoA(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &info);
-    in.main_centre_right_of_monitor_centre =
-        (info.rcMonitor.left + info.rcMonitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
+    const RECT monitor = main_.surfaces().MonitorRect(Handle());
+    in.main_centre_right_of_monitor_centre = (monitor.left + monitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
     in.offset_x = s.balloonoffsetx;
     in.offset_y = s.balloonoffsety;
     in.windowposition_x = balloon->balloonlayout.windowpositionx;
