@@ -32,6 +32,12 @@ bool SameWord(const std::string& a, const char* b)
     return lstrcmpiA(a.c_str(), b) == 0 && a.size() == std::strlen(b);
 }
 
+int CALLBACK AnyFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM data)
+{
+    *reinterpret_cast<bool*>(data) = true;
+    return 0;
+}
+
 int CALLBACK CollectFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data)
 {
     auto* wanted = reinterpret_cast<std::pair<const std::string*, bool>*>(data);
@@ -78,9 +84,23 @@ tfonthandle FontForCharset(TFont& font, const std::string& language)
 
 bool FontInstalled(const std::string& name)
 {
+    // A face name has at most LF_FACESIZE - 1 bytes.
+    if (name.size() >= LF_FACESIZE)
+        return false;
     const twindowdc dc;
     LOGFONTA query = {};
     query.lfCharSet = DEFAULT_CHARSET;
+    // The system's fonts listed under the name alone come quickly, the list of every family does
+    // not: a name nothing answers to is no installed face. One that something answers to (in any
+    // case, or a substitute) is looked for, by its exact spelling, in the whole list.
+    if (!name.empty()) {
+        std::memcpy(query.lfFaceName, name.c_str(), name.size() + 1);
+        bool any = false;
+        EnumFontFamiliesExA(dc.get(), &query, AnyFace, reinterpret_cast<LPARAM>(&any), 0);
+        if (!any)
+            return false;
+        query.lfFaceName[0] = '\0';
+    }
     std::pair<const std::string*, bool> wanted(&name, false);
     EnumFontFamiliesExA(dc.get(), &query, CollectFace, reinterpret_cast<LPARAM>(&wanted), 0);
     return wanted.second;

@@ -333,8 +333,10 @@ void Tmainform::LoadGhost()
         for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)}) {
             if (!window)
                 continue;
-            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            // The small icon first: a big icon given to a window without a small one has the
+            // system make a small copy of it, which the small icon would replace at once.
             SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         }
         GhostSite().SetBalloonIcon(icon);
     }

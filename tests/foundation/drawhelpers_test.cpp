@@ -260,6 +260,8 @@ TEST(DrawHelpers, FontInstalledFindsAListedFace)
     std::string other = face;
     other[0] = char(other[0] ^ 0x20);  // another case: not the same name
     EXPECT_FALSE(FontInstalled(other));
+    for (const std::string& name : {std::string(), face + std::string(LF_FACESIZE, ' '), face + " No Such Style"})
+        EXPECT_FALSE(FontInstalled(name)) << name;
 }
 
 TEST(DrawHelpers, OutlineOfTooManyRunsGivesNoRegion)
