@@ -63,6 +63,20 @@ Tmainform::Tmainform(std::string programfolder)
         SakuraMessage = RegisterWindowMessageA("Sakura");
 }
 
+void ShowCaption(TForm& form, const std::string& caption)
+{
+    if (form.Caption() != caption)
+        form.SetCaption(caption);
+}
+
+void MoveWindowTo(HWND window, int left, int top)
+{
+    RECT rect{};
+    if (!window || (GetWindowRect(window, &rect) && rect.left == left && rect.top == top))
+        return;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 tsurfacesite& Tmainform::surfacesite()
 {
     return *surfacesite_;
@@ -132,10 +146,19 @@ void Tmainform::StartUp()
     // placed from the first one's width, so the first must be sized before.
     for (int c = 0; c < 2; ++c)
         surfaces_->ChangeSurface(surfaces_->characters[size_t(c)].currentsurface, c, 4, -1);
-    timed("remaking menu", [this] {
-        ClickMenuItem("remakemenubutton");
-        ClickMenuItem("remakekisekaetreebutton");
-    });
+    // The dress-up tree's rebuild gives a character its surface only where that differs from the
+    // one just given (a current surface without a picture shows the default one).
+    {
+        struct tshaped {
+            bool& flag;
+            ~tshaped() { flag = false; }
+        } shaped{charactersshaped_};
+        charactersshaped_ = true;
+        timed("remaking menu", [this] {
+            ClickMenuItem("remakemenubutton");
+            ClickMenuItem("remakekisekaetreebutton");
+        });
+    }
     if (keroform)
         keroform->PlaceWindow();
     timer->SetEnabled(true);

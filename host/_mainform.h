@@ -592,6 +592,8 @@ private:
     bool a1pending_ = false;
     std::vector<std::unique_ptr<TMenuItem>> retireditems_;
     int menuclickdepth_ = 0;
+    // While start-up rebuilds the menus right after giving both characters their surfaces.
+    bool charactersshaped_ = false;
     void RetireItems(TMenuItem& root);
     void RunMenuClick(const std::function<void()>& action);
     void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
@@ -603,6 +605,11 @@ private:
 
 // The number of the registered window message "Sakura" (set once at start).
 extern UINT SakuraMessage;
+// A caption given to a window that shows another one: setting the same caption again costs the
+// window system as much as a new one.
+void ShowCaption(TForm& form, const std::string& caption);
+// A window moved to the screen point (its size kept) unless it stands there already.
+void MoveWindowTo(HWND window, int left, int top);
 // The nine message slots (Event, Reference0-7), 8193 bytes each, 8196 bytes apart.
 constexpr size_t MessageSlotSize = 8193;
 constexpr size_t MessageSlotStride = 8196;

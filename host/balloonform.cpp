@@ -7,6 +7,7 @@
 
 #include "classlib/timer.h"
 #include "core/exceptions.h"
+#include "core/handles.h"
 #include "core/programend.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/filehelpers.h"
@@ -339,7 +340,9 @@ void tballoonform::ApplyImage(int n, const tballoonlayout* first)
     currentimage = n;
     const int width = s->ImageWidth(), height = s->ImageHeight();
     if (width > 0 && height > 0) {
-        SetClientSize(width, height);
+        // A balloon of the picture's size already (image 0 just after loading) is not sized again.
+        if (ClientWidth() != width || ClientHeight() != height)
+            SetClientSize(width, height);
         work_.SetSize(width, height);
     }
     balloonlayout = ReadLayout(first);
@@ -360,6 +363,11 @@ void tballoonform::ApplyRegion()
         SetWindowRgn(Handle(), nullptr, TRUE);
         return;
     }
+    // Setting an outline costs the window system far more than comparing it: the outline the
+    // window has already (image 0 chosen just after loading) is not set again.
+    const tregion current(CreateRectRgn(0, 0, 0, 0));
+    if (GetWindowRgn(Handle(), current.get()) != ERROR && EqualRgn(current.get(), region))
+        return;
     HRGN copy = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(copy, region, nullptr, RGN_COPY);
     // The system owns the region it is given.

@@ -85,6 +85,12 @@ void tghostdescription::Add(const std::string& path)
         lines_.Add(more[i]);
 }
 
+void tghostdescription::Add(const tghostdescription& other)
+{
+    for (int32_t i = 0; i < other.lines_.Count(); ++i)
+        lines_.Add(other.lines_[i]);
+}
+
 bool tghostdescription::Has(const std::string& key) const
 {
     for (int32_t i = 0; i < lines_.Count(); ++i) {

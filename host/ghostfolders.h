@@ -18,6 +18,8 @@ class tghostdescription {
 public:
     // Adds the file's lines after those already read (so they lose to them).
     void Add(const std::string& path);
+    // Adds the lines of another description, read before, after those already read.
+    void Add(const tghostdescription& other);
     std::string Read(const std::string& key, const std::string& fallback) const;
     int Integer(const std::string& key, int fallback) const;
     bool Has(const std::string& key) const;

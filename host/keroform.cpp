@@ -191,8 +191,8 @@ void Tkeroform::PlaceWindow()
 {
     tcharacterstate& s = state();
     s.movingbyprogram = true;
-    const int top = main_.surfacesite().WorkAreaBottomOf(Handle()) - ClientHeight();
-    SetCaption(main_.keroname);
+    const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
+    ShowCaption(*this, main_.keroname);
     int left = -1;
     if (!main_.shellname.empty()) {
         tghostdescription profile;
@@ -206,7 +206,7 @@ void Tkeroform::PlaceWindow()
         if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
             left = main_.Left() - ClientWidth();
     }
-    SetBounds(left, top, Width(), Height());
+    MoveWindowTo(Handle(), left, top);
     s.movingbyprogram = false;
     s.baseleft = left;
     s.basetop = top;
@@ -224,11 +224,8 @@ void Tkeroform::PlaceBalloon()
     in.main_left = s.baseleft;
     in.main_top = s.basetop;
     in.main_client_width = ClientWidth();
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoA(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &info);
-    in.main_centre_right_of_monitor_centre =
-        (info.rcMonitor.left + info.rcMonitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
+    const RECT monitor = main_.surfaces().MonitorRect(Handle());
+    in.main_centre_right_of_monitor_centre = (monitor.left + monitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
     in.offset_x = s.balloonoffsetx;
     in.offset_y = s.balloonoffsety;
     in.windowposition_x = balloon->balloonlayout.windowpositionx;
@@ -242,7 +239,7 @@ void Tkeroform::PlaceBalloon()
     const tballoonposition out = PlaceKeroBalloon(in);
     if (out.image != balloon->currentimage)
         balloon->SelectBalloonImage(out.image);
-    SetWindowPos(balloon->Handle(), nullptr, out.left, out.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveWindowTo(balloon->Handle(), out.left, out.top);
 }
 
 // ---- Mouse and keys ----

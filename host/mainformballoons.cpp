@@ -59,11 +59,8 @@ void Tmainform::PlaceBalloon()
     in.main_left = Left();
     in.main_top = Top();
     in.main_client_width = ClientWidth();
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoA(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &info);
-    in.main_centre_right_of_monitor_centre =
-        Left() + ClientWidth() / 2 > (info.rcMonitor.left + info.rcMonitor.right) / 2;
+    const RECT monitor = surfaces().MonitorRect(Handle());
+    in.main_centre_right_of_monitor_centre = Left() + ClientWidth() / 2 > (monitor.left + monitor.right) / 2;
     in.offset_x = surfaces().characters[0].balloonoffsetx;
     in.offset_y = surfaces().characters[0].balloonoffsety;
     in.windowposition_x = messageform->balloonlayout.windowpositionx;
@@ -77,5 +74,5 @@ void Tmainform::PlaceBalloon()
     const tballoonposition out = ::PlaceBalloon(in);
     if (out.image != messageform->currentimage)
         messageform->SelectBalloonImage(out.image);
-    SetWindowPos(messageform->Handle(), nullptr, out.left, out.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveWindowTo(messageform->Handle(), out.left, out.top);
 }

@@ -226,10 +226,13 @@ void Tmainform::LoadGhost()
     AddStatusLine("loading " + UpperText(ghostid) + " basic elements.");
     const uint32_t started = Clock().MultimediaMs();
 
-    // The balloon: the shell's choice before the ghost's.
+    // The balloon: the shell's choice before the ghost's. The shell's profile is read once for
+    // this and the window's left below; nothing between writes it.
+    tghostdescription shellprofile;
+    shellprofile.Add(shell + "profile\\mainform.txt");
     {
         tghostdescription profiles;
-        profiles.Add(shell + "profile\\mainform.txt");
+        profiles.Add(shellprofile);
         profiles.Add(master + "profile\\mainform.txt");
         balloonname = profiles.Read("balloonname", "");
         GhostSite().LoadBalloon(balloonname);
@@ -243,7 +246,7 @@ void Tmainform::LoadGhost()
     // The description: the shell's lines before the master's.
     tghostdescription d;
     d.Add(shell + "descript.txt");
-    d.Add(master + "descript.txt");
+    d.Add(masterdescription);
     sakuraname = StripMarkup(d.Read("sakura.name", d.Read("name", "nobody")));
     keroname = StripMarkup(d.Read("kero.name", d.Read("keroname", "nobody")));
     surfaces_->characters[0].defaultballoonoffsetx = d.Integer("sakura.balloon.offsetx", 0);
@@ -290,9 +293,9 @@ void Tmainform::LoadGhost()
 
     // Names on the windows.
     Application().SetTitle(sakuraname);
-    SetCaption(sakuraname);
+    ShowCaption(*this, sakuraname);
     if (keroform)
-        keroform->SetCaption(keroname);
+        ShowCaption(*keroform, keroname);
     GhostSite().SetBalloonCaptions(sakuraname, keroname);
 
     // The user's name and the first start.
@@ -308,9 +311,7 @@ void Tmainform::LoadGhost()
 
     // The main window's left.
     {
-        tghostdescription profile;
-        profile.Add(shell + "profile\\mainform.txt");
-        const int left = profile.Integer("left", -1);
+        const int left = shellprofile.Integer("left", -1);
         SetLeft(left == -1 ? ScreenWidth() - ClientWidth() : left);
     }
 
@@ -333,8 +334,10 @@ void Tmainform::LoadGhost()
         for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)}) {
             if (!window)
                 continue;
-            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            // The small icon first: a big icon given to a window without a small one has the
+            // system make a small copy of it, which the small icon would replace at once.
             SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         }
         GhostSite().SetBalloonIcon(icon);
     }

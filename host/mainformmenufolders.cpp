@@ -376,6 +376,9 @@ void Tmainform::remakekisekaetreebuttonClick()
         tcharacterstate& state = surfaces_->characters[size_t(c)];
         if (!surfaces_->store.Get(state.currentsurface))
             state.currentsurface = state.patternsurface = defaults[c];
+        // Start-up has just given the character this surface: giving it again changes nothing.
+        if (charactersshaped_ && state.patternsurface == state.currentsurface)
+            continue;
         surfaces_->ChangeSurface(state.patternsurface, c, 4, -1);
     }
 }

@@ -310,24 +310,40 @@ int tsurfacehost::BottomLine(HWND window)
     return BottomLineOf(WorkAreaBottom(window), site_.DesktopBottom());
 }
 
-int tsurfacehost::WorkAreaBottom(HWND window)
+tsurfacehost::tworkarea& tsurfacehost::WorkAreaOf(HWND window)
 {
-    // Asking for a window's monitor and work area is slow on some systems, and a script changes
-    // surfaces many times a second: the answer is kept per window while the window keeps its
-    // place (so its monitor) and the screen does not change.
     RECT rect{};
     GetWindowRect(window, &rect);
-    for (const tworkarea& w : workareas_)
+    for (tworkarea& w : workareas_)
         if (w.window == window && EqualRect(&w.rect, &rect))
-            return w.bottom;
-    const int bottom = site_.WorkAreaBottomOf(window);
+            return w;
     tworkarea& keep = workareas_[0].window == window || workareas_[0].window == nullptr ? workareas_[0]
                       : workareas_[1].window == window || workareas_[1].window == nullptr ? workareas_[1]
                                                                                             : workareas_[0];
+    keep = tworkarea{};
     keep.window = window;
     keep.rect = rect;
-    keep.bottom = bottom;
-    return bottom;
+    return keep;
+}
+
+int tsurfacehost::WorkAreaBottom(HWND window)
+{
+    tworkarea& w = WorkAreaOf(window);
+    if (!w.hasbottom) {
+        w.bottom = site_.WorkAreaBottomOf(window);
+        w.hasbottom = true;
+    }
+    return w.bottom;
+}
+
+RECT tsurfacehost::MonitorRect(HWND window)
+{
+    tworkarea& w = WorkAreaOf(window);
+    if (!w.hasmonitor) {
+        w.monitor = MonitorRectOf(window);
+        w.hasmonitor = true;
+    }
+    return w.monitor;
 }
 
 void tsurfacehost::DisplayChanged()

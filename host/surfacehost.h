@@ -106,8 +106,14 @@ public:
     // The anchoring part of WM_WINDOWPOSCHANGING (after the default handling).
     void WindowPosChanging(int character, WINDOWPOS& position);
     int BottomLine(HWND window);
+    // The bottom of the work area and the rectangle of the monitor a character window stands on.
+    // Asking for a window's monitor and work area is slow on some systems, and a script changes
+    // surfaces many times a second: each answer is kept per window while the window keeps its
+    // place (so its monitor) and the screen does not change.
+    int WorkAreaBottom(HWND window);
+    RECT MonitorRect(HWND window);
     // The screen's layout or work area changed (WM_DISPLAYCHANGE, WM_SETTINGCHANGE): the work-area
-    // bottoms kept for the windows are asked again.
+    // bottoms and monitors kept for the windows are asked again.
     void DisplayChanged();
 
     // ---- Animations ----
@@ -174,13 +180,17 @@ private:
     void ForgetSurface(const tsurface* surface);
     void RedrawBelow(int character, const RECT& rect, HRGN uncovered);
     int CurrentWidth(int character);
-    int WorkAreaBottom(HWND window);
 
     struct tworkarea {
         HWND window = nullptr;
         RECT rect{0, 0, 0, 0};
+        bool hasbottom = false;
         int bottom = 0;
+        bool hasmonitor = false;
+        RECT monitor{0, 0, 0, 0};
     };
+    // The answers kept for the window where it stands now (none yet when it moved).
+    tworkarea& WorkAreaOf(HWND window);
 
     tsurfacesite& site_;
     std::array<tcomposition, 2> compositions_;

@@ -16,7 +16,6 @@
 #include "foundation/safepath.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
-#include "foundation/tprofilerfmo.h"
 #include "host/_mainform.h"
 #include "host/balloonform.h"
 #include "host/balloontext.h"
@@ -118,10 +117,7 @@ HANDLE RegisterHost(Tmainform& form)
         CloseHandle(mapping);
         return nullptr;
     }
-    {
-        tprofilerfmo table("Sakura");
-        table.SetSize(65536);
-    }
+    // The registration gives the new block its size with the first key it writes.
     form.RegisterInSharedMemory();
     Tmainform::SendToHostInstances(SakuraMessage, 1, 0, form.Handle());
     return mapping;
@@ -155,9 +151,9 @@ public:
     void SetBalloonCaptions(const std::string& first, const std::string& second) override
     {
         if (form_.messageform)
-            form_.messageform->SetCaption(first);
+            ShowCaption(*form_.messageform, first);
         if (form_.messageformu)
-            form_.messageformu->SetCaption(second);
+            ShowCaption(*form_.messageformu, second);
     }
     HWND BalloonWindow(int side) override
     {

@@ -260,12 +260,10 @@ TEST(DrawHelpers, FontInstalledFindsAListedFace)
     std::string other = face;
     other[0] = char(other[0] ^ 0x20);  // another case: not the same name
     EXPECT_FALSE(FontInstalled(other));
-    // Neither a part of the name nor one longer than a face name can hold.
-    if (face.size() > 1) {
-        EXPECT_FALSE(FontInstalled(face.substr(0, face.size() - 1)));
-    }
-    EXPECT_FALSE(FontInstalled(face + std::string(LF_FACESIZE, 'x')));
-    EXPECT_FALSE(FontInstalled(""));
+    // Neither a part of the name, nor more than the name, nor one longer than a face name holds.
+    for (const std::string& name : {std::string(), face.substr(0, face.size() - 1), face + std::string(LF_FACESIZE, 'x'),
+                                    face + std::string(LF_FACESIZE, ' '), face + " No Such Style"})
+        EXPECT_FALSE(FontInstalled(name)) << name;
 }
 
 TEST(DrawHelpers, OutlineOfTooManyRunsGivesNoRegion)

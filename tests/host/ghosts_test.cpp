@@ -740,6 +740,37 @@ TEST_F(GhostTest, StartUpShapesBothCharactersAndPlacesTheSecondByTheSizedFirst)
     }
 }
 
+// The surface the first character shows when start-up begins (the one of the ghost before, on a
+// change): kept when the shell has its picture, the default one when the surface has no picture
+// or is no surface of the shell.
+TEST_F(GhostTest, StartUpKeepsTheCurrentSurfaceOnlyWhenItHasAPicture)
+{
+    struct tcase {
+        int before;
+        bool picture10;
+        int after;
+    } const cases[] = {
+        {10, true, 10},
+        {10, false, 0},
+        {7, true, 0},
+        {0, true, 0},
+    };
+    for (const tcase& c : cases) {
+        Application().Reset();
+        Ghost("one", "name,One\r\nkeroname,Kero\r\n", {"master"});
+        if (!c.picture10)
+            DeleteFileA(tmp.File("ghost\\one\\shell\\master\\surface10.png").c_str());
+        Tmainform& m = Make("one");
+        m.CreateCharacterWindows();
+        m.surfaces().characters[0].currentsurface = c.before;
+        m.ProfileLoaded();
+        const tcharacterstate& first = m.surfaces().characters[0];
+        EXPECT_EQ(first.currentsurface, c.after) << c.before << " " << c.picture10;
+        EXPECT_EQ(first.patternsurface, c.after) << c.before << " " << c.picture10;
+        EXPECT_EQ(m.ClientWidth(), 20) << c.before << " " << c.picture10;
+    }
+}
+
 TEST_F(KeroTest, PicturesArePaintedAndTheWindowTakesTheirShape)
 {
     Tmainform& m = Start();
