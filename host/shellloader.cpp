@@ -115,10 +115,6 @@ void SetAlias(tsurfacestore& store, size_t slot, const char* name, const char* n
     store.surfacealiases[slot].numbers.Add(number);
 }
 
-}  // namespace
-
-namespace {
-
 // The surfaces ReloadShell loads at once: each character's first.
 const int FirstSurfaces[] = {0, 10};
 
