@@ -10,6 +10,7 @@
 #include "host/_mainform.h"
 #include "host/balloonform.h"
 #include "host/surfacehost.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"
 
@@ -123,6 +124,11 @@ std::string tmainformstage::ExpandVariables(const std::string& script)
 std::string tmainformstage::SendShioriRequest(const std::string& request)
 {
     return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+}
+
+std::string tmainformstage::RaiseEvent(const std::string& event, const std::vector<std::string>& references)
+{
+    return SendShioriRequest(EventRequest(event, references));
 }
 
 std::string tmainformstage::CommunicateSentence(const std::string& sentence, const std::string& surface)

@@ -2,7 +2,6 @@
 
 #include "foundation/texthelpers.h"
 #include "host/linkopen.h"
-#include "host/modules/shiorirequest.h"
 #include "host/scriptinterpreter.h"
 #include "host/scripttokenizer.h"
 
@@ -131,7 +130,7 @@ void tscriptplayer::CloseMessageBoxTick()
     SetModalBusy(false);
     nochoicetimeout = false;
     stage_.sstp.SetSstpChoiceResult("timeout");
-    const std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnChoiceTimeout", {pendingscript}));
+    const std::string answer = stage_.modules.RaiseEvent("OnChoiceTimeout", {pendingscript});
     PlayScript(answer);
 }
 
@@ -161,7 +160,7 @@ void tscriptplayer::SelectChoice(const std::string& id, const std::string& capti
     }
     SetPlayerState(idle);
     stage_.balloons.ResetChoiceHighlight();
-    std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnChoiceSelect", {id}));
+    std::string answer = stage_.modules.RaiseEvent("OnChoiceSelect", {id});
     tscriptorigin answered = tscriptorigin::ghost;
     if (answer.empty()) {
         answer = stage_.sstp.FindSstpEntry(id);
@@ -178,7 +177,7 @@ bool tscriptplayer::BreakChoice(const std::string& marker)
         return false;
     stage_.sstp.SetSstpChoiceResult("break");
     waitlength = 0;
-    const std::string answer = stage_.modules.SendShioriRequest(EventRequest("OnSSTPBreak", {pendingscript}));
+    const std::string answer = stage_.modules.RaiseEvent("OnSSTPBreak", {pendingscript});
     PlayScript(answer);
     return true;
 }

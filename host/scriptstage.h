@@ -111,9 +111,9 @@ public:
 
     virtual std::string Translate(const std::string& script) = 0;
     virtual std::string ExpandVariables(const std::string& script) = 0;
-    // A request to the SHIORI module (made by the request builder); returns the script it
-    // answered.
-    virtual std::string SendShioriRequest(const std::string& request) = 0;
+    // An event for the SHIORI module with its references (Reference0 on); returns the script it
+    // answered. The module role builds the request.
+    virtual std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) = 0;
     // The "\_c" question: sender "velmor", empty references, age 0 and the surface text
     // "first,second".
     virtual std::string CommunicateSentence(const std::string& sentence, const std::string& surface) = 0;

@@ -4,7 +4,6 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"
 #include "host/linkopen.h"
-#include "host/modules/shiorirequest.h"
 #include "host/scriptinterpreter.h"
 #include "host/scripttokenizer.h"
 
@@ -232,7 +231,7 @@ tflow Surface(I& in, const C& c)
     }
     const std::string first = std::to_string(stage.characters.CurrentSurface(0));
     const std::string second = std::to_string(stage.characters.CurrentSurface(1));
-    stage.modules.SendShioriRequest(EventRequest("OnSurfaceChange", {first, second}));
+    stage.modules.RaiseEvent("OnSurfaceChange", {first, second});
     return tflow::continues;
 }
 

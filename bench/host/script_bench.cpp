@@ -41,7 +41,7 @@ public:
     void ClearBalloons() override {}
     void HideBalloon(int) override {}
     void ChangeSurface(int, int) override {}
-    std::string SendShioriRequest(const std::string&) override { return std::string(); }
+    std::string RaiseEvent(const std::string&, const std::vector<std::string>&) override { return std::string(); }
     void EndOfScript() override {}
 };
 

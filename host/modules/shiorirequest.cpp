@@ -84,6 +84,11 @@ std::string ShioriRequest::Text() const
 
 std::string EventRequest(const std::string& event, std::initializer_list<std::string> references)
 {
+    return EventRequest(event, std::vector<std::string>(references));
+}
+
+std::string EventRequest(const std::string& event, const std::vector<std::string>& references)
+{
     ShioriRequest request("GET Sentence SHIORI/2.2");
     request.Add("Event", event);
     int n = 0;

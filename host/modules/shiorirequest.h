@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Request texts for conversation modules. A request is lines ended by CR LF and closed by an
 // empty line. Every value the host places into a line goes through RequestLineValue, so that
@@ -31,6 +32,7 @@ private:
 // n + ": " + value for every reference in order (empty ones included, so the numbers stay), and
 // the closing empty line. Every event the host tells the module is built here.
 std::string EventRequest(const std::string& event, std::initializer_list<std::string> references = {});
+std::string EventRequest(const std::string& event, const std::vector<std::string>& references);
 
 // The fixed requests the module host sends itself.
 std::string VersionProbeRequest();

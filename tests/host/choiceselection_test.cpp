@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/modules/shiorirequest.h"
 #include "tests/host/recordingstage.h"
 
 namespace {
@@ -92,9 +93,9 @@ TEST(ChoiceSelection, TheIdCannotAddRequestLines)
 {
     struct tcapture : trecordingstage {
         std::string request;
-        std::string SendShioriRequest(const std::string& r) override
+        std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override
         {
-            request = r;
+            request = EventRequest(event, references);
             return "";
         }
     } stage;

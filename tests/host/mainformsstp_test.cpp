@@ -381,7 +381,7 @@ TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
     m.sstp->communicatereplyport = std::to_string(peer.port);
     m.peerlist.Add("other,0");
 
-    const std::string answer = m.player().Stage().modules.SendShioriRequest(EventRequest("OnTalk"));
+    const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
     ASSERT_EQ(answer, "\\0hello\\e");
     m.PlayScript(answer, tscriptorigin::ghost, true);
     const std::string text = sstppeer::PumpUntil(peer.received, 15000);

@@ -154,7 +154,7 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
     m.LoadShiori();
     tpeerwindow peer;
 
-    const std::string answer = m.player().Stage().modules.SendShioriRequest(EventRequest("OnTalk"));
+    const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
     ASSERT_EQ(answer, "\\0hello\\e");
     ASSERT_EQ(m.shiorihost->Fields().to, "other");
     // The other ghost does not run yet: nothing is sent, and the talk waits with its script.

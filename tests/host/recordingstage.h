@@ -57,10 +57,8 @@ public:
     void SetSstpChoiceResult(const std::string& r) override { choice_result = r; Log("result:" + r); }
     std::string FindSstpEntry(const std::string& key) override { return entries.count(key) ? entries[key] : ""; }
     std::string Translate(const std::string& s) override { return translate ? translate_to : s; }
-    std::string SendShioriRequest(const std::string& request) override
+    std::string RaiseEvent(const std::string& event, const std::vector<std::string>&) override
     {
-        const size_t p = request.find("Event: ");
-        const std::string event = request.substr(p + 7, request.find('\r', p) - p - 7);
         Log("event:" + event);
         return answers.count(event) ? answers[event] : "";
     }

@@ -2,6 +2,7 @@
 // words go through the module host to the test module, which records what it receives.
 #include <gtest/gtest.h>
 
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/scriptplayer.h"
 #include "host/variableexpander.h"
@@ -19,10 +20,10 @@ using testing_support::TestModule;
 class ModuleStage : public trecordingstage, public tvariablesource {
 public:
     explicit ModuleStage(tai& host) : host_(host) {}
-    std::string SendShioriRequest(const std::string& request) override
+    std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override
     {
-        trecordingstage::SendShioriRequest(request);
-        return host_.SendRequest(request);
+        trecordingstage::RaiseEvent(event, references);
+        return host_.SendRequest(EventRequest(event, references));
     }
     std::string ExpandVariables(const std::string& script) override
     {
