@@ -21,6 +21,7 @@
 #include "host/balloontext.h"
 #include "host/mainformballoons.h"
 #include "host/mainformlinks.h"
+#include "host/mainformcommands.h"
 #include "host/mainformsites.h"
 #include "host/mainformsstp.h"
 #include "host/sntpquery.h"

@@ -220,11 +220,6 @@ public:
     void DeleteTempMp3();
     // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
 
-    // The class of every host's main window: a window handle read from outside (the running-
-    // instance file, the shared memory, a message) counts as a host only when it is a live window
-    // of this class.
-    static const char* const HostWindowClass;
-    static bool IsHostWindow(HWND window);
     // Sends the message, with a time limit, to every window of the running-instance file that is
     // a live host window other than `self`.
     static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);

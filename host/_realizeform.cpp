@@ -7,7 +7,7 @@
 #include "foundation/imageloaders.h"
 #include "foundation/instancelist.h"
 #include "foundation/tprofilerfmo.h"
-#include "host/_mainform.h"
+#include "host/windows/primaryform.h"
 #include "host/languagefile.h"
 
 #include <cmath>
@@ -56,7 +56,7 @@ std::vector<std::string> trealizeform::RunningHostFolders(const std::vector<std:
     for (const trealizehost& host : RealizeHosts(sharedlines)) {
         if (!FolderExists(host.folder))
             continue;
-        if (!Tmainform::IsHostWindow(InstanceHandleOf(host.hwnd)))
+        if (!tprimaryform::IsHostWindow(InstanceHandleOf(host.hwnd)))
             continue;
         folders.push_back(host.folder);
     }

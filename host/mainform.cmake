@@ -17,7 +17,7 @@ endif()
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
-  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp)
+  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp characterwindows.cpp mainformcommands.cpp mainformghostsite.cpp smallsensors.cpp)
   # The settings dialog.
   target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
   # The menus and the developer commands.

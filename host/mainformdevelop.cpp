@@ -33,11 +33,6 @@ void Tmainform::KSHIORITEST1Click()
     testbuttonClick();
 }
 
-void tmainformcommands::TestButton()
-{
-    form_.testbuttonClick();
-}
-
 // The module files of the master folder: the alternative ".dl2" becomes the ".dll", the ".dll"
 // is kept as ".bak". Every rename is checked; when the new module cannot take the place, the old
 // one is put back, so the ghost always keeps a module to load.

@@ -1,6 +1,5 @@
 // Headline sensing on the main window: the plug-in list, one site's download and analysis, the
-// pages of ten headlines told to the ghost, and the two small sensors of the same family (the
-// screen-edge test and the music player's title format).
+// pages of ten headlines told to the ghost.
 // winsock2.h comes before windows.h.
 #include "net/sstpserver.h"
 
@@ -25,7 +24,6 @@
 #include "host/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/smallsensors.h"
 
 namespace {
 
@@ -306,61 +304,4 @@ void Tmainform::RefreshHeadlineChecks()
         return;
     for (size_t i = 0; i < root->Count(); ++i)
         root->Item(i).Checked = root->Item(i).Caption == current->name;
-}
-
-// ---- The small sensors ----
-
-bool OffScreenSideways(const RECT& rect)
-{
-    return OffScreenSidewaysOf(rect.left, rect.right, WorkAreaRight());
-}
-
-std::string PlayerTitleFormat(const std::string& tempfolder, const tfindexecutable& findexecutable)
-{
-    // The lookup needs a file of the type; it is made in the temporary folder, which the host
-    // may always write, and removed at once.
-    ForceFolders(tempfolder);
-    const std::string dummy = tempfolder + "dummy.mp3";
-    HANDLE file = CreateFileA(dummy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    const std::string program = findexecutable ? findexecutable(dummy) : FindAssociatedProgram(dummy);
-    DeleteFileA(dummy.c_str());
-    if (program.empty())
-        return std::string();
-    const std::string ini = ExtractFolder(program) + BareFileName(program) + ".ini";
-    if (!IsExistingFile(ini))
-        return std::string();
-    auto read = [&ini](const char* section, const char* key) {
-        char buffer[4096] = {};
-        GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, ini.c_str());
-        return std::string(buffer);
-    };
-    std::string format = read("Nullsoft MPEG Decoder", "id3_format_string");
-    if (format.empty())
-        format = read("Nitrane MPEG Decoder", "Id3FormatString");
-    if (format.empty())
-        format = "%1 - %2";
-    return format;
-}
-
-std::string FindAssociatedProgram(const std::string& file)
-{
-    char program[MAX_PATH + 1] = {};
-    const HINSTANCE result = FindExecutableA(file.c_str(), nullptr, program);
-    if (reinterpret_cast<INT_PTR>(result) <= 32)
-        return std::string();
-    return program;
-}
-
-// ---- The stage's headline commands ----
-
-void tmainformcommands::ShowHeadline(const std::string& site, bool next)
-{
-    form_.ShowHeadline(site, next);
-}
-
-bool tmainformcommands::NextHeadlinePage()
-{
-    return form_.NextHeadlinePage();
 }

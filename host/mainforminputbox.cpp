@@ -126,13 +126,3 @@ void Tmainform::teachbuttonClick()
     ToTopmostBand(sstpclientform->Handle());
     SetForegroundWindow(sstpclientform->Handle());
 }
-
-void tmainformcommands::TeachBox()
-{
-    form_.teachbuttonClick();
-}
-
-void tmainformcommands::CommunicateBox()
-{
-    form_.sstpcommunicatebuttonClick();
-}

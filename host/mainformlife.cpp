@@ -39,7 +39,6 @@
 #include <cstring>
 #include <vector>
 
-const char* const Tmainform::HostWindowClass = "TVelmorHost";
 uint32_t Tmainform::QuitWaitLimitMs = 10000;
 bool Tmainform::TakeHotKeys = false;
 UINT SakuraMessage = 0;
@@ -95,14 +94,6 @@ void Tmainform::SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, 
 char* MessageSlot(int index)
 {
     return messageslots + static_cast<size_t>(index + 1) * MessageSlotStride;
-}
-
-bool Tmainform::IsHostWindow(HWND window)
-{
-    if (!window || !IsWindow(window))
-        return false;
-    char name[64] = {};
-    return GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, HostWindowClass) == 0;
 }
 
 bool Tmainform::InModuleCall() const
@@ -490,29 +481,6 @@ void Tmainform::FormCloseQuery(bool& canclose)
     animationtimer->Stop();
     timer->SetEnabled(false);
     canclose = player().closingflag;
-}
-
-void tmainformcommands::TimeCheck(bool quiet)
-{
-    // The check plays scripts and waits for them: it runs from the message loop after the tag's
-    // own script ended, never inside it.
-    PostMessageA(form_.Handle(), Tmainform::TimeCheckMessageId, quiet ? 1 : 0, 0);
-}
-
-bool tmainformcommands::CanChangeGhost()
-{
-    return form_.HasOtherGhosts();
-}
-
-void tmainformcommands::ChangeGhost(bool random)
-{
-    form_.scriptghostchange = true;
-    form_.ChangeGhost(random);
-}
-
-void tmainformcommands::QueryEndSession()
-{
-    form_.Perform(WM_QUERYENDSESSION, 0, 0);
 }
 
 // ---- The shared memory and the peers ----

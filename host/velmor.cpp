@@ -21,6 +21,7 @@
 #include "host/balloontext.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
+#include "host/mainformghostsite.h"
 #include "host/windows/cpuloadform.h"
 #include "host/windows/stateform.h"
 
@@ -123,55 +124,6 @@ HANDLE RegisterHost(Tmainform& form)
     return mapping;
 }
 
-// The windows the ghost manager works with besides the characters: the two balloons.
-class tprogramghostsite final : public tghostsite {
-public:
-    explicit tprogramghostsite(Tmainform& form) : form_(form) {}
-
-    // The balloon window has just loaded the balloon its own profile names; the ghost's first
-    // choice, which follows at once, reads it all again only when it names another one.
-    void BalloonLoadedFromProfile() { balloonfromprofile_ = true; }
-
-    void LoadBalloon(const std::string& balloonname) override
-    {
-        if (!form_.messageform)
-            return;
-        const bool fromprofile = balloonfromprofile_;
-        balloonfromprofile_ = false;
-        if (fromprofile && form_.messageform->loaded && BalloonFolderName(balloonname) == form_.messageform->balloonname)
-            return;
-        form_.messageform->balloonname = balloonname;
-        form_.messageform->LoadBalloon();
-    }
-    void SaveBalloonProfiles() override
-    {
-        if (form_.messageform)
-            form_.messageform->SaveProfile();
-    }
-    void SetBalloonCaptions(const std::string& first, const std::string& second) override
-    {
-        if (form_.messageform)
-            ShowCaption(*form_.messageform, first);
-        if (form_.messageformu)
-            ShowCaption(*form_.messageformu, second);
-    }
-    HWND BalloonWindow(int side) override
-    {
-        tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
-        return balloon ? balloon->Handle() : nullptr;
-    }
-
-private:
-    Tmainform& form_;
-    bool balloonfromprofile_ = false;
-
-    // The balloon folder the balloon window takes for the name (as its LoadBalloon does).
-    std::string BalloonFolderName(const std::string& name) const
-    {
-        return IsSafeNameComponent(name) && FolderExists(form_.ProgramFolder() + "balloon\\" + name) ? name : "default";
-    }
-};
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -207,12 +159,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     app.SetTitle("Oruvan");
     HANDLE sharedmemory = nullptr;
     Tmainform* mainform = nullptr;
-    std::unique_ptr<tprogramghostsite> ghostsite;
+    std::unique_ptr<tmainformghostsite> ghostsite;
     const int code = app.RunProtected([&] {
         try {
             Tmainform::TakeHotKeys = true;
             mainform = &app.CreateForm<Tmainform>();
-            ghostsite.reset(new tprogramghostsite(*mainform));
+            ghostsite.reset(new tmainformghostsite(*mainform));
             mainform->SetGhostSite(ghostsite.get());
             // The balloon's pictures decode on a worker thread while the windows are made.
             Tmessageform::PrefetchPictures(mainform->ProgramFolder());

@@ -10,6 +10,16 @@
 #include <cstring>
 #include <vector>
 
+const char* const tprimaryform::HostWindowClass = "TVelmorHost";
+
+bool tprimaryform::IsHostWindow(HWND window)
+{
+    if (!window || !IsWindow(window))
+        return false;
+    char name[64] = {};
+    return GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, HostWindowClass) == 0;
+}
+
 namespace {
 
 LRESULT CALLBACK TrayIconWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)

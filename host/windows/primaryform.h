@@ -31,6 +31,11 @@ public:
     bool alwaystrayiconvisible() const { return alwaystrayiconvisible_; }
     void SetAlwaysTrayIconVisible(bool value);
     bool minimized() const { return minimized_; }
+    // The class of every host's main window: a window handle read from outside (the running-
+    // instance file, the shared memory, a message) counts as a host only when it is a live window
+    // of this class.
+    static const char* const HostWindowClass;
+    static bool IsHostWindow(HWND window);
     void SetMinimized(bool value);
     bool alwaystrayiconinvisible = false;
     tversionsource* versiondialogalias = nullptr;
