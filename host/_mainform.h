@@ -9,9 +9,9 @@
 #include "foundation/tstringlistex.h"
 #include "host/languagefile.h"
 #include "host/mainformsettings.h"
-#include "host/scriptorigin.h"
-#include "host/scriptplayer.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptorigin.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/scriptstage.h"
 
 #include <array>
 #include <cstdint>

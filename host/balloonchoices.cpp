@@ -3,8 +3,8 @@
 #include "foundation/unicodetext.h"
 #include "host/balloonform.h"
 #include "host/balloontext.h"
-#include "host/linkopen.h"
-#include "host/scriptplayer.h"
+#include "balloonscript/linkopen.h"
+#include "balloonscript/scriptplayer.h"
 
 #include <algorithm>
 

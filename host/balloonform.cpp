@@ -18,7 +18,7 @@
 #include "foundation/tprofiler.h"
 #include "host/balloontext.h"
 #include "host/languagefile.h"
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "foundation/tprofiler.h"
 #include "host/balloondescription.h"
 #include "host/balloonform.h"
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 #include "host/surfacemodel.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "classlib/bitmap.h"
 #include "host/languagefile.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 
 class tballoonform;
 class tscriptplayer;

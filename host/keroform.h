@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 
 class Tmainform;
 class TTimer;

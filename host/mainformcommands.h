@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 
 class Tmainform;
 

@@ -10,7 +10,7 @@
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
-#include "host/variableexpander.h"
+#include "balloonscript/variableexpander.h"
 
 std::string tmainforminstallsite::Ask(const std::string& request)
 {

@@ -2,7 +2,7 @@
 
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
-#include "host/linkopen.h"
+#include "balloonscript/linkopen.h"
 
 void tmainformlinks::OpenLink(const std::string& url)
 {

@@ -2,7 +2,7 @@
 // (or through the system) and files of the ghost's master folder.
 #pragma once
 
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 
 class Tmainform;
 struct tlinkopen;

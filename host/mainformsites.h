@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/modules/modulesite.h"
-#include "host/scriptstage.h"
-#include "host/variableexpander.h"
+#include "balloonscript/scriptstage.h"
+#include "balloonscript/variableexpander.h"
 
 class Tmainform;
 

@@ -3,7 +3,7 @@
 // by TCP.
 #pragma once
 
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 
 #include "classlib/timer.h"
 

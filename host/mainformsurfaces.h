@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/ghosttalk.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 #include "host/surfacehost.h"
 
 class Tmainform;

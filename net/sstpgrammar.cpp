@@ -8,8 +8,8 @@
 #include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
 #include "foundation/timehelpers.h"
-#include "host/scripttags.h"
-#include "host/scripttokenizer.h"
+#include "balloonscript/scripttags.h"
+#include "balloonscript/scripttokenizer.h"
 
 namespace {
 

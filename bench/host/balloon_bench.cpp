@@ -23,8 +23,8 @@
 #include "foundation/imageloaders.h"
 #include "host/balloonform.h"
 #include "host/balloontext.h"
-#include "host/scriptplayer.h"
-#include "tests/host/recordingstage.h"
+#include "balloonscript/scriptplayer.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

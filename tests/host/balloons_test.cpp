@@ -24,10 +24,10 @@
 #include "host/balloontext.h"
 #include "host/keroform.h"
 #include "host/surfacehost.h"
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 #include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 using testing_support::BinaryPath;
 using testing_support::PlatformPath;

@@ -6,8 +6,8 @@
 
 #include <climits>
 
-#include "host/scriptinterpreter.h"
-#include "tests/host/recordingstage.h"
+#include "balloonscript/scriptinterpreter.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/tprofiler.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/scripttokenizer.h"
+#include "balloonscript/scripttokenizer.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/modules/modulehosttesting.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/scriptplayer.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/scriptstage.h"
 
 class trecordingstage : public tstageloop,
                         public tstageballoons,

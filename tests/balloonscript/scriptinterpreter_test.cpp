@@ -1,8 +1,8 @@
-#include "host/scriptinterpreter.h"
+#include "balloonscript/scriptinterpreter.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "host/linkopen.h"
+#include "balloonscript/linkopen.h"
 
 #include "foundation/leadbyte.h"
 #include "foundation/safepath.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptstage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "host/scriptinterpreter.h"
+#include "balloonscript/scriptinterpreter.h"
 
 #include "foundation/texthelpers.h"
-#include "host/scripttokenizer.h"
+#include "balloonscript/scripttokenizer.h"
 
 void tscriptinterpreter::Step()
 {

@@ -1,4 +1,4 @@
-#include "host/variableexpander.h"
+#include "balloonscript/variableexpander.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/scriptorigin.h"
-#include "host/scriptstage.h"
+#include "balloonscript/scriptorigin.h"
+#include "balloonscript/scriptstage.h"
 
 // The one pending script and the player's state. Every script the host shows enters through
 // PlayScript; the step timer then drives the interpreter one step at a time through a posted

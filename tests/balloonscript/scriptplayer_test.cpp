@@ -1,8 +1,8 @@
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // calls the handler: no handler decides who may use it or which names it may touch.
 #include <string>
 
-#include "host/scriptorigin.h"
+#include "balloonscript/scriptorigin.h"
 
 class tscriptinterpreter;
 

@@ -1,9 +1,9 @@
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 
 #include <gtest/gtest.h>
 
 #include "host/modules/shiorirequest.h"
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "host/scriptorigin.h"
+#include "balloonscript/scriptorigin.h"
 
 // Everything the script player and interpreter ask of the world around them, one interface per
 // role. The main window builds a `tscriptstage` from the objects that play each role: itself
 // for the window, the clock and the modules, and its windows and services for the rest. None of
 // these interfaces has a default body, so a hook nobody wired fails to build instead of silently
-// doing nothing; the test double (tests/host/recordingstage.h) is the one place with defaults.
+// doing nothing; the test double (tests/balloonscript/recordingstage.h) is the one place with defaults.
 // Hook names are unique across the roles, so one object may play several of them.
 
 // The main window itself: the clock, the keyboard, the message loop, its timers and the settings

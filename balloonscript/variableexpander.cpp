@@ -1,4 +1,4 @@
-#include "host/variableexpander.h"
+#include "balloonscript/variableexpander.h"
 
 #include <cstdlib>
 #include <cstring>

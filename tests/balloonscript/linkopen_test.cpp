@@ -1,8 +1,8 @@
-#include "host/linkopen.h"
+#include "balloonscript/linkopen.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "host/scriptplayer.h"
+#include "balloonscript/scriptplayer.h"
 
 #include "foundation/texthelpers.h"
-#include "host/linkopen.h"
-#include "host/scriptinterpreter.h"
-#include "host/scripttokenizer.h"
+#include "balloonscript/linkopen.h"
+#include "balloonscript/scriptinterpreter.h"
+#include "balloonscript/scripttokenizer.h"
 
 void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bool skip_translator)
 {

@@ -4,10 +4,10 @@
 
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/scriptplayer.h"
-#include "host/variableexpander.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/variableexpander.h"
 #include "tests/host/modules/modulehosttesting.h"
-#include "tests/host/recordingstage.h"
+#include "tests/balloonscript/recordingstage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/scripttokenizer.h"
+#include "balloonscript/scripttokenizer.h"
 
 #include <climits>
 

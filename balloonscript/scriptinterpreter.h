@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "host/scriptplayer.h"
-#include "host/scripttags.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/scripttags.h"
 
 // One step of the balloon script interpreter: reads tokens from the pending script until
-// something visible or timed happens. What each tag does is a row of host/scripttags.cpp; the
+// something visible or timed happens. What each tag does is a row of balloonscript/scripttags.cpp; the
 // members below the step are what those rows use.
 class tscriptinterpreter {
 public:

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/scriptplayer.h"
-#include "host/scriptstage.h"
-#include "tests/host/recordingstage.h"
-#include "host/variableexpander.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/scriptstage.h"
+#include "tests/balloonscript/recordingstage.h"
+#include "balloonscript/variableexpander.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "host/scripttags.h"
+#include "balloonscript/scripttags.h"
 
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tstringlistex.h"
-#include "host/linkopen.h"
-#include "host/scriptinterpreter.h"
-#include "host/scripttokenizer.h"
+#include "balloonscript/linkopen.h"
+#include "balloonscript/scriptinterpreter.h"
+#include "balloonscript/scripttokenizer.h"
 
 namespace {
 
