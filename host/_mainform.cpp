@@ -30,7 +30,7 @@
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"

@@ -7,8 +7,8 @@
 
 #include "classlib/bitmap.h"
 #include "foundation/tstringlistex.h"
-#include "host/languagefile.h"
-#include "host/mainformsettings.h"
+#include "host/settings/languagefile.h"
+#include "host/settings/mainformsettings.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"

@@ -6,7 +6,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/imageloaders.h"
 #include "foundation/tprofiler.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 #include "host/windows/bannerform.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "foundation/instancelist.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/windows/primaryform.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 
 #include <cmath>
 

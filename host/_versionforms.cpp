@@ -5,7 +5,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/imageloaders.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 
 #include <cmath>
 

@@ -17,7 +17,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/balloontext.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 #include "balloonscript/scriptplayer.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "classlib/bitmap.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 #include "balloonscript/scriptstage.h"
 
 class tballoonform;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "classlib/form.h"
-#include "host/configmodel.h"
-#include "host/languagefile.h"
+#include "host/settings/configmodel.h"
+#include "host/settings/languagefile.h"
 
 #include <array>
 #include <string>

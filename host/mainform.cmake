@@ -1,19 +1,3 @@
-# The main window's settings, the language file and the protected passwords: no windows.h, so
-# they are also built natively; the profile store comes from `foundation` on Windows.
-add_library(host_settings STATIC
-  languagefile.cpp
-  mainformsettings.cpp
-  passwordprotector.cpp
-)
-# The settings dialog's model: typed numbers, account entries, what OK stores.
-target_sources(host_settings PRIVATE configmodel.cpp)
-if(WIN32)
-  target_sources(host_settings PRIVATE passwordprotector_win.cpp)
-  target_link_libraries(host_settings PUBLIC foundation)
-else()
-  target_link_libraries(host_settings PUBLIC foundation_core)
-endif()
-
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)

@@ -11,7 +11,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/_mainform.h"
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 #include "host/windows/advancedform.h"
 #include "net/sstpgrammar.h"
 #include "tests/common/testfolder.h"

@@ -8,7 +8,7 @@
 #include "core/programend.h"
 #include "foundation/soundthread.h"
 #include "foundation/timerex.h"
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"

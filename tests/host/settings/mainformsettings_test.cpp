@@ -1,4 +1,4 @@
-#include "host/mainformsettings.h"
+#include "host/settings/mainformsettings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/tprofiler.h"
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 #include "tests/common/testfolder.h"
 
 namespace {

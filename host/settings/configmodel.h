@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mainformsettings.h"
+#include "host/settings/mainformsettings.h"
 
 // A number typed into a field, read as the settings file's numbers are read (leading blanks, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after). Anything else, or

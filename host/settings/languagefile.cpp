@@ -1,4 +1,4 @@
-#include "host/languagefile.h"
+#include "host/settings/languagefile.h"
 
 #include <map>
 

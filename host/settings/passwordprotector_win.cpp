@@ -1,4 +1,4 @@
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 
 #include <windows.h>
 #include <wincrypt.h>

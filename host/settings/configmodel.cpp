@@ -1,4 +1,4 @@
-#include "host/configmodel.h"
+#include "host/settings/configmodel.h"
 
 #include "foundation/tprofiler.h"
 

@@ -1,4 +1,4 @@
-#include "host/configmodel.h"
+#include "host/settings/configmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/tprofiler.h"
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 #include "tests/common/testfolder.h"
 
 namespace {

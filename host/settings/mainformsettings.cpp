@@ -1,10 +1,10 @@
-#include "host/mainformsettings.h"
+#include "host/settings/mainformsettings.h"
 
 #include <algorithm>
 
 #include "foundation/safepath.h"
 #include "foundation/tprofiler.h"
-#include "host/passwordprotector.h"
+#include "host/settings/passwordprotector.h"
 
 const char* const tmainformsettings::DefaultGhostName = "ghost\\tovani";
 const char* const tmainformsettings::DefaultSntpHost = "ntp.nict.jp";
