@@ -11,7 +11,7 @@
 #include "foundation/tprofiler.h"
 #include "host/_mainform.h"
 #include "host/balloonform.h"
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

@@ -22,13 +22,12 @@ if(WIN32)
   velmor_stage(velmor)
   add_dependencies(velmor olvar rulo pendra selvin shiori tovani_package velmor_languages)
   # The ghost manager, the second character's window and the fades.
-  target_sources(host PRIVATE ghostfolders.cpp mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
+  target_sources(host PRIVATE mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
   # The time check, the mail check and the wallpaper.
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
   # The tool windows: banner, load overlay, AI state, inspector.
   target_sources(host PRIVATE mainformwindows.cpp windows/aistateform.cpp)
   # The downloads of the main window and the network update.
   target_sources(host PRIVATE mainformupdate.cpp)
-  target_link_libraries(host PUBLIC host_updatelist)
   target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()

@@ -23,7 +23,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
 #include "host/modules/shiorirequest.h"

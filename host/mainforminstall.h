@@ -1,5 +1,5 @@
 #pragma once
-#include "host/packageinstall.h"
+#include "host/ghosts/packageinstall.h"
 
 class Tmainform;
 

@@ -13,7 +13,7 @@
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
 #include "host/mainformmenu.h"

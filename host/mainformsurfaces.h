@@ -2,7 +2,7 @@
 // the bottom line and the move rule, its modules answer the restore-face talk.
 #pragma once
 
-#include "host/ghosttalk.h"
+#include "host/ghosts/ghosttalk.h"
 #include "balloonscript/scriptstage.h"
 #include "host/surfacehost.h"
 

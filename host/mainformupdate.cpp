@@ -25,7 +25,7 @@
 #include "host/modules/ttranslator.h"
 #include "host/surfacehost.h"
 #include "host/mainformupdate.h"
-#include "host/updatelist.h"
+#include "host/ghosts/updatelist.h"
 #include "foundation/leadbyte.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"

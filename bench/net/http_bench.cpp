@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/updatelist.h"
+#include "host/ghosts/updatelist.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/imageloaders.h"
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "host/characterwalk.h"
-#include "host/ghosttalk.h"
+#include "host/ghosts/ghosttalk.h"
 
 #include <gtest/gtest.h>
 

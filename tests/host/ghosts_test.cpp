@@ -22,7 +22,7 @@
 #include "core/clock.h"
 #include "core/handles.h"
 #include "host/_mainform.h"
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
 #include "host/modules/shiorirequest.h"

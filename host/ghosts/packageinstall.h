@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/archivers.h"
+#include "host/ghosts/archivers.h"
 
 // Files dropped on the main window and the install of packages (".lzh" and ".zip" archives
 // whose "install.txt" says what they are). The flows talk to the main window through

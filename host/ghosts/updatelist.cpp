@@ -1,4 +1,4 @@
-#include "host/updatelist.h"
+#include "host/ghosts/updatelist.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/modules/tai.h"
-#include "host/packageinstall.h"
+#include "host/ghosts/packageinstall.h"
 #include "tests/common/dropfiles.h"
 #include "tests/common/win32files.h"
 #include "tests/host/modules/modulehosttesting.h"

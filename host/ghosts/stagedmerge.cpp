@@ -1,4 +1,4 @@
-#include "host/stagedmerge.h"
+#include "host/ghosts/stagedmerge.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/archivers.h"
+#include "host/ghosts/archivers.h"
 
 #include <vector>
 

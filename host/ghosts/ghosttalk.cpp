@@ -1,4 +1,4 @@
-#include "host/ghosttalk.h"
+#include "host/ghosts/ghosttalk.h"
 
 #include "foundation/tstringlistex.h"
 #include "host/modules/shiorirequest.h"

@@ -1,6 +1,6 @@
 // The update list: lines, the comparison with the previous list, the record of a fetched file
 // and the temporary name of a download.
-#include "host/updatelist.h"
+#include "host/ghosts/updatelist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/ghostfolders.h"
+#include "host/ghosts/ghostfolders.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/packageinstall.h"
+#include "host/ghosts/packageinstall.h"
 
 #include <shellapi.h>
 
@@ -11,9 +11,9 @@
 #include "foundation/tprofiler.h"
 #include "foundation/tstringlistex.h"
 #include "dlls/archiver/archiverresult.h"
-#include "host/archivers.h"
+#include "host/ghosts/archivers.h"
 #include "host/modules/shiorirequest.h"
-#include "host/stagedmerge.h"
+#include "host/ghosts/stagedmerge.h"
 
 const char kInstallFailureExtract[] = "extract";
 const char kInstallFailureDirectory[] = "invalid directory";
