@@ -26,7 +26,7 @@ if(WIN32)
   # The time check, the mail check and the wallpaper.
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
   # The tool windows: banner, load overlay, AI state, inspector.
-  target_sources(host PRIVATE mainformwindows.cpp windows/aistateform.cpp)
+  target_sources(host PRIVATE mainformwindows.cpp)
   # The downloads of the main window and the network update.
   target_sources(host PRIVATE mainformupdate.cpp)
   target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)

@@ -6,7 +6,7 @@
 #include "host/windows/advancedform.h"
 
 #include "classlib/bitmap.h"
-#include "host/windowtexts.h"
+#include "host/windows/windowtexts.h"
 
 #include <functional>
 #include <string>

@@ -8,7 +8,7 @@
 #include "foundation/imageloaders.h"
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
-#include "host/windowtexts.h"
+#include "host/windows/windowtexts.h"
 
 std::function<bool()> Tbannerform::GoesLeft;
 

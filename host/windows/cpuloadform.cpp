@@ -4,7 +4,7 @@
 #include "foundation/olvar.h"
 #include "foundation/systemhelpers.h"
 #include "host/windows/stateform.h"
-#include "host/windowtexts.h"
+#include "host/windows/windowtexts.h"
 
 namespace {
 

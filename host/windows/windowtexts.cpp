@@ -1,4 +1,4 @@
-#include "host/windowtexts.h"
+#include "host/windows/windowtexts.h"
 
 #include "foundation/texthelpers.h"
 

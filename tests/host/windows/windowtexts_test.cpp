@@ -1,6 +1,6 @@
 // The texts and figures of the tool windows: load overlay lines, the AI state's status, growth,
 // chart points and table, and the banner's choice of picture.
-#include "host/windowtexts.h"
+#include "host/windows/windowtexts.h"
 
 #include <gtest/gtest.h>
 
