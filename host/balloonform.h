@@ -13,7 +13,7 @@
 
 #include "classlib/bitmap.h"
 #include "host/balloondescription.h"
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 #include "host/windows/advancedform.h"
 
 class TTimer;

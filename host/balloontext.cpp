@@ -13,7 +13,7 @@
 #include "host/balloondescription.h"
 #include "host/balloonform.h"
 #include "balloonscript/scriptplayer.h"
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "host/ghostmanager.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 namespace {
 

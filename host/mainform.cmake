@@ -1,20 +1,17 @@
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
-  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp characterwindows.cpp mainformcommands.cpp mainformghostsite.cpp smallsensors.cpp)
+  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp mainformcommands.cpp mainformghostsite.cpp smallsensors.cpp)
   # The settings dialog.
   target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
   # The menus and the developer commands.
   target_sources(host PRIVATE mainformmenu.cpp mainformmenufolders.cpp mainformdevelop.cpp)
-  # The characters' surfaces: the shell loader, regions, changes, painting and the animations.
-  add_library(host_surfaces STATIC surfacemodel.cpp shellloader.cpp surfacehost.cpp animationengine.cpp)
-  target_link_libraries(host_surfaces PUBLIC host_modules_core foundation_images classlib foundation)
   # The balloon windows and the text in them.
   add_library(host_balloons STATIC balloontext.cpp balloonform.cpp)
   target_sources(host_balloons PRIVATE balloonchoices.cpp)
-  target_link_libraries(host_balloons PUBLIC host_balloondescription host_script host_settings host_windows
-                        host_surfaces foundation_images)
-  target_link_libraries(host PUBLIC host_settings host_script host_modules host_windows host_surfaces host_balloons host_clock net)
+  target_link_libraries(host_balloons PUBLIC host_balloondescription balloonscript host_settings host_windows
+                        host_characters foundation_images)
+  target_link_libraries(host PUBLIC host_settings balloonscript host_modules host_windows host_characters host_balloons host_clock net)
 
   # The program: velmor.exe in the program folder, with the DLLs, the package and the languages.
   add_executable(velmor WIN32 velmor.cpp)
@@ -22,7 +19,7 @@ if(WIN32)
   velmor_stage(velmor)
   add_dependencies(velmor olvar rulo pendra selvin shiori tovani_package velmor_languages)
   # The ghost manager, the second character's window and the fades.
-  target_sources(host PRIVATE mainformghosts.cpp keroform.cpp shadowform.cpp mainformfades.cpp)
+  target_sources(host PRIVATE mainformghosts.cpp keroform.cpp mainformfades.cpp)
   # The time check, the mail check and the wallpaper.
   target_sources(host PRIVATE mainformsntp.cpp mainformmail.cpp mainformwallpaper.cpp)
   # The tool windows: banner, load overlay, AI state, inspector.

@@ -2,7 +2,7 @@
 
 #include "host/_mainform.h"
 #include "host/balloonform.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 std::string tmainformballoonhost::ProgramFolder()
 {

@@ -3,7 +3,7 @@
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
 #include "host/balloonform.h"
-#include "host/characterwindows.h"
+#include "host/characters/characterwindows.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"
 

@@ -7,8 +7,8 @@
 #include "core/clock.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
-#include "host/shadowform.h"
-#include "host/surfacehost.h"
+#include "host/characters/shadowform.h"
+#include "host/characters/surfacehost.h"
 
 namespace {
 

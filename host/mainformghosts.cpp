@@ -28,7 +28,7 @@
 #include "host/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/smallsensors.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/sstpclientform.h"
 #include "host/versiondialogs.h"
 #include "host/windows/stateform.h"

@@ -13,7 +13,7 @@
 #include "host/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "host/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -9,7 +9,7 @@
 #include "foundation/timerex.h"
 #include "host/_mainform.h"
 #include "host/balloonform.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"

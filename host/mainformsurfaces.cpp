@@ -6,7 +6,7 @@
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
 #include "host/keroform.h"
-#include "host/shadowform.h"
+#include "host/characters/shadowform.h"
 #include "host/balloontext.h"
 #include "host/modules/tai.h"
 

@@ -4,7 +4,7 @@
 
 #include "host/ghosts/ghosttalk.h"
 #include "balloonscript/scriptstage.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 class Tmainform;
 

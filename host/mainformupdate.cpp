@@ -23,7 +23,7 @@
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/mainformupdate.h"
 #include "host/ghosts/updatelist.h"
 #include "foundation/leadbyte.h"

@@ -7,7 +7,7 @@
 #include "host/balloonform.h"
 #include "host/keroform.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/windows/aistateform.h"
 #include "host/windows/bannerform.h"
 #include "host/windows/cpuloadform.h"

@@ -10,7 +10,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "foundation/tprofiler.h"
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 
 #include <climits>
 

@@ -17,7 +17,7 @@
 #include "host/_mainform.h"
 #include "host/ghostmanager.h"
 #include "host/keroform.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/windows/advancedform.h"
 
 namespace {

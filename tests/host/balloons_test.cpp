@@ -23,7 +23,7 @@
 #include "host/balloonform.h"
 #include "host/balloontext.h"
 #include "host/keroform.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "balloonscript/scriptplayer.h"
 #include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"

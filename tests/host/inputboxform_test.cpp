@@ -20,7 +20,7 @@
 #include "host/_mainform.h"
 #include "host/modules/tai.h"
 #include "host/sstpclientform.h"
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 #include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"

@@ -10,7 +10,7 @@
 #include "classlib/timer.h"
 #include "core/messagebox.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/windows/stateform.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"

@@ -17,7 +17,7 @@
 #include "host/ghostmanager.h"
 #include "host/mainformmenu.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"

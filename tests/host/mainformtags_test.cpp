@@ -6,10 +6,10 @@
 #include "classlib/application.h"
 #include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
-#include "host/characterwindows.h"
+#include "host/characters/characterwindows.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
 

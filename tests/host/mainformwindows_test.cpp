@@ -15,7 +15,7 @@
 #include "foundation/olvar.h"
 #include "host/_mainform.h"
 #include "host/keroform.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "host/windows/aistateform.h"
 #include "host/windows/bannerform.h"
 #include "host/windows/cpuloadform.h"

@@ -1,7 +1,7 @@
 // The walks of the characters' windows ("\5" and "\4"), step by step over the walk's rules.
-#include "host/characterwindows.h"
+#include "host/characters/characterwindows.h"
 
-#include "host/characterwalk.h"
+#include "host/characters/characterwalk.h"
 
 namespace {
 

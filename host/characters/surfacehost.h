@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/handles.h"
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 
 // What the surfaces need from the windows and the rest of the host. Every hook has a harmless
 // default, so a test or a folder-only load gives only what it needs.

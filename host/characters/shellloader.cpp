@@ -1,6 +1,6 @@
 // The shell loader: the current shell's surface files, their descriptions and animations, the
 // aliases, the dress-up flags and the mask list, read into the surface store.
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 #include <cstdio>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "host/shadowform.h"
+#include "host/characters/shadowform.h"
 
 #include "classlib/timer.h"
 

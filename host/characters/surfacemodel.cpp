@@ -1,4 +1,4 @@
-#include "host/surfacemodel.h"
+#include "host/characters/surfacemodel.h"
 
 #include "foundation/tprofiler.h"
 

@@ -1,6 +1,6 @@
 // The animation engine: one tick advances the running animations of both characters' pattern
 // surfaces and starts those whose interval asks for it; the background picture step.
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 #include "foundation/texthelpers.h"
 #include "host/modules/shiorirequest.h"

@@ -1,4 +1,4 @@
-#include "host/characterwalk.h"
+#include "host/characters/characterwalk.h"
 
 int WalkUpTo(int left, int width, int other_left, int other_width, const twalkmove& move)
 {

@@ -1,6 +1,6 @@
 // Surface pictures and their region cache, window regions, surface changes, painting and
 // anchoring.
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -19,7 +19,7 @@
 #include "classlib/bitmap.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "foundation/timerex.h"
 #include "host/_mainform.h"
 #include "host/modules/tai.h"
-#include "host/surfacehost.h"
+#include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/modules/modulehosttesting.h"
 #include "tests/modules/testmodules.h"

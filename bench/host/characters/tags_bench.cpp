@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/characterwindows.h"
+#include "host/characters/characterwindows.h"
 
 namespace {
 

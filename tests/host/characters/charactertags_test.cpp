@@ -1,4 +1,4 @@
-#include "host/characterwalk.h"
+#include "host/characters/characterwalk.h"
 #include "host/ghosts/ghosttalk.h"
 
 #include <gtest/gtest.h>
