@@ -1,7 +1,7 @@
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
   add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
-  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp mainformcommands.cpp mainformghostsite.cpp smallsensors.cpp)
+  target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp mainformcommands.cpp mainformghostsite.cpp mainformheadlines.cpp)
   # The settings dialog.
   target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
   # The menus and the developer commands.
@@ -11,7 +11,7 @@ if(WIN32)
   target_sources(host_balloons PRIVATE balloonchoices.cpp)
   target_link_libraries(host_balloons PUBLIC host_balloondescription balloonscript host_settings host_windows
                         host_characters foundation_images)
-  target_link_libraries(host PUBLIC host_settings balloonscript host_modules host_windows host_characters host_balloons host_clock net)
+  target_link_libraries(host PUBLIC host_settings balloonscript host_modules host_windows host_characters host_balloons host_services net)
 
   # The program: velmor.exe in the program folder, with the DLLs, the package and the languages.
   add_executable(velmor WIN32 velmor.cpp)
@@ -26,5 +26,4 @@ if(WIN32)
   target_sources(host PRIVATE mainformwindows.cpp)
   # The downloads of the main window and the network update.
   target_sources(host PRIVATE mainformupdate.cpp)
-  target_link_libraries(host PUBLIC host_sntpquery host_wallpaper)
 endif()

@@ -5,7 +5,7 @@
 #include "classlib/application.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/sntpquery.h"
+#include "host/services/sntpquery.h"
 
 void Tmainform::sntpbuttonClick()
 {

@@ -1,10 +1,10 @@
 #include "host/_mainform.h"
 #include "foundation/atomicfile.h"
 #include "foundation/filehelpers.h"
-#include "host/imagefilekind.h"
+#include "host/services/imagefilekind.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/wallpaper.h"
+#include "host/services/wallpaper.h"
 
 bool Tmainform::SetWallpaperFile(const std::string& path, bool tile)
 {

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "host/sntptime.h"
+#include "host/services/sntptime.h"
 
 namespace {
 

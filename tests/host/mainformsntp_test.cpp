@@ -14,7 +14,7 @@
 #include "classlib/application.h"
 #include "core/messagebox.h"
 #include "host/modules/tai.h"
-#include "host/sntpquery.h"
+#include "host/services/sntpquery.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"

@@ -16,7 +16,7 @@
 #include "core/messagebox.h"
 #include "foundation/imageloaders.h"
 #include "host/modules/tai.h"
-#include "host/wallpaper.h"
+#include "host/services/wallpaper.h"
 #include "tests/common/dropfiles.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"

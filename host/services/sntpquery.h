@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/sntptime.h"
+#include "host/services/sntptime.h"
 
 // sntpcom's form: server, first time text, second time text, first count, second count, flag
 // (0 for the check with events, 1 for the quiet query); 0 on success.

@@ -1,4 +1,4 @@
-#include "host/wallpaper.h"
+#include "host/services/wallpaper.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include "core/stream.h"
 #include "foundation/imageloaders.h"
 #include "foundation/systemhelpers.h"
-#include "host/imagefilekind.h"
+#include "host/services/imagefilekind.h"
 
 namespace {
 

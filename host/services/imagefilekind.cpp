@@ -1,4 +1,4 @@
-#include "host/imagefilekind.h"
+#include "host/services/imagefilekind.h"
 
 #include <cstring>
 #include <fstream>

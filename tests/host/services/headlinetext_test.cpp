@@ -1,6 +1,6 @@
 // The headline pages of ten lines, the escaping of headlines and of a tag's bracket argument,
 // and the sideways off-screen test.
-#include "host/headlinetext.h"
+#include "host/services/headlinetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The kind of a picture file from its first 16 bytes, whatever its name.
-#include "host/imagefilekind.h"
+#include "host/services/imagefilekind.h"
 
 #include <gtest/gtest.h>
 

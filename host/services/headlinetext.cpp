@@ -1,4 +1,4 @@
-#include "host/headlinetext.h"
+#include "host/services/headlinetext.h"
 
 #include <algorithm>
 

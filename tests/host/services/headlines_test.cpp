@@ -1,6 +1,6 @@
 // The headline sensors over plug-in folders the tests write, with the test plug-in DLLs, and the
 // main window's pages of headlines with the test conversation module recording the events.
-#include "host/headlinesenser.h"
+#include "host/services/headlinesenser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/messagebox.h"
 #include "host/_mainform.h"
 #include "host/modules/tai.h"
-#include "host/smallsensors.h"
+#include "host/services/smallsensors.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"
 #include "tests/modules/testmodules.h"

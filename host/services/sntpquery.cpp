@@ -1,4 +1,4 @@
-#include "host/sntpquery.h"
+#include "host/services/sntpquery.h"
 
 #include <windows.h>
 

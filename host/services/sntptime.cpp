@@ -1,4 +1,4 @@
-#include "host/sntptime.h"
+#include "host/services/sntptime.h"
 
 #include <cstring>
 

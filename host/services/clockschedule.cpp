@@ -1,4 +1,4 @@
-#include "host/clockschedule.h"
+#include "host/services/clockschedule.h"
 
 #include "foundation/timehelpers.h"
 

@@ -1,5 +1,5 @@
 // The one-second clock driven by a test clock: what each tick does, and in which order.
-#include "host/clockschedule.h"
+#include "host/services/clockschedule.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/messagebox.h"
-#include "host/headlinesenser.h"
+#include "host/services/headlinesenser.h"
 #include "host/modules/tai.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainformtesting.h"

@@ -1,4 +1,4 @@
-#include "host/headlinesenser.h"
+#include "host/services/headlinesenser.h"
 
 #include <algorithm>
 

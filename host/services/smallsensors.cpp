@@ -1,13 +1,13 @@
 // The two small sensors of the headline family: the screen-edge test and the music player's
 // title format.
-#include "host/smallsensors.h"
+#include "host/services/smallsensors.h"
 
 #include <shellapi.h>
 
 #include "foundation/filehelpers.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
-#include "host/headlinetext.h"
+#include "host/services/headlinetext.h"
 
 bool OffScreenSideways(const RECT& rect)
 {
