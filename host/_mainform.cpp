@@ -18,7 +18,7 @@
 #include "host/ghostmanager.h"
 #include "host/services/headlinesenser.h"
 #include "host/keroform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloontext.h"
 #include "host/mainformballoons.h"
 #include "host/mainformlinks.h"
 #include "host/mainformcommands.h"

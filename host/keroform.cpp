@@ -10,7 +10,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/_mainform.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/ghostmanager.h"
 #include "host/modules/shiorirequest.h"

@@ -6,11 +6,6 @@ if(WIN32)
   target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
   # The menus and the developer commands.
   target_sources(host PRIVATE mainformmenu.cpp mainformmenufolders.cpp mainformdevelop.cpp)
-  # The balloon windows and the text in them.
-  add_library(host_balloons STATIC balloontext.cpp balloonform.cpp)
-  target_sources(host_balloons PRIVATE balloonchoices.cpp)
-  target_link_libraries(host_balloons PUBLIC host_balloondescription balloonscript host_settings host_windows
-                        host_characters foundation_images)
   target_link_libraries(host PUBLIC host_settings balloonscript host_modules host_windows host_characters host_balloons host_services net)
 
   # The program: velmor.exe in the program folder, with the DLLs, the package and the languages.

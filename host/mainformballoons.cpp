@@ -1,7 +1,7 @@
 #include "host/mainformballoons.h"
 
 #include "host/_mainform.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/characters/surfacehost.h"
 
 std::string tmainformballoonhost::ProgramFolder()

@@ -2,7 +2,7 @@
 // and names, and the talk animations of its surfaces.
 #pragma once
 
-#include "host/balloontext.h"
+#include "host/balloons/balloontext.h"
 
 class Tmainform;
 

@@ -2,7 +2,7 @@
 // another ghost.
 #include "foundation/systemhelpers.h"
 #include "host/_mainform.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/characters/characterwindows.h"
 #include "host/mainformsurfaces.h"
 #include "host/modules/tai.h"

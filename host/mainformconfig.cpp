@@ -5,7 +5,7 @@
 #include "host/_mainform.h"
 
 #include "classlib/application.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/configform.h"
 #include "host/keroform.h"
 #include "host/windows/stateform.h"

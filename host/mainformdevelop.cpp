@@ -5,8 +5,8 @@
 
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
-#include "host/balloonform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloonform.h"
+#include "host/balloons/balloontext.h"
 #include "host/mainformsites.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"

@@ -3,7 +3,7 @@
 #include "host/_mainform.h"
 
 #include "classlib/menu.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

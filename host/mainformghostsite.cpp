@@ -3,8 +3,8 @@
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
 #include "host/_mainform.h"
-#include "host/balloonform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloonform.h"
+#include "host/balloons/balloontext.h"
 
 void tmainformghostsite::LoadBalloon(const std::string& balloonname)
 {

@@ -9,7 +9,7 @@
 #include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

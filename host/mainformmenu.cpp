@@ -8,7 +8,7 @@
 #include "classlib/menu.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/keroform.h"
 #include "host/mainformmenu.h"
 #include "host/modules/shiorirequest.h"

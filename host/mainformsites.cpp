@@ -8,7 +8,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "host/_mainform.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/characters/surfacehost.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

@@ -7,7 +7,7 @@
 #include "host/_mainform.h"
 #include "host/keroform.h"
 #include "host/characters/shadowform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloontext.h"
 #include "host/modules/tai.h"
 
 HWND tmainformsurfacesite::CharacterWindow(int character)

@@ -17,7 +17,7 @@
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "host/_mainform.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/modules/ghostfiles.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

@@ -4,7 +4,7 @@
 
 #include "classlib/application.h"
 #include "foundation/pdhthread.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 #include "host/keroform.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"

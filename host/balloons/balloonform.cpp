@@ -1,4 +1,4 @@
-#include "host/balloonform.h"
+#include "host/balloons/balloonform.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -16,7 +16,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloontext.h"
 #include "host/settings/languagefile.h"
 #include "balloonscript/scriptplayer.h"
 

@@ -1,8 +1,8 @@
 // The choices in the balloons: the caption drawn at the pen like text, its rectangle, the
 // highlight that follows the mouse, and the selection and break handed to the player.
 #include "foundation/unicodetext.h"
-#include "host/balloonform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloonform.h"
+#include "host/balloons/balloontext.h"
 #include "balloonscript/linkopen.h"
 #include "balloonscript/scriptplayer.h"
 

@@ -1,4 +1,4 @@
-#include "host/balloondescription.h"
+#include "host/balloons/balloondescription.h"
 
 #include <gtest/gtest.h>
 

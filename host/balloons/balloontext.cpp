@@ -1,4 +1,4 @@
-#include "host/balloontext.h"
+#include "host/balloons/balloontext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
-#include "host/balloondescription.h"
-#include "host/balloonform.h"
+#include "host/balloons/balloondescription.h"
+#include "host/balloons/balloonform.h"
 #include "balloonscript/scriptplayer.h"
 #include "host/characters/surfacemodel.h"
 

@@ -21,8 +21,8 @@
 #include "classlib/application.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
-#include "host/balloonform.h"
-#include "host/balloontext.h"
+#include "host/balloons/balloonform.h"
+#include "host/balloons/balloontext.h"
 #include "balloonscript/scriptplayer.h"
 #include "tests/balloonscript/recordingstage.h"
 

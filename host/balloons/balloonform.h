@@ -12,7 +12,7 @@
 #include <string>
 
 #include "classlib/bitmap.h"
-#include "host/balloondescription.h"
+#include "host/balloons/balloondescription.h"
 #include "host/characters/surfacemodel.h"
 #include "host/windows/advancedform.h"
 
