@@ -31,7 +31,7 @@
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
 #include "host/settings/passwordprotector.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 

@@ -1,9 +1,9 @@
 if(WIN32)
   # The main window and what it offers the script player and the module hosts.
-  add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp versiondialogs.cpp mainformballoons.cpp)
+  add_library(host STATIC _mainform.cpp mainformsites.cpp mainformsstp.cpp mainformsurfaces.cpp mainformlife.cpp mainformevents.cpp mainformballoons.cpp)
   target_sources(host PRIVATE mainformlinks.cpp mainformcharactertags.cpp mainformcommands.cpp mainformghostsite.cpp mainformheadlines.cpp)
   # The settings dialog.
-  target_sources(host PRIVATE configform.cpp mainformconfig.cpp)
+  target_sources(host PRIVATE mainformconfig.cpp)
   # The menus and the developer commands.
   target_sources(host PRIVATE mainformmenu.cpp mainformmenufolders.cpp mainformdevelop.cpp)
   target_link_libraries(host PUBLIC host_settings balloonscript host_modules host_windows host_characters host_balloons host_services net)

@@ -6,7 +6,7 @@
 
 #include "classlib/application.h"
 #include "host/balloons/balloonform.h"
-#include "host/configform.h"
+#include "host/dialogs/configform.h"
 #include "host/keroform.h"
 #include "host/windows/stateform.h"
 

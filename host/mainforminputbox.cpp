@@ -3,7 +3,7 @@
 #include "net/sstpserver.h"
 
 #include "host/_mainform.h"
-#include "host/sstpclientform.h"
+#include "host/dialogs/sstpclientform.h"
 
 #include "classlib/application.h"
 #include "core/exceptions.h"

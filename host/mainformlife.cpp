@@ -30,8 +30,8 @@
 #include "host/modules/tpiro.h"
 #include "host/services/smallsensors.h"
 #include "host/characters/surfacehost.h"
-#include "host/sstpclientform.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/sstpclientform.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/windows/stateform.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The main window's item for the preference dialog.
 #include "classlib/application.h"
 #include "host/_mainform.h"
-#include "host/_preferenceform.h"
+#include "host/dialogs/_preferenceform.h"
 
 namespace {
 

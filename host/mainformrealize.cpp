@@ -1,7 +1,7 @@
 // The main window's items for the usage-rate window: this host's use, or every running host's.
 #include "classlib/application.h"
 #include "host/_mainform.h"
-#include "host/_realizeform.h"
+#include "host/dialogs/_realizeform.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/mainformsites.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -27,7 +27,7 @@
 #include "host/mainformupdate.h"
 #include "host/ghosts/updatelist.h"
 #include "foundation/leadbyte.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 

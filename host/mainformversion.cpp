@@ -1,6 +1,6 @@
 // The main window's item for the about box.
 #include "host/_mainform.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 
 void Tmainform::firststaffbuttonClick()
 {

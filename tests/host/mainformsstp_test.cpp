@@ -12,7 +12,7 @@
 #include "tests/modules/testmodules.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 #include "tests/net/sstppeer.h"
 
 #include <gtest/gtest.h>

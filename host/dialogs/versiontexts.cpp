@@ -1,4 +1,4 @@
-#include "host/versiontexts.h"
+#include "host/dialogs/versiontexts.h"
 
 #include "foundation/texthelpers.h"
 

@@ -1,4 +1,4 @@
-#include "host/inputbox.h"
+#include "host/dialogs/inputbox.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The about-box component of the main window: the product texts that the notification-area tip,
 // the SSTP server's version answer and the HTTP agent name read, and the about box itself.
-#include "host/versiontexts.h"
+#include "host/dialogs/versiontexts.h"
 #include "host/windows/primaryform.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // box (`sstpclientform`).
 #pragma once
 
-#include "host/inputbox.h"
+#include "host/dialogs/inputbox.h"
 #include "host/windows/advancedform.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/_preferenceform.h"
+#include "host/dialogs/_preferenceform.h"
 
 #include "classlib/application.h"
 #include "classlib/mainmenu.h"

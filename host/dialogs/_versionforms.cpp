@@ -1,4 +1,4 @@
-#include "host/_versionforms.h"
+#include "host/dialogs/_versionforms.h"
 
 #include "classlib/controls.h"
 #include "classlib/memo.h"

@@ -1,4 +1,4 @@
-#include "host/sstpclientform.h"
+#include "host/dialogs/sstpclientform.h"
 
 #include "classlib/application.h"
 #include "classlib/editex.h"

@@ -6,7 +6,7 @@
 // Closed, the window frees itself and clears the flag its opener gave it.
 #include "classlib/bitmap.h"
 #include "classlib/form.h"
-#include "host/realizerate.h"
+#include "host/dialogs/realizerate.h"
 
 #include <string>
 #include <vector>

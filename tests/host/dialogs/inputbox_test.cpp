@@ -1,6 +1,6 @@
 // The input box's rules without a window: the SEND text and the quit guard, the TEACH dialogue,
 // the edit field's place on the skin.
-#include "host/inputbox.h"
+#include "host/dialogs/inputbox.h"
 
 #include <gtest/gtest.h>
 

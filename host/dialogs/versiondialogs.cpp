@@ -1,9 +1,9 @@
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 
 #include "classlib/application.h"
 #include "classlib/memo.h"
 #include "foundation/filehelpers.h"
-#include "host/_versionforms.h"
+#include "host/dialogs/_versionforms.h"
 
 tversiondialogs::tversiondialogs() = default;
 

@@ -1,4 +1,4 @@
-#include "host/_realizeform.h"
+#include "host/dialogs/_realizeform.h"
 
 #include "classlib/application.h"
 #include "foundation/datafilecodec.h"

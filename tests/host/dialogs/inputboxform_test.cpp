@@ -19,7 +19,7 @@
 #include "foundation/filehelpers.h"
 #include "host/_mainform.h"
 #include "host/modules/tai.h"
-#include "host/sstpclientform.h"
+#include "host/dialogs/sstpclientform.h"
 #include "host/characters/surfacemodel.h"
 #include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"

@@ -12,7 +12,7 @@
 
 #include "foundation/datafilecodec.h"
 #include "foundation/tstringlistex.h"
-#include "host/realizerate.h"
+#include "host/dialogs/realizerate.h"
 
 namespace {
 

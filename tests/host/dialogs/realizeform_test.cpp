@@ -3,9 +3,9 @@
 #include "classlib/application.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/_mainform.h"
-#include "host/_realizeform.h"
+#include "host/dialogs/_realizeform.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/dialogtesting.h"
+#include "tests/host/dialogs/dialogtesting.h"
 
 #include <gtest/gtest.h>
 

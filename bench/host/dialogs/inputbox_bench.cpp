@@ -21,7 +21,7 @@
 #include "foundation/drawhelpers.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
-#include "host/sstpclientform.h"
+#include "host/dialogs/sstpclientform.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The usage-rate table (merge, ranking, texts, the hosts of the shared memory) and the about
 // box's lines, without windows.
-#include "host/realizerate.h"
-#include "host/versiontexts.h"
+#include "host/dialogs/realizerate.h"
+#include "host/dialogs/versiontexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/configform.h"
+#include "host/dialogs/configform.h"
 
 #include "classlib/application.h"
 #include "classlib/controls.h"

@@ -5,16 +5,16 @@
 #include "classlib/mainmenu.h"
 #include "classlib/memo.h"
 #include "core/messagebox.h"
-#include "host/_preferenceform.h"
-#include "host/_realizeform.h"
-#include "host/_versionforms.h"
+#include "host/dialogs/_preferenceform.h"
+#include "host/dialogs/_realizeform.h"
+#include "host/dialogs/_versionforms.h"
 #include "foundation/imageloaders.h"
 #include "host/ghostmanager.h"
 #include "host/windows/bannerform.h"
 #include "tests/host/mainformtesting.h"
-#include "host/versiondialogs.h"
+#include "host/dialogs/versiondialogs.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/dialogtesting.h"
+#include "tests/host/dialogs/dialogtesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/realizerate.h"
+#include "host/dialogs/realizerate.h"
 
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"

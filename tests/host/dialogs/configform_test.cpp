@@ -1,6 +1,6 @@
 // The settings dialog as a window: over windows of the test's own, and once from the main
 // window's menu command.
-#include "host/configform.h"
+#include "host/dialogs/configform.h"
 
 #include "classlib/application.h"
 #include "classlib/controls.h"
