@@ -1,8 +1,8 @@
 // 200 mail checks (connect, greeting, USER, PASS, STAT, QUIT, close) against the POP3 server on
 // 127.0.0.1 named by VELMOR_POP3_PORT, through tmailcountchecker on its hidden notification
 // window, against a blocking Winsock client running the same dialogue in the same run. Run it
-// through tests/host/pop3_test.sh, which starts dovecot:
-//   bash tests/host/pop3_test.sh <folder> tools/wine-run.sh build/win64/bin/mail_bench.exe
+// through tests/net/pop3_test.sh, which starts dovecot:
+//   bash tests/net/pop3_test.sh <folder> tools/wine-run.sh build/win64/bin/mail_bench.exe
 #include "net/mailcountchecker.h"
 #include "net/wsocket.h"
 
@@ -65,7 +65,7 @@ int main()
 {
     const char* port_text = std::getenv("VELMOR_POP3_PORT");
     if (!port_text) {
-        std::printf("run through tests/host/pop3_test.sh\n");
+        std::printf("run through tests/net/pop3_test.sh\n");
         return 1;
     }
     const unsigned short port = static_cast<unsigned short>(std::atoi(port_text));

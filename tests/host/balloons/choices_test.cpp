@@ -1,7 +1,7 @@
 // Choices played by the main window on real balloons: the captions' rectangles measured on the
 // layer's own device context, the highlight and the clicks sent as window messages under Xvfb,
 // and the requests the conversation test module logs byte for byte.
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
 #include "core/messagebox.h"

@@ -21,7 +21,7 @@
 #include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"

@@ -10,12 +10,12 @@
 #include "core/codepage.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 #include "host/settings/passwordprotector.h"
 #include "host/windows/advancedform.h"
 #include "net/sstpgrammar.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/mainformtesting.h"
+#include "tests/host/mainform/mainformtesting.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "core/messagebox.h"
 #include "core/programend.h"
 #include "foundation/filehelpers.h"
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
 #include "host/dialogs/sstpclientform.h"
 #include "host/characters/surfacemodel.h"

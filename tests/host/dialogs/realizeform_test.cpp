@@ -2,7 +2,7 @@
 // that a test-made shared memory "Sakura" names, with live and dead host windows.
 #include "classlib/application.h"
 #include "foundation/tprofilerfmo.h"
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 #include "host/dialogs/_realizeform.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/dialogs/dialogtesting.h"

@@ -10,11 +10,11 @@
 
 #include "classlib/application.h"
 #include "core/messagebox.h"
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
 #include "host/services/smallsensors.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/mainformtesting.h"
+#include "tests/host/mainform/mainformtesting.h"
 #include "tests/modules/testmodules.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // winsock2.h comes before windows.h.
 #include "net/sstpserver.h"
 
-#include "host/_mainform.h"
+#include "host/mainform/_mainform.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "host/services/headlinesenser.h"
 #include "host/modules/tai.h"
 #include "tests/common/testfolder.h"
-#include "tests/host/mainformtesting.h"
+#include "tests/host/mainform/mainformtesting.h"
 #include "tests/net/httppeer.h"
 #include "tests/modules/testmodules.h"
 

@@ -1,0 +1,611 @@
+// The main window: the first character's window and the heart of the host. It owns the program
+// settings ("profile\mainform.txt"), the language file, the script player, the module hosts, the
+// timers and the state that the rest of the host shares.
+#pragma once
+
+#include "host/windows/primaryform.h"
+
+#include "classlib/bitmap.h"
+#include "foundation/tstringlistex.h"
+#include "host/settings/languagefile.h"
+#include "host/settings/mainformsettings.h"
+#include "balloonscript/scriptorigin.h"
+#include "balloonscript/scriptplayer.h"
+#include "balloonscript/scriptstage.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TPopupMenu;
+class TTimer;
+class Tstateform;
+class Tbannerform;
+class Tcpuloadform;
+class Tinspectorform;
+class Taistateform;
+struct tloadsources;
+class tai;
+class tpasswordprotector;
+class tpdhthread;
+class tpiro;
+class tplay;
+class ttimerex;
+class ttranslator;
+class tmainformstage;
+class tmainformvariables;
+class tmainformmodulesite;
+class tmainformsurfacesite;
+class tmainformcharacters;
+class tmainformlinks;
+class tsurfacehost;
+struct tshellfolders;
+class tsurfacesite;
+class tmainforminstallsite;
+class tpackageinstaller;
+class tversiondialogs;
+class tmainformcommands;
+struct tclockstate;
+class tghostsite;
+struct tghostmenuitem;
+class Tkeroform;
+class Tshadowform;
+class tballoontext;
+class tmainformballoonhost;
+class Tmessageform;
+class Tmessageformu;
+class tmailcountchecker;
+class thttpdownloader;
+class tsstpserver;
+class tmainformsstp;
+struct tconfigtargets;
+class tmenuitemex;
+
+// A headline sensor as the headline menu lists it: its name and its folder (with its "\").
+struct theadlinesensoritem {
+    std::string name, folder;
+};
+class theadlinesenser;
+class tplugin;
+
+class Tmainform : public tprimaryform, public tmainformsettings {
+public:
+    static constexpr int SurfaceCount = 8192;
+    // The messages of one script step and one animation step, each posted at most once at a time.
+    static constexpr UINT StepMessageId = WM_USER + 2;
+    static constexpr UINT AnimationMessageId = WM_USER + 1;
+    // The script's time checks ("\6" quiet, "\7"), run once the tag's script has ended.
+    static constexpr UINT TimeCheckMessageId = WM_USER + 3;
+    // A menu command that waited for a module call to return (the SHIORI switch).
+    static constexpr UINT DeferredCommandMessageId = WM_USER + 40;
+
+    // `programfolder` (with its trailing "\") holds the ghosts, the language files and the folders
+    // the window creates.
+    explicit Tmainform(std::string programfolder = std::string());
+    ~Tmainform() override;
+
+    // Components, owned by the window.
+    TPopupMenu* popupmenu0 = nullptr;
+    TTimer* timer = nullptr;
+    TTimer* closemessageboxtimer = nullptr;
+    TTimer* restorefacetimer = nullptr;
+    TTimer* timeouttimer = nullptr;
+    TTimer* mailtimeouttimer = nullptr;
+    TTimer* servertimeouttimer = nullptr;
+    TTimer* serverstarttimer = nullptr;
+    TTimer* sstprestoretimer = nullptr;
+    TTimer* fadeintimer = nullptr;
+    TTimer* fadeouttimer = nullptr;
+    ttimerex* animationtimer = nullptr;
+    ttimerex* messagetimer2 = nullptr;
+
+    // The script player: the pending script, the player state, the busy flags, the interpreter
+    // modes, `closingflag` and `choicecount` live there.
+    tscriptplayer& player() { return *player_; }
+    // The one entry of every script.
+    void PlayScript(const std::string& script, tscriptorigin origin = tscriptorigin::ghost, bool notranslate = false);
+
+    // Shared state.
+    std::string mastername, shellname;
+    std::string sakuraname, keroname;
+    std::unique_ptr<tai> shiorihost;
+    std::unique_ptr<tpiro> pirohost;
+    std::unique_ptr<ttranslator> translator;
+    // The surfaces of both characters: the shell, what each shows, the animations.
+    tsurfacehost& surfaces() { return *surfaces_; }
+    tsurfacesite& surfacesite();
+    // Loads the current shell (the developer menu's "reload surface").
+    void reloadsurfacebuttonClick();
+    // The balloons' text layers: the first balloon's colour and mask, then the second's.
+    std::array<TBitmap, 4> balloonbitmaps;
+    // The text in the balloons (the balloons' role on the script player's stage) and the two
+    // balloon windows, which the application makes and attaches.
+    tballoontext& balloontext() { return *balloons_; }
+    Tmessageform* messageform = nullptr;
+    Tmessageformu* messageformu = nullptr;
+    void AttachBalloons(Tmessageform* first, Tmessageformu* second);
+    // Puts the first balloon beside or above the first character.
+    void PlaceBalloon();
+    tstringlistex recentwords;
+    tstringlistex peerlist;
+    int32_t codepage = 0;
+    bool talklog = false;
+    bool firstboot = false;
+    bool hotkeyowner = false;
+    bool ownerdrawmenu = true;
+    bool skinnedmenu = false;
+    bool pdhavailable = false;
+    tpdhthread* cputhread = nullptr;
+    tpdhthread* idlethread = nullptr;
+    tpdhthread* memorythread = nullptr;
+    // The script's sound thread and whether it plays.
+    bool soundplaying = false;
+    std::unique_ptr<tplay> soundthread;
+    bool shellchangedpending = false;
+    std::string newshellname;
+    bool ghostchangedpending = false;
+    bool autochangeflag = false;
+    int32_t minutecount = 1;
+    uint32_t minutetick = 0;
+    int32_t uptimeminutes = 0;
+    int32_t lastminute = 0;
+    int32_t tickwraps = 0;
+    uint32_t lasttick = 0;
+    int32_t mailoffset = 0;
+    int32_t sntpdifference = 0;
+    std::string osname;
+    // The music player's title format, looked up when first asked for: the lookup goes through
+    // the system's file associations, which the start need not wait for.
+    const std::string& playertitleformat();
+    std::string username;
+
+    // The language file and its fonts (read at creation).
+    tlanguagefile* language() const { return language_.get(); }
+    tlanguagefonts fonts;
+
+    const std::string& ProgramFolder() const { return programfolder_; }
+    std::string LanguageDir() const;
+    // The ghost's folders, each with its trailing "\".
+    std::string GhostDir() const;
+    std::string GhostSubDir() const;
+    std::string MasterDir() const;
+    std::string CurrentShellDir() const;
+    // The folders the shell loader reads: the ghost's, the master's and the current shell's.
+    tshellfolders ShellFolders() const;
+    std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
+
+    // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
+    // translator chain, each with its status lines. Each host is freed before its new one loads,
+    // so a module is never loaded twice at once. A missing SHIORI module ends the program
+    // (ProgramEnd).
+    void StartUp();
+    void LoadShiori();
+    void LoadPiro();
+    // The developer item "reloadtranslatorbutton": the translator chain is built again.
+    void reloadtranslatorbuttonClick();
+
+    // The script's sound ("\_v"): a file of the master folder played on a sound thread of its own;
+    // dropped when it does not exist or another plays.
+    void PlayScriptSound(const std::string& file);
+    bool SoundPlaying();
+    // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
+    void PlaySoundFiles(const std::string& files);
+    // True once every setting was read: only then is the settings file written at the end.
+    bool SettingsRead() const { return settingsread_; }
+
+    // The status overlay (owned by the application) and the lines the host's modules report.
+    void AttachStateForm(Tstateform* form);
+    Tstateform* stateform() const { return stateform_; }
+    void AddStatusLine(const std::string& text);
+    void ReplaceStatusLine(const std::string& text);
+
+    // The protection of account passwords (the system's unless a test gives another).
+    void SetPasswordProtector(tpasswordprotector* protector) { protector_ = protector; }
+
+    void SaveProfile() override;
+    void FirstBoot() override {}
+    void TrayDoubleClick() override;
+
+    // The one-tick start of the network server.
+    void serverstarttimerTimer();
+
+    // Files dropped on the window and package installs (kind 0 LHA, 1 ZIP).
+    void WMDropFiles(HDROP drop);
+    void InstallArchive(int kind, const std::string& archive);
+    bool OpenDroppedFile(const std::string& path);
+    void DeleteTempMp3();
+    // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
+
+    // Sends the message, with a time limit, to every window of the running-instance file that is
+    // a live host window other than `self`.
+    static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
+    // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
+    static constexpr int HotKeyCount = 7;
+    // The global hot keys are taken at creation when set (program main sets it; tests of the
+    // window alone leave the keys to the hosts they start).
+    static bool TakeHotKeys;
+    // How long the log-off path waits for the goodbye script (tests shorten it).
+    static uint32_t QuitWaitLimitMs;
+
+    // The about-box component: the product texts the tray tip and the servers show.
+    tversiondialogs& versiondialog() { return *versiondialog_; }
+    // The ghost's start-up after the windows exist: status line, headline sensors, StartUp, the
+    // first-start hook.
+    void ProfileLoaded() override;
+    void SetDefaultPosition() override;
+    void MouseWheel(int keys, int delta, int screenx, int screeny) override;
+    // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
+    // area hit on the pattern surface.
+    std::string MouseRequest(const std::string& event, int x, int y, const std::string& third);
+    // Sends a request, expands the answer and plays it.
+    void SendAndPlay(const std::string& request);
+    // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
+    void RaiseBoot();
+    // The one-second clock.
+    void timerTimer();
+    void hidebuttonClick();
+    void quitbuttonClick();
+    void closebuttonClick();
+    // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
+    LRESULT WMQueryEndSession();
+    void WMHotKey(int id, WPARAM wparam, LPARAM lparam);
+    // The registered message "Sakura" (wParam selects the action).
+    LRESULT SakuraMessageReceived(WPARAM wparam, LPARAM lparam);
+    // The other running ghosts from the shared memory: name + "," + handle.
+    void ListPeers(tstringlistex& list);
+    intptr_t FindPeerHwnd(const std::string& name);
+    void NotifyOtherGhosts();
+    // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
+    void K7Click();
+    // The host's own identifier in the shared memory (MD5 text of the decimal handle).
+    std::string SharedMemoryId() const;
+    // Writes this host's four keys; removes the keys of hosts whose ".hwnd" is no live window.
+    void RegisterInSharedMemory(bool all_keys = true);
+    void UnregisterFromSharedMemory();
+    // A module call is in progress (the module's host is on the stack).
+    bool InModuleCall() const;
+    // Set while the clock's minute work runs; what the hot keys did (for tests).
+    int lasthotkey = -1;
+    bool quitstarted = false;
+    std::vector<std::string> statushistory;
+    // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
+    std::string ghostid, mastersakuraname, oldsakuraname;
+    // The ghost's icon file (full path), empty for none.
+    std::string iconfile;
+    // The first balloon window's balloon name.
+    std::string balloonname;
+    // The change was asked for by the script.
+    bool scriptghostchange = false;
+    bool sstpallowunspecifiedsend = true;
+    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
+    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
+    // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
+    // description and profiles and applies them to the windows.
+    void LoadGhost();
+    void SaveShellLeft();
+    void SaveGhostProfile();
+    void ShellMenuClick(const tghostmenuitem& item);
+    void GhostMenuClick(const tghostmenuitem& item);
+    void BalloonMenuClick(const tghostmenuitem& item);
+    void RecommendSiteClick(const tghostmenuitem& item);
+    bool HasOtherGhosts();
+    void ChangeGhost(bool random);
+    // Repaints the characters' and balloons' windows.
+    void UpdateWindows();
+    // The windows and stages other parts bring (a default one until given; not owned).
+    tghostsite& GhostSite();
+    void SetGhostSite(tghostsite* site) { ghostsite_ = site; }
+
+    // ---- Fades and the second character (host/mainform/mainformfades.cpp) ----
+    Tkeroform* keroform = nullptr;
+    // The shadow windows of the two characters and the two balloons, each made at its first fade.
+    std::array<Tshadowform*, 4> shadowforms{};
+    // The shadow window of a selector 0 to 3, made when missing.
+    Tshadowform& ShadowWindow(int selector);
+    // Makes the second character's window (once).
+    void CreateCharacterWindows();
+    void ShadowFadeOut(int selector, int surface);
+    void ShowWithFade(tadvancedform& window);
+    void HideSakura();
+    void HideAll();
+    void WaitAllHidden();
+    void fadeintimerTimer();
+    void fadeouttimerTimer();
+    // Layered windows exist and "fademethod" asks for fading.
+    bool Fading() const;
+
+    // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
+    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
+    void sntpbuttonClick();
+    // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
+    bool SetWallpaperFile(const std::string& path, bool tile);
+
+    // The mail check of the current account ("biffbutton"): "OnBIFFBegin", then "OnBIFFComplete"
+    // or "OnBIFFFailure"; then the next account with a host becomes the current one.
+    std::shared_ptr<tmailcountchecker> mail;
+    void CheckMail();
+    void biffbuttonClick() { CheckMail(); }
+    // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
+    void mailtimeouttimerTimer();
+    void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
+    // The HTTP downloader (one download at a time, "log\http.log"), used by the network update,
+    // the headline sensing and the banner downloads; `timeouttimer` counts its time-out down.
+    std::unique_ptr<thttpdownloader> http;
+    // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
+    // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
+    // the program quits. True when it succeeded. `httptimedout` tells whether the time-out ended it.
+    bool HttpFetch();
+    bool httptimedout = false;
+    // Sets `http`'s proxy from the settings ("proxyenabled" and the current account) or clears it.
+    void SetHttpConnection();
+    // One second of a running download: "OnNetworkHeavy" at 10, "too slow" (once) at 0.
+    void timeouttimerTimer();
+    // `http`'s end of a download: the time-out stops.
+    void httpdisconnect();
+    // The network update of the ghost and its shells ("updatebutton").
+    void updatebuttonClick();
+    // The result of the update in hand: 4 nothing changed, 5 changed, 3 failed.
+    int32_t updateresult = 4;
+    // Moves `http`'s download (its target file) over its final file, releasing and loading again
+    // the module the file is; false (the old file in place, the download deleted) when a rename
+    // or delete failed.
+    bool ReplaceUpdatedFile();
+    // Downloads the next banner of `bannerqueue` whose file is missing (one per call), unless
+    // another download or network flow runs; waits for it at most `BannerWaitMs`.
+    void DownloadBanners();
+    static constexpr uint32_t BannerWaitMs = 16000;
+
+    // The SSTP server (owned as a component) and the window's side of it.
+    tsstpserver* sstp = nullptr;
+    // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
+    bool teachname = false;
+    // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
+    LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
+    void sstpaccept();
+    void sstpdisconnect();
+    void sstpreceived(int32_t flags);
+    // The same for a script whose origin the caller knows (the input box's SEND).
+    void sstpreceived(int32_t flags, tscriptorigin origin);
+    void sstpnotify();
+    void sstpcommunicate(int32_t flags);
+    void sstpgive();
+    void servertimeouttimerTimer();
+    void sstprestoretimerTimer();
+    // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
+    std::string FindSstpEntry(const std::string& name) const;
+    // The recent words of the lines of a document or headline.
+    void CollectWords(const tstringlistex& lines);
+    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
+    // The headline-sensor plug-ins, in menu order.
+    std::unique_ptr<theadlinesenser> headlinesenser;
+    // The id of the site whose headlines are on show (empty once its last page was shown) and
+    // the first line of the page shown.
+    std::string headlinesite;
+    int32_t headlinestart = 0;
+    // Frees the plug-in list and builds it again, timed on the status overlay, sorted by name.
+    void LoadHeadlineSensers();
+    int HeadlineSensorCount() const;
+    // The loaded headline sensors in list order, as the headline menu lists them.
+    std::vector<theadlinesensoritem> HeadlineSensorList() const;
+    // The site of that index, nullptr when there is none.
+    const tplugin* HeadlineSensor(int site) const;
+    // "temp\" + id + result extension below the program folder: the last page downloaded.
+    std::string HeadlineFile(const tplugin& plugin) const;
+    // The plug-in's headlines of the file (of the site's download file); false without any.
+    bool AnalyseHeadline(const tplugin& plugin, const std::string& file, tstringlistex& lines);
+    bool AnalyseHeadline(int site, tstringlistex& lines);
+    // Downloads the site's page, analyses it and tells the ghost: the first page of headlines,
+    // "no update", "can't download" or "can't analyze". Refused while a network flow runs.
+    void SenseHeadline(int site);
+    // One page of ten headlines ("OnHeadlinesense.OnFind"); the flag is not used.
+    void HeadlinePage(const std::string& id, const std::string& name, const std::string& url,
+                      const tstringlistex& lines, bool flag, int first);
+    // A choice with an empty id: the next page of the site on show; false when none is shown.
+    bool NextHeadlinePage();
+    // "\3[site]" and "\3[site,next]": a page of the site of that name.
+    void ShowHeadline(const std::string& site, bool next);
+    // The next site after the one sensed last, when the headline menu is shown (F11, the clock).
+    void SenseNextHeadline();
+    // A headline site's menu item: with Shift the ghost opens the site's page, else it is sensed.
+    void HeadlineSiteClick(const tghostmenuitem& item);
+    void SenseHeadlineSite(int site, bool shift);
+    // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
+    bool SstpBusy() const;
+    // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
+    bool SstpQuiet() const;
+    // ---- The settings dialog (host/mainform/mainformconfig.cpp) ----
+    // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
+    void configurationinternalbuttonClick();
+    // What the settings dialog shows and changes: this window's settings and windows.
+    tconfigtargets ConfigTargets();
+    // ---- The preference dialog, the usage-rate window and the about box ----
+    // Each dialog runs with `modalbusy` set; the preference dialog saves the settings after it.
+    void configurationexternalbuttonClick();
+    void realizeratetotalbuttonClick();
+    void realizeratesinglebuttonClick();
+    void firststaffbuttonClick();
+    // A usage-rate window is open; the window clears it when it goes.
+    bool realizeformopen = false;
+
+    // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainform/mainformwindows.cpp) ----
+    // The load overlay, made by program main when the counter library exists (owned by the
+    // application); joined to the status overlay, which repaints it with itself.
+    Tcpuloadform* cpuloadform = nullptr;
+    void AttachLoadForm(Tcpuloadform* form);
+    // The three counter threads the load overlay shows, with the counter library only (once).
+    void StartCounterThreads();
+    // The load overlay's numbers: the counter threads and "statevisible".
+    tloadsources LoadSources();
+    // The banner window of the menu hints, while one shows (owned by the application).
+    Tbannerform* bannerform = nullptr;
+    // The application's hint handler: the highlighted menu item's picture in the banner window.
+    void ApplicationHint();
+    void InstallHintHandler();
+    // The inspector window while it exists (owned by the application).
+    Tinspectorform* inspector = nullptr;
+    void debugwindowbuttonClick();
+    void collisionvisiblebuttonClick();
+    // The mouse handlers' feed of the inspector (nothing while there is none).
+    void InspectPosition(int x, int y);
+    void InspectEvent(const std::string& event);
+    // Set while the AI state window exists (from before it is made).
+    bool aistateopen = false;
+    Taistateform* aistateform = nullptr;
+    void aigraphbuttonClick();
+    // Frees the tool windows and the main window's hooks in them (the window's end).
+    void ReleaseToolWindows();
+    // The input box (host/mainform/mainforminputbox.cpp): SEND, COMMUNICATE and, after "OnTeachStart",
+    // TEACH. An open box is brought to the front and keeps its mode.
+    void sstpsendbuttonClick();
+    void sstpcommunicatebuttonClick();
+    void teachbuttonClick();
+
+    // ---- The menus (host/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
+
+    // Every time popupmenu0 opens: probes, captions, site lists, check marks.
+    void popupmenu0Popup();
+    // The ghost, shell, balloon and headline submenus from the folders.
+    void remakemenubuttonClick();
+    // The dress-up submenu from the current shell's description.
+    void remakekisekaetreebuttonClick();
+    void DressUpItemClick(TMenuItem& item);
+    void reloadheadlinesenserbuttonClick();
+    void headlinesensercheckbuttonClick();
+    void alwaysstayontopbuttonClick();
+    void alwaystrayiconvisiblebuttonClick();
+    void switchproxybuttonClick();
+    void switchlocalsstpbuttonClick();
+    void switchremotesstpbuttonClick();
+    // Puts the last SSTP peer on the server's black list after telling the ghost
+    // ("OnSSTPBlacklisting"); the host's own address is never listed.
+    void switchblacklistingbuttonClick();
+    void switchautoheadlinesensebuttonClick();
+    void switchduivisiblebuttonClick();
+    void switchmovetodefaultpositionbuttonClick();
+    // Opens the second character's menu at the window's left and top.
+    void PopupKeroMenuAt(TForm& window);
+    // Opens a menu of the host's windows at the screen point. With `ontopoff` the windows leave
+    // the topmost band while it is open; a menu rebuild asked for meanwhile runs after it closed.
+    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff);
+    // The item of popupmenu0 of that name (null when there is none), and its click.
+    TMenuItem* MenuItem(const std::string& name) const;
+    bool ClickMenuItem(const std::string& name);
+    // The items of the ghost submenu in order; the checked one is the current ghost.
+    std::vector<tghostmenuitem> GhostMenuItems() const;
+    // A host menu is open; `stayontop` as it was when it opened (what it returns to).
+    bool menuopen = false;
+    bool menustayontop = false;
+    // Developer commands.
+    void debugballoonbuttonClick();
+    void testbuttonClick();
+    void KSHIORITEST1Click();
+    void a1Click();
+    void K6Click();
+
+
+protected:
+    void Layout() override;
+    void FormCreate() override;
+    void FormDestroy() override;
+    void FormPaint(TCanvas& canvas) override;
+    LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+    const char* WindowClassName() const override { return HostWindowClass; }
+    // Input over the first character (host/mainform/mainformevents.cpp).
+    void FormMouseMove(TShiftState shift, int x, int y) override;
+    void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void FormDblClick() override;
+    void FormKeyDown(WORD& key, TShiftState shift) override;
+    LRESULT WMDisplayChange(WPARAM wparam, LPARAM lparam);
+    void CreateParams(TCreateParams& params) override;
+    void FormCloseQuery(bool& canclose) override;
+
+private:
+    std::optional<std::string> playertitleformat_;
+    friend class tmainformstage;
+    friend class tmainformvariables;
+    friend class tmainformmodulesite;
+    friend class tmainforminstallsite;
+    friend class tmainformsstp;
+
+    // Headline sensing: the download of the site's page into the file (kept whole unless the
+    // download succeeds), whether one runs, whether the headline menu is shown, its check marks.
+    bool DownloadHeadline(const tplugin& plugin, const std::string& target);
+    bool HeadlineDownloadRunning() const;
+    bool HeadlineMenuVisible() const;
+    void RefreshHeadlineChecks();
+    // The animation tick's part of the sound: a finished sound thread is ended and freed.
+    void EndFinishedSound();
+    void MakeMenu();
+    void ApplyMenuCaptions();
+    tpasswordprotector& Protector();
+    void BindSstp();
+    // The values the server takes from the window: code page, window, names.
+    void HandSstpValues();
+
+    std::string programfolder_;
+    bool settingsread_ = false;
+    std::unique_ptr<tlanguagefile> language_;
+    std::unique_ptr<tmainformstage> stage_;
+    std::unique_ptr<tmainformvariables> variables_;
+    std::unique_ptr<tmainformmodulesite> modulesite_;
+    std::unique_ptr<tmainformballoonhost> balloonhost_;
+    std::unique_ptr<tballoontext> balloons_;
+    // The host's commands: the close path is real; the dialogs and the ghost change arrive with
+    // their windows.
+    std::unique_ptr<tmainformcommands> commands_;
+    std::unique_ptr<tmainformsstp> sstpstage_;
+    std::unique_ptr<tmainformsurfacesite> surfacesite_;
+    std::unique_ptr<tsurfacehost> surfaces_;
+    std::unique_ptr<tmainformcharacters> characters_;
+    std::unique_ptr<tmainformlinks> links_;
+    std::unique_ptr<tscriptplayer> player_;
+    Tstateform* stateform_ = nullptr;
+    tpasswordprotector* protector_ = nullptr;
+    std::unique_ptr<tmainforminstallsite> installsite_;
+    std::unique_ptr<tpackageinstaller> installer_;
+    tpackageinstaller& Installer();
+
+    // Program life.
+    void StopCounterThreads();
+    void MoveOldLayout();
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void RaiseSlotEvent();
+    std::unique_ptr<tversiondialogs> versiondialog_;
+    bool inqueryendsession_ = false;
+    bool closedone_ = false;
+    bool slot256pending_ = false;
+    bool reloadpending_ = false;
+    // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the
+    // module call to return, items taken out of the menus while one of their clicks may run, and
+    // how deep such clicks are nested.
+    bool remakepending_ = false;
+    bool a1pending_ = false;
+    std::vector<std::unique_ptr<TMenuItem>> retireditems_;
+    int menuclickdepth_ = 0;
+    // While start-up rebuilds the menus right after giving both characters their surfaces.
+    bool charactersshaped_ = false;
+    void RetireItems(TMenuItem& root);
+    void RunMenuClick(const std::function<void()>& action);
+    void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
+    int lastmovex_ = -1, lastmovey_ = -1;
+    int lastdownx_ = 0, lastdowny_ = 0;
+    tghostsite* ghostsite_ = nullptr;
+    std::unique_ptr<tghostsite> defaultghostsite_;
+};
+
+// The number of the registered window message "Sakura" (set once at start).
+extern UINT SakuraMessage;
+// A caption given to a window that shows another one: setting the same caption again costs the
+// window system as much as a new one.
+void ShowCaption(TForm& form, const std::string& caption);
+// A window moved to the screen point (its size kept) unless it stands there already.
+void MoveWindowTo(HWND window, int left, int top);
+// The nine message slots (Event, Reference0-7), 8193 bytes each, 8196 bytes apart.
+constexpr size_t MessageSlotSize = 8193;
+constexpr size_t MessageSlotStride = 8196;
+char* MessageSlot(int index);  // -1 Event, 0-7 Reference0-7

@@ -1,0 +1,197 @@
+// Showing and hiding the characters and balloons with fades: the four shadow windows, the main
+// window's own fade in and out, and the waits before a change of ghost or shell.
+#include "host/mainform/_mainform.h"
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "core/clock.h"
+#include "host/mainform/ghostmanager.h"
+#include "host/mainform/keroform.h"
+#include "host/characters/shadowform.h"
+#include "host/characters/surfacehost.h"
+
+namespace {
+
+// The main window's fade timers run its fade handlers.
+void WireFadeTimers(Tmainform& m)
+{
+    if (!m.fadeintimer->OnTimer)
+        m.fadeintimer->OnTimer = [&m](TTimer&) { m.fadeintimerTimer(); };
+    if (!m.fadeouttimer->OnTimer)
+        m.fadeouttimer->OnTimer = [&m](TTimer&) { m.fadeouttimerTimer(); };
+}
+
+}  // namespace
+
+void Tmainform::CreateCharacterWindows()
+{
+    WireFadeTimers(*this);
+    // The shadow windows are made at their first fade: four windows fewer to make at start.
+    if (!keroform)
+        keroform = &Application().CreateForm<Tkeroform>(*this);
+}
+
+Tshadowform& Tmainform::ShadowWindow(int selector)
+{
+    Tshadowform*& shadow = shadowforms[size_t(selector)];
+    if (!shadow)
+        shadow = &Application().CreateForm<Tshadowform>();
+    return *shadow;
+}
+
+bool Tmainform::Fading() const
+{
+    return fademethod > 0 && LayeredWindowsAvailable();
+}
+
+namespace {
+
+// The opacity of a window that is not one of ours: 255 unless it is layered with less.
+int WindowOpacity(HWND window)
+{
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    COLORREF key = 0;
+    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, &key, &alpha, &flags) &&
+        (flags & LWA_ALPHA))
+        return alpha;
+    return 255;
+}
+
+}  // namespace
+
+void Tmainform::ShadowFadeOut(int selector, int surface)
+{
+    if (selector < 0 || selector > 3)
+        return;
+    Tshadowform& d = ShadowWindow(selector);
+    HWND w = nullptr;
+    int wopacity = 255;
+    if (selector == 0) {
+        w = Handle();
+        wopacity = masteralpha();
+    } else if (selector == 1) {
+        if (!keroform)
+            return;
+        w = keroform->Handle();
+        wopacity = keroform->masteralpha();
+    } else {
+        w = GhostSite().BalloonWindow(selector - 2);
+        if (!w)
+            return;
+        wopacity = WindowOpacity(w);
+    }
+
+    RECT bounds{}, client{};
+    GetWindowRect(w, &bounds);
+    GetClientRect(w, &client);
+    d.fadeouttimer->SetEnabled(false);
+    SetWindowPos(d.Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    d.picture.SetSize(client.right, client.bottom);
+    HDC target = d.picture.Canvas().Handle();
+    PatBlt(target, 0, 0, client.right, client.bottom, BLACKNESS);
+    if (selector <= 1) {
+        if (tsurface* s = surfaces_->store.Get(surface)) {
+            if (HDC source = s->ImageDC())
+                BitBlt(target, 0, 0, s->ImageWidth(), s->ImageHeight(), source, 0, 0, SRCCOPY);
+        }
+    } else if (HDC source = GhostSite().BalloonPicture(selector - 2)) {
+        BitBlt(target, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+    }
+
+    if (!Fading() || wopacity != 255)
+        return;
+    const COLORREF corner = GetPixel(target, 0, 0);
+    d.SetTransparentColor(static_cast<TColor>(corner));
+    d.SetAlpha(0);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW;
+    if (fademethod == 1) {
+        // Into the window's own band first: a window placed after one of the other band would
+        // not end up right behind it.
+        const bool topmost = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (topmost != ((GetWindowLongA(d.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0))
+            SetWindowPos(d.Handle(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+        SetWindowPos(d.Handle(), w, 0, 0, 0, 0, flags);
+    } else if (fademethod == 2) {
+        SetWindowPos(d.Handle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
+    }
+    d.fadeouttimer->SetInterval(25);
+    InvalidateRect(d.Handle(), nullptr, FALSE);
+    UpdateWindow(d.Handle());
+    d.SetAlpha(wopacity);
+    Application().ProcessMessages();
+    d.fadeouttimer->SetEnabled(true);
+}
+
+void Tmainform::ShowWithFade(tadvancedform& window)
+{
+    if (&window == keroform) {
+        keroform->ShowFaded();
+        return;
+    }
+    if (Fading() && window.masteralpha() == 255) {
+        window.SetAlpha(0);
+        SetWindowPos(window.Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        InvalidateRect(window.Handle(), nullptr, FALSE);
+        UpdateWindow(window.Handle());
+        if (&window == this) {
+            WireFadeTimers(*this);
+            fadeintimer->SetEnabled(true);
+            fadeouttimer->SetEnabled(false);
+        }
+    } else {
+        ShowWindow(window.Handle(), SW_SHOWNA);
+    }
+}
+
+void Tmainform::fadeintimerTimer()
+{
+    FadeInStep(*fadeintimer, 24);
+}
+
+void Tmainform::fadeouttimerTimer()
+{
+    FadeOutStep(*fadeouttimer, 16);
+}
+
+void Tmainform::HideSakura()
+{
+    if (Fading() && masteralpha() == 255 && IsWindowVisible(Handle())) {
+        ShadowFadeOut(0, surfaces_->characters[0].currentsurface);
+        Application().ProcessMessages();
+    }
+    fadeintimer->SetEnabled(false);
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void Tmainform::HideAll()
+{
+    player_->Stage().balloons.HideBothBalloons();
+    HideSakura();
+    if (keroform)
+        keroform->HideFaded();
+}
+
+void Tmainform::WaitAllHidden()
+{
+    auto visible = [this] {
+        std::vector<HWND> windows{Handle(), keroform ? keroform->Handle() : nullptr, GhostSite().BalloonWindow(0),
+                                  GhostSite().BalloonWindow(1)};
+        for (Tshadowform* shadow : shadowforms)
+            windows.push_back(shadow ? shadow->Handle() : nullptr);
+        for (HWND window : windows)
+            if (window && IsWindowVisible(window))
+                return true;
+        return false;
+    };
+    // A window shown again meanwhile would keep the wait going: it ends after 3 s, or when the
+    // program quits.
+    const uint32_t start = Clock().MultimediaMs();
+    while (visible() && !Application().Terminated() && Clock().MultimediaMs() - start < 3000) {
+        Application().ProcessMessages();
+        Sleep(1);
+    }
+}

@@ -1,0 +1,597 @@
+// The main window's ghost manager: the ghost's folders and description, its profiles, and the
+// user's change of shell, ghost, balloon or site.
+#include "host/mainform/_mainform.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "core/clock.h"
+#include "core/exceptions.h"
+#include "core/handles.h"
+#include "foundation/filehelpers.h"
+#include "foundation/filesystem.h"
+#include "foundation/iconreader.h"
+#include "foundation/imageloaders.h"
+#include "foundation/olvar.h"
+#include "foundation/safepath.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/texthelpers.h"
+#include "foundation/timerex.h"
+#include "foundation/tprofiler.h"
+#include "foundation/tprofilerfmo.h"
+#include "host/ghosts/ghostfolders.h"
+#include "host/mainform/ghostmanager.h"
+#include "host/mainform/keroform.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "host/characters/surfacehost.h"
+
+namespace {
+
+// The ghost's icons, shared by the windows that show them.
+ticonhandle& GhostIcon()
+{
+    static ticonhandle icon;
+    return icon;
+}
+
+ticonhandle& GhostSmallIcon()
+{
+    static ticonhandle icon;
+    return icon;
+}
+
+HCURSOR& GhostCursor()
+{
+    static HCURSOR cursor = nullptr;
+    return cursor;
+}
+
+int Colour(const tghostdescription& d, const std::string& prefix, int fallback)
+{
+    const int r = d.Integer(prefix + ".r", fallback) & 0xff;
+    const int g = d.Integer(prefix + ".g", fallback) & 0xff;
+    const int b = d.Integer(prefix + ".b", fallback) & 0xff;
+    return RGB(r, g, b);
+}
+
+// The file of a name the ghost gives, inside the folder; "" when the name leaves it or no such
+// file exists.
+std::string FileInside(const std::string& folder, const std::string& name)
+{
+    std::string path;
+    if (name.empty() || !ResolveInsideRoot(folder, name, path) || !IsExistingFile(path))
+        return std::string();
+    return path;
+}
+
+std::string WithNumberBeforeExtension(const std::string& name, int n)
+{
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + std::to_string(n);
+    return name.substr(0, dot) + std::to_string(n) + name.substr(dot);
+}
+
+bool LoadPicture(TBitmap& picture, const std::string& path)
+{
+    try {
+        std::string used;
+        LoadImageFile(picture, path, used);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// ASCII letters upper-cased; double-byte characters are kept whole.
+std::string UpperText(const std::string& text)
+{
+    std::string out = text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if ((c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc)) {
+            ++i;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z')
+            out[i] = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// Writes a profile; a failed save is reported by the profile itself and does not stop the change.
+template <typename F>
+void WriteProfile(const std::string& path, F&& write)
+{
+    tprofiler profile(path);
+    write(profile);
+    profile.Flush();
+}
+
+}  // namespace
+
+HCURSOR GhostCharacterCursor()
+{
+    return GhostCursor();
+}
+
+bool SetGhostCursor(UINT message, LPARAM lparam)
+{
+    if (message != WM_SETCURSOR || LOWORD(lparam) != HTCLIENT || !GhostCursor())
+        return false;
+    SetCursor(GhostCursor());
+    return true;
+}
+
+// ---- The site's defaults ----
+
+std::vector<tghostmenuitem> tghostsite::GhostMenu(Tmainform& form)
+{
+    return form.GhostMenuItems();
+}
+
+void tghostsite::StartUp(Tmainform& form)
+{
+    form.StartUp();
+}
+
+void tghostsite::OpenAddress(const std::string& address)
+{
+    ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void tghostsite::TellPeersGhostNames(Tmainform& form)
+{
+    tprofilerfmo shared("Sakura");
+    if (!shared.Mapped())
+        return;
+    char ownclass[64] = {};
+    GetClassNameA(form.Handle(), ownclass, sizeof ownclass - 1);
+    const UINT message = RegisterWindowMessageA("Sakura");
+    const tstringlistex& lines = shared.Lines();
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const size_t split = line.find('\x01');
+        if (split == std::string::npos || split < 5 || line.compare(split - 5, 5, ".hwnd") != 0)
+            continue;
+        // Only a live window of a host, never this one.
+        const unsigned long long number = std::strtoull(line.c_str() + split + 1, nullptr, 10);
+        HWND peer = reinterpret_cast<HWND>(static_cast<uintptr_t>(number));
+        char peerclass[64] = {};
+        if (!number || peer == form.Handle() || !IsWindow(peer) || !GetClassNameA(peer, peerclass, sizeof peerclass - 1) ||
+            std::string(peerclass) != ownclass)
+            continue;
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(peer, message, 4, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, 1000, &result);
+    }
+}
+
+int tghostsite::RandomBelow(int n)
+{
+    return ::RandomBelow(n);
+}
+
+bool IsOpenableSiteAddress(const std::string& address)
+{
+    const std::string lower = LowerText(address.substr(0, 8));
+    if (lower.compare(0, 7, "http://") != 0 && lower.compare(0, 8, "https://") != 0)
+        return false;
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7f || c == '"')
+            return false;
+    return true;
+}
+
+std::string BrowserCommandLine(const std::string& browser, const std::string& address)
+{
+    return "\"" + browser + "\" \"" + address + "\"";
+}
+
+tghostsite& Tmainform::GhostSite()
+{
+    if (ghostsite_)
+        return *ghostsite_;
+    if (!defaultghostsite_)
+        defaultghostsite_.reset(new tghostsite());
+    return *defaultghostsite_;
+}
+
+// ---- Loading ----
+
+void Tmainform::LoadGhost()
+{
+    const std::string oldicon = iconfile;
+    mastername.clear();
+    const std::string ghost = GhostDir();
+
+    if (NeedsLayoutConversion(ghost)) {
+        ConvertOldLayout(ghost);
+        mastername = "master";
+    }
+    mastername = "master";
+    shellname = StartingShellName(ghost, MasterDir());
+
+    const std::string master = MasterDir();
+    const std::string shell = CurrentShellDir();
+    tghostdescription masterdescription;
+    masterdescription.Add(master + "descript.txt");
+    ghostid = masterdescription.Read("id", "GHOST");
+    mastersakuraname = masterdescription.Read("sakura.name", "nobody");
+    AddStatusLine("loading " + UpperText(ghostid) + " basic elements.");
+    const uint32_t started = Clock().MultimediaMs();
+
+    // The balloon: the shell's choice before the ghost's. The shell's profile is read once for
+    // this and the window's left below; nothing between writes it.
+    tghostdescription shellprofile;
+    shellprofile.Add(shell + "profile\\mainform.txt");
+    {
+        tghostdescription profiles;
+        profiles.Add(shellprofile);
+        profiles.Add(master + "profile\\mainform.txt");
+        balloonname = profiles.Read("balloonname", "");
+        GhostSite().LoadBalloon(balloonname);
+        try {
+            WriteTextFile(ProgramFolder() + "log\\debug.txt",
+                          "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
+        } catch (const Exception&) {
+        }
+    }
+
+    // The description: the shell's lines before the master's.
+    tghostdescription d;
+    d.Add(shell + "descript.txt");
+    d.Add(masterdescription);
+    sakuraname = StripMarkup(d.Read("sakura.name", d.Read("name", "nobody")));
+    keroname = StripMarkup(d.Read("kero.name", d.Read("keroname", "nobody")));
+    surfaces_->characters[0].defaultballoonoffsetx = d.Integer("sakura.balloon.offsetx", 0);
+    surfaces_->characters[0].defaultballoonoffsety = d.Integer("sakura.balloon.offsety", 0);
+    surfaces_->characters[1].defaultballoonoffsetx = d.Integer("kero.balloon.offsetx", 0);
+    surfaces_->characters[1].defaultballoonoffsety = d.Integer("kero.balloon.offsety", 0);
+    // A ghost that names no icon has none, whatever the ghost before it showed.
+    const std::string iconname = d.Read("icon", "");
+    sstpallowunspecifiedsend = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
+    const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
+
+    // The menu skin: pictures of the master folder.
+    {
+        tmenuskin& skin = menuskin;
+        const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
+        const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
+        skin.enabled = false;
+        if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
+            LoadPicture(skin.foreground, foreground)) {
+            const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
+            skin.sidebarpresent = false;
+            for (int n = 0; n < 2; ++n) {
+                skin.sidebar[n].SetSize(0, 0);
+                std::string path = FileInside(master, WithNumberBeforeExtension(sidebar, n));
+                if (path.empty())
+                    path = FileInside(master, sidebar);
+                if (!path.empty() && LoadPicture(skin.sidebar[n], path))
+                    skin.sidebarpresent = true;
+            }
+            skin.backgroundfontcolor = static_cast<TColor>(Colour(d, "menu.background.font.color", 0));
+            skin.foregroundfontcolor = static_cast<TColor>(Colour(d, "menu.foreground.font.color", 255));
+            skin.separatorcolor = static_cast<TColor>(Colour(d, "menu.separator.color", 255));
+            skin.backgroundalign = d.Read("menu.background.alignment", "lefttop") == "lefttop" ? 0 : 1;
+            skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
+            skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
+            skin.enabled = true;
+            skinnedmenu = true;
+        } else {
+            skinnedmenu = false;
+        }
+        if (keroform)
+            keroform->CopyMenuSkin(*this);
+    }
+
+    // Names on the windows.
+    Application().SetTitle(sakuraname);
+    ShowCaption(*this, sakuraname);
+    if (keroform)
+        ShowCaption(*keroform, keroname);
+    GhostSite().SetBalloonCaptions(sakuraname, keroname);
+
+    // The user's name and the first start.
+    {
+        tprofiler profile(master + "profile\\mainform.txt");
+        username = profile.ReadString("username", defaultusername);
+        if (username.empty())
+            username = defaultusername;
+        firstboot = profile.ReadBool("firstboot", true);
+        profile.WriteBool("firstboot", false);
+        profile.Flush();
+    }
+
+    // The main window's left.
+    {
+        const int left = shellprofile.Integer("left", -1);
+        SetLeft(left == -1 ? ScreenWidth() - ClientWidth() : left);
+    }
+
+    // The icon: the master folder's file, else the shell's.
+    iconfile.clear();
+    if (!ghostname.empty() && !iconname.empty()) {
+        iconfile = FileInside(master, iconname);
+        if (iconfile.empty())
+            iconfile = FileInside(shell, iconname);
+    }
+    GhostIcon().reset();
+    GhostSmallIcon().reset();
+    if (!iconfile.empty()) {
+        GhostIcon() = LoadIconFromFile(iconfile, 32, 32, 256);
+        GhostSmallIcon() = LoadIconFromFile(iconfile, 16, 16, 16);
+    }
+    {
+        HICON icon = GhostIcon() ? GhostIcon().get() : Application().Icon();
+        HICON small = GhostSmallIcon() ? GhostSmallIcon().get() : Application().Icon();
+        for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)}) {
+            if (!window)
+                continue;
+            // The small icon first: a big icon given to a window without a small one has the
+            // system make a small copy of it, which the small icon would replace at once.
+            SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        }
+        GhostSite().SetBalloonIcon(icon);
+    }
+    if (iconfile != oldicon && alwaystrayiconvisible() && TrayIconShown()) {
+        RemoveTrayIcon();
+        ShowTrayIcon();
+    }
+
+    // The cursor of both characters.
+    {
+        HCURSOR& cursor = GhostCursor();
+        if (cursor)
+            DestroyCursor(cursor);
+        cursor = nullptr;
+        const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
+        if (!file.empty())
+            cursor = LoadCursorFromFileA(file.c_str());
+    }
+
+    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
+                      std::to_string(Clock().MultimediaMs() - started) + " ms.");
+}
+
+// ---- Saving ----
+
+void Tmainform::SaveShellLeft()
+{
+    WriteProfile(CurrentShellDir() + "profile\\mainform.txt", [&](tprofiler& p) { p.WriteInteger("left", Left()); });
+}
+
+void Tmainform::SaveGhostProfile()
+{
+    WriteProfile(MasterDir() + "profile\\mainform.txt", [&](tprofiler& p) {
+        p.WriteString("username", username);
+        p.WriteString("lastphase", tsurfacehost::PhaseValue);
+    });
+    WriteProfile(CurrentShellDir() + "profile\\bind.txt", [&](tprofiler& p) {
+        const auto& groups = surfaces_->characters[0].bindgroups;
+        for (size_t n = 0; n < groups.size(); ++n)
+            p.WriteString("sakura.bindgroup" + std::to_string(n) + ".valid", groups[n] ? "1" : "0");
+    });
+    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", shellname); });
+}
+
+// ---- The menus ----
+
+void Tmainform::UpdateWindows()
+{
+    for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr), GhostSite().BalloonWindow(0),
+                        GhostSite().BalloonWindow(1)})
+        if (window)
+            UpdateWindow(window);
+}
+
+namespace {
+
+// The clock and the animations stop between the two events of a change.
+void StopClock(Tmainform& form)
+{
+    form.timer->SetEnabled(false);
+    form.animationtimer->Stop();
+}
+
+void StartClock(Tmainform& form)
+{
+    form.timer->SetEnabled(true);
+    form.animationtimer->Start();
+}
+
+std::string Ask(Tmainform& form, const std::string& request)
+{
+    return form.shiorihost ? form.shiorihost->SendRequest(request) : std::string();
+}
+
+}  // namespace
+
+void Tmainform::ShellMenuClick(const tghostmenuitem& item)
+{
+    UpdateWindows();
+    StopClock(*this);
+    PlayScript(Ask(*this, EventRequest("OnShellChanging", {item.caption})));
+    player_->WaitScriptEnd();
+
+    newshellname = item.caption;
+    shellchangedpending = true;
+
+    // What belongs to the old shell is saved to it before the name changes.
+    SaveShellLeft();
+    if (keroform)
+        keroform->SaveLeft();
+    GhostSite().SaveBalloonProfiles();
+    HideAll();
+    WaitAllHidden();
+    SaveGhostProfile();
+    if (keroform)
+        keroform->SaveBindGroups();
+
+    // Only a folder of the shell root can become the shell.
+    if (IsSafeNameComponent(item.folder) && FolderExists(ShellRootDir() + item.folder))
+        shellname = item.folder;
+    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", shellname); });
+    LoadGhost();
+    if (keroform)
+        keroform->PlaceWindow();
+
+    reloadtranslatorbuttonClick();
+    reloadsurfacebuttonClick();
+    LoadPiro();
+    ClickMenuItem("remakekisekaetreebutton");
+
+    for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)})
+        if (window)
+            SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    PlayScript(Ask(*this, EventRequest("OnShellChanged", {newshellname})));
+    StartClock(*this);
+}
+
+void Tmainform::GhostMenuClick(const tghostmenuitem& item)
+{
+    UpdateWindows();
+    // The chosen ghost is a folder below the program folder; any other item changes nothing.
+    std::string chosen;
+    if (!IsSafeRelativePath(item.folder) || !ResolveInsideRoot(ProgramFolder(), item.folder, chosen) ||
+        !FolderExists(chosen))
+        return;
+    oldsakuraname = sakuraname;
+    tghostdescription next;
+    next.Add(chosen + "\\ghost\\master\\descript.txt");
+    const std::string nextname = next.Read("sakura.name", "nobody");
+
+    if (!scriptghostchange) {
+        PlayScript(Ask(*this, EventRequest("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"})));
+        player_->WaitScriptEnd();
+        autochangeflag = false;
+    }
+    ghostchangedpending = true;
+    StopClock(*this);
+
+    SaveGhostProfile();
+    if (keroform)
+        keroform->SaveBindGroups();
+    GhostSite().SaveBalloonProfiles();
+    SaveShellLeft();
+    if (keroform)
+        keroform->SaveLeft();
+
+    const std::string identifier = Md5Text(std::to_string(reinterpret_cast<uintptr_t>(Handle())));
+    {
+        tprofilerfmo shared("Sakura");
+        if (shared.Mapped()) {
+            shared.Delete(identifier + ".hwnd");
+            shared.Delete(identifier + ".name");
+            shared.Delete(identifier + ".keroname");
+        }
+    }
+
+    ghostname = item.folder;
+    HideAll();
+    WaitAllHidden();
+    GhostSite().StartUp(*this);
+
+    {
+        tprofilerfmo shared("Sakura");
+        if (shared.Mapped()) {
+            shared.SetString(identifier + ".hwnd", std::to_string(reinterpret_cast<uintptr_t>(Handle())));
+            shared.SetString(identifier + ".name", sakuraname);
+            shared.SetString(identifier + ".keroname", keroname);
+        }
+    }
+    for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)})
+        if (window)
+            SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    if (firstboot)
+        PlayScript(Ask(*this, EventRequest("OnFirstBoot")));
+    else
+        PlayScript(Ask(*this, EventRequest("OnGhostChanged", {oldsakuraname})));
+    StartClock(*this);
+    GhostSite().TellPeersGhostNames(*this);
+}
+
+void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
+{
+    UpdateWindows();
+    if (!IsSafeNameComponent(item.folder))
+        return;
+    balloonname = item.folder;
+    GhostSite().LoadBalloon(balloonname);
+}
+
+namespace {
+
+// Tells the module of the chosen site and opens it: http(s) only, the browser given the address
+// as one quoted argument.
+void OpenSite(Tmainform& form, const std::string& line)
+{
+    const std::string name = NthControlAField(line, 0);
+    const std::string address = NthControlAField(line, 1);
+    form.PlayScript(Ask(form, EventRequest("OnRecommendsiteChoice", {name, address})));
+    if (!IsOpenableSiteAddress(address))
+        return;
+    if (!form.browserfilename.empty())
+        RunProgram(BrowserCommandLine(form.browserfilename, address));
+    else
+        form.GhostSite().OpenAddress(address);
+}
+
+}  // namespace
+
+void Tmainform::RecommendSiteClick(const tghostmenuitem& item)
+{
+    UpdateWindows();
+    const tstringlistex& list = item.kind == 1 ? portalsites : recommendsites;
+    if (item.index < 0 || item.index >= list.Count())
+        return;
+    OpenSite(*this, list[item.index]);
+}
+
+void OpenKeroSite(Tmainform& form, int index)
+{
+    form.UpdateWindows();
+    if (index < 0 || index >= form.kerorecommendsites.Count())
+        return;
+    OpenSite(form, form.kerorecommendsites[index]);
+}
+
+bool Tmainform::HasOtherGhosts()
+{
+    return GhostSite().GhostMenu(*this).size() > 1;
+}
+
+void Tmainform::ChangeGhost(bool random)
+{
+    const std::vector<tghostmenuitem> items = GhostSite().GhostMenu(*this);
+    if (items.size() > 1) {
+        const int count = static_cast<int>(items.size());
+        int picked = -1;
+        if (random) {
+            for (int tries = 0; tries < 16 && picked < 0; ++tries) {
+                const int n = GhostSite().RandomBelow(count);
+                if (n >= 0 && n < count && !items[size_t(n)].checked)
+                    picked = n;
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                if (items[size_t(i)].checked) {
+                    picked = i + 1 < count ? i + 1 : 0;
+                    break;
+                }
+            }
+        }
+        if (picked >= 0)
+            GhostMenuClick(items[size_t(picked)]);
+    }
+    scriptghostchange = false;
+}

@@ -1,0 +1,135 @@
+#include "host/mainform/mainforminstall.h"
+#include "host/mainform/mainformupdate.h"
+
+#include <shellapi.h>
+
+#include "foundation/filehelpers.h"
+#include "foundation/tprofiler.h"
+#include "host/mainform/_mainform.h"
+#include "host/mainform/mainformsites.h"
+#include "host/modules/tai.h"
+#include "host/modules/tpiro.h"
+#include "host/modules/ttranslator.h"
+#include "balloonscript/variableexpander.h"
+
+std::string tmainforminstallsite::Ask(const std::string& request)
+{
+    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+}
+
+void tmainforminstallsite::PlayScript(const std::string& script)
+{
+    form_.PlayScript(script);
+}
+
+void tmainforminstallsite::WaitScriptEnd()
+{
+    form_.player().WaitScriptEnd();
+}
+
+void tmainforminstallsite::SetModalBusy(bool busy)
+{
+    form_.player().SetModalBusy(busy);
+}
+
+std::string tmainforminstallsite::ExpandVariables(const std::string& script)
+{
+    return ::ExpandVariables(script, *form_.variables_);
+}
+
+std::string tmainforminstallsite::FindSstpEntry(const std::string& key)
+{
+    return form_.FindSstpEntry(key);
+}
+
+std::string tmainforminstallsite::PiroFileDrop(const std::string& path)
+{
+    return form_.pirohost ? form_.pirohost->OnFileDrop(path) : std::string();
+}
+
+std::string tmainforminstallsite::ProgramFolder()
+{
+    return form_.ProgramFolder();
+}
+
+std::string tmainforminstallsite::GhostDir()
+{
+    return form_.ghostname.empty() ? std::string() : form_.GhostDir();
+}
+
+std::string tmainforminstallsite::ShellRootDir()
+{
+    const std::string ghost = GhostDir();
+    return ghost.empty() ? std::string() : ghost + "shell\\";
+}
+
+std::string tmainforminstallsite::MasterDir()
+{
+    return form_.MasterDir();
+}
+
+std::string tmainforminstallsite::MasterSakuraName()
+{
+    // Read where the ghost manager keeps it; until the manager is in, from the master's file.
+    const std::string descript = MasterDir() + "descript.txt";
+    if (!IsExistingFile(descript))
+        return std::string();
+    return tprofiler::CreateWithSeparator(descript, ",")->ReadString("sakura.name", std::string());
+}
+
+std::string tmainforminstallsite::SakuraName()
+{
+    return form_.sakuraname;
+}
+
+std::string tmainforminstallsite::WindowName()
+{
+    return "mainform";
+}
+
+void tmainforminstallsite::ReleaseGhostModules()
+{
+    form_.translator.reset();
+    form_.pirohost.reset();
+    form_.shiorihost.reset();
+}
+
+void tmainforminstallsite::RestoreGhostModules()
+{
+    form_.LoadShiori();
+    form_.LoadPiro();
+    form_.reloadtranslatorbuttonClick();
+}
+
+void tmainforminstallsite::ReloadGhost()
+{
+    // The ghost's modules, translators and shell again; the ghost manager's full reload takes
+    // this place once it is in.
+    RestoreGhostModules();
+    form_.reloadsurfacebuttonClick();
+}
+
+void tmainforminstallsite::RemakeMenu()
+{
+    // The ghost, shell and balloon menus are built by the menu code, which does not exist yet.
+}
+
+void tmainforminstallsite::WriteUpdateList(const std::string& folder)
+{
+    ::WriteUpdateList(folder);
+}
+
+bool tmainforminstallsite::SetWallpaperFile(const std::string& path, bool tile)
+{
+    return form_.SetWallpaperFile(path, tile);
+}
+
+void tmainforminstallsite::ShellOpen(const std::string& path)
+{
+    ShellExecuteA(form_.Handle(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+HWND tmainforminstallsite::Window()
+{
+    return form_.Handle();
+}

@@ -1,0 +1,733 @@
+// The main window's life: the creation steps beyond the settings, the ghost's start-up, the boot
+// event, the clock, the hot keys, the "Sakura" message with its slots and peers, and the way out
+// (closebutton, WM_QUERYENDSESSION, the close query).
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
+#include "host/mainform/_mainform.h"
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "core/clock.h"
+#include "foundation/filehelpers.h"
+#include "foundation/filesystem.h"
+#include "foundation/instancelist.h"
+#include "foundation/olvar.h"
+#include "foundation/pdhthread.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/texthelpers.h"
+#include "foundation/timehelpers.h"
+#include "foundation/timerex.h"
+#include "foundation/tprofiler.h"
+#include "foundation/tprofilerfmo.h"
+#include "host/services/clockschedule.h"
+#include "host/mainform/keroform.h"
+#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformsstp.h"
+#include "host/modules/modulecall.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "host/modules/tpiro.h"
+#include "host/services/smallsensors.h"
+#include "host/characters/surfacehost.h"
+#include "host/dialogs/sstpclientform.h"
+#include "host/dialogs/versiondialogs.h"
+#include "host/windows/stateform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+uint32_t Tmainform::QuitWaitLimitMs = 10000;
+bool Tmainform::TakeHotKeys = false;
+UINT SakuraMessage = 0;
+
+namespace {
+
+// The slots other programs write into (their addresses are handed out by wParam 139).
+char messageslots[9 * MessageSlotStride];
+
+// A slot's text: up to its first zero byte, at most the slot's size, with CR, LF and NUL gone.
+std::string SlotText(int index)
+{
+    const char* slot = MessageSlot(index);
+    size_t length = 0;
+    while (length < MessageSlotSize && slot[length] != '\0')
+        ++length;
+    return RequestLineValue(std::string(slot, length));
+}
+
+const UINT kHotKeys[Tmainform::HotKeyCount] = {VK_RETURN, VK_DELETE, VK_BACK, VK_F12, VK_F11, VK_INSERT, VK_HOME};
+
+// What the shared table's identifiers are made of.
+std::string HandleText(HWND window)
+{
+    return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(window)));
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void Tmainform::SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self)
+{
+    tstringlistex list;
+    try {
+        list.LoadFromFile(InstanceListFile());
+    } catch (...) {
+        return;
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        HWND window = InstanceHandleOf(list[i]);
+        if (window == self || !Tmainform::IsHostWindow(window))
+            continue;
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK, kInstanceMessageTimeoutMs,
+                            &ignored);
+    }
+}
+
+char* MessageSlot(int index)
+{
+    return messageslots + static_cast<size_t>(index + 1) * MessageSlotStride;
+}
+
+bool Tmainform::InModuleCall() const
+{
+    return ModuleCallDepth() > 0;
+}
+
+void Tmainform::CreateParams(TCreateParams& params)
+{
+    tprimaryform::CreateParams(params);
+    params.style = WS_POPUP;
+    params.exstyle |= WS_EX_ACCEPTFILES;
+}
+
+void Tmainform::SetDefaultPosition()
+{
+    tprimaryform::SetDefaultPosition();
+    defaultleft = ScreenWidth() - 305;
+    if (versiondialog_)
+        versiondialogalias = versiondialog_.get();
+}
+
+// ---- Creation ----
+
+void Tmainform::StartCounterThreads()
+{
+    if (!pdhavailable || cputhread)
+        return;
+    cputhread = new tpdhthread("velmor", 500);
+    idlethread = new tpdhthread("Idle", 500);
+    memorythread = new tpdhmemorythread("velmor", 1000);
+    cputhread->Start();
+    idlethread->Start();
+    memorythread->Start();
+}
+
+void Tmainform::StopCounterThreads()
+{
+    // Each thread is told to stop and waited for before it is freed.
+    for (tpdhthread** thread : {&memorythread, &idlethread, &cputhread}) {
+        if (!*thread)
+            continue;
+        (*thread)->Terminate();
+        (*thread)->WaitFor();
+        delete *thread;
+        *thread = nullptr;
+    }
+}
+
+// An installation of the old layout keeps its shells in "shell\<name>\surface": each becomes a
+// shell of the old default ghost "ghost\sakura". Only what was moved is deleted; a file that could
+// not be moved keeps its folder.
+void Tmainform::MoveOldLayout()
+{
+    const std::string oldroot = programfolder_ + "shell";
+    if (!FolderExists(oldroot))
+        return;
+    tstringlistex listed;
+    ListVisibleSubdirectories(oldroot, listed);
+    std::vector<std::string> shells;
+    for (int i = 0; i < listed.Count(); ++i)
+        shells.push_back(listed[i]);
+    std::sort(shells.begin(), shells.end());
+    for (const std::string& shell : shells) {
+        const std::string surface = shell + "\\surface";
+        if (FolderExists(surface)) {
+            WIN32_FIND_DATAA found{};
+            HANDLE find = FindFirstFileA((surface + "\\*").c_str(), &found);
+            if (find != INVALID_HANDLE_VALUE) {
+                do {
+                    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                        continue;
+                    MoveFileA((surface + "\\" + found.cFileName).c_str(), (shell + "\\" + found.cFileName).c_str());
+                } while (FindNextFileA(find, &found));
+                FindClose(find);
+            }
+            if (FolderExists(surface + "\\region"))
+                MoveFileA((surface + "\\region").c_str(), (shell + "\\region").c_str());
+            if (IsExistingFile(surface + "\\profile\\surface.txt")) {
+                ForceFolders(shell + "\\profile");
+                MoveFileA((surface + "\\profile\\surface.txt").c_str(), (shell + "\\profile\\surface.txt").c_str());
+            }
+            // Only empty folders go: whatever could not be moved stays where it was.
+            RemoveDirectoryA((surface + "\\profile").c_str());
+            RemoveDirectoryA(surface.c_str());
+        }
+        const std::string name = shell.substr(shell.find_last_of('\\') + 1);
+        const std::string target = programfolder_ + "ghost\\sakura\\shell\\" + name;
+        ForceFolders(programfolder_ + "ghost\\sakura\\shell");
+        if (!FolderExists(target) && MoveFileA(shell.c_str(), target.c_str())) {
+            try {
+                tprofiler descript(target + "\\descript.txt");
+                descript.WriteString("type", "shell");
+                descript.Flush();
+            } catch (...) {
+            }
+        }
+    }
+    RemoveDirectoryA(oldroot.c_str());
+}
+
+void Tmainform::RegisterHotKeys()
+{
+    if (!TakeHotKeys)
+        return;
+    hotkeyowner = RegisterHotKey(Handle(), 0, MOD_CONTROL | MOD_SHIFT, kHotKeys[0]) != FALSE;
+    if (hotkeyowner) {
+        for (int id = 1; id < HotKeyCount; ++id)
+            RegisterHotKey(Handle(), id, MOD_CONTROL | MOD_SHIFT, kHotKeys[id]);
+        return;
+    }
+    // Another host holds them: it forwards what concerns every host.
+    try {
+        RegisterInstanceWindow(Handle());
+    } catch (...) {
+        // An unwritable instance file leaves this host unlisted; it runs on.
+    }
+}
+
+void Tmainform::UnregisterHotKeys()
+{
+    for (int id = HotKeyCount - 1; id >= 0; --id)
+        UnregisterHotKey(Handle(), id);
+}
+
+// ---- Start-up ----
+
+void Tmainform::ProfileLoaded()
+{
+    AddStatusLine("VELMOR assigned [ " + sstp->LocalAddress() + " ]");
+    ClickMenuItem("reloadheadlinesenserbutton");
+    StartUp();
+    tprimaryform::ProfileLoaded();
+}
+
+void Tmainform::RaiseBoot()
+{
+    std::string request;
+    if (firstboot) {
+        firstboot = false;
+        request = EventRequest("OnFirstBoot");
+    } else {
+        request = lastletter ? EventRequest("OnBoot", {"lastletter"}) : EventRequest("OnBoot");
+    }
+    const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+    PlayScript(answer);
+}
+
+// ---- The clock ----
+
+namespace {
+
+class tmainformclock final : public tclockhooks {
+public:
+    explicit tmainformclock(Tmainform& form) : form_(form) {}
+
+    bool ServerQuiet() override { return form_.SstpQuiet(); }
+    bool SstpRestoreTimerOn() override { return form_.sstprestoretimer->Enabled(); }
+    bool Busy() override { return form_.player().networkbusy || form_.player().modalbusy; }
+    int PlayerState() override { return form_.player().playerstate; }
+    bool Minimized() override { return form_.minimized(); }
+    int RandomBelow(int n) override { return ::RandomBelow(n); }
+    int RecentWordCount() override { return form_.recentwords.Count(); }
+    bool HostWindowInForeground() override
+    {
+        HWND foreground = GetForegroundWindow();
+        return foreground && foreground == form_.Handle();
+    }
+    void ShowUptimeHours(int32_t hours) override
+    {
+        if (form_.stateform())
+            form_.stateform()->AddOrReplaceLine(std::to_string(hours) + " hours elapsed.", "hours elapsed.");
+    }
+    void StartSstpRestoreTimer() override { form_.sstprestoretimer->SetEnabled(true); }
+    void CountUsage() override
+    {
+        // A usage count that cannot be stored is lost; the host runs on.
+        try {
+            tprofiler realize(form_.ProgramFolder() + "realize.txt");
+            const std::string key = form_.sakuraname + '\x01' + form_.keroname + '\x01' + form_.ghostname;
+            const std::string old = realize.ReadString(key, "0");
+            const int count = std::atoi(old.substr(0, old.find('\x01')).c_str());
+            realize.WriteString(key, std::to_string(count + 1) + '\x01' + TimeStampText());
+            realize.Flush();
+        } catch (...) {
+        }
+    }
+    bool SecondChange(const std::string& hours, bool offscreen, bool overlap) override
+    {
+        return TimeEvent("OnSecondChange", hours, offscreen, overlap, false);
+    }
+    bool MinuteChange(const std::string& hours, bool offscreen, bool overlap) override
+    {
+        return TimeEvent("OnMinuteChange", hours, offscreen, overlap, true);
+    }
+    bool OffScreen() override
+    {
+        return OffScreenSideways(RECT{form_.Left(), form_.Top(), form_.Left() + form_.Width(), form_.Top() + form_.Height()});
+    }
+    bool Overlap() override
+    {
+        const Tkeroform* kero = form_.keroform;
+        if (!kero)
+            return false;
+        const int first = form_.Left() + form_.Width() / 2;
+        const int second = kero->Left() + kero->Width() / 2;
+        return std::abs(first - second) <= kero->ClientWidth() / 2;
+    }
+    // The next ghost in menu order, as an automatic change (the change lowers the flag).
+    void ChangeToNextGhost() override
+    {
+        form_.autochangeflag = true;
+        form_.ChangeGhost(false);
+    }
+    void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
+    void TrimLogs() override
+    {
+        // A log that cannot be rewritten (held by a viewer) stays as it is.
+        try {
+            if (IsExistingFile(form_.ProgramFolder() + "talk.log"))
+                KeepLastLines(form_.ProgramFolder() + "talk.log", 512);
+        } catch (...) {
+        }
+    }
+    void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
+    void SenseNextHeadline() override { form_.SenseNextHeadline(); }
+    void CheckMail() override { form_.CheckMail(); }
+
+private:
+    bool TimeEvent(const char* event, const std::string& hours, bool offscreen, bool overlap, bool minute)
+    {
+        if (!form_.shiorihost)
+            return false;
+        std::string script = form_.shiorihost->SendRequest(
+            EventRequest(event, {hours, offscreen ? "1" : "0", overlap ? "1" : "0"}));
+        tstagemodules& modules = form_.player().Stage().modules;
+        script = modules.ExpandVariables(script);
+        if (script.empty() && form_.pirohost)
+            script = minute ? form_.pirohost->OnMinuteChanged() : form_.pirohost->OnSecondChanged();
+        if (script.empty())
+            return false;
+        form_.PlayScript(script);
+        return true;
+    }
+
+    Tmainform& form_;
+};
+
+}  // namespace
+
+void Tmainform::timerTimer()
+{
+    tclocksettings settings;
+    settings.againstniseshiori = againstniseshiori;
+    settings.autochange = autochange;
+    settings.autochangeinterval = autochangeinterval;
+    settings.autocheckinnightonly = autocheckinnightonly;
+    settings.headlineautocheckinterval = headlineautocheckinterval;
+    settings.mailautocheckinterval = mailautocheckinterval;
+    settings.newssiteautocheck = newssiteautocheck;
+    settings.mailautocheck = mailautocheck;
+    tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
+    tmainformclock hooks(*this);
+    struct tkeep {
+        Tmainform& form;
+        tclockstate& state;
+        ~tkeep()
+        {
+            form.minutetick = state.minutetick;
+            form.uptimeminutes = state.uptimeminutes;
+            form.lastminute = state.lastminute;
+            form.tickwraps = state.tickwraps;
+            form.lasttick = state.lasttick;
+            form.minutecount = state.minutecount;
+        }
+    } keep{*this, state};
+    ClockTick(Clock(), settings, state, hooks);
+}
+
+// ---- Minimise, hot keys ----
+
+void Tmainform::hidebuttonClick()
+{
+    SetMinimized(!minimized());
+    if (minimized()) {
+        PlayScript("\\e");
+        if (shiorihost)
+            shiorihost->SendRequest(EventRequest("OnWindowStateMinimize"));
+        HideAll();
+        ApplyTaskbarVisible();
+    } else {
+        const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnWindowStateRestore")) : std::string();
+        PlayScript(answer);
+    }
+}
+
+void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
+{
+    if (player().networkbusy || player().modalbusy)
+        return;
+    lasthotkey = id;
+    switch (id) {
+    case 0:
+        hidebuttonClick();
+        break;
+    case 1:
+        // The click on the balloon arrives with its window; a shown input box closes.
+        if (sstpclientform && sstpclientform->Visible())
+            sstpclientform->Close();
+        break;
+    case 2:
+        sstpcommunicatebuttonClick();
+        break;
+    case 5:
+        sstpsendbuttonClick();
+        break;
+    case 6:
+        teachbuttonClick();
+        break;
+    case 4:
+        SenseNextHeadline();
+        break;
+    default:
+        // The default place and the headlines come with the menus and network services.
+        break;
+    }
+    if (hotkeyowner && (id == 0 || id == 1 || id == 3))
+        SendToHostInstances(WM_HOTKEY, wparam, lparam, Handle());
+}
+
+// ---- Quitting ----
+
+void Tmainform::quitbuttonClick()
+{
+    closebuttonClick();
+}
+
+void Tmainform::closebuttonClick()
+{
+    AddStatusLine("entering terminate session.");
+    quitstarted = true;
+    if (Visible()) {
+        const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnClose")) : std::string();
+        // An empty goodbye leaves the host running.
+        if (!answer.empty())
+            PlayScript(answer);
+        return;
+    }
+    messagetimer2->Stop();
+    player().closingflag = true;
+    Perform(WM_QUERYENDSESSION, 0, 0);
+}
+
+LRESULT Tmainform::WMQueryEndSession()
+{
+    // The goodbye script's "\-" arrives here again while the outer call waits: the flag it set
+    // is all that is needed, the outer call closes.
+    if (inqueryendsession_)
+        return 1;
+    inqueryendsession_ = true;
+    struct tleave {
+        bool& flag;
+        ~tleave() { flag = false; }
+    } leave{inqueryendsession_};
+    ReleaseCapture();
+    SetForegroundWindow(Application().Handle());
+    if (!player().closingflag)
+        closebuttonClick();
+    // The goodbye plays meanwhile; a ghost that never says it (an empty "OnClose") is given up
+    // after the limit.
+    Application().WaitUntil([this] { return player().closingflag; }, QuitWaitLimitMs);
+    player().closingflag = true;
+    HideAll();
+    WaitAllHidden();
+    if (!closedone_) {
+        closedone_ = true;
+        Close();
+    }
+    return 1;
+}
+
+void Tmainform::FormCloseQuery(bool& canclose)
+{
+    sstpstage_->SetSstpChoiceResult("timeout");
+    animationtimer->Stop();
+    timer->SetEnabled(false);
+    canclose = player().closingflag;
+}
+
+// ---- The shared memory and the peers ----
+
+std::string Tmainform::SharedMemoryId() const
+{
+    return Md5Text(HandleText(Handle()));
+}
+
+void Tmainform::RegisterInSharedMemory(bool all_keys)
+{
+    tprofilerfmo table("Sakura");
+    if (!table.Mapped())
+        return;
+    // A block whose creator has not yet given it its size gets the full size.
+    if (table.Size() < 4)
+        table.SetSize(65536);
+    // Keys of hosts that ended without removing them: their window is gone (or is no host's).
+    const tstringlistex lines = table.Lines();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string key = lines[i].substr(0, lines[i].find('\x01'));
+        if (!EndsWith(key, ".hwnd"))
+            continue;
+        const std::string value = lines[i].find('\x01') == std::string::npos ? std::string() : lines[i].substr(lines[i].find('\x01') + 1);
+        if (IsHostWindow(InstanceHandleOf(value)))
+            continue;
+        const std::string id = key.substr(0, key.size() - 5);
+        for (const char* suffix : {".path", ".hwnd", ".name", ".keroname"})
+            table.Delete(id + suffix);
+    }
+    const std::string id = SharedMemoryId();
+    if (all_keys)
+        table.SetString(id + ".path", ProgramFolder());
+    table.SetInteger(id + ".hwnd", static_cast<int32_t>(reinterpret_cast<intptr_t>(Handle())));
+    table.SetString(id + ".name", sakuraname);
+    if (all_keys)
+        table.SetString(id + ".keroname", keroname);
+}
+
+void Tmainform::UnregisterFromSharedMemory()
+{
+    tprofilerfmo table("Sakura");
+    if (!table.Mapped())
+        return;
+    const std::string id = SharedMemoryId();
+    for (const char* suffix : {".path", ".hwnd", ".name", ".keroname"})
+        table.Delete(id + suffix);
+}
+
+void Tmainform::ListPeers(tstringlistex& list)
+{
+    list.Clear();
+    tprofilerfmo table("Sakura");
+    const std::string self = SharedMemoryId();
+    const tstringlistex& lines = table.Lines();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const size_t separator = lines[i].find('\x01');
+        const std::string key = lines[i].substr(0, separator);
+        if (!EndsWith(key, ".name"))
+            continue;
+        const std::string id = key.substr(0, key.size() - 5);
+        if (id == self)
+            continue;
+        const std::string handle = table.GetString(id + ".hwnd", "");
+        if (handle.empty())
+            continue;
+        // A peer counts only when its identifier is the one its handle gives and its window is
+        // a live host's.
+        if (Md5Text(handle) != id || !IsHostWindow(InstanceHandleOf(handle)))
+            continue;
+        const std::string name = separator == std::string::npos ? std::string() : lines[i].substr(separator + 1);
+        list.Add(name + "," + handle);
+    }
+}
+
+intptr_t Tmainform::FindPeerHwnd(const std::string& name)
+{
+    for (int i = 0; i < peerlist.Count(); ++i) {
+        const std::string& line = peerlist[i];
+        const size_t comma = line.find(',');
+        if (line.substr(0, comma) != name)
+            continue;
+        if (comma == std::string::npos)
+            return -1;
+        const std::string number = line.substr(comma + 1);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return static_cast<intptr_t>(std::strtoll(number.c_str(), nullptr, 10));
+    }
+    return -1;
+}
+
+void Tmainform::NotifyOtherGhosts()
+{
+    ListPeers(peerlist);
+    if (!shiorihost)
+        return;
+    ShioriRequest request("NOTIFY OtherGhostName SHIORI/2.3");
+    for (int i = 0; i < peerlist.Count(); ++i)
+        request.Add("Ghost", peerlist[i].substr(0, peerlist[i].rfind(',')));
+    request.Add("Charset", "Shift_JIS");
+    shiorihost->SendRequest(request.Text());
+}
+
+void Tmainform::K7Click()
+{
+    for (int n = 0; n < 8; ++n) {
+        const char* slot = MessageSlot(n);
+        size_t length = 0;
+        while (length < MessageSlotSize && slot[length] != '\0')
+            ++length;
+        try {
+            WriteTextFile(programfolder_ + "memory" + std::to_string(n) + ".dat", std::string(slot, length), "bn");
+        } catch (...) {
+        }
+    }
+}
+
+// ---- The "Sakura" message ----
+
+void Tmainform::RaiseSlotEvent()
+{
+    const std::string event = SlotText(-1);
+    if (event.empty())
+        return;
+    ShioriRequest request("GET Sentence SHIORI/2.2");
+    request.Add("Event", event);
+    for (int n = 0; n < 8; ++n) {
+        const std::string text = SlotText(n);
+        if (!text.empty())
+            request.Add("Reference" + std::to_string(n), text);
+    }
+    std::string answer = shiorihost ? shiorihost->SendRequest(request.Text()) : std::string();
+    answer = player().Stage().modules.ExpandVariables(answer);
+    std::memset(messageslots, 0, sizeof messageslots);
+    if (!answer.empty())
+        PlayScript(answer);
+}
+
+LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
+{
+    const long long which = static_cast<long long>(lparam);
+    auto surfaceof = [this](int character, bool pattern) -> tsurface* {
+        const tcharacterstate& state = surfaces_->characters[static_cast<size_t>(character)];
+        tsurface* surface = surfaces_->store.Get(pattern ? state.patternsurface : state.currentsurface);
+        return surface && surface->loaded ? surface : nullptr;
+    };
+    auto area = [&](int character, bool pattern, int index) -> LRESULT {
+        tsurface* surface = surfaceof(character, pattern);
+        if (!surface)
+            return 0;
+        const RECT& r = surface->collisions[static_cast<size_t>(index)].rect;
+        switch (which) {
+        case 0: return r.left;
+        case 1: return r.top;
+        case 2: return r.right;
+        case 3: return r.bottom;
+        default: return 0;
+        }
+    };
+    auto point = [&](int character, bool kinoko) -> LRESULT {
+        tsurface* surface = surfaceof(character, false);
+        if (!surface || (which != 0 && which != 1))
+            return 0;
+        if (kinoko)
+            return which == 0 ? surface->kinokocenterx : surface->kinokocentery;
+        return which == 0 ? surface->centerx : surface->centery;
+    };
+
+    switch (wparam) {
+    case 0:
+        // Never under the open menu: the rebuild runs once it has closed.
+        if (menuopen)
+            remakepending_ = true;
+        else
+            ClickMenuItem("remakemenubutton");
+        return 0;
+    case 1:
+        RegisterInSharedMemory(false);
+        return 0;
+    case 2:
+        hidebuttonClick();
+        return 0;
+    case 3:
+        // Never under a module's own call: the rebuild waits until the call has returned.
+        if (InModuleCall()) {
+            // Asked again once the call is over; a request already waiting is not doubled.
+            if (!reloadpending_ || lparam == 1) {
+                reloadpending_ = true;
+                PostMessageA(Handle(), SakuraMessage, 3, 1);
+            }
+            return 0;
+        }
+        if (reloadpending_ && lparam != 1)
+            return 0;  // the waiting one does it
+        reloadpending_ = false;
+        LoadShiori();
+        return 0;
+    case 4:
+        NotifyOtherGhosts();
+        return 0;
+    case 128:
+    case 129:
+    case 130:
+        return area(0, true, static_cast<int>(wparam - 128));
+    case 131:
+        return point(0, false);
+    case 132:
+        return point(0, true);
+    case 133:
+    case 134:
+    case 135:
+        return area(1, false, static_cast<int>(wparam - 133));
+    case 136:
+        return point(1, false);
+    case 137:
+        return point(1, true);
+    case 138:
+        return static_cast<LRESULT>(GetCurrentProcessId());
+    case 139:
+        if (which < -1 || which > 7)
+            return 0;
+        return reinterpret_cast<LRESULT>(MessageSlot(static_cast<int>(which)));
+    case 140:
+        if (player().modalbusy)
+            return 2;
+        switch (player().playerstate) {
+        case 0: return 0;
+        case 3: return 1;
+        case 1:
+        case 2: return 2;
+        default: return 0;
+        }
+    case 256:
+        if (InModuleCall()) {
+            if (!slot256pending_ || lparam == 1) {
+                slot256pending_ = true;
+                PostMessageA(Handle(), SakuraMessage, 256, 1);
+            }
+            return 0;
+        }
+        if (slot256pending_ && lparam != 1)
+            return 0;  // the waiting one reads the slots
+        slot256pending_ = false;
+        RaiseSlotEvent();
+        return 0;
+    default:
+        return 0;
+    }
+}

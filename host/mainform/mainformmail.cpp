@@ -1,0 +1,93 @@
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "host/mainform/_mainform.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "net/mailcountchecker.h"
+
+namespace {
+
+bool Quitting()
+{
+    return Application().Terminated() || Application().ExitRequested();
+}
+
+}  // namespace
+
+void Tmainform::CheckMail()
+{
+    // One network flow at a time: a second check would run inside the first one's wait.
+    if (player().networkbusy)
+        return;
+    auto ask = [this](const std::string& request) {
+        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+        if (!answer.empty())
+            PlayScript(answer);
+    };
+    const int count = int(mailhost.size());
+    int id = currentmailid;
+    if (id < 0 || id >= count)
+        id = 0;
+    const std::string host = mailhost[size_t(id)];
+    if (host.empty()) {
+        ask(EventRequest("OnBIFFFailure", {"defect"}));
+        return;
+    }
+    InvalidateRect(Handle(), nullptr, FALSE);
+    player().SetNetworkBusy(true);
+    if (!mail)
+        mail = std::make_shared<tmailcountchecker>();
+    mail->host = host;
+    mail->username = mailusername[size_t(id)];
+    mail->password = mailpassword[size_t(id)];
+    mail->mode = mailservermode[size_t(id)];
+    ask(ShioriRequest("GET Sentence SHIORI/2.2").Add("Event", "OnBIFFBegin").Add("Reference2", host).Text());
+    player().WaitScriptEnd();
+
+    if (!Quitting()) {
+        mail->Start();
+        mailtimeouttimer->OnTimer = [this](TTimer&) { mailtimeouttimerTimer(); };
+        mailtimeouttimer->SetEnabled(true);
+        mail->Wait(Quitting);
+        mailtimeouttimer->SetEnabled(false);
+        if (mail->success) {
+            BringToFrontQuietly();
+            ask(EventRequest("OnBIFFComplete",
+                             {std::to_string(mail->MessageCount()), std::to_string(mail->TotalSize()), host}));
+        } else if (!Quitting()) {
+            ask(ShioriRequest("GET Sentence SHIORI/2.2")
+                    .Add("Event", "OnBIFFFailure")
+                    .Add("Reference0", mail->failed ? "kick" : "timeout")
+                    .Add("Reference2", host)
+                    .Text());
+        }
+    }
+    player().SetNetworkBusy(false);
+
+    // The next account with a host, wrapping round to the first one that has one.
+    for (int step = 1; step <= count; ++step) {
+        const int next = (id + step) % count;
+        if (!mailhost[size_t(next)].empty()) {
+            currentmailid = next;
+            break;
+        }
+    }
+}
+
+void Tmainform::mailtimeouttimerTimer()
+{
+    if (!mail || mail->state == tmailcountchecker::idle)
+        return;
+    --mail->timeoutcount;
+    auto ask = [this](const std::string& request) {
+        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+        if (!answer.empty())
+            PlayScript(answer);
+    };
+    if (mail->timeoutcount == 8)
+        ask(EventRequest("OnNetworkHeavy"));
+    if (mail->timeoutcount < 1) {
+        ask(EventRequest("OnBIFFFailure", {"timeout"}));
+        mail->Abort();
+    }
+}

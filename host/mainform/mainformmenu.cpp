@@ -1,0 +1,387 @@
+// The main window's pop-up menu `popupmenu0`: its tree and the handler of every item, what is
+// refreshed each time it opens, how the host's menus open, and the switch and view items.
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
+#include "host/mainform/_mainform.h"
+
+#include "classlib/menu.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/texthelpers.h"
+#include "host/balloons/balloonform.h"
+#include "host/mainform/keroform.h"
+#include "host/mainform/mainformmenu.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "host/characters/surfacehost.h"
+
+namespace {
+
+using thandler = void (Tmainform::*)();
+
+struct tmenuentry {
+    const char* name;
+    const char* caption;
+    bool child;  // an item of the submenu of the last top-level item before it
+    thandler handler;
+    bool hidden;
+};
+
+// The pop-up menu in its order: names, captions and handlers. The developer submenu lists the
+// hidden items the window's code clicks. The dynamic submenus are filled by the menu code.
+const tmenuentry kMenu[] = {
+    {"duibutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", false, nullptr, false},
+    {"debugwindowbutton", "\x83" "C\x83\x93\x83X\x83y\x83N\x83^(&I)", true, &Tmainform::debugwindowbuttonClick, false},
+    {"collisionvisiblebutton", "\x93\xaa\x81^\x8a\xe7\x81^\x8b\xb9\x93\x96\x82\xbd\x82\xe8\x94\xbb\x92\xe8\x95\x5c\x8e\xa6", true,
+     &Tmainform::collisionvisiblebuttonClick, false},
+    {"debugballoonbutton", "\x83o\x83\x8b\x81[\x83\x93\x83}\x81[\x83J\x81[\x91S\x95\x5c\x8e\xa6", true,
+     &Tmainform::debugballoonbuttonClick, false},
+    {"testbutton", "\x8b\xb3\x82\xa6\x82\xbd\x8c\xbe\x97t\x82\xc5\x92\x9d\x82\xc1\x82\xc4\x82\xe0\x82\xe7\x82\xa4", true,
+     &Tmainform::testbuttonClick, true},
+    {"teachbutton", "\x8c\xbe\x97t\x82\xf0\x8b\xb3\x82\xa6\x82\xe9", true, &Tmainform::teachbuttonClick, true},
+    {"a1", "SHIORI \x83X\x83" "C\x83" "b\x83`", true, &Tmainform::a1Click, false},
+    {"K7", "\x83\x81\x83\x82\x83\x8a\x83X\x83\x8d\x83" "b\x83g\x93\xe0\x97" "e\x8f\x91\x82\xab\x8fo\x82\xb5", true,
+     &Tmainform::K7Click, true},
+    {"KSHIORITEST1", "TEST SHIORI/2.0", true, &Tmainform::KSHIORITEST1Click, false},
+    {"K6", "\x83r\x83" "b\x83g\x83}\x83" "b\x83v\x8d\xc4\x90\xb6\x90\xac", true, &Tmainform::K6Click, false},
+    {"", "-", true, nullptr, false},
+    {"reloadtranslatorbutton", "\x83\x8a\x83\x8d\x81[\x83h\x90^\x8b\xd5(&M)", true, &Tmainform::reloadtranslatorbuttonClick, false},
+    // Reloading the module from the menu does nothing (the "Sakura" message does it).
+    {"K3", "\x83\x8a\x83\x8d\x81[\x83h\x9ex(&S)", true, nullptr, false},
+    {"reloadheadlinesenserbutton", "\x83\x8a\x83\x8d\x81[\x83h\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x83Z\x83\x93\x83T(&H)", true,
+     &Tmainform::reloadheadlinesenserbuttonClick, false},
+    {"reloadsurfacebutton", "\x83\x8a\x83\x8d\x81[\x83h\x83T\x81[\x83t\x83" "B\x83X(&U)", true, &Tmainform::reloadsurfacebuttonClick,
+     false},
+    {"remakemenubutton", "\x83\x8a\x83\x81\x83" "C\x83N\x83\x81\x83j\x83\x85\x81[\x83" "c\x83\x8a\x81[(&I)", true,
+     &Tmainform::remakemenubuttonClick, false},
+    {"remakekisekaetreebutton", "\x83\x8a\x83\x81\x83" "C\x83N\x92\x85\x82\xb9\x91\xd6\x82\xa6\x83" "c\x83\x8a\x81[(&C)", true,
+     &Tmainform::remakekisekaetreebuttonClick, false},
+    {"", "-", true, nullptr, false},
+    {"sstpsendbutton", "\x8a\xc8\x88\xd5SSTP\x83N\x83\x89\x83" "C\x83" "A\x83\x93\x83g(&T)", true, &Tmainform::sstpsendbuttonClick,
+     false},
+    {"", "-", true, nullptr, true},
+    {"closebutton", "\x8fI\x97\xb9\x83\x81\x83" "b\x83Z\x81[\x83W", true, &Tmainform::closebuttonClick, true},
+    {"messagesendbutton", "\x83\x81\x83" "b\x83Z\x81[\x83W\x83Z\x83\x93\x83h", true, nullptr, true},
+    {"sstpcommunicatebutton", "COMMUNICATE\x83{\x83" "b\x83N\x83X", true, &Tmainform::sstpcommunicatebuttonClick, true},
+    {"headlinesensercheckbutton",
+     "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x83Z\x83\x93\x83T\x83`\x83" "F\x83" "b\x83N\x93\xfc\x82\xea", true,
+     &Tmainform::headlinesensercheckbuttonClick, true},
+    {"developseparateline", "-", false, nullptr, false},
+    {"recommendrootbutton", "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)", false, nullptr, false},
+    {"portalrootbutton", "\x83|\x81[\x83^\x83\x8b(&P)", false, nullptr, false},
+    {"recommandseparator", "-", false, nullptr, false},
+    {"updatebutton", "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V(&U)", false, &Tmainform::updatebuttonClick, false},
+    {"headlinesenserootbutton", "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93(&H)", false, nullptr, false},
+    {"sntpbutton", "\x8e\x9e\x8cv\x8d\x87\x82\xed\x82\xb9(&T)", false, &Tmainform::sntpbuttonClick, false},
+    {"biffbutton", "\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", false, &Tmainform::biffbuttonClick, false},
+    {"configurationrootbutton", "\x90\xdd\x92\xe8(&P)", false, nullptr, false},
+    {"configurationinternalbutton", "\x90\xdd\x92\xe8(&P)", true, &Tmainform::configurationinternalbuttonClick, false},
+    {"configurationexternalbutton", "\x83t\x83@\x83" "C\x83\x8b\x90\xdd\x92\xe8(&U)", true,
+     &Tmainform::configurationexternalbuttonClick, false},
+    {"switchrootbutton", "\x83X\x83" "C\x83" "b\x83`\x97\xde(&O)", false, nullptr, false},
+    {"switchproxybutton", "\x83v\x83\x8d\x83N\x83V(&P)", true, &Tmainform::switchproxybuttonClick, false},
+    {"switchlocalsstpbutton", "\x83\x8d\x81[\x83J\x83\x8bSSTP(&S)", true, &Tmainform::switchlocalsstpbuttonClick, false},
+    {"switchremotesstpbutton", "\x83\x8a\x83\x82\x81[\x83gSSTP(&R)", true, &Tmainform::switchremotesstpbuttonClick, false},
+    {"switchblacklistingbutton", "\x83u\x83\x89\x83" "b\x83N\x83\x8a\x83X\x83" "e\x83" "B\x83\x93\x83O(&B)", true,
+     &Tmainform::switchblacklistingbuttonClick, false},
+    {"", "-", true, nullptr, false},
+    {"switchautobiffbutton", "\x8e\xa9\x93\xae\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", true,
+     &Tmainform::switchautobiffbuttonClick, false},
+    {"switchautoheadlinesensebutton", "\x8e\xa9\x93\xae\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x83Z\x83\x93\x83X(&H)", true,
+     &Tmainform::switchautoheadlinesensebuttonClick, false},
+    {"", "-", true, nullptr, false},
+    {"switchmovetodefaultpositionbutton", "\x89\xe6\x96\xca\x93\xe0\x82\xc9\x98" "A\x82\xea\x96\xdf\x82\xb7(&Z)", true,
+     &Tmainform::switchmovetodefaultpositionbuttonClick, false},
+    {"", "-", true, nullptr, false},
+    {"switchduivisiblebutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", true,
+     &Tmainform::switchduivisiblebuttonClick, false},
+    {"", "-", false, nullptr, false},
+    {"dressuprootbutton", "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)", false, nullptr, false},
+    {"ghostrootbutton", "\x83S\x81[\x83X\x83g(&G)", false, nullptr, false},
+    {"shellrootbutton", "\x83V\x83" "F\x83\x8b(&S)", false, nullptr, false},
+    {"balloonrootbutton", "\x83o\x83\x8b\x81[\x83\x93(&B)", false, nullptr, false},
+    {"", "-", false, nullptr, false},
+    {"aigraphbutton", "AI\x83O\x83\x89\x83t(&A)...", false, &Tmainform::aigraphbuttonClick, false},
+    {"realizeraterootbutton", "\x8eg\x97p\x97\xa6\x83O\x83\x89\x83t(&U)", false, nullptr, false},
+    {"realizeratetotalbutton", "\x8d\x87\x8eZ(&M)", true, &Tmainform::realizeratetotalbuttonClick, false},
+    {"realizeratesinglebutton", "\x8c\xc2\x95\xca(&S)", true, &Tmainform::realizeratesinglebuttonClick, false},
+    {"", "-", false, nullptr, false},
+    {"alwaysstayontopbutton", "\x8f\xed\x82\xc9\x8e\xe8\x91O\x82\xc9\x95\x5c\x8e\xa6(&Y)", false, &Tmainform::alwaysstayontopbuttonClick,
+     false},
+    {"alwaystrayiconvisiblebutton",
+     "\x8f\xed\x82\xc9\x83g\x83\x8c\x83" "C\x83" "A\x83" "C\x83R\x83\x93\x82\xf0\x95\x5c\x8e\xa6(&T)", false,
+     &Tmainform::alwaystrayiconvisiblebuttonClick, false},
+    {"hidebutton", "\x83" "A\x83" "C\x83R\x83\x93\x89\xbb(&I)", false, &Tmainform::hidebuttonClick, false},
+    {"", "-", false, nullptr, false},
+    {"firststaffbutton", "\x83t\x83@\x81[\x83X\x83g\x83X\x83^\x83" "b\x83t(&V)...", false, &Tmainform::firststaffbuttonClick, false},
+    {"quitbutton", "\x8fI\x97\xb9(&Q)", false, &Tmainform::quitbuttonClick, false},
+};
+
+// The items whose captions the language file may replace, in the order they are set.
+const char* const kCaptionedItems[] = {
+    "duibutton", "headlinesenserootbutton", "sntpbutton", "biffbutton", "configurationrootbutton",
+    "configurationinternalbutton", "configurationexternalbutton", "switchrootbutton", "switchproxybutton",
+    "switchlocalsstpbutton", "switchremotesstpbutton", "switchblacklistingbutton", "switchautobiffbutton",
+    "switchautoheadlinesensebutton", "switchmovetodefaultpositionbutton", "switchduivisiblebutton",
+    "dressuprootbutton", "ghostrootbutton", "shellrootbutton", "balloonrootbutton", "aigraphbutton",
+    "realizeraterootbutton", "realizeratetotalbutton", "realizeratesinglebutton", "alwaysstayontopbutton",
+    "alwaystrayiconvisiblebutton", "hidebutton", "firststaffbutton", "quitbutton",
+};
+
+const char* const kUpdateCaption = "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V(&U)";
+const char* const kRecommendCaption = "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)";
+const char* const kPortalCaption = "\x83|\x81[\x83^\x83\x8b(&P)";
+
+// The module's answer to a feature probe ("Reference0: test", "Reference1: test").
+std::string Probe(Tmainform& form, const char* event)
+{
+    return form.shiorihost ? form.shiorihost->SendRequest(EventRequest(event, {"test", "test"})) : std::string();
+}
+
+}  // namespace
+
+int CompareMenuNames(const std::string& a, const std::string& b)
+{
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+void SiteLines(const std::string& text, tstringlistex& lines)
+{
+    lines.Clear();
+    if (!text.empty())
+        lines.SetText(ReplaceAll(text, "\x02", "\r\n"));
+}
+
+void Tmainform::MakeMenu()
+{
+    TMenuItem* root = nullptr;
+    for (const tmenuentry& entry : kMenu) {
+        TMenuItem& item = entry.child && root ? root->Add(entry.caption, entry.name)
+                                              : popupmenu0->Items().Add(entry.caption, entry.name);
+        if (!entry.child)
+            root = &item;
+        item.Visible = !entry.hidden;
+        if (entry.handler) {
+            const thandler handler = entry.handler;
+            item.OnClick = [this, handler](TMenuItem&) { (this->*handler)(); };
+        }
+    }
+    MenuItem("messagesendbutton")->OnClick = [this](TMenuItem&) { player_->StartPlaying(); };
+    TMenuItem* quit = MenuItem("quitbutton");
+    quit->ShortCutKey = 'Q';
+    quit->ShortCutShift = ssCtrl;
+    TMenuItem* inspector = MenuItem("debugwindowbutton");
+    inspector->ShortCutKey = 'I';
+    inspector->ShortCutShift = ssCtrl;
+    popupmenu0->OnPopup = [this](TPopupMenu&) { popupmenu0Popup(); };
+}
+
+void Tmainform::ApplyMenuCaptions()
+{
+    for (const char* name : kCaptionedItems) {
+        if (TMenuItem* item = popupmenu0->Items().Find(name))
+            item->Caption = language_->Caption("popupmenu.strings", name, item->Caption);
+    }
+}
+
+TMenuItem* Tmainform::MenuItem(const std::string& name) const
+{
+    return popupmenu0 ? popupmenu0->Items().Find(name) : nullptr;
+}
+
+bool Tmainform::ClickMenuItem(const std::string& name)
+{
+    TMenuItem* item = MenuItem(name);
+    if (!item)
+        return false;
+    item->Click();
+    return true;
+}
+
+// ---- Opening ----
+
+void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)
+{
+    if (menuopen)
+        return;
+    menustayontop = stayontop();
+    if (ontopoff)
+        SetStayOnTop(false);
+    // Lowered however the menu ends (a quit inside it throws through here).
+    struct tclose {
+        Tmainform& form;
+        ~tclose() { form.menuopen = false; }
+    } close{*this};
+    menuopen = true;
+    menu.Popup(owner, x, y);
+    menuopen = false;
+    // `alwaysstayontopbutton` chosen in the menu switched the value it returns to.
+    if (ontopoff || menustayontop != stayontop())
+        SetStayOnTop(menustayontop);
+    if (remakepending_) {
+        remakepending_ = false;
+        ClickMenuItem("remakemenubutton");
+    }
+}
+
+void Tmainform::PopupKeroMenuAt(TForm& window)
+{
+    if (keroform)
+        OpenHostMenu(*keroform->popupmenu2, *keroform, window.Left(), window.Top(), false);
+}
+
+// ---- Every opening ----
+
+void Tmainform::popupmenu0Popup()
+{
+    if (menuclickdepth_ == 0)
+        retireditems_.clear();
+    TMenuItem& items = popupmenu0->Items();
+    const int hide = items.IndexOf(MenuItem("hidebutton"));
+    for (int i = 0; i < hide; ++i)
+        items.Item(size_t(i)).Visible = true;
+
+    const bool online = IsOnline();
+    MenuItem("sntpbutton")->Visible = !Probe(*this, "OnSNTPBegin").empty() && online;
+    MenuItem("biffbutton")->Visible = !Probe(*this, "OnBIFFBegin").empty() && online;
+    // A headline root without sites would open nothing.
+    TMenuItem* headlines = MenuItem("headlinesenserootbutton");
+    headlines->Visible = !Probe(*this, "OnHeadlinesenseBegin").empty() && headlines->Count() > 0;
+
+    SetMeasuredMenuHeight(0);
+
+    auto text = [this](const char* id, const char* fallback) {
+        return shiorihost ? shiorihost->GetString(id, fallback) : std::string(fallback);
+    };
+    MenuItem("updatebutton")->Enabled = !text("homeurl", "").empty() && online && !player_->networkbusy;
+    MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
+
+    MenuItem("updatebutton")->Caption = text("sakura.updatebuttoncaption", kUpdateCaption);
+    MenuItem("recommendrootbutton")->Caption = text("sakura.recommendbuttoncaption", kRecommendCaption);
+    MenuItem("portalrootbutton")->Caption = text("sakura.portalbuttoncaption", kPortalCaption);
+
+    bannerqueue.Clear();
+    SiteLines(text("sakura.portalsites", ""), portalsites);
+    SiteLines(text("sakura.recommendsites", ""), recommendsites);
+    SiteLines(text("kero.recommendsites", ""), kerorecommendsites);
+    BuildSiteMenu("portalrootbutton", portalsites, 1);
+    BuildSiteMenu("recommendrootbutton", recommendsites, 0);
+    MenuItem("recommandseparator")->Visible = MenuItem("portalrootbutton")->Visible || MenuItem("recommendrootbutton")->Visible;
+
+    TMenuItem& dressup = *MenuItem("dressuprootbutton");
+    const auto& groups = surfaces_->characters[0].bindgroups;
+    for (size_t i = 0; i < dressup.Count(); ++i) {
+        auto* part = dynamic_cast<tmenuitemex*>(&dressup.Item(i));
+        if (part && !part->IsSeparator() && part->index >= 0 && size_t(part->index) < groups.size())
+            part->Checked = groups[size_t(part->index)];
+    }
+    dressup.Visible = dressup.Count() > 0;
+
+    MenuItem("collisionvisiblebutton")->Checked = surfaces_->collisionvisible;
+    MenuItem("debugballoonbutton")->Checked = messageform && messageform->testdisplay;
+    MenuItem("switchproxybutton")->Checked = proxyenabled;
+    MenuItem("switchduivisiblebutton")->Checked = developui;
+    MenuItem("switchlocalsstpbutton")->Checked = sstp && sstp->localenabled;
+    MenuItem("switchremotesstpbutton")->Checked = sstp && sstp->remoteenabled;
+    MenuItem("switchautoheadlinesensebutton")->Checked = newssiteautocheck;
+    MenuItem("switchautobiffbutton")->Checked = mailautocheck;
+    MenuItem("hidebutton")->Checked = minimized();
+    MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : stayontop();
+    MenuItem("alwaystrayiconvisiblebutton")->Checked = alwaystrayiconvisible();
+    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && sstp->peeraddress != "127.0.0.1";
+    MenuItem("duibutton")->Visible = developui;
+    MenuItem("developseparateline")->Visible = developui;
+
+    auto check = [](TMenuItem& root, const std::function<bool(const tmenuitemex&)>& current) {
+        bool any = false;
+        for (size_t i = 0; i < root.Count(); ++i) {
+            if (auto* item = dynamic_cast<tmenuitemex*>(&root.Item(i))) {
+                item->Checked = current(*item);
+                any = any || item->Checked;
+            }
+        }
+        return any;
+    };
+    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == shellname; });
+    check(*MenuItem("balloonrootbutton"), [this](const tmenuitemex& item) { return item.nametext == balloonname; });
+    const std::string ghost = LowerText(ghostname);
+    TMenuItem& ghosts = *MenuItem("ghostrootbutton");
+    ghosts.Checked = check(ghosts, [&ghost](const tmenuitemex& item) { return LowerText(item.nametext) == ghost; });
+
+    if (minimized())
+        for (int i = 0; i < hide; ++i)
+            items.Item(size_t(i)).Visible = false;
+
+    if (skinnedmenu)
+        OwnerDrawPopup(*popupmenu0);
+    else
+        RestorePopup(*popupmenu0);
+}
+
+// ---- Switches ----
+
+void Tmainform::alwaysstayontopbuttonClick()
+{
+    // Chosen in the open menu: the value the windows return to when it closes.
+    if (menuopen)
+        menustayontop = !menustayontop;
+    else
+        SetStayOnTop(!stayontop());
+}
+
+void Tmainform::alwaystrayiconvisiblebuttonClick()
+{
+    SetAlwaysTrayIconVisible(!alwaystrayiconvisible());
+}
+
+void Tmainform::switchproxybuttonClick()
+{
+    proxyenabled = !proxyenabled;
+}
+
+void Tmainform::switchlocalsstpbuttonClick()
+{
+    if (sstp)
+        sstp->localenabled = !sstp->localenabled;
+}
+
+void Tmainform::switchremotesstpbuttonClick()
+{
+    if (sstp)
+        sstp->remoteenabled = !sstp->remoteenabled;
+}
+
+void Tmainform::switchautoheadlinesensebuttonClick()
+{
+    newssiteautocheck = !newssiteautocheck;
+}
+
+void Tmainform::switchduivisiblebuttonClick()
+{
+    developui = !developui;
+}
+
+void Tmainform::switchmovetodefaultpositionbuttonClick()
+{
+    const int left = ScreenWidth() - 305;
+    tcharacterstate& first = surfaces_->characters[0];
+    first.movingbyprogram = true;
+    SetBounds(left, Top(), Width(), Height());
+    first.movingbyprogram = false;
+    first.baseleft = left;
+    if (keroform) {
+        tcharacterstate& second = surfaces_->characters[1];
+        second.movingbyprogram = true;
+        keroform->SetBounds(left - 64, keroform->Top(), keroform->Width(), keroform->Height());
+        second.movingbyprogram = false;
+        second.baseleft = left - 64;
+    }
+}

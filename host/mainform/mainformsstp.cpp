@@ -1,0 +1,378 @@
+// The main window's SSTP side: direct SSTP by WM_COPYDATA 9801, the handlers of the server's
+// events, the connection time-out and quiet mode, and the named scripts of "Entry" headers.
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
+#include "host/mainform/mainformsstp.h"
+
+#include "classlib/application.h"
+#include "classlib/timer.h"
+#include "foundation/systemhelpers.h"
+#include "foundation/textcodes.h"
+#include "foundation/texthelpers.h"
+#include "host/mainform/_mainform.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "host/mainform/mainformsites.h"
+#include "host/dialogs/versiondialogs.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr ULONG_PTR kSstpCopyData = 9801;
+// A direct request larger than this is not read.
+constexpr DWORD kDirectRequestLimit = 1 << 20;
+
+const char kNameWord[] = "\x96\xbc\x91\x4f";           // "名前"
+const char kRememberWord[] = "\x8a\x6f\x82\xa6\x82\xc4";  // "覚えて"
+
+}  // namespace
+
+void tmainformsstp::SetServerBusy(bool busy)
+{
+    if (form_.sstp)
+        form_.sstp->busy = busy;
+}
+
+bool tmainformsstp::SstpWaitingForChoice()
+{
+    return form_.sstp && form_.sstp->waiting;
+}
+
+std::string tmainformsstp::SstpChoiceResult()
+{
+    return form_.sstp ? form_.sstp->choiceresult : std::string();
+}
+
+void tmainformsstp::SetSstpChoiceResult(const std::string& result)
+{
+    if (form_.sstp)
+        form_.sstp->choiceresult = result;
+}
+
+std::string tmainformsstp::FindSstpEntry(const std::string& key)
+{
+    return form_.FindSstpEntry(key);
+}
+
+void tmainformsstp::PostReplyMessage(int message, int wparam, int lparam)
+{
+    if (!form_.sstp || !form_.sstp->replywindow)
+        return;
+    const HWND window = reinterpret_cast<HWND>(form_.sstp->replywindow);
+    if (IsWindow(window))
+        PostMessageA(window, static_cast<UINT>(message), static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+tmainformsstp::tmainformsstp(Tmainform& form) : form_(form) {}
+
+tmainformsstp::~tmainformsstp()
+{
+    sweeptimer_.SetEnabled(false);
+    // Clients still connecting when the program ends are dropped without a word to anyone.
+    for (auto& talk : talks_) {
+        talk->client->OnConnect = nullptr;
+        talk->client->OnDisconnect = nullptr;
+        talk->client->OnError = nullptr;
+    }
+    talks_.clear();
+}
+
+void tmainformsstp::CommunicateByTcp(const std::string& request)
+{
+    SweepTalks();
+    if (!form_.sstp)
+        return;
+    const std::string address = form_.sstp->communicatereplyaddress;
+    const std::string port = form_.sstp->communicatereplyport;
+    // The address is the peer's own, in dots: no name is ever looked up.
+    if (address.empty() || inet_addr(address.c_str()) == INADDR_NONE)
+        return;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const long number = std::strtol(port.c_str(), nullptr, 10);
+    if (number < 1 || number > 65535)
+        return;
+    if (talks_.size() >= MaxTalks)
+        return;
+
+    auto talk = std::make_unique<ttalk>();
+    ttalk* const t = talk.get();
+    t->client = std::make_unique<ttcpipclient>();
+    t->started = GetTickCount();
+    ttcpipclient& client = *t->client;
+    client.host = address;
+    client.port = std::to_string(number);
+    client.OnConnect = [request](ttcpipclient& c, SOCKET) {
+        c.SendText(request);
+        c.Disconnect();
+    };
+    // The client is freed by the sweep, never here inside its own handler.
+    client.OnDisconnect = [this, t](ttcpipclient&, SOCKET) { FinishTalk(*t); };
+    client.OnError = [this, t](tcustomwsocket&, int, const std::string&) { FinishTalk(*t); };
+    if (!client.Connect()) {
+        client.OnConnect = nullptr;
+        client.OnDisconnect = nullptr;
+        client.OnError = nullptr;
+        return;
+    }
+    talks_.push_back(std::move(talk));
+    sweeptimer_.OnTimer = [this](TTimer&) { SweepTalks(); };
+    sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
+    sweeptimer_.SetEnabled(true);
+}
+
+void tmainformsstp::FinishTalk(ttalk& talk)
+{
+    talk.finished = true;
+    // Freed at the next tick, out of the client's handler.
+    sweeptimer_.SetInterval(10);
+    sweeptimer_.SetEnabled(true);
+}
+
+void tmainformsstp::SweepTalks()
+{
+    const uint32_t now = GetTickCount();
+    for (size_t i = 0; i < talks_.size();) {
+        ttalk& talk = *talks_[i];
+        if (talk.finished || now - talk.started >= talktimeoutms) {
+            talk.client->OnConnect = nullptr;
+            talk.client->OnDisconnect = nullptr;
+            talk.client->OnError = nullptr;
+            talks_.erase(talks_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (talks_.empty()) {
+        sweeptimer_.SetEnabled(false);
+    } else {
+        sweeptimer_.SetInterval(std::min<uint32_t>(1000, talktimeoutms));
+        sweeptimer_.SetEnabled(true);
+    }
+}
+
+void Tmainform::BindSstp()
+{
+    sstp = &Own<tsstpserver>(programfolder_);
+    sstp->onaccept = [this](void*) { sstpaccept(); };
+    sstp->ondisconnect = [this](void*) { sstpdisconnect(); };
+    sstp->onreceived = [this](void*, int32_t flags) { sstpreceived(flags); };
+    sstp->onnotify = [this](void*) { sstpnotify(); };
+    sstp->oncommunicate = [this](void*, int32_t flags) { sstpcommunicate(flags); };
+    sstp->ongive = [this](void*) { sstpgive(); };
+    // The choice cannot come once the script stopped playing without one, or the program ends.
+    sstp->choicegone = [this] {
+        return player_->playerstate == tscriptplayer::idle || player_->closingflag || stage_->Quitting();
+    };
+    servertimeouttimer->OnTimer = [this](TTimer&) { servertimeouttimerTimer(); };
+    sstprestoretimer->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
+}
+
+void Tmainform::HandSstpValues()
+{
+    // Requests are converted to the language's code page.
+    sstp->codepage = static_cast<unsigned>(codepage);
+    sstp->mainwindow = Handle();
+    sstp->firstname = sakuraname;
+    sstp->secondname = keroname;
+    // EXECUTE GetVersion answers the about box's phase.
+    sstp->versiontext = versiondialog().phasevalue;
+}
+
+void Tmainform::serverstarttimerTimer()
+{
+    // One tick only.
+    serverstarttimer->SetEnabled(false);
+    HandSstpValues();
+    sstp->StartServer();
+}
+
+void Tmainform::sstpaccept()
+{
+    servertimeouttimer->SetEnabled(true);
+}
+
+void Tmainform::sstpdisconnect()
+{
+    servertimeouttimer->SetEnabled(false);
+}
+
+void Tmainform::servertimeouttimerTimer()
+{
+    sstp->timeoutcount -= 1;
+    if (!sstp->awaitschoice && sstp->timeoutcount <= 0) {
+        sstp->RequestTimeout();
+        servertimeouttimer->SetEnabled(false);
+    }
+}
+
+void Tmainform::sstprestoretimerTimer()
+{
+    sstprestoretimer->SetEnabled(false);
+    sstp->quiet = false;
+}
+
+bool Tmainform::SstpQuiet() const
+{
+    return sstp && sstp->quiet;
+}
+
+bool Tmainform::SstpBusy() const
+{
+    const tscriptplayer& p = *player_;
+    return p.networkbusy || p.modalbusy || (p.playerstate != tscriptplayer::idle && p.playerstate != tscriptplayer::playing) ||
+           sstp->waiting;
+}
+
+void Tmainform::sstpreceived(int32_t flags)
+{
+    sstpreceived(flags, sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+}
+
+void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
+{
+    if (sstp->quiet) {
+        sstprestoretimer->SetEnabled(false);
+        sstprestoretimer->SetEnabled(true);
+    }
+    if (minimized()) {
+        // Dropped; a SEND waiting for its choice hears "timeout" at once.
+        if (sstp->awaitschoice)
+            sstp->choiceresult = "timeout";
+        return;
+    }
+    player_->sendermark = (flags & tsstpgrammar::FlagNoDescript) ? std::string("nodescript")
+                                                                  : "from " + sstp->Sender + " (" + sstp->peeraddress + ")";
+    PlayScript(sstp->Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
+    if (sstp->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp->choiceresult.empty())
+        sstp->choiceresult = "timeout";
+}
+
+void Tmainform::sstpnotify()
+{
+    const bool local = sstp->peeraddress == "127.0.0.1";
+    ShioriRequest request("GET Sentence SHIORI/2.2");
+    request.Add("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
+    request.Add("SecurityLevel", local ? "local" : "external");
+    request.Add("Event", sstp->Event);
+    for (int n = 0; n < 8; ++n)
+        if (!sstp->Reference[n].empty())
+            request.Add("Reference" + std::to_string(n), sstp->Reference[n]);
+    const std::string answer = stage_->SendShioriRequest(request.Text());
+    const std::string origin_peer = sstp->peeraddress;
+    sstp->notifyanswer = stage_->ExpandVariables(answer);
+    PlayScript(answer, origin_peer == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+}
+
+void Tmainform::sstpcommunicate(int32_t)
+{
+    if (!Visible())
+        return;
+    std::string sentence = sstp->Sentence;
+    const std::string sender = sstp->Sender;
+    const int age = std::atoi(NthControlAField(sentence, 2).c_str());
+    if (PosIgnoreCase(kNameWord, sentence) > 0 && PosIgnoreCase(kRememberWord, sentence) > 0) {
+        teachname = true;
+    } else if (teachname) {
+        username = sentence;
+        teachname = false;
+        sentence = "[#set username]";
+    }
+    if (!shiorihost)
+        return;
+    const std::string answer = shiorihost->CommunicateSentence(sender, sentence, sstp->Reference, age, sstp->Surface);
+    PlayScript(answer, tscriptorigin::localsstp);
+}
+
+void Tmainform::sstpgive()
+{
+    if (!Visible())
+        return;
+    if (!sstp->Document.empty()) {
+        std::string text = ConvertTextCode(sstp->Document, TextCodeSjis);
+        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+            text += "\r\n";
+        tstringlistex lines;
+        CrlfTextToList(text, lines);
+        CollectWords(lines);
+    } else if (!sstp->Songname.empty()) {
+        PlayScript(stage_->SendShioriRequest(EventRequest("OnMusicPlay", {sstp->Songname})), tscriptorigin::localsstp);
+    }
+}
+
+void Tmainform::switchblacklistingbuttonClick()
+{
+    if (!sstp || sstp->peeraddress.empty() || sstp->peeraddress == "127.0.0.1")
+        return;
+    // The address is listed before the answer plays: a request arriving meanwhile changes the
+    // remembered peer.
+    const std::string peer = sstp->peeraddress;
+    const std::string answer = stage_->SendShioriRequest(EventRequest("OnSSTPBlacklisting", {peer}));
+    sstp->BlackListPeer();
+    sstp->peeraddress.clear();
+    PlayScript(answer);
+}
+
+void Tmainform::CollectWords(const tstringlistex& lines)
+{
+    if (!shiorihost)
+        return;
+    // The module's matching words of each line, each word once in order of appearance; the
+    // list keeps the last eight.
+    tstringlistex found;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        tstringlistex words;
+        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
+        for (int32_t w = 0; w < words.Count(); ++w) {
+            const std::string word = NthControlAField(words[w], 0);
+            if (!word.empty() && found.IndexOf(word) < 0)
+                found.Add(word);
+        }
+    }
+    for (int32_t i = 0; i < found.Count(); ++i)
+        recentwords.Add(found[i]);
+    while (recentwords.Count() > 8)
+        recentwords.Delete(0);
+}
+
+std::string Tmainform::FindSstpEntry(const std::string& name) const
+{
+    if (!sstp)
+        return std::string();
+    const tstringlistex& entries = sstp->entrylist;
+    // Names and scripts alternate: only names are compared.
+    for (int32_t i = 0; i + 1 < entries.Count(); i += 2)
+        if (entries[i] == name)
+            return ReplaceAll(entries[i + 1], " ", "\\ ");
+    return std::string();
+}
+
+LRESULT Tmainform::WMCopyData(WPARAM wparam, LPARAM lparam)
+{
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (!data || data->dwData != kSstpCopyData || !sstp)
+        return 0;
+    if (SstpBusy())
+        return 0;
+    std::string text;
+    if (data->lpData && data->cbData > 0) {
+        const DWORD size = data->cbData < kDirectRequestLimit ? data->cbData : kDirectRequestLimit;
+        text.assign(static_cast<const char*>(data->lpData), size);
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+    }
+    tstringlistex lines;
+    tsstpgrammar::SplitRequestLines(text, lines);
+    sstp->ClearRequest();
+    sstp->replywindow = static_cast<uintptr_t>(wparam);
+    const std::string reply = sstp->HandleRequest(lines, -1, 1);
+    const HWND window = reinterpret_cast<HWND>(sstp->replywindow);
+    // Only a live window hears the reply, and a hung one does not hold the host.
+    if (window && IsWindow(window))
+        SendCopyData(window, reply);
+    return 1;
+}

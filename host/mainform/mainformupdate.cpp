@@ -1,0 +1,550 @@
+// The downloads of the main window and the network update of the ghost and its shells: the
+// server's file list is fetched, compared with the list of the last update, every changed file
+// is fetched to a temporary name beside it, checked against the list's MD5 and only then moved
+// over the old file; the modules a file belongs to are released while it is replaced and loaded
+// again afterwards. Every stage is told to the ghost and its answer played.
+#include "net/sstpserver.h"
+
+#include "classlib/application.h"
+#include "classlib/menu.h"
+#include "classlib/timer.h"
+#include "core/clock.h"
+#include "foundation/atomicfile.h"
+#include "foundation/filebytes.h"
+#include "foundation/filehelpers.h"
+#include "foundation/filesystem.h"
+#include "foundation/olvar.h"
+#include "foundation/safepath.h"
+#include "foundation/texthelpers.h"
+#include "host/mainform/_mainform.h"
+#include "host/balloons/balloonform.h"
+#include "host/modules/ghostfiles.h"
+#include "host/modules/shiorirequest.h"
+#include "host/modules/tai.h"
+#include "host/modules/tpiro.h"
+#include "host/modules/ttranslator.h"
+#include "host/characters/surfacehost.h"
+#include "host/mainform/mainformupdate.h"
+#include "host/ghosts/updatelist.h"
+#include "foundation/leadbyte.h"
+#include "host/dialogs/versiondialogs.h"
+#include "host/windows/stateform.h"
+#include "net/httpdownloader.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Quitting()
+{
+    return Application().Terminated() || Application().ExitRequested();
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+bool FileThere(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The path with its extension replaced ("" extension: appended).
+std::string WithExtension(const std::string& path, const std::string& ext)
+{
+    return ExtractFolder(path) + BareFileName(path) + ext;
+}
+
+struct tupdatetarget {
+    std::string host, basepath, folder;
+};
+
+}  // namespace
+
+// ---- Downloads ----
+
+void Tmainform::SetHttpConnection()
+{
+    const size_t id = size_t(currentproxyid) < proxyhost.size() ? size_t(currentproxyid) : 0;
+    if (proxyenabled && !proxyhost[id].empty()) {
+        const std::string& proxy = proxyhost[id];
+        const size_t colon = proxy.rfind(':');
+        http->proxyhost = colon == std::string::npos ? proxy : proxy.substr(0, colon);
+        http->port = colon == std::string::npos ? "8080" : proxy.substr(colon + 1);
+        http->proxyusername = proxyusername[id];
+        http->proxypassword = proxypassword[id];
+    } else {
+        http->proxyhost.clear();
+        http->proxyusername.clear();
+        http->proxypassword.clear();
+        http->port = "80";
+    }
+}
+
+bool Tmainform::HttpFetch()
+{
+    httptimedout = false;
+    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
+    http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
+    timeouttimer->OnTimer = [this](TTimer&) { timeouttimerTimer(); };
+    // Without a proxy the connection goes to the port the host names (80 when none).
+    if (http->proxyhost.empty()) {
+        const size_t colon = http->host.find(':');
+        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
+    }
+    const bool ok = http->Fetch([this] { timeouttimer->SetEnabled(true); }, Quitting);
+    timeouttimer->SetEnabled(false);
+    return ok && !httptimedout;
+}
+
+void Tmainform::httpdisconnect()
+{
+    timeouttimer->SetEnabled(false);
+}
+
+void Tmainform::timeouttimerTimer()
+{
+    if (!http || http->state == thttpdownloader::idle) {
+        timeouttimer->SetEnabled(false);
+        return;
+    }
+    --http->timeoutcount;
+    const auto ask = [this](const std::string& request) {
+        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+        if (!answer.empty())
+            PlayScript(answer);
+    };
+    if (http->timeoutcount == 10)
+        ask(EventRequest("OnNetworkHeavy"));
+    if (http->timeoutcount <= 0) {
+        timeouttimer->SetEnabled(false);
+        updateresult = 3;
+        httptimedout = true;
+        http->Abort();
+        ask(EventRequest("OnUpdateFailure", {"too slow"}));
+    }
+}
+
+// ---- Banners of the menus' sites ----
+
+void Tmainform::DownloadBanners()
+{
+    if (autocheckinnightonly) {
+        const int hour = Clock().Now().hour;
+        if (hour < 23 && hour >= 8)
+            return;
+    }
+    // The banner never takes the downloader from another flow.
+    if (!http || http->ClientExists() || player().networkbusy)
+        return;
+    const std::string debug = programfolder_ + "log\\debug.txt";
+    const auto note = [&debug](const std::string& text) {
+        try {
+            WriteTextFile(debug, text, "a");
+        } catch (...) {
+        }
+    };
+    const std::string folder = programfolder_ + "data\\banner\\";
+    std::string address, local;
+    while (bannerqueue.Count() > 0) {
+        const std::string line = bannerqueue[0];
+        bannerqueue.Delete(0);
+        if (line.empty())
+            continue;
+        const std::string a = NthControlAField(line, 0);
+        const std::string l = NthControlAField(line, 1);
+        // The file the menu named for the banner, and only inside the banner folder.
+        std::string inside;
+        if (a.empty() || !ResolveInsideRoot(folder, ExtractFileName(l), inside) || LowerText(inside) != LowerText(l))
+            continue;
+        if (FileThere(l))
+            continue;
+        address = a;
+        local = l;
+        break;
+    }
+    if (address.empty()) {
+        note("failure to download banner");
+        return;
+    }
+    note("start to download banner from '" + address + "'");
+    SetHttpConnection();
+    http->host = RequestLineValue(UrlHost(address));
+    http->path = RequestLineValue(UrlPath(address));
+    if (http->proxyhost.empty()) {
+        const size_t colon = http->host.find(':');
+        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
+    }
+    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
+    http->nocache = false;
+    http->targetfile = local;
+    http->finalfile = local;
+    ForceFolders(folder);
+    if (!http->Start()) {
+        note("failure to download banner");
+        return;
+    }
+    const uint32_t start = Clock().TickCount();
+    http->Wait([&start] { return Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    if (http->state != thttpdownloader::idle)
+        http->Abort();
+    // The downloader deletes the file of a download that did not succeed.
+    note(http->success ? "success to download banner" : "failure to download banner");
+}
+
+// ---- The network update ----
+
+bool IsShellFile(const std::string& path, const std::vector<std::string>& surfacenames)
+{
+    if (LowerText(path).find("shell\\") != std::string::npos)
+        return true;
+    const std::string bare = LowerText(BareFileName(path));
+    const std::string name = LowerText(ExtractFileName(path));
+    for (const std::string& s : surfacenames) {
+        if (s.empty())
+            continue;
+        if (bare == s || name == s + "s.txt" || name == s + "a.txt")
+            return true;
+    }
+    return false;
+}
+
+void RestoreUpdateList(const std::string& folder)
+{
+    const std::string bak = folder + "updates2.bak";
+    if (GetFileAttributesA(bak.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    // One step: the list of the last update (with the files fetched since) becomes the list.
+    RenameReplacing(bak, folder + "updates2.dau");
+}
+
+bool WriteUpdateList(const std::string& folder)
+{
+    const std::string root = DropTrailingBackslash(folder);
+    tstringlistex files;
+    ListFilesRecursive(root, files);
+    const std::string prefix = root + "\\";
+    std::string bytes;
+    for (int32_t i = 0; i < files.Count(); ++i) {
+        const std::string& file = files[i];
+        if (LowerText(ExtractFileName(file)) == "updates2.dau" && LowerText(ExtractFolder(file)) == LowerText(prefix))
+            continue;
+        if (file.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string relative = file.substr(prefix.size());
+        // "\" between folders becomes "/"; a trail byte 0x5C belongs to its character.
+        for (size_t k = 0; k < relative.size(); ++k) {
+            if (IsLeadByte(static_cast<unsigned char>(relative[k])) && k + 1 < relative.size())
+                ++k;
+            else if (relative[k] == '\\')
+                relative[k] = '/';
+        }
+        bytes += UpdateListLine(relative, Md5OfFile(file)) + "\r\n";
+    }
+    return WriteFileAtomic(prefix + "updates2.dau", bytes);
+}
+
+bool Tmainform::ReplaceUpdatedFile()
+{
+    const std::string final = http->finalfile;
+    const std::string temp = http->targetfile;
+    const std::string name = LowerText(ExtractFileName(final));
+    bool translatorreleased = false, shiorireleased = false, piroreleased = false;
+    for (const std::string& makoto : MakotoList(CurrentShellDir(), MasterDir())) {
+        if (LowerText(ExtractFileName(makoto)) == name) {
+            translator.reset();
+            translatorreleased = true;
+            break;
+        }
+    }
+    if (name == LowerText(ExtractFileName(ShioriName(ghostname, MasterDir(), programfolder_)))) {
+        shiorihost.reset();
+        shiorireleased = true;
+    }
+    if (name == "piro.dll") {
+        pirohost.reset();
+        piroreleased = true;
+    }
+
+    const std::string bak = WithExtension(final, ".bak");
+    const bool keepbackup = leavebackupfile || name == "updates2.dau";
+    bool ok = true;
+    bool movedaside = false;
+    DeleteFileA(bak.c_str());
+    if (keepbackup && FileThere(final)) {
+        ok = !FileThere(bak) && RenameReplacing(final, bak);
+        movedaside = ok;
+    }
+    // The download replaces the file in one step: the old file stays whole until then.
+    if (ok)
+        ok = RenameReplacing(temp, final);
+    if (!ok && movedaside)
+        RenameReplacing(bak, final);
+    if (ok && LowerText(ExtractFileExt(final)) == ".dft") {
+        const std::string txt = WithExtension(final, ".txt");
+        DeleteFileA(txt.c_str());
+        ok = !FileThere(txt);
+    }
+    if (FileThere(temp) && temp != final)
+        DeleteFileA(temp.c_str());
+
+    if (piroreleased)
+        LoadPiro();
+    if (shiorireleased)
+        LoadShiori();
+    if (translatorreleased)
+        reloadtranslatorbuttonClick();
+    return ok;
+}
+
+void Tmainform::updatebuttonClick()
+{
+    // One network flow at a time: another would run inside this one's waits.
+    if (player().networkbusy || !http || http->ClientExists())
+        return;
+    // The program quits: the update ends without another word to the ghost.
+    const auto quitting = [this] { return Quitting() || http->quitseen; };
+    const auto ask = [this, &quitting](const std::string& request, bool wait) {
+        if (quitting())
+            return;
+        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+        if (!answer.empty())
+            PlayScript(answer);
+        if (wait)
+            player().WaitScriptEnd();
+    };
+    UpdateWindows();
+    AddStatusLine("updating GHOST elements.");
+    const uint32_t started = Clock().MultimediaMs();
+    player().SetNetworkBusy(true);
+    updateresult = 4;
+    httptimedout = false;
+
+    // The targets: the ghost, then each of its shells that names a home.
+    std::vector<tupdatetarget> targets;
+    {
+        std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
+        if (home.empty())
+            home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
+        tupdatetarget ghost;
+        ghost.folder = MasterDir();
+        if (!home.empty()) {
+            ghost.host = UrlHost(home);
+            ghost.basepath = UrlPath(home);
+        } else if (sstp && sstp->peeraddress == "127.0.0.1") {
+            // Only an entry sent from this machine may name the update server.
+            const tstringlistex& entries = sstp->entrylist;
+            for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
+                if (entries[i] != "#mirrors")
+                    continue;
+                ghost.host = NthControlAField(entries[i + 1], 0);
+                ghost.basepath = NthControlAField(entries[i + 1], 1);
+                break;
+            }
+        }
+        targets.push_back(ghost);
+        for (const std::string& shell : VisibleSubfolders(ShellRootDir())) {
+            const std::string shellhome = FolderSettingValue(shell, "descript.txt", "homeurl", "");
+            if (shellhome.empty() || !FileThere(shell + "updates2.dau"))
+                continue;
+            targets.push_back({UrlHost(shellhome), UrlPath(shellhome), shell});
+        }
+    }
+    // Request values never carry a line break.
+    for (tupdatetarget& t : targets) {
+        t.host = RequestLineValue(t.host);
+        t.basepath = RequestLineValue(t.basepath);
+    }
+
+    const std::vector<std::string>& surfacenames = surfaces().store.surfacefilenames;
+    bool reloadsurfaces = false;
+    bool lastsucceeded = true;
+    std::string lastfolder = MasterDir();
+    std::vector<tupdateline> fetched;
+    for (tupdatetarget& target : targets) {
+        if (quitting())
+            break;
+        lastfolder = target.folder;
+        fetched.clear();
+        SetHttpConnection();
+        http->host = target.host;
+        http->path = target.basepath + "updates2.dau";
+        http->targetfile = target.folder + "updates2.da2";
+        http->finalfile = target.folder + "updates2.dau";
+        ask(EventRequest("OnUpdateBegin"), true);
+        http->nocache = true;
+        lastsucceeded = HttpFetch();
+        if (!lastsucceeded) {
+            updateresult = 3;
+            break;
+        }
+        if (!ReplaceUpdatedFile()) {
+            updateresult = 3;
+            break;
+        }
+        const std::vector<tupdateline> fresh = ParseUpdateList(ReadBytes(target.folder + "updates2.dau"));
+        const std::string bakpath = target.folder + "updates2.bak";
+        const bool hasprevious = FileThere(bakpath);
+        const std::vector<tupdateline> previous =
+            hasprevious ? ParseUpdateList(ReadBytes(bakpath)) : std::vector<tupdateline>();
+        // A line whose path would leave its folder is neither fetched nor written.
+        for (const tupdateline& line : FilesToFetch(fresh, previous))
+            if (IsSafeRelativePath(line.path) && line.path.back() != '/' && line.path.back() != '\\')
+                fetched.push_back(line);
+        if (fetched.empty())
+            continue;
+        const int last = int(fetched.size()) - 1;
+        if (messageform) {
+            messageform->progresscurrent = 0;
+            messageform->progresstotal = last;
+        }
+        ask(EventRequest("OnUpdateReady", {std::to_string(last)}), true);
+        updateresult = 5;
+        bool leave = false;
+        for (int k = 0; k <= last && !leave; ++k) {
+            if (quitting()) {
+                leave = true;
+                break;
+            }
+            const tupdateline& line = fetched[size_t(k)];
+            if (messageform)
+                messageform->progresscurrent = k;
+            std::string local = line.path;
+            for (size_t i = 0; i < local.size(); ++i) {
+                if (IsLeadByte(static_cast<unsigned char>(local[i])) && i + 1 < local.size())
+                    ++i;
+                else if (local[i] == '/')
+                    local[i] = '\\';
+            }
+            const std::string lower = LowerText(local);
+            std::string root = target.folder;
+            if (lower.find("shell\\") != std::string::npos) {
+                root = GhostDir();
+                reloadsurfaces = true;
+            } else if (lower.find("ghost\\") != std::string::npos) {
+                root = GhostDir();
+                if (IsShellFile(local, surfacenames)) {
+                    root = GhostDir() + "shell\\";
+                    reloadsurfaces = true;
+                }
+            }
+            std::string final, temp;
+            if (!ResolveInsideRoot(root, local, final) ||
+                !ResolveInsideRoot(root, TemporaryUpdateName(local), temp)) {
+                continue;
+            }
+            const std::string filename = ExtractFileName(local);
+            ask(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                SetHttpConnection();
+                http->nocache = attempt == 1;
+                http->host = target.host;
+                http->path = target.basepath + line.path;
+                http->targetfile = temp;
+                http->finalfile = final;
+                lastsucceeded = HttpFetch();
+                // A redirection moves this and the following files of the target.
+                if (http->host != target.host || http->path != target.basepath + line.path) {
+                    const std::string& p = http->path;
+                    if (!http->host.empty() && p.size() >= line.path.size() &&
+                        p.compare(p.size() - line.path.size(), line.path.size(), line.path) == 0) {
+                        target.host = http->host;
+                        target.basepath = p.substr(0, p.size() - line.path.size());
+                    }
+                }
+                if (!lastsucceeded) {
+                    updateresult = 3;
+                    leave = true;
+                    break;
+                }
+                ask(EventRequest("OnUpdate.OnMD5CompareBegin", {filename}), true);
+                const std::string md5 = Md5OfFile(temp);
+                if (!md5.empty() && LowerText(md5) == LowerText(line.md5)) {
+                    // Only a file that is in place is reported and recorded.
+                    if (!ReplaceUpdatedFile()) {
+                        updateresult = 3;
+                        leave = true;
+                        break;
+                    }
+                    ask(EventRequest("OnUpdate.OnMD5CompareComplete", {filename, line.md5, md5}), true);
+                    WriteFileAtomic(bakpath, RecordUpdateLine(ReadBytes(bakpath), line));
+                    break;
+                }
+                ask(EventRequest("OnUpdate.OnMD5CompareFailure", {filename, line.md5, md5}), true);
+                DeleteFileA(temp.c_str());
+                if (attempt == 1) {
+                    ask(EventRequest("OnUpdateFailure", {"md5 miss"}), true);
+                    updateresult = 3;
+                    leave = true;
+                }
+            }
+        }
+        if (leave)
+            break;
+    }
+
+    if (!quitting()) {
+        if (reloadsurfaces)
+            reloadsurfacebuttonClick();
+        ClickMenuItem("remakemenubutton");
+
+        // The files the ghost asks to delete after every update, each inside the master folder.
+        const std::string deletelist = MasterDir() + "delete.txt";
+        if (FileThere(deletelist)) {
+            shiorihost.reset();
+            translator.reset();
+            int deleted = 0;
+            tstringlistex lines;
+            CrlfTextToList(ReadBytes(deletelist), lines);
+            for (int32_t i = 0; i < lines.Count(); ++i) {
+                const std::string& line = lines[i];
+                std::string path;
+                if (line.empty() || line.find("..") != std::string::npos || !ResolveInsideRoot(MasterDir(), line, path))
+                    continue;
+                if (FileThere(path) && DeleteFileA(path.c_str()))
+                    ++deleted;
+            }
+            LoadShiori();
+            reloadtranslatorbuttonClick();
+            if (deleted > 0) {
+                LoadPiro();
+                reloadsurfacebuttonClick();
+                ClickMenuItem("remakemenubutton");
+            }
+        }
+    }
+
+    if (stateform_)
+        stateform_->AddOrReplaceLine(
+            "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
+    if (messageform) {
+        messageform->progresscurrent = -1;
+        messageform->progresstotal = -1;
+    }
+    if (updateresult == 4) {
+        ask(EventRequest("OnUpdateComplete", {"none"}), false);
+    } else if (updateresult == 5) {
+        std::string names;
+        for (const tupdateline& line : fetched) {
+            std::string name = line.path;
+            const size_t slash = name.find_last_of('/');
+            if (slash != std::string::npos)
+                name = name.substr(slash + 1);
+            names += (names.empty() ? "" : ",") + name;
+        }
+        ask(EventRequest("OnUpdateComplete", {"changed", names}), false);
+    } else {
+        RestoreUpdateList(lastfolder);
+        // A stall was told as "too slow" already; a success status is never a failure word.
+        if (!lastsucceeded && !httptimedout) {
+            const std::string& status = http->status;
+            ask(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}), false);
+        }
+    }
+    timeouttimer->SetEnabled(false);
+    player().SetNetworkBusy(false);
+}

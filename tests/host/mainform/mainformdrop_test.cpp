@@ -1,0 +1,60 @@
+// Files dropped on the real main window: the window accepts drops, and WM_DROPFILES reaches the
+// ghost's conversation module and the installer.
+#include "host/mainform/_mainform.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "classlib/application.h"
+#include "core/messagebox.h"
+#include "host/modules/tai.h"
+#include "tests/common/dropfiles.h"
+#include "tests/common/testfolder.h"
+#include "tests/host/mainform/mainformtesting.h"
+#include "tests/modules/testmodules.h"
+
+namespace {
+
+using testing_support::AnswerOk;
+using testing_support::CreateMainformWithTestModule;
+using testing_support::DropBlock;
+using testing_support::TestFolder;
+using testing_support::TestModule;
+
+TEST(MainformDrop, DroppedFilesReachTheGhostAndPackagesAreInstalled)
+{
+    Application().Reset();
+    SetMessageBoxHandler(AnswerOk);
+    TestFolder tmp{"mainformdrop"};
+    std::filesystem::create_directories(tmp.File("dropped"));
+    {
+        std::unique_ptr<TestModule> shiori;
+        Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        EXPECT_TRUE(GetWindowLongPtrA(m.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+        shiori->ClearLogs();
+        SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({tmp.File("dropped")})), 0);
+        const std::string log = shiori->Received();
+        EXPECT_NE(log.find("Event: OnFileDropping\r\nReference0: " + tmp.File("dropped") + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Event: OnDirectoryDrop\r\n"), std::string::npos) << log;
+
+        const std::string package = testing_support::BinaryPath("archives/packages/ghost.zip");
+        SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({package})), 0);
+        EXPECT_TRUE(std::filesystem::exists(tmp.File("ghost\\fresh\\ghost\\master\\words.txt")));
+        EXPECT_NE(shiori->Received().find("Event: OnInstallComplete\r\nReference0: ghost\r\nReference1: Fresh\r\n"),
+                  std::string::npos);
+        EXPECT_FALSE(m.player().modalbusy);
+        Application().DestroyForms();
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
+    SetMessageBoxHandler(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The mail check on the real main window with the test conversation module recording the
+// events, against dovecot, a peer that never speaks and a closed port (pop3_test.sh starts them
+// and names their ports in the environment).
+#include "host/mainform/_mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classlib/application.h"
+#include "core/messagebox.h"
+#include "host/modules/tai.h"
+#include "net/mailcountchecker.h"
+#include "tests/common/testfolder.h"
+#include "tests/host/mainform/mainformtesting.h"
+#include "tests/modules/testmodules.h"
+
+namespace {
+
+const char* const kPassword = "s3cret-pw";
+const char* const kWrongPassword = "wr0ng-pw";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Server(const char* variable)
+{
+    return "127.0.0.1:" + Env(variable);
+}
+
+class MainformMail : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Env("VELMOR_POP3_PORT").empty()) << "run through pop3_test.sh";
+        Application().Reset();
+        SetMessageBoxHandler(testing_support::AnswerOk);
+        form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
+        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        for (auto& host : form_->mailhost)
+            host.clear();
+    }
+    void TearDown() override
+    {
+        // No password byte in anything the host or the module wrote.
+        const std::string log = shiori_ ? shiori_->Received() : std::string();
+        EXPECT_EQ(log.find(kPassword), std::string::npos);
+        EXPECT_EQ(log.find(kWrongPassword), std::string::npos);
+        Application().DestroyForms();
+        shiori_.reset();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.Path())) {
+            if (!entry.is_regular_file() || entry.path().extension() == ".dll")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.find(kPassword), std::string::npos) << entry.path().string();
+            EXPECT_EQ(bytes.find(kWrongPassword), std::string::npos) << entry.path().string();
+        }
+        Application().Reset();
+        SetWindowProfileFolder("");
+        SetMessageBoxHandler(nullptr);
+    }
+    void Account(int id, const std::string& host, const std::string& password = kPassword, uint8_t mode = 0)
+    {
+        form_->mailhost[size_t(id)] = host;
+        form_->mailusername[size_t(id)] = "tester";
+        form_->mailpassword[size_t(id)] = password;
+        form_->mailservermode[size_t(id)] = mode;
+    }
+    std::string Check()
+    {
+        shiori_->ClearLogs();
+        form_->CheckMail();
+        return shiori_->Received();
+    }
+
+    testing_support::TestFolder tmp_{"mainformmail"};
+    std::unique_ptr<testing_support::TestModule> shiori_;
+    Tmainform* form_ = nullptr;
+};
+
+bool Has(const std::string& log, const std::string& lines)
+{
+    return log.find(lines + "Charset: ") != std::string::npos;
+}
+
+TEST_F(MainformMail, BothLogInsCountTheMailbox)
+{
+    const std::string server = Server("VELMOR_POP3_PORT");
+    for (uint8_t mode : {0, 1}) {
+        Account(0, server, kPassword, mode);
+        form_->currentmailid = 0;
+        const std::string log = Check();
+        EXPECT_TRUE(Has(log, "Event: OnBIFFBegin\r\nReference2: " + server + "\r\n")) << log;
+        EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + server + "\r\n"))
+            << int(mode) << log;
+        EXPECT_LT(log.find("OnBIFFBegin"), log.find("OnBIFFComplete"));
+        EXPECT_EQ(form_->mail->Lines()[1], mode == 0 ? "USER tester" : "APOP tester ********");
+        EXPECT_FALSE(form_->player().networkbusy);
+    }
+}
+
+TEST_F(MainformMail, WrongPasswordStillAsksStatAndQuitThenKick)
+{
+    const std::string server = Server("VELMOR_POP3_PORT");
+    Account(0, server, kWrongPassword);
+    const std::string log = Check();
+    EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: kick\r\nReference2: " + server + "\r\n")) << log;
+    const std::vector<std::string>& lines = form_->mail->Lines();
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[3], "PASS ********");
+    EXPECT_EQ(lines[4].substr(0, 4), "-ERR");
+    EXPECT_EQ(lines[5], "STAT");
+    EXPECT_EQ(lines[7], "QUIT");
+}
+
+TEST_F(MainformMail, ClosedPortAndNoAccountFailAtOnce)
+{
+    const std::string closed = Server("VELMOR_POP3_CLOSED");
+    Account(0, closed);
+    EXPECT_TRUE(Has(Check(), "Event: OnBIFFFailure\r\nReference0: timeout\r\nReference2: " + closed + "\r\n"));
+    form_->currentmailid = 3;
+    EXPECT_TRUE(Has(Check(), "Event: OnBIFFFailure\r\nReference0: defect\r\n"));
+    EXPECT_EQ(form_->currentmailid, 3);
+
+    // A check is refused while another network flow runs.
+    form_->currentmailid = 0;
+    form_->player().SetNetworkBusy(true);
+    EXPECT_EQ(Check(), "");
+    form_->player().SetNetworkBusy(false);
+}
+
+TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
+{
+    form_->mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mail;
+    mail.host = Server("VELMOR_POP3_SILENT");
+    ASSERT_TRUE(mail.Start());
+    for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
+        Application().ProcessMessages(), Sleep(1);
+    ASSERT_EQ(mail.state, tmailcountchecker::connected);
+    shiori_->ClearLogs();
+    for (int tick = 1; tick <= 12; ++tick)
+        form_->mailtimeouttimerTimer();
+    EXPECT_EQ(mail.timeoutcount, 8);
+    EXPECT_TRUE(Has(shiori_->Received(), "Event: OnNetworkHeavy\r\n"));
+    EXPECT_EQ(shiori_->Received().find("OnBIFFFailure"), std::string::npos);
+    for (int tick = 1; tick <= 8; ++tick)
+        form_->mailtimeouttimerTimer();
+    EXPECT_TRUE(Has(shiori_->Received(), "Event: OnBIFFFailure\r\nReference0: timeout\r\n"));
+    EXPECT_EQ(mail.state, tmailcountchecker::idle);
+    EXPECT_FALSE(mail.success);
+    EXPECT_FALSE(mail.failed);
+}
+
+TEST_F(MainformMail, AccountsRotateToTheNextWithAHost)
+{
+    const std::string closed = Server("VELMOR_POP3_CLOSED");
+    struct Row {
+        std::vector<int> accounts;
+        int start;
+        std::vector<int> sequence;
+    } rows[] = {
+        {{0, 7}, 0, {7, 0, 7}},
+        {{3}, 3, {3, 3}},
+        {{2, 5}, 5, {2, 5}},
+        {{1, 6}, 0, {0, 0}},  // an empty current account is never left by itself
+        {{4}, 6, {6}},
+    };
+    for (const Row& row : rows) {
+        for (auto& host : form_->mailhost)
+            host.clear();
+        for (int id : row.accounts)
+            Account(id, closed);
+        form_->currentmailid = row.start;
+        for (int expected : row.sequence) {
+            form_->CheckMail();
+            EXPECT_EQ(form_->currentmailid, expected) << "start " << row.start;
+        }
+    }
+}
+
+}  // namespace
