@@ -417,17 +417,17 @@ public:
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;
-    // ---- The settings dialog (host/mainform/mainformconfig.cpp) ----
-    // Opens the settings dialog (the server is busy meanwhile) and saves the settings after it.
+    // ---- The modal dialogs: settings, preference, about box (host/mainform/mainformdialogs.cpp) ----
+    // Each dialog runs with `modalbusy` set, so the server refuses requests while it is open; the
+    // settings and preference dialogs save the settings after it.
     void configurationinternalbuttonClick();
     // What the settings dialog shows and changes: this window's settings and windows.
     tconfigtargets ConfigTargets();
-    // ---- The preference dialog, the usage-rate window and the about box ----
-    // Each dialog runs with `modalbusy` set; the preference dialog saves the settings after it.
     void configurationexternalbuttonClick();
+    void firststaffbuttonClick();
+    // ---- The usage-rate window (host/mainform/mainformrealize.cpp) ----
     void realizeratetotalbuttonClick();
     void realizeratesinglebuttonClick();
-    void firststaffbuttonClick();
     // A usage-rate window is open; the window clears it when it goes.
     bool realizeformopen = false;
 
@@ -525,6 +525,14 @@ protected:
 
 private:
     std::optional<std::string> playertitleformat_;
+    // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` with
+    // `modalbusy` set and drops the flag on every path, exceptions included. RunModal makes a form
+    // of class Dialog from `args` under WhileModal, shows it modally and frees it when it closes,
+    // on every path; then `closed` runs, still under the flag, unless the dialog failed. It returns
+    // the dialog's modal result.
+    void WhileModal(const std::function<void()>& show);
+    template <class Dialog, class Closed, class... Args>
+    int RunModal(Closed&& closed, Args&&... args);
     friend class tmainformstage;
     friend class tmainformvariables;
     friend class tmainformmodulesite;

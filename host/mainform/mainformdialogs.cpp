@@ -1,0 +1,90 @@
+// The main window's modal dialogs: the settings dialog, the preference dialog and the about box,
+// each opened from the menu with `modalbusy` set while it is open.
+// winsock2.h comes before windows.h.
+#include "net/sstpserver.h"
+
+#include "host/mainform/_mainform.h"
+
+#include "classlib/application.h"
+#include "host/balloons/balloonform.h"
+#include "host/dialogs/_preferenceform.h"
+#include "host/dialogs/configform.h"
+#include "host/dialogs/versiondialogs.h"
+#include "host/mainform/keroform.h"
+#include "host/windows/stateform.h"
+
+#include <functional>
+#include <utility>
+
+void Tmainform::WhileModal(const std::function<void()>& show)
+{
+    struct tmodalbusy {
+        tscriptplayer& player;
+        explicit tmodalbusy(tscriptplayer& p) : player(p) { player.SetModalBusy(true); }
+        ~tmodalbusy() { player.SetModalBusy(false); }
+    } busy(player());
+    show();
+}
+
+template <class Dialog, class Closed, class... Args>
+int Tmainform::RunModal(Closed&& closed, Args&&... args)
+{
+    int result = 0;
+    WhileModal([&] {
+        {
+            Dialog& dialog = Application().CreateForm<Dialog>(std::forward<Args>(args)...);
+            struct tfree {
+                Dialog& dialog;
+                ~tfree() { Application().FreeForm(&dialog); }
+            } release{dialog};
+            result = dialog.ShowModal();
+        }
+        closed();
+    });
+    return result;
+}
+
+tconfigtargets Tmainform::ConfigTargets()
+{
+    tconfigtargets targets;
+    targets.settings = this;
+    targets.server = sstp;
+    targets.messagetimer = messagetimer2;
+    targets.characters = {this, keroform};
+    targets.balloons = {messageform, messageformu};
+    targets.statuswindow = stateform_;
+    targets.alwaystrayiconinvisible = &alwaystrayiconinvisible;
+    targets.language = language_.get();
+    targets.codepage = textcodepage;
+    targets.fonts = fonts;
+    targets.layeredavailable = LayeredWindowsAvailable();
+    return targets;
+}
+
+void Tmainform::configurationinternalbuttonClick()
+{
+    UpdateWindows();
+    RunModal<Tconfigform>([this] { SaveProfile(); }, ConfigTargets());
+}
+
+void Tmainform::configurationexternalbuttonClick()
+{
+    UpdateWindows();
+    tpreferencesite site;
+    site.programfolder = ProgramFolder();
+    site.languagefile = LanguageDir() + languagefilename;
+    site.codepage = static_cast<unsigned>(codepage);
+    site.shellfolder = CurrentShellDir();
+    site.masterfolder = MasterDir();
+    site.mainwindow = Handle();
+    RunModal<Tpreferenceform>([this] { SaveProfile(); }, site);
+}
+
+void Tmainform::firststaffbuttonClick()
+{
+    // The about box makes, shows and frees its window itself.
+    WhileModal([this] {
+        versiondialog().programfolder = ProgramFolder();
+        versiondialog().Execute();
+    });
+}
