@@ -65,6 +65,10 @@ VELMOR_HANDLE_TRAITS(view, void*, nullptr, UnmapViewOfFile);
 VELMOR_HANDLE_TRAITS(module, HMODULE, nullptr, FreeLibrary);
 VELMOR_HANDLE_TRAITS(menu, HMENU, nullptr, DestroyMenu);
 VELMOR_HANDLE_TRAITS(icon, HICON, nullptr, DestroyIcon);
+// HCURSOR is HICON to the compiler; a cursor of its own (LoadCursorFromFile, CreateCursor) is
+// given back with DestroyCursor. Shared cursors (LoadCursor of a system cursor) have no owner.
+VELMOR_HANDLE_TRAITS(cursor, HCURSOR, nullptr, DestroyCursor);
+VELMOR_HANDLE_TRAITS(registrykey, HKEY, nullptr, RegCloseKey);
 
 #undef VELMOR_HANDLE_TRAITS
 
@@ -101,6 +105,9 @@ using tfileview = towner<handletraits::view>;
 using tmodulehandle = towner<handletraits::module>;
 using tmenuhandle = towner<handletraits::menu>;
 using ticonhandle = towner<handletraits::icon>;
+using tcursorhandle = towner<handletraits::cursor>;
+// Registry keys opened or created with RegOpenKeyEx / RegCreateKeyEx.
+using tregistrykey = towner<handletraits::registrykey>;
 
 // A window's (or with null, the screen's) device context from GetDC, given back with ReleaseDC.
 class twindowdc {

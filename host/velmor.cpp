@@ -65,10 +65,8 @@ std::string LowerProgramPath()
 
 int ScreenColorDepth()
 {
-    HDC screen = GetDC(nullptr);
-    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-    ReleaseDC(nullptr, screen);
-    return bits;
+    const twindowdc screen(nullptr);
+    return GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
 }
 
 // Work the start would otherwise do on the main thread, done alongside the creation of the
@@ -81,41 +79,40 @@ public:
     {
         try {
             thread_ = std::thread([this] {
-                codecs_ = LoadLibraryA("windowscodecs.dll");
+                codecs_ = tmodulehandle(LoadLibraryA("windowscodecs.dll"));
                 Md5Text(std::string());
             });
         } catch (...) {
             // Without a thread the first uses do the same work themselves.
         }
     }
+    // The library goes with codecs_, after this body has waited for the thread that loads it.
     ~tstartwarmup()
     {
         if (thread_.joinable())
             thread_.join();
-        if (codecs_)
-            FreeLibrary(codecs_);
     }
     tstartwarmup(const tstartwarmup&) = delete;
     tstartwarmup& operator=(const tstartwarmup&) = delete;
 
 private:
     std::thread thread_;
-    HMODULE codecs_ = nullptr;
+    tmodulehandle codecs_;
 };
 
 // Lists the host in the shared memory. The first host creates the block and keeps it for its
 // whole run, and asks the hosts that started earlier to list themselves again.
-HANDLE RegisterHost(Tmainform& form)
+tkernelhandle RegisterHost(Tmainform& form)
 {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
+    tkernelhandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura"));
     const bool existed = mapping && GetLastError() == ERROR_ALREADY_EXISTS;
     if (!mapping) {
         // Not listed; the host runs all the same.
         return nullptr;
     }
     if (existed) {
+        // The block another host made is held only while registering.
         form.RegisterInSharedMemory();
-        CloseHandle(mapping);
         return nullptr;
     }
     // The registration gives the new block its size with the first key it writes.
@@ -157,7 +154,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     TApplication& app = Application();
     app.SetTitle("Oruvan");
-    HANDLE sharedmemory = nullptr;
+    tkernelhandle sharedmemory;
     Tmainform* mainform = nullptr;
     std::unique_ptr<tmainformghostsite> ghostsite;
     const int code = app.RunProtected([&] {
@@ -218,8 +215,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         ReleaseMutexHandle(sakuramutex.get());
         ReleaseMutexHandle(exemutex.get());
     });
-    if (sharedmemory)
-        CloseHandle(sharedmemory);
+    // The shared block is closed here, before the image libraries are unbound.
+    sharedmemory.reset();
     UnbindImageLibraries();
     return code;
 }

@@ -51,35 +51,33 @@ bool LoadPicture(TBitmap& picture, const std::string& path, std::string* usedpat
 // the picture file's stamp under `key`, else built from the picture and written there. A cache
 // that cannot be read or does not fit the picture is rebuilt; one that cannot be written only
 // costs time.
-HRGN CachedRegion(const std::string& dir, const std::string& key, const std::string& picturefile, TBitmap& image)
+tregion CachedRegion(const std::string& dir, const std::string& key, const std::string& picturefile, TBitmap& image)
 {
     const std::string folder = dir + "region\\";
     const std::string regionfile = folder + key + "r.dat";
     const std::string stamp = std::to_string(FileWriteStamp(picturefile));
-    HRGN region = nullptr;
+    tregion region;
     tprofiler cache(folder + "surface.txt");
     const bool valid = cache.ReadString(key, "") == stamp;
     if (!valid)
         cache.WriteString(key, stamp);
     if (valid && IsExistingFile(regionfile)) {
         try {
-            region = LoadRegionFromFile(regionfile).release();
+            region = LoadRegionFromFile(regionfile);
         } catch (const Exception&) {
-            region = nullptr;
+            region.reset();
         }
         RECT box{};
-        if (region && (GetRgnBox(region, &box) == ERROR || box.left < 0 || box.top < 0 || box.right > image.GetWidth() ||
-                       box.bottom > image.GetHeight())) {
-            DeleteObject(region);
-            region = nullptr;
-        }
+        if (region && (GetRgnBox(region.get(), &box) == ERROR || box.left < 0 || box.top < 0 ||
+                       box.right > image.GetWidth() || box.bottom > image.GetHeight()))
+            region.reset();
     }
     if (!region) {
-        region = RegionFromBitmap(image, 0).release();
+        region = RegionFromBitmap(image, 0);
         if (region) {
             CreateDirectoryA(folder.c_str(), nullptr);
             try {
-                SaveRegionToFile(region, regionfile);
+                SaveRegionToFile(region.get(), regionfile);
             } catch (const Exception&) {
             }
         }
@@ -173,8 +171,6 @@ tballoonform::tballoonform(std::string name, tballoontext& text, int scope)
 tballoonform::~tballoonform()
 {
     text_.DetachForm(this);
-    if (cursor_ && owncursor_)
-        DestroyCursor(cursor_);
 }
 
 void tballoonform::Layout()
@@ -278,22 +274,17 @@ void tballoonform::LoadBalloonImage(tsurface& s)
         return;
     }
     PadToEvenWidth(*s.image);
-    s.region.reset(CachedRegion(BalloonDir(), prefix_ + std::to_string(s.number), used, *s.image));
+    s.region = CachedRegion(BalloonDir(), prefix_ + std::to_string(s.number), used, *s.image);
     s.loaded = true;
 }
 
 void tballoonform::RegisterImages(const std::string& prefix, int layerfactor, const std::string& cursorname)
 {
     const std::string dir = BalloonDir();
-    if (cursor_ && owncursor_)
-        DestroyCursor(cursor_);
-    cursor_ = nullptr;
-    owncursor_ = false;
+    cursor_.reset();
     std::string cursorpath;
-    if (ResolveInsideRoot(dir, cursorname, cursorpath) && IsExistingFile(cursorpath)) {
-        cursor_ = LoadCursorFromFileA(cursorpath.c_str());
-        owncursor_ = cursor_ != nullptr;
-    }
+    if (ResolveInsideRoot(dir, cursorname, cursorpath) && IsExistingFile(cursorpath))
+        cursor_.reset(LoadCursorFromFileA(cursorpath.c_str()));
 
     prefix_ = prefix;
     layerfactor_ = layerfactor;
@@ -368,11 +359,11 @@ void tballoonform::ApplyRegion()
     const tregion current(CreateRectRgn(0, 0, 0, 0));
     if (GetWindowRgn(Handle(), current.get()) != ERROR && EqualRgn(current.get(), region))
         return;
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(copy, region, nullptr, RGN_COPY);
+    tregion copy(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(copy.get(), region, nullptr, RGN_COPY);
     // The system owns the region it is given.
-    if (!SetWindowRgn(Handle(), copy, TRUE))
-        DeleteObject(copy);
+    if (SetWindowRgn(Handle(), copy.get(), TRUE))
+        copy.release();
 }
 
 void tballoonform::ComputeArrows()
@@ -408,10 +399,10 @@ void tballoonform::DrawHighlight(HDC dc)
     const RECT r{e.left, e.top - scrolloffset, e.right, e.bottom - scrolloffset};
     const Tmessageform& first = First();
     const COLORREF colour = static_cast<COLORREF>(first.description.maskcolor);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HBRUSH brush = CreateSolidBrush(colour);
-    HGDIOBJ oldpen = SelectObject(dc, pen);
-    HGDIOBJ oldbrush = SelectObject(dc, brush);
+    const tpenhandle pen(CreatePen(PS_SOLID, 1, colour));
+    const tbrushhandle brush(CreateSolidBrush(colour));
+    HGDIOBJ oldpen = SelectObject(dc, pen.get());
+    HGDIOBJ oldbrush = SelectObject(dc, brush.get());
     const int oldrop = SetROP2(dc, first.description.maskmethod == 1 ? R2_MERGEPENNOT : R2_NOTMASKPEN);
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SetROP2(dc, R2_COPYPEN);
@@ -421,8 +412,6 @@ void tballoonform::DrawHighlight(HDC dc)
     SetROP2(dc, oldrop);
     SelectObject(dc, oldpen);
     SelectObject(dc, oldbrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
 }
 
 void tballoonform::DrawTextArea(HDC dc)
@@ -486,9 +475,8 @@ void tballoonform::Repaint()
     Compose();
     if (!IsWindowVisible(Handle()) || work_.GetEmpty())
         return;
-    HDC dc = GetDC(Handle());
-    BitBlt(dc, 0, 0, work_.GetWidth(), work_.GetHeight(), work_.Canvas().Handle(), 0, 0, SRCCOPY);
-    ReleaseDC(Handle(), dc);
+    const twindowdc dc(Handle());
+    BitBlt(dc.get(), 0, 0, work_.GetWidth(), work_.GetHeight(), work_.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 void tballoonform::FormPaint(TCanvas& canvas)
@@ -529,7 +517,7 @@ LRESULT tballoonform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_SETCURSOR:
         if (LOWORD(lparam) == HTCLIENT) {
-            SetCursor(cursor_ ? cursor_ : LoadCursor(nullptr, IDC_ARROW));
+            SetCursor(cursor_ ? cursor_.get() : LoadCursor(nullptr, IDC_ARROW));
             return TRUE;
         }
         break;

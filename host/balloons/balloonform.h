@@ -12,6 +12,7 @@
 #include <string>
 
 #include "classlib/bitmap.h"
+#include "core/handles.h"
 #include "host/balloons/balloondescription.h"
 #include "host/characters/surfacemodel.h"
 #include "host/windows/advancedform.h"
@@ -106,8 +107,8 @@ protected:
     std::string prefix_;
     int layerfactor_ = 5;
     TBitmap work_;
-    HCURSOR cursor_ = nullptr;
-    bool owncursor_ = false;
+    // The balloon folder's own cursor; none for the system's arrow.
+    tcursorhandle cursor_;
 };
 
 class Tmessageformu;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "core/messagebox.h"
@@ -151,14 +152,13 @@ void tsurfacehost::ListSurfaceFiles(const std::string& folder, tstringlistex& li
     list.Clear();
     for (const char* pattern : {"*.pn?", "*.d?p"}) {
         WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE)
+        const tfindhandle find(FindFirstFileA((folder + "\\" + pattern).c_str(), &entry));
+        if (!find)
             continue;
         do {
             if (IsRegularFileEntry(entry))
                 list.Add(LowerText(entry.cFileName));
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
+        } while (FindNextFileA(find.get(), &entry));
     }
 }
 
@@ -243,13 +243,12 @@ void tsurfacehost::ReloadShell()
     std::unordered_set<std::string> present;
     {
         WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((shell + "*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
+        const tfindhandle find(FindFirstFileA((shell + "*").c_str(), &entry));
+        if (find) {
             do {
                 if (IsRegularFileEntry(entry))
                     present.insert(LowerText(entry.cFileName));
-            } while (FindNextFileA(find, &entry));
-            FindClose(find);
+            } while (FindNextFileA(find.get(), &entry));
         }
     }
     auto exists = [&](const std::string& name) { return present.count(LowerText(name)) != 0; };

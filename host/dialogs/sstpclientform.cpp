@@ -5,6 +5,7 @@
 #include "classlib/listbox.h"
 #include "classlib/timer.h"
 #include "core/exceptions.h"
+#include "core/handles.h"
 #include "core/programend.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/filehelpers.h"
@@ -109,14 +110,11 @@ void Tsstpclientform::Prepare()
     SetBounds(Left(), Top(), Width() - ClientWidth() + image.GetWidth(), Height() - ClientHeight() + image.GetHeight());
     if (skin->region) {
         // The window owns the region it is given: it gets a copy, the skin keeps its own.
-        HRGN copy = CreateRectRgn(0, 0, 0, 0);
-        if (copy && CombineRgn(copy, skin->region.get(), nullptr, RGN_COPY) != ERROR) {
-            // Redrawn at once only when already on the screen.
-            if (!SetWindowRgn(Handle(), copy, Visible() ? TRUE : FALSE))
-                DeleteObject(copy);
-        } else if (copy) {
-            DeleteObject(copy);
-        }
+        tregion copy(CreateRectRgn(0, 0, 0, 0));
+        // Redrawn at once only when already on the screen.
+        if (copy && CombineRgn(copy.get(), skin->region.get(), nullptr, RGN_COPY) != ERROR &&
+            SetWindowRgn(Handle(), copy.get(), Visible() ? TRUE : FALSE))
+            copy.release();
     }
     PlaceField();
     Invalidate();

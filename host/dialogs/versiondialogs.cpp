@@ -7,18 +7,12 @@
 
 tversiondialogs::tversiondialogs() = default;
 
-tversiondialogs::~tversiondialogs()
-{
-    if (icon_)
-        DestroyIcon(icon_);
-}
+tversiondialogs::~tversiondialogs() = default;
 
 void tversiondialogs::SetSmallIcon(HICON icon)
 {
-    HICON copy = icon ? CopyIcon(icon) : nullptr;
-    if (icon_)
-        DestroyIcon(icon_);
-    icon_ = copy;
+    // The copy is made before the old icon goes: `icon` may be the one held.
+    icon_ = ticonhandle(icon ? CopyIcon(icon) : nullptr);
 }
 
 std::string tversiondialogs::Text() const
@@ -46,6 +40,6 @@ int tversiondialogs::Execute()
     form.memo->SetLines(VersionMemoLines(*this, extralines));
     form.DrawTitle(applicationtitle);
     if (icon_)
-        SendMessageA(form.Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+        SendMessageA(form.Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
     return form.ShowModal();
 }

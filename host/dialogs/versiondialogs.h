@@ -1,6 +1,7 @@
 #pragma once
 // The about-box component of the main window: the product texts that the notification-area tip,
 // the SSTP server's version answer and the HTTP agent name read, and the about box itself.
+#include "core/handles.h"
 #include "host/dialogs/versiontexts.h"
 #include "host/windows/primaryform.h"
 
@@ -22,7 +23,7 @@ public:
 
     std::string ApplicationTitle() const override { return applicationtitle; }
     std::string VersionValue() const override { return versionvalue; }
-    HICON SmallIcon() const override { return icon_; }
+    HICON SmallIcon() const override { return icon_.get(); }
     // The setter copies the icon.
     void SetSmallIcon(HICON icon);
     // The lines the box shows, from the top, each ended by CR LF.
@@ -37,6 +38,7 @@ public:
     Tversionforms* form() const { return form_; }
 
 private:
-    HICON icon_ = nullptr;
+    // The copy SetSmallIcon made.
+    ticonhandle icon_;
     Tversionforms* form_ = nullptr;
 };

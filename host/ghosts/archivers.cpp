@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/handles.h"
 #include "foundation/guardedcall.h"
 
 namespace {
@@ -54,10 +55,12 @@ bool tunlha32::Run(HWND window, const std::string& command_line)
 
 tunzip32::tunzip32(const std::string& library)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUnzipSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS)
-        RegCloseKey(key);
+    HKEY created = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUnzipSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr) ==
+        ERROR_SUCCESS) {
+        // Only made, so that it is there; closed again at once.
+        const tregistrykey key(created);
+    }
     module_ = tmodulehandle(LoadLibraryA(library.c_str()));
 }
 
@@ -66,11 +69,11 @@ bool tunzip32::Run(const std::string& command_line)
     result_ = -1;
     if (!module_)
         return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUnzipSettingsKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUnzipSettingsKey, 0, KEY_WRITE, &opened) == ERROR_SUCCESS) {
+        const tregistrykey key(opened);
         const DWORD zero = 0;
-        RegSetValueExA(key, "ShowResult", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-        RegCloseKey(key);
+        RegSetValueExA(key.get(), "ShowResult", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
     }
     SetMode(module_.get(), "UnZipSetBackGroundMode");
     SetMode(module_.get(), "UnZipSetCursorMode");

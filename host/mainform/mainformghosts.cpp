@@ -45,9 +45,10 @@ ticonhandle& GhostSmallIcon()
     return icon;
 }
 
-HCURSOR& GhostCursor()
+// The cursor of the ghost's own file, shared by both characters' windows.
+tcursorhandle& GhostCursor()
 {
-    static HCURSOR cursor = nullptr;
+    static tcursorhandle cursor;
     return cursor;
 }
 
@@ -118,14 +119,14 @@ void WriteProfile(const std::string& path, F&& write)
 
 HCURSOR GhostCharacterCursor()
 {
-    return GhostCursor();
+    return GhostCursor().get();
 }
 
 bool SetGhostCursor(UINT message, LPARAM lparam)
 {
     if (message != WM_SETCURSOR || LOWORD(lparam) != HTCLIENT || !GhostCursor())
         return false;
-    SetCursor(GhostCursor());
+    SetCursor(GhostCursor().get());
     return true;
 }
 
@@ -348,13 +349,11 @@ void Tmainform::LoadGhost()
 
     // The cursor of both characters.
     {
-        HCURSOR& cursor = GhostCursor();
-        if (cursor)
-            DestroyCursor(cursor);
-        cursor = nullptr;
+        tcursorhandle& cursor = GhostCursor();
+        cursor.reset();
         const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
         if (!file.empty())
-            cursor = LoadCursorFromFileA(file.c_str());
+            cursor.reset(LoadCursorFromFileA(file.c_str()));
     }
 
     ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +

@@ -9,6 +9,7 @@
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/instancelist.h"
@@ -160,15 +161,18 @@ void Tmainform::MoveOldLayout()
     for (const std::string& shell : shells) {
         const std::string surface = shell + "\\surface";
         if (FolderExists(surface)) {
-            WIN32_FIND_DATAA found{};
-            HANDLE find = FindFirstFileA((surface + "\\*").c_str(), &found);
-            if (find != INVALID_HANDLE_VALUE) {
-                do {
-                    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                        continue;
-                    MoveFileA((surface + "\\" + found.cFileName).c_str(), (shell + "\\" + found.cFileName).c_str());
-                } while (FindNextFileA(find, &found));
-                FindClose(find);
+            // The search is closed before the folders it lists are moved and removed.
+            {
+                WIN32_FIND_DATAA found{};
+                const tfindhandle find(FindFirstFileA((surface + "\\*").c_str(), &found));
+                if (find) {
+                    do {
+                        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                            continue;
+                        MoveFileA((surface + "\\" + found.cFileName).c_str(),
+                                  (shell + "\\" + found.cFileName).c_str());
+                    } while (FindNextFileA(find.get(), &found));
+                }
             }
             if (FolderExists(surface + "\\region"))
                 MoveFileA((surface + "\\region").c_str(), (shell + "\\region").c_str());

@@ -8,6 +8,7 @@
 #include "host/mainform/_mainform.h"
 
 #include "core/clock.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/safepath.h"
@@ -40,17 +41,16 @@ std::string FolderNameOf(const std::string& path)
 // The bytes of a file in one open; false when it cannot be opened (missing).
 bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfilehandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     bytes.clear();
     char buffer[4096];
     DWORD got = 0;
     // A description is a few lines; a huge file is read no further than its first megabyte.
-    while (bytes.size() < (1u << 20) && ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (bytes.size() < (1u << 20) && ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
         bytes.append(buffer, got);
-    CloseHandle(h);
     return true;
 }
 
@@ -90,8 +90,8 @@ std::string MasterThumbnail(const std::string& master)
     static const char* const kExtensions[] = {".png", ".pnr", ".jpg", ".jpeg"};
     int best = 4;
     WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((master + "thumbnail.*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
+    const tfindhandle find(FindFirstFileA((master + "thumbnail.*").c_str(), &found));
+    if (!find)
         return std::string();
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -100,8 +100,7 @@ std::string MasterThumbnail(const std::string& master)
         for (int e = 0; e < best; ++e)
             if (name == std::string("thumbnail") + kExtensions[e])
                 best = e;
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
+    } while (FindNextFileA(find.get(), &found));
     return best < 4 ? master + "thumbnail" + kExtensions[best] : std::string();
 }
 

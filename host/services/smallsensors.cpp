@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
@@ -20,9 +21,11 @@ std::string PlayerTitleFormat(const std::string& tempfolder, const tfindexecutab
     // may always write, and removed at once.
     ForceFolders(tempfolder);
     const std::string dummy = tempfolder + "dummy.mp3";
-    HANDLE file = CreateFileA(dummy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
+    {
+        // Only made, and closed again before the lookup opens it.
+        const tfilehandle file(
+            CreateFileA(dummy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     const std::string program = findexecutable ? findexecutable(dummy) : FindAssociatedProgram(dummy);
     DeleteFileA(dummy.c_str());
     if (program.empty())

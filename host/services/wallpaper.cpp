@@ -4,6 +4,7 @@
 
 #include "classlib/bitmap.h"
 #include "core/exceptions.h"
+#include "core/handles.h"
 #include "core/programend.h"
 #include "core/stream.h"
 #include "foundation/imageloaders.h"
@@ -23,13 +24,13 @@ bool twallpapersystem::SetWallpaper(const std::string& path)
 
 void twallpapersystem::SetTiled()
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    HKEY created = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &created,
                         nullptr) != ERROR_SUCCESS)
         return;
+    const tregistrykey key(created);
     static const char one[] = "1";
-    RegSetValueExA(key, "TileWallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(one), sizeof one);
-    RegCloseKey(key);
+    RegSetValueExA(key.get(), "TileWallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(one), sizeof one);
 }
 
 twallpapersystem& WallpaperSystem()

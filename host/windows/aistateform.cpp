@@ -1,6 +1,7 @@
 #include "host/windows/aistateform.h"
 
 #include "classlib/application.h"
+#include "core/handles.h"
 #include "core/programend.h"
 #include "foundation/imageloaders.h"
 #include "foundation/safepath.h"
@@ -16,10 +17,8 @@ const char kGothic[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83
 // The character height of a font of `points` on the screen.
 int PointsToHeight(int points)
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const twindowdc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     return -MulDiv(points, dpi > 0 ? dpi : 96, 72);
 }
 

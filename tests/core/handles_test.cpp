@@ -113,4 +113,36 @@ TEST(HandleOwners, RealObjectsLiveAsLongAsTheirOwner)
     EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BRUSH), before);
 }
 
+TEST(HandleOwners, KeysAndCursorsAreGivenBackWithTheirOwner)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &opened), ERROR_SUCCESS);
+    {
+        const tregistrykey key(opened);
+        EXPECT_EQ(RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_EQ(RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_INVALID_HANDLE)
+        << "the key outlived its owner";
+
+    // A 32x32 cursor of one bit per pixel: all of it shows the screen.
+    const std::vector<BYTE> andmask(32 * 32 / 8, 0xff), xormask(32 * 32 / 8, 0x00);
+    HCURSOR raw = nullptr;
+    {
+        const tcursorhandle cursor(
+            CreateCursor(GetModuleHandleA(nullptr), 0, 0, 32, 32, andmask.data(), xormask.data()));
+        ASSERT_TRUE(cursor);
+        raw = cursor.get();
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(raw, &info));
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(raw, &info)) << "the cursor outlived its owner";
+}
+
 }  // namespace
