@@ -102,7 +102,9 @@ void tsstpserver::AcceptPeer(SOCKET s)
         Refuse(s, kConflict);
     else {
         peeraddress = address;
+        clientaddress_ = address;
         inservice = true;
+        handling = false;
         client = static_cast<intptr_t>(s);
         timeoutcount = 2;
         receivebuffer.clear();
@@ -114,8 +116,9 @@ void tsstpserver::AcceptPeer(SOCKET s)
 void tsstpserver::ClientRead(SOCKET s)
 {
     const std::string bytes = listener_->ReceiveText(s);
-    // Bytes from a socket that is not the one in service are read and dropped.
-    if (!inservice || client != static_cast<intptr_t>(s))
+    // Bytes from a socket that is not the one in service, or after its request, are read and
+    // dropped.
+    if (!inservice || client != static_cast<intptr_t>(s) || handling)
         return;
     Receive(s, bytes);
 }
@@ -133,6 +136,12 @@ void tsstpserver::Receive(SOCKET s, const std::string& bytes)
     SplitRequestLines(receivebuffer, lines);
     receivebuffer.clear();
     ClearRequest();
+    struct thandling {
+        bool& flag;
+        explicit thandling(bool& f) : flag(f) { flag = true; }
+        ~thandling() { flag = false; }
+    } guard(handling);
+    peeraddress = clientaddress_;
     HandleRequest(lines, static_cast<intptr_t>(s), 0);
     // HandleRequest closed the connection (ClientClosed reset the service) unless it was gone.
     if (client == static_cast<intptr_t>(s)) {

@@ -38,6 +38,10 @@ public:
     // The first character's window: a SEND is refused while it is not visible.
     HWND mainwindow = nullptr;
     std::string receivebuffer;
+    // The request of the client in service is complete and being handled (a SEND may wait for
+    // a choice meanwhile): one request per connection, so its further bytes are read and dropped
+    // instead of starting a request inside the first one's wait.
+    bool handling = false;
 
 protected:
     void SendReply(intptr_t socket, const std::string& reply) override;
@@ -50,6 +54,9 @@ private:
     std::string localaddress_;
     void Refuse(SOCKET s, const char* line);
 
+    // The address the client in service connected from: its request is judged by it, whatever a
+    // direct request handled meanwhile left in `peeraddress`.
+    std::string clientaddress_;
     std::string porttext_;
     std::unique_ptr<tprofiler> settings_;
     std::unique_ptr<ttcpipserver> listener_;
