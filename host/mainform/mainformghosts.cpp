@@ -257,6 +257,9 @@ void Tmainform::LoadGhost()
     // A ghost that names no icon has none, whatever the ghost before it showed.
     const std::string iconname = d.Read("icon", "");
     sstpallowunspecifiedsend = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
+    // The server answers GetName and judges IfGhost and unnamed SENDs by the ghost now loaded.
+    if (sstp)
+        HandSstpValues();
     const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
 
     // The menu skin: pictures of the master folder.

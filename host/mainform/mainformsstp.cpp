@@ -178,6 +178,7 @@ void Tmainform::HandSstpValues()
     sstp->mainwindow = Handle();
     sstp->firstname = sakuraname;
     sstp->secondname = keroname;
+    sstp->allowunspecifiedsend = sstpallowunspecifiedsend;
     // EXECUTE GetVersion answers the about box's phase.
     sstp->versiontext = versiondialog().phasevalue;
 }
