@@ -321,6 +321,11 @@ public:
                 KeepLastLines(form_.ProgramFolder() + "talk.log", 512);
         } catch (...) {
         }
+        try {
+            if (form_.sstp)
+                form_.sstp->TrimLog();
+        } catch (...) {
+        }
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
     void SenseNextHeadline() override { form_.SenseNextHeadline(); }
@@ -503,19 +508,20 @@ void Tmainform::RegisterInSharedMemory(bool all_keys)
     if (table.Size() < 4)
         table.SetSize(65536);
     // Keys of hosts that ended without removing them: their window is gone (or is no host's).
+    // This host's own keys are never stale, whatever another program wrote into its ".hwnd".
+    const std::string id = SharedMemoryId();
     const tstringlistex lines = table.Lines();
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string key = lines[i].substr(0, lines[i].find('\x01'));
         if (!EndsWith(key, ".hwnd"))
             continue;
         const std::string value = lines[i].find('\x01') == std::string::npos ? std::string() : lines[i].substr(lines[i].find('\x01') + 1);
-        if (IsHostWindow(InstanceHandleOf(value)))
+        const std::string stale = key.substr(0, key.size() - 5);
+        if (stale == id || IsHostWindow(InstanceHandleOf(value)))
             continue;
-        const std::string id = key.substr(0, key.size() - 5);
         for (const char* suffix : {".path", ".hwnd", ".name", ".keroname"})
-            table.Delete(id + suffix);
+            table.Delete(stale + suffix);
     }
-    const std::string id = SharedMemoryId();
     if (all_keys)
         table.SetString(id + ".path", ProgramFolder());
     table.SetInteger(id + ".hwnd", static_cast<int32_t>(reinterpret_cast<intptr_t>(Handle())));
