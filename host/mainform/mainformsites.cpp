@@ -170,6 +170,11 @@ void tmainformstage::BringToFrontQuietly()
     form_.BringToFrontQuietly();
 }
 
+std::string tmainformvariables::FindSstpEntry(const std::string& key)
+{
+    return form_.FindSstpEntry(key);
+}
+
 int tmainformvariables::NtpDiffSecond()
 {
     return form_.sntpdifference;

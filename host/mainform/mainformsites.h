@@ -58,6 +58,8 @@ class tmainformvariables : public tvariablesource {
 public:
     explicit tmainformvariables(Tmainform& form) : form_(form) {}
 
+    // "%j[name]": the entry of the SSTP request being handled.
+    std::string FindSstpEntry(const std::string& key) override;
     int NtpDiffSecond() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
