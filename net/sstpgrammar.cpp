@@ -83,42 +83,11 @@ std::string RequestCharset(const tstringlistex& lines)
     return charset;
 }
 
-// Reads the arguments of a token exactly as the interpreter does, so that the cleaning and the
-// player see the same tokens.
-void SkipArguments(const std::string& token, const std::string& script, size_t& position)
-{
-    switch (FindScriptTag(token).argument) {
-    case targumentform::none:
-        break;
-    case targumentform::character:
-        ReadCharArgument(script, position);
-        break;
-    case targumentform::bracket:
-        ReadBracketArgument(script, position);
-        break;
-    case targumentform::characterorbracket:
-        if (position < script.size() && script[position] == '[')
-            ReadBracketArgument(script, position);
-        else
-            ReadCharArgument(script, position);
-        break;
-    case targumentform::choice:
-        ReadCharArgument(script, position);
-        ReadBracketArgument(script, position);
-        ReadBracketArgument(script, position);
-        break;
-    }
-}
-
-// The tags a sender may not use; "\j" only when the script also jumps to a web address.
+// The tags the tag table removes from a script sent by SSTP; "\j" as well when the script also
+// jumps to a web address.
 bool RemovedTag(const std::string& token, bool webjump)
 {
-    static const char* const kRemoved[] = {"\\+", "\\_+", "\\-", "\\9", "\\5", "\\4", "\\3", "\\2",
-                                           "\\7", "\\6", "\\l", "\\*", "\\_c", "\\_i", "\\i"};
-    for (const char* tag : kRemoved)
-        if (token == tag)
-            return true;
-    return webjump && token == "\\j";
+    return SstpRemovesTag(token) || (webjump && token == "\\j");
 }
 
 // One cleaning pass; true when it changed anything.
@@ -143,7 +112,7 @@ bool CleanPass(std::string& script)
             changed = true;
             continue;
         }
-        SkipArguments(token, script, position);
+        ReadTagArguments(FindScriptTag(token).argument, script, position);
         out.append(script, start, position - start);
     }
     if (changed)
@@ -395,7 +364,7 @@ std::vector<std::string> tsstpgrammar::ScriptTokens(const std::string& script)
     size_t position = 0;
     while (position < script.size()) {
         tokens.push_back(ReadScriptToken(script, position));
-        SkipArguments(tokens.back(), script, position);
+        ReadTagArguments(FindScriptTag(tokens.back()).argument, script, position);
     }
     return tokens;
 }
