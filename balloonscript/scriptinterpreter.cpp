@@ -100,29 +100,8 @@ int tscriptinterpreter::PickSurfaceAlias(int scope, const std::string& name)
 tflow tscriptinterpreter::Dispatch(const std::string& token)
 {
     const tscripttag& tag = FindScriptTag(token);
-    const std::string& script = player_.pendingscript;
     size_t position = player_.scriptposition;
-    ttagcall call{token, std::string(), std::string(), std::string(), tokenscope_, false};
-    switch (tag.argument) {
-    case targumentform::none:
-        break;
-    case targumentform::character:
-        call.argument = ReadCharArgument(script, position);
-        break;
-    case targumentform::bracket:
-        call.argument = ReadBracketArgument(script, position);
-        call.bracket = true;
-        break;
-    case targumentform::characterorbracket:
-        call.bracket = position < script.size() && script[position] == '[';
-        call.argument = call.bracket ? ReadBracketArgument(script, position) : ReadCharArgument(script, position);
-        break;
-    case targumentform::choice:
-        call.argument = ReadCharArgument(script, position);
-        call.id = ReadBracketArgument(script, position);
-        call.caption = ReadBracketArgument(script, position);
-        break;
-    }
+    const ttagcall call{ReadTagArguments(tag.argument, player_.pendingscript, position), token, tokenscope_};
     player_.scriptposition = static_cast<uint32_t>(position);
 
     const bool allowed =

@@ -433,64 +433,70 @@ tflow Quit(I& in, const C&)
 
 using A = targumentform;
 using R = tremoterule;
+using S = tsstprule;
 using F = tfolderrule;
 
 // The first row takes the control bytes 0x01 to 0x0D (tab, CR, LF and the like), the last row
 // anything that is no tag; both are found by what the token is, the others by name.
 const tscripttag kTags[] = {
-    // name             argument                 remote            folder          handler            refused
-    {nullptr,           A::none,                 R::allowed,       F::none,        Nothing,           nullptr},
-    {"\x81\x41",        A::none,                 R::allowed,       F::none,        Comma,             nullptr},
-    {"\x81\x42",        A::none,                 R::allowed,       F::none,        Period,            nullptr},
-    {"\\_m",            A::bracket,              R::allowed,       F::none,        HexByte,           nullptr},
-    {"\\_u",            A::bracket,              R::allowed,       F::none,        Utf16,             nullptr},
-    {"\\0",             A::none,                 R::allowed,       F::none,        FirstScope,        nullptr},
-    {"\\h",             A::none,                 R::allowed,       F::none,        FirstScope,        nullptr},
-    {"\\1",             A::none,                 R::allowed,       F::none,        SecondScope,       nullptr},
-    {"\\u",             A::none,                 R::allowed,       F::none,        SecondScope,       nullptr},
-    {"\\__t",           A::none,                 R::allowed,       F::none,        TeachBox,          nullptr},
-    {"\\__c",           A::none,                 R::allowed,       F::none,        CommunicateBox,    nullptr},
-    {"\\_q",            A::none,                 R::allowed,       F::none,        Quick,             nullptr},
-    {"\\_l",            A::bracket,              R::allowed,       F::none,        MovePen,           nullptr},
-    {"\\_c",            A::bracket,              R::allowed,       F::none,        Communicate,       nullptr},
-    {"\\_e",            A::none,                 R::allowed,       F::none,        HideBalloon,       nullptr},
-    {"\\i",             A::bracket,              R::allowed,       F::none,        Animation,         nullptr},
-    {"\\m",             A::bracket,              R::allowed,       F::none,        PostMessage,       nullptr},
-    {"\\*",             A::none,                 R::allowed,       F::none,        NoChoiceTimeout,   nullptr},
-    {"\\6",             A::none,                 R::allowed,       F::none,        QuietTimeCheck,    nullptr},
-    {"\\7",             A::none,                 R::allowed,       F::none,        TimeCheck,         nullptr},
-    {"\\5",             A::none,                 R::allowed,       F::none,        WalkUp,            nullptr},
-    {"\\4",             A::none,                 R::allowed,       F::none,        StepAway,          nullptr},
-    {"\\3",             A::bracket,              R::allowed,       F::none,        Headline,          nullptr},
-    {"\\_v",            A::bracket,              R::allowed,       F::whole,       Sound,             SoundRefused},
-    {"\\_V",            A::none,                 R::allowed,       F::none,        SoundWait,         nullptr},
-    {"\\8",             A::bracket,              R::allowed,       F::soundlist,   SoundFiles,        nullptr},
-    {"\\l",             A::none,                 R::allowed,       F::none,        CopyTranscript,    nullptr},
-    {"\\_s",            A::none,                 R::allowed,       F::none,        Synchronized,      nullptr},
-    {"\\_b",            A::bracket,              R::allowed,       F::firstfield,  Picture,           PictureRefused},
-    {"\\b",             A::characterorbracket,   R::allowed,       F::none,        BalloonImage,      nullptr},
-    {"\\s",             A::characterorbracket,   R::allowed,       F::none,        Surface,           nullptr},
-    {"\\v",             A::none,                 R::allowed,       F::none,        Front,             nullptr},
-    {"\\_a",            A::none,                 R::allowed,       F::none,        TestTalk,          nullptr},
-    {"\\a",             A::none,                 R::allowed,       F::none,        RandomTalk,        nullptr},
-    {"\\t",             A::none,                 R::allowed,       F::none,        TimeCritical,      nullptr},
-    {"\\j",             A::bracket,              R::linksrefused,  F::none,        Jump,              nullptr},
-    {"\\+",             A::none,                 R::allowed,       F::none,        ChangeGhost,       nullptr},
-    {"\\_+",            A::none,                 R::allowed,       F::none,        ChangeGhost,       nullptr},
-    {"\\-",             A::none,                 R::quitrefused,   F::none,        Quit,              nullptr},
-    {"\\z",             A::none,                 R::allowed,       F::none,        Nothing,           nullptr},
-    {"\\y",             A::none,                 R::allowed,       F::none,        Nothing,           nullptr},
-    {"\\q",             A::choice,               R::allowed,       F::none,        Choice,            nullptr},
-    {"\\e",             A::none,                 R::allowed,       F::none,        End,               nullptr},
-    {"\\x",             A::none,                 R::allowed,       F::none,        ClickWait,         nullptr},
-    {"\\n",             A::bracket,              R::allowed,       F::none,        NewLine,           nullptr},
-    {"\\w",             A::character,            R::allowed,       F::none,        Wait,              nullptr},
-    {"\\_w",            A::bracket,              R::allowed,       F::none,        WaitMs,            nullptr},
-    {"\\c",             A::none,                 R::allowed,       F::none,        ClearBalloon,      nullptr},
-    {"\\ ",             A::none,                 R::allowed,       F::none,        Escape,            nullptr},
-    {"\\\\",            A::none,                 R::allowed,       F::none,        Escape,            nullptr},
-    {"\\%",             A::none,                 R::allowed,       F::none,        Escape,            nullptr},
-    {nullptr,           A::none,                 R::allowed,       F::none,        Text,              nullptr},
+    // name             argument                 remote            sstp         folder          handler            refused
+    {nullptr,           A::none,                 R::allowed,       S::kept,     F::none,        Nothing,           nullptr},
+    {"\x81\x41",        A::none,                 R::allowed,       S::kept,     F::none,        Comma,             nullptr},
+    {"\x81\x42",        A::none,                 R::allowed,       S::kept,     F::none,        Period,            nullptr},
+    {"\\_m",            A::bracket,              R::allowed,       S::kept,     F::none,        HexByte,           nullptr},
+    {"\\_u",            A::bracket,              R::allowed,       S::kept,     F::none,        Utf16,             nullptr},
+    {"\\0",             A::none,                 R::allowed,       S::kept,     F::none,        FirstScope,        nullptr},
+    {"\\h",             A::none,                 R::allowed,       S::kept,     F::none,        FirstScope,        nullptr},
+    {"\\1",             A::none,                 R::allowed,       S::kept,     F::none,        SecondScope,       nullptr},
+    {"\\u",             A::none,                 R::allowed,       S::kept,     F::none,        SecondScope,       nullptr},
+    {"\\__t",           A::none,                 R::allowed,       S::kept,     F::none,        TeachBox,          nullptr},
+    {"\\__c",           A::none,                 R::allowed,       S::kept,     F::none,        CommunicateBox,    nullptr},
+    {"\\_q",            A::none,                 R::allowed,       S::kept,     F::none,        Quick,             nullptr},
+    {"\\_l",            A::bracket,              R::allowed,       S::kept,     F::none,        MovePen,           nullptr},
+    {"\\_c",            A::bracket,              R::allowed,       S::removed,  F::none,        Communicate,       nullptr},
+    {"\\_e",            A::none,                 R::allowed,       S::kept,     F::none,        HideBalloon,       nullptr},
+    {"\\i",             A::bracket,              R::allowed,       S::removed,  F::none,        Animation,         nullptr},
+    {"\\m",             A::bracket,              R::allowed,       S::kept,     F::none,        PostMessage,       nullptr},
+    {"\\*",             A::none,                 R::allowed,       S::removed,  F::none,        NoChoiceTimeout,   nullptr},
+    {"\\6",             A::none,                 R::allowed,       S::removed,  F::none,        QuietTimeCheck,    nullptr},
+    {"\\7",             A::none,                 R::allowed,       S::removed,  F::none,        TimeCheck,         nullptr},
+    {"\\5",             A::none,                 R::allowed,       S::removed,  F::none,        WalkUp,            nullptr},
+    {"\\4",             A::none,                 R::allowed,       S::removed,  F::none,        StepAway,          nullptr},
+    {"\\3",             A::bracket,              R::allowed,       S::removed,  F::none,        Headline,          nullptr},
+    {"\\_v",            A::bracket,              R::allowed,       S::kept,     F::whole,       Sound,             SoundRefused},
+    {"\\_V",            A::none,                 R::allowed,       S::kept,     F::none,        SoundWait,         nullptr},
+    {"\\8",             A::bracket,              R::allowed,       S::kept,     F::soundlist,   SoundFiles,        nullptr},
+    {"\\l",             A::none,                 R::allowed,       S::removed,  F::none,        CopyTranscript,    nullptr},
+    {"\\_s",            A::none,                 R::allowed,       S::kept,     F::none,        Synchronized,      nullptr},
+    {"\\_b",            A::bracket,              R::allowed,       S::kept,     F::firstfield,  Picture,           PictureRefused},
+    {"\\b",             A::characterorbracket,   R::allowed,       S::kept,     F::none,        BalloonImage,      nullptr},
+    {"\\s",             A::characterorbracket,   R::allowed,       S::kept,     F::none,        Surface,           nullptr},
+    {"\\v",             A::none,                 R::allowed,       S::kept,     F::none,        Front,             nullptr},
+    {"\\_a",            A::none,                 R::allowed,       S::kept,     F::none,        TestTalk,          nullptr},
+    {"\\a",             A::none,                 R::allowed,       S::kept,     F::none,        RandomTalk,        nullptr},
+    {"\\t",             A::none,                 R::allowed,       S::kept,     F::none,        TimeCritical,      nullptr},
+    {"\\j",             A::bracket,              R::linksrefused,  S::kept,     F::none,        Jump,              nullptr},
+    {"\\+",             A::none,                 R::allowed,       S::removed,  F::none,        ChangeGhost,       nullptr},
+    {"\\_+",            A::none,                 R::allowed,       S::removed,  F::none,        ChangeGhost,       nullptr},
+    {"\\-",             A::none,                 R::quitrefused,   S::removed,  F::none,        Quit,              nullptr},
+    {"\\z",             A::none,                 R::allowed,       S::kept,     F::none,        Nothing,           nullptr},
+    {"\\y",             A::none,                 R::allowed,       S::kept,     F::none,        Nothing,           nullptr},
+    {"\\q",             A::choice,               R::allowed,       S::kept,     F::none,        Choice,            nullptr},
+    {"\\e",             A::none,                 R::allowed,       S::kept,     F::none,        End,               nullptr},
+    {"\\x",             A::none,                 R::allowed,       S::kept,     F::none,        ClickWait,         nullptr},
+    {"\\n",             A::bracket,              R::allowed,       S::kept,     F::none,        NewLine,           nullptr},
+    {"\\w",             A::character,            R::allowed,       S::kept,     F::none,        Wait,              nullptr},
+    {"\\_w",            A::bracket,              R::allowed,       S::kept,     F::none,        WaitMs,            nullptr},
+    {"\\c",             A::none,                 R::allowed,       S::kept,     F::none,        ClearBalloon,      nullptr},
+    {"\\ ",             A::none,                 R::allowed,       S::kept,     F::none,        Escape,            nullptr},
+    {"\\\\",            A::none,                 R::allowed,       S::kept,     F::none,        Escape,            nullptr},
+    {"\\%",             A::none,                 R::allowed,       S::kept,     F::none,        Escape,            nullptr},
+    // No tags here (drawn as text, as the last row draws any unknown tag), but a script sent by
+    // SSTP may not carry them.
+    {"\\9",             A::none,                 R::allowed,       S::removed,  F::none,        Text,              nullptr},
+    {"\\2",             A::none,                 R::allowed,       S::removed,  F::none,        Text,              nullptr},
+    {"\\_i",            A::none,                 R::allowed,       S::removed,  F::none,        Text,              nullptr},
+    {nullptr,           A::none,                 R::allowed,       S::kept,     F::none,        Text,              nullptr},
 };
 
 constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
@@ -513,6 +519,37 @@ const tscripttag& FindScriptTag(const std::string& token)
         if (token == kTags[i].name)
             return kTags[i];
     return kTags[kTagCount - 1];
+}
+
+ttagarguments ReadTagArguments(targumentform form, const std::string& script, size_t& position)
+{
+    ttagarguments read;
+    switch (form) {
+    case targumentform::none:
+        break;
+    case targumentform::character:
+        read.argument = ReadCharArgument(script, position);
+        break;
+    case targumentform::bracket:
+        read.argument = ReadBracketArgument(script, position);
+        read.bracket = true;
+        break;
+    case targumentform::characterorbracket:
+        read.bracket = position < script.size() && script[position] == '[';
+        read.argument = read.bracket ? ReadBracketArgument(script, position) : ReadCharArgument(script, position);
+        break;
+    case targumentform::choice:
+        read.argument = ReadCharArgument(script, position);
+        read.id = ReadBracketArgument(script, position);
+        read.caption = ReadBracketArgument(script, position);
+        break;
+    }
+    return read;
+}
+
+bool SstpRemovesTag(const std::string& token)
+{
+    return FindScriptTag(token).sstp == tsstprule::removed;
 }
 
 bool NamesInsideFolder(const std::string& argument, tfolderrule rule)

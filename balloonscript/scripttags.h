@@ -1,9 +1,11 @@
 #pragma once
 // The script tags as rows of one table. A row names the tag, how its argument is read, whether a
-// script from a remote peer may use it, which names in its argument must stay inside the ghost's
-// folder, and the small function that carries it out. The interpreter reads the token, finds its
+// script from a remote peer may use it, whether the cleaning of a script sent by SSTP removes it,
+// which names in its argument must stay inside the ghost's folder, and the small function that
+// carries it out. The interpreter reads the token, finds its
 // row, reads the argument the row names, applies the row's origin and folder rules and only then
 // calls the handler: no handler decides who may use it or which names it may touch.
+#include <cstddef>
 #include <string>
 
 #include "balloonscript/scriptorigin.h"
@@ -31,6 +33,13 @@ enum class tremoterule {
     quitrefused,   // nothing happens for a remote peer nor for the input box
 };
 
+// Whether the cleaning of a script sent by SSTP removes the tag (the tag goes and a line break takes
+// its place, before the script plays whatever its origin).
+enum class tsstprule {
+    kept,
+    removed,
+};
+
 // Which parts of the argument name files that must stay inside the ghost's folder.
 enum class tfolderrule {
     none,
@@ -39,14 +48,18 @@ enum class tfolderrule {
     soundlist,   // names joined by "+" (as the sound player splits them) or ","
 };
 
-// One use of a tag: its argument(s) and the character it addresses.
-struct ttagcall {
-    const std::string& token;
+// The argument(s) read after a tag.
+struct ttagarguments {
     std::string argument;  // the character or bracket argument; the digit of a choice
     std::string id;        // choices only
     std::string caption;   // choices only
-    int scope = 0;
     bool bracket = false;  // the argument came in brackets
+};
+
+// One use of a tag: its argument(s) and the character it addresses.
+struct ttagcall : ttagarguments {
+    const std::string& token;
+    int scope = 0;
 };
 
 using ttaghandler = tflow (*)(tscriptinterpreter&, const ttagcall&);
@@ -55,6 +68,7 @@ struct tscripttag {
     const char* name;  // the token; null for the two rows found by what the token is
     targumentform argument;
     tremoterule remote;
+    tsstprule sstp;
     tfolderrule folder;
     ttaghandler handler;
     // Runs instead of the handler when the origin or folder rule refuses the use; null: the step
@@ -65,6 +79,13 @@ struct tscripttag {
 // The row of a token: a tag's own row, the row of the control bytes 0x01 to 0x0D, or the row that
 // draws anything else as text.
 const tscripttag& FindScriptTag(const std::string& token);
+
+// Reads the argument(s) of a tag of this form from script[position] on. The interpreter reads
+// with it, and so does the cleaning of SSTP scripts: both see the same tokens.
+ttagarguments ReadTagArguments(targumentform form, const std::string& script, size_t& position);
+
+// True when the cleaning of a script sent by SSTP removes the token (its row's SSTP rule).
+bool SstpRemovesTag(const std::string& token);
 
 // True when every name the rule finds in the argument stays inside the ghost's folder.
 bool NamesInsideFolder(const std::string& argument, tfolderrule rule);

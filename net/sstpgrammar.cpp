@@ -61,42 +61,33 @@ std::string Status(const std::string& prefix, const char* status)
     return prefix + " " + status + "\r\n\r\n";
 }
 
-// Reads the arguments of a token exactly as the interpreter does, so that the cleaning and the
-// player see the same tokens.
-void SkipArguments(const std::string& token, const std::string& script, size_t& position)
+// The charset the request names in its "Charset" headers (the last one known wins); Shift_JIS
+// when it names none.
+std::string RequestCharset(const tstringlistex& lines)
 {
-    switch (FindScriptTag(token).argument) {
-    case targumentform::none:
-        break;
-    case targumentform::character:
-        ReadCharArgument(script, position);
-        break;
-    case targumentform::bracket:
-        ReadBracketArgument(script, position);
-        break;
-    case targumentform::characterorbracket:
-        if (position < script.size() && script[position] == '[')
-            ReadBracketArgument(script, position);
-        else
-            ReadCharArgument(script, position);
-        break;
-    case targumentform::choice:
-        ReadCharArgument(script, position);
-        ReadBracketArgument(script, position);
-        ReadBracketArgument(script, position);
-        break;
+    std::string charset = "Shift_JIS";
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        std::string value;
+        if (!Header(lines[i], "Charset", value))
+            continue;
+        const std::string v = LowerText(value);
+        if (v == "utf-8")
+            charset = "UTF-8";
+        else if (v == "euc" || v == "euc-jp")
+            charset = "EUC-JP";
+        else if (v == "jis" || v == "iso-2022-jp")
+            charset = "ISO-2022-JP";
+        else if (v == "ascii")
+            charset = "ASCII";
     }
+    return charset;
 }
 
-// The tags a sender may not use; "\j" only when the script also jumps to a web address.
+// The tags the tag table removes from a script sent by SSTP; "\j" as well when the script also
+// jumps to a web address.
 bool RemovedTag(const std::string& token, bool webjump)
 {
-    static const char* const kRemoved[] = {"\\+", "\\_+", "\\-", "\\9", "\\5", "\\4", "\\3", "\\2",
-                                           "\\7", "\\6", "\\l", "\\*", "\\_c", "\\_i", "\\i"};
-    for (const char* tag : kRemoved)
-        if (token == tag)
-            return true;
-    return webjump && token == "\\j";
+    return SstpRemovesTag(token) || (webjump && token == "\\j");
 }
 
 // One cleaning pass; true when it changed anything.
@@ -121,7 +112,7 @@ bool CleanPass(std::string& script)
             changed = true;
             continue;
         }
-        SkipArguments(token, script, position);
+        ReadTagArguments(FindScriptTag(token).argument, script, position);
         out.append(script, start, position - start);
     }
     if (changed)
@@ -373,7 +364,7 @@ std::vector<std::string> tsstpgrammar::ScriptTokens(const std::string& script)
     size_t position = 0;
     while (position < script.size()) {
         tokens.push_back(ReadScriptToken(script, position));
-        SkipArguments(tokens.back(), script, position);
+        ReadTagArguments(FindScriptTag(tokens.back()).argument, script, position);
     }
     return tokens;
 }
@@ -394,147 +385,21 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
     ifghost_.clear();
     entrylist.Clear();
     const std::string stamp = LogStamp();
-    const bool local = peeraddress == kLocalPeer;
 
     tstringlistex lines;
     lines.Assign(request);
     std::string reply;
-    std::string method, detail;
-    bool logged = false;
-
+    trequestlog log;
     if (lines.Count() < 3 || lines[0].find("SSTP/") == std::string::npos) {
         reply = "SSTP/0.0 400 Bad Request\r\n\r\n";
     } else {
-        for (;;) {
-            const std::string& line0 = lines[0];
-            const std::string prefix = "SSTP/" + LineSafe(line0.substr(line0.find("SSTP/") + 5, 3));
-            charset_ = "Shift_JIS";
-            for (int32_t i = 0; i < lines.Count(); ++i) {
-                std::string value;
-                if (!Header(lines[i], "Charset", value))
-                    continue;
-                const std::string v = LowerText(value);
-                if (v == "utf-8")
-                    charset_ = "UTF-8";
-                else if (v == "euc" || v == "euc-jp")
-                    charset_ = "EUC-JP";
-                else if (v == "jis" || v == "iso-2022-jp")
-                    charset_ = "ISO-2022-JP";
-                else if (v == "ascii")
-                    charset_ = "ASCII";
-            }
-
-            if (StartsWith(line0, "COMMUNICATE") && local) {
-                int32_t flags = 0;
-                for (int32_t i = 1; i < lines.Count(); ++i) {
-                    const std::string& l = lines[i];
-                    std::string v;
-                    for (int r = 0; r < 8; ++r)
-                        if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
-                            Reference[r] = v;
-                    if (Header(l, "Sender", v))
-                        Sender = v;
-                    else if (Header(l, "Surface", v))
-                        Surface = v;
-                    else if (Header(l, "Sentence", v))
-                        Sentence = v;
-                    else if (Header(l, "Port", v)) {
-                        communicatereplyport = v;
-                        communicatereplyaddress = peeraddress;
-                    } else if (Header(l, "Option", v) || Header(l, "Options", v)) {
-                        if (LowerText(v).find("substitute") != std::string::npos)
-                            flags |= FlagNoDescript;
-                    } else if (Header(l, "HWnd", v))
-                        replywindow = WindowNumber(v);
-                }
-                const bool accepted = !Sender.empty() && !Sentence.empty() && (mode == 0 || replywindow != 0);
-                if (accepted) {
-                    Sender = Decode(Sender);
-                    Sentence = Decode(Sentence);
-                    if (oncommunicate)
-                        oncommunicate(this, flags);
-                    reply = Status(prefix, "200 OK");
-                } else {
-                    reply = Status(prefix, "400 Bad Request");
-                }
-                method = "COMMUNICATE";
-                detail = Sentence;
-                logged = true;
-            } else if (StartsWith(line0, "NOTIFY")) {
-                for (int32_t i = 1; i < lines.Count(); ++i) {
-                    const std::string& l = lines[i];
-                    std::string v;
-                    if (Header(l, "Sender", v))
-                        Sender = v;
-                    else if (Header(l, "Event", v))
-                        Event = v;
-                    for (int r = 0; r < 8; ++r)
-                        if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
-                            Reference[r] = v;
-                }
-                if (!Sender.empty() && !Event.empty()) {
-                    if (onnotify)
-                        onnotify(this);
-                    if (notifyanswer.empty()) {
-                        // Nobody answered: the same request is served as a SEND.
-                        lines.Delete(0);
-                        lines.Insert(0, "SEND SSTP/1.4");
-                        continue;
-                    }
-                    reply = Status(prefix, "200 OK");
-                } else {
-                    reply = Status(prefix, "400 Bad Request");
-                }
-                method = "NOTIFY";
-                detail = Event;
-                for (const std::string& r : Reference)
-                    detail += " " + r;
-                detail += " " + Script;
-                logged = true;
-            } else if (StartsWith(line0, "GIVE") && local) {
-                for (int32_t i = 1; i < lines.Count(); ++i) {
-                    const std::string& l = lines[i];
-                    std::string v;
-                    if (Header(l, "Sender", v))
-                        Sender = v;
-                    else if (Header(l, "Document", v))
-                        Document = v;
-                    else if (Header(l, "Songname", v))
-                        Songname = v;
-                    else if (Header(l, "HWnd", v))
-                        replywindow = WindowNumber(v);
-                }
-                const bool accepted = !Sender.empty() && (!Document.empty() || !Songname.empty()) &&
-                                      (mode == 0 || replywindow != 0);
-                if (accepted) {
-                    Sender = Decode(Sender);
-                    Document = Decode(Document);
-                    Songname = Decode(Songname);
-                    if (ongive)
-                        ongive(this);
-                    reply = Status(prefix, "200 OK");
-                } else {
-                    reply = Status(prefix, "400 Bad Request");
-                }
-                method = "GIVE";
-                detail = !Document.empty() ? Document : Songname;
-                logged = !detail.empty();
-            } else if (StartsWith(line0, "EXECUTE")) {
-                reply = HandleExecute(lines, mode, prefix, detail);
-                method = "EXECUTE";
-                logged = true;
-            } else if (StartsWith(line0, "SEND")) {
-                reply = HandleSend(lines, socket, mode, prefix, detail);
-                method = "SEND";
-                logged = MainWindowVisible();
-            } else {
-                reply = Status(prefix, "400 Bad Request");
-            }
-            break;
-        }
+        const std::string& line0 = lines[0];
+        const std::string prefix = "SSTP/" + LineSafe(line0.substr(line0.find("SSTP/") + 5, 3));
+        charset_ = RequestCharset(lines);
+        reply = HandleMethod(lines, socket, mode, prefix, log);
     }
-    if (logged)
-        AppendLogLine(LogLine(stamp, peeraddress, method, detail));
+    if (!log.method.empty())
+        AppendLogLine(LogLine(stamp, peeraddress, log.method, log.detail));
     awaitschoice = false;
     if (mode == 0 && ClientInService(socket)) {
         if (!reply.empty())
@@ -544,8 +409,117 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
     return reply;
 }
 
+std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t, int mode,
+                                            const std::string& prefix, trequestlog& log)
+{
+    int32_t flags = 0;
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& l = lines[i];
+        std::string v;
+        for (int r = 0; r < 8; ++r)
+            if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
+                Reference[r] = v;
+        if (Header(l, "Sender", v))
+            Sender = v;
+        else if (Header(l, "Surface", v))
+            Surface = v;
+        else if (Header(l, "Sentence", v))
+            Sentence = v;
+        else if (Header(l, "Port", v)) {
+            communicatereplyport = v;
+            communicatereplyaddress = peeraddress;
+        } else if (Header(l, "Option", v) || Header(l, "Options", v)) {
+            if (LowerText(v).find("substitute") != std::string::npos)
+                flags |= FlagNoDescript;
+        } else if (Header(l, "HWnd", v))
+            replywindow = WindowNumber(v);
+    }
+    std::string reply;
+    const bool accepted = !Sender.empty() && !Sentence.empty() && (mode == 0 || replywindow != 0);
+    if (accepted) {
+        Sender = Decode(Sender);
+        Sentence = Decode(Sentence);
+        if (oncommunicate)
+            oncommunicate(this, flags);
+        reply = Status(prefix, "200 OK");
+    } else {
+        reply = Status(prefix, "400 Bad Request");
+    }
+    log.method = "COMMUNICATE";
+    log.detail = Sentence;
+    return reply;
+}
+
+std::string tsstpgrammar::HandleNotify(const tstringlistex& lines, intptr_t socket, int mode,
+                                       const std::string& prefix, trequestlog& log)
+{
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& l = lines[i];
+        std::string v;
+        if (Header(l, "Sender", v))
+            Sender = v;
+        else if (Header(l, "Event", v))
+            Event = v;
+        for (int r = 0; r < 8; ++r)
+            if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
+                Reference[r] = v;
+    }
+    std::string reply;
+    if (!Sender.empty() && !Event.empty()) {
+        if (onnotify)
+            onnotify(this);
+        // Nobody answered: the same request is served as a SEND of version 1.4, and logged as one.
+        if (notifyanswer.empty())
+            return HandleSend(lines, socket, mode, "SSTP/1.4", log);
+        reply = Status(prefix, "200 OK");
+    } else {
+        reply = Status(prefix, "400 Bad Request");
+    }
+    log.method = "NOTIFY";
+    log.detail = Event;
+    for (const std::string& r : Reference)
+        log.detail += " " + r;
+    log.detail += " " + Script;
+    return reply;
+}
+
+std::string tsstpgrammar::HandleGive(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
+                                     trequestlog& log)
+{
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& l = lines[i];
+        std::string v;
+        if (Header(l, "Sender", v))
+            Sender = v;
+        else if (Header(l, "Document", v))
+            Document = v;
+        else if (Header(l, "Songname", v))
+            Songname = v;
+        else if (Header(l, "HWnd", v))
+            replywindow = WindowNumber(v);
+    }
+    std::string reply;
+    const bool accepted =
+        !Sender.empty() && (!Document.empty() || !Songname.empty()) && (mode == 0 || replywindow != 0);
+    if (accepted) {
+        Sender = Decode(Sender);
+        Document = Decode(Document);
+        Songname = Decode(Songname);
+        if (ongive)
+            ongive(this);
+        reply = Status(prefix, "200 OK");
+    } else {
+        reply = Status(prefix, "400 Bad Request");
+    }
+    // A GIVE of nothing leaves no line.
+    const std::string given = !Document.empty() ? Document : Songname;
+    if (!given.empty())
+        log = {"GIVE", given};
+    return reply;
+}
+
 std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket, int mode,
-                                     const std::string& prefix, std::string& log)
+                                     const std::string& prefix, trequestlog& log)
 {
     const bool local = peeraddress == kLocalPeer;
     int32_t flags = 0;
@@ -584,24 +558,29 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
             replywindow = WindowNumber(v);
         }
     }
-    if (!MainWindowVisible())
-        return Status(prefix, "512 Invisible");
-    const bool accepted = !Sender.empty() && !Script.empty() && (mode == 0 || replywindow != 0);
     std::string reply;
-    if (accepted) {
-        Sender = Decode(Sender);
-        Script = SanitizeScript(Decode(Script));
-        awaitschoice = ScriptAwaitsChoice(Script);
-        choiceresult.clear();
-        if (onreceived)
-            onreceived(this, flags);
-        reply = awaitschoice ? WaitForChoice(socket, mode, prefix) : Status(prefix, "200 OK");
-    } else if (!ifghost_.empty() || !allowunspecifiedsend) {
-        reply = Status(prefix, "420 Refuse");
+    if (!MainWindowVisible()) {
+        reply = Status(prefix, "512 Invisible");
     } else {
-        reply = Status(prefix, "400 Bad Request");
+        const bool accepted = !Sender.empty() && !Script.empty() && (mode == 0 || replywindow != 0);
+        if (accepted) {
+            Sender = Decode(Sender);
+            Script = SanitizeScript(Decode(Script));
+            awaitschoice = ScriptAwaitsChoice(Script);
+            choiceresult.clear();
+            if (onreceived)
+                onreceived(this, flags);
+            reply = awaitschoice ? WaitForChoice(socket, mode, prefix) : Status(prefix, "200 OK");
+        } else if (!ifghost_.empty() || !allowunspecifiedsend) {
+            reply = Status(prefix, "420 Refuse");
+        } else {
+            reply = Status(prefix, "400 Bad Request");
+        }
+        log.detail = Script;
     }
-    log = Script;
+    // Logged when the main window shows once the SEND is served (the choice wait may have hidden it).
+    if (MainWindowVisible())
+        log.method = "SEND";
     return reply;
 }
 
@@ -705,8 +684,8 @@ std::string BracketArgument(const std::string& command)
 
 }  // namespace
 
-std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, int mode, const std::string& prefix,
-                                        std::string& log)
+std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
+                                        trequestlog& log)
 {
     for (int32_t i = 1; i < lines.Count(); ++i) {
         const std::string& l = lines[i];
@@ -718,7 +697,7 @@ std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, int mode, co
         else if (Header(l, "HWnd", v) && peeraddress == kLocalPeer)
             replywindow = WindowNumber(v);
     }
-    log = command_;
+    log = {"EXECUTE", command_};
     if (Sender.empty() || command_.empty() || (mode == 1 && replywindow == 0))
         return Status(prefix, "400 Bad Request");
     Sender = Decode(Sender);
@@ -732,4 +711,22 @@ std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, int mode, co
         return row.run(*this, prefix, BracketArgument(command_));
     }
     return Status(prefix, "501 Not Implemented");
+}
+
+// The methods in the order the request line is tried against them.
+const tsstpgrammar::tmethodrow tsstpgrammar::kMethods[] = {
+    {"COMMUNICATE", true, &tsstpgrammar::HandleCommunicate},
+    {"NOTIFY", false, &tsstpgrammar::HandleNotify},
+    {"GIVE", true, &tsstpgrammar::HandleGive},
+    {"EXECUTE", false, &tsstpgrammar::HandleExecute},
+    {"SEND", false, &tsstpgrammar::HandleSend},
+};
+
+std::string tsstpgrammar::HandleMethod(const tstringlistex& lines, intptr_t socket, int mode,
+                                       const std::string& prefix, trequestlog& log)
+{
+    for (const tmethodrow& row : kMethods)
+        if (StartsWith(lines[0], row.name) && (!row.localonly || peeraddress == kLocalPeer))
+            return (this->*row.handle)(lines, socket, mode, prefix, log);
+    return Status(prefix, "400 Bad Request");
 }

@@ -130,9 +130,33 @@ protected:
     std::string logfolder_;
 
 private:
+    // The request's line in "sstp.log": its method and detail; no line while `method` is empty.
+    struct trequestlog {
+        std::string method;
+        std::string detail;
+    };
+    // One method: the request line begins with `name`. A local-only method is no method at all to
+    // any other peer: 400 and no log line.
+    struct tmethodrow {
+        const char* name;
+        bool localonly;
+        std::string (tsstpgrammar::*handle)(const tstringlistex& lines, intptr_t socket, int mode,
+                                            const std::string& prefix, trequestlog& log);
+    };
+    static const tmethodrow kMethods[];
+
+    std::string HandleMethod(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                             trequestlog& log);
+    std::string HandleCommunicate(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                                  trequestlog& log);
+    std::string HandleNotify(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                             trequestlog& log);
+    std::string HandleGive(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                           trequestlog& log);
+    std::string HandleExecute(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                              trequestlog& log);
     std::string HandleSend(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                           std::string& log);
-    std::string HandleExecute(const tstringlistex& lines, int mode, const std::string& prefix, std::string& log);
+                           trequestlog& log);
     std::string WaitForChoice(intptr_t socket, int mode, const std::string& prefix);
     std::string Decode(const std::string& text) const;
 

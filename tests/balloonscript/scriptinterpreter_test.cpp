@@ -106,6 +106,41 @@ TEST(ScriptInterpreter, TagTableRules)
     EXPECT_TRUE(NamesInsideFolder("p.png,..,3", tfolderrule::firstfield));
 }
 
+// The tags the cleaning of SSTP scripts removes are a column of the same table; "\9", "\2" and
+// "\_i" have rows for it alone and are still drawn as text.
+TEST(ScriptInterpreter, TagTableSstpColumn)
+{
+    for (const char* token : {"\\+", "\\_+", "\\-", "\\9", "\\5", "\\4", "\\3", "\\2", "\\7", "\\6", "\\l",
+                              "\\*", "\\_c", "\\_i", "\\i"})
+        EXPECT_TRUE(SstpRemovesTag(token)) << token;
+    for (const char* token : {"\\j", "\\q", "\\s", "\\k", "\\_I", "a", "\x01", "\\e"})
+        EXPECT_FALSE(SstpRemovesTag(token)) << token;
+    EXPECT_EQ(FindScriptTag("\\9").handler, FindScriptTag("\\k").handler);
+    EXPECT_EQ(Effects("\\9\\2\\_i"), (V{"clear", "hideballoon1", "0:\\9", "0:\\2", "0:\\_i", "end"}));
+}
+
+// One reader takes a tag's argument(s) for the interpreter and for the SSTP cleaning.
+TEST(ScriptInterpreter, TagArgumentsByForm)
+{
+    const std::string script = "5[a]x";
+    size_t position = 0;
+    EXPECT_EQ(ReadTagArguments(targumentform::none, script, position).argument, "");
+    EXPECT_EQ(position, 0u);
+    const ttagarguments choice = ReadTagArguments(targumentform::choice, script, position);
+    EXPECT_EQ(choice.argument, "5");
+    EXPECT_EQ(choice.id, "a");
+    EXPECT_EQ(choice.caption, "");
+    EXPECT_EQ(position, 4u);
+    position = 1;
+    const ttagarguments bracket = ReadTagArguments(targumentform::characterorbracket, script, position);
+    EXPECT_TRUE(bracket.bracket);
+    EXPECT_EQ(bracket.argument, "a");
+    const ttagarguments character = ReadTagArguments(targumentform::characterorbracket, script, position);
+    EXPECT_FALSE(character.bracket);
+    EXPECT_EQ(character.argument, "x");
+    EXPECT_EQ(position, script.size());
+}
+
 TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
 {
     const std::string script = "\\j[http://example/]\\j[file://x.exe]a\\-b";
