@@ -167,13 +167,18 @@ TEST(ArchiveMembers, LhaPathsAreJoinedFromTheRawHeader)
     ASSERT_TRUE(LhaMemberPath(h.data(), h.size(), path));
     EXPECT_EQ(path, "d1\\n.txt");
 
-    // Malformed: another level, an extension running past the header, a name past the end.
+    // Malformed: another level, an extension running past the header or too short, a name past the end.
     h = Level2({{0x01, "x"}});
     h[20] = 3;
     EXPECT_FALSE(LhaMemberPath(h.data(), h.size(), path));
     h = Level2({{0x01, "x"}});
     h[24] = 200;
     EXPECT_FALSE(LhaMemberPath(h.data(), h.size(), path));
+    for (uint8_t too_short : {1, 2}) {  // smaller than its own type and next size
+        h = Level2({{0x01, "x"}});
+        h[24] = too_short;
+        EXPECT_FALSE(LhaMemberPath(h.data(), h.size(), path)) << int(too_short);
+    }
     h = Level0("abc");
     h[21] = 250;
     EXPECT_FALSE(LhaMemberPath(h.data(), h.size(), path));

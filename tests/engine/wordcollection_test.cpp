@@ -68,6 +68,27 @@ TEST(WordCollection, ErasedItemsGoAndTheirIdsAreNeverGivenAgain) {
     EXPECT_EQ(id, 5001u);
 }
 
+TEST(WordCollection, AnEraseKeepsAChainThatWrapsRoundTheTable) {
+    using Collection = TWordCollection<std::string, std::less<std::string>>;
+    // Items whose slots in the first table, of 16, are 14, 15 and 0: their
+    // chain runs over the last slot to the first.
+    const size_t homes[3] = {14, 15, 0};
+    std::string items[3];
+    for (int k = 0, n = 0; k < 3; ++n) {
+        const std::string item = "w" + std::to_string(n);
+        if ((Collection::HashOf(item) & 15) == homes[k]) items[k++] = item;
+    }
+    Collection c;
+    unsigned ids[3] = {};
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(c.Insert(items[k], &ids[k]));
+    ASSERT_TRUE(c.Erase(ids[0]));
+    EXPECT_EQ(c.Find(items[1]), ids[1]);
+    EXPECT_EQ(c.Find(items[2]), ids[2]);
+    unsigned id = 0;
+    EXPECT_FALSE(c.Insert(items[2], &id));
+    EXPECT_EQ(id, ids[2]);
+}
+
 namespace {
 
 int destroyed = 0;

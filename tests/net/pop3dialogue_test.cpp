@@ -78,6 +78,12 @@ TEST(Pop3Dialogue, FailuresAndOddAnswers)
     for (const std::string& line : d.Lines())
         EXPECT_EQ(line.find("secret"), std::string::npos);
 
+    // A server that closes right after PASS: four lines and no "-ERR" are still a failure.
+    d.Reset(0, "u", "p");
+    Converse(d, {{"+OK", "USER u"}, {"+OK", "PASS p"}});
+    EXPECT_EQ(d.Lines().size(), 4u);
+    EXPECT_FALSE(d.Succeeded());
+
     // STAT numbers that are not numbers.
     struct Stat {
         const char* line;

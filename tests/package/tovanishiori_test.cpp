@@ -154,6 +154,7 @@ TEST(TovaniShiori, GarbageIsABadRequest)
         "GET Sentence\r\n\r\n",
         "GET Sentence SHIORI/\r\n\r\n",
         "GET Sentence SHIORI/2.x\r\n\r\n",
+        "GET Sentence SHIORI/2.\r\n\r\n",
         "GET  Sentence SHIORI/2.2\r\n\r\n",
         "GET Sentence HTTP/1.1\r\n\r\n",
         "GET Sentence SHIORI/2.2\r\nEvent OnBoot\r\n\r\n",

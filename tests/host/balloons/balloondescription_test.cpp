@@ -164,6 +164,10 @@ TEST(BalloonDescription, ImageNumbersAreClamped)
         SCOPED_TRACE(c.n);
         EXPECT_EQ(ChooseBalloonImage(c.n, c.second, images01), c.image);
     }
+    // With all sixteen images there, 15 is still an image of its own and 16 folds to 0.
+    const auto images0to15 = [](int n) { return n >= 0 && n <= 15; };
+    EXPECT_EQ(ChooseBalloonImage(15, false, images0to15), 15);
+    EXPECT_EQ(ChooseBalloonImage(16, false, images0to15), 0);
     EXPECT_EQ(WrapLimit(-36, 200), 164);
     EXPECT_EQ(WrapLimit(150, 200), 150);
 }

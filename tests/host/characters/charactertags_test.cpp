@@ -85,6 +85,7 @@ TEST(GhostTalk, RequestIsExactAndItsValuesStayOnTheirLines)
     talk.age = 3;
     talk.references[0] = "r0";
     talk.references[2] = "r\r\n2";
+    talk.references[7] = "r7";
     EXPECT_EQ(GhostTalkRequest(talk, "Sakura", 5, 11, 12345),
               "COMMUNICATE SSTP/1.2\r\n"
               "Sender: Sakura\r\n"
@@ -92,6 +93,7 @@ TEST(GhostTalk, RequestIsExactAndItsValuesStayOnTheirLines)
               "Surface: 5\x01" "11\r\n"
               "Reference0: r0\r\n"
               "Reference2: r2\r\n"
+              "Reference7: r7\r\n"
               "HWnd: 12345\r\n"
               "\r\n");
     talk.sentence = "a\r\nHWnd: 1\r\n\r\nb";

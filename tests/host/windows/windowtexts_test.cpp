@@ -105,6 +105,11 @@ TEST(AiChart, RotationTablesAndPoints)
     // NeuronM at 170/1024 of a turn: sin 0.864, cos 0.504.
     const auto q = AiChartPoints({0, 100, 0, 0, 0, 0}, 1.0);
     EXPECT_EQ(q[1], (tchartpoint{144 + 86, 144 - 50}));
+    // NeuronE at 340, NeuronD at 680 and NeuronK at 850, each at 100.
+    const auto u = AiChartPoints({0, 0, 100, 100, 100, 0}, 1.0);
+    EXPECT_EQ(u[2], (tchartpoint{144 + 87, 144 + 49}));
+    EXPECT_EQ(u[4], (tchartpoint{144 - 86, 144 + 51}));
+    EXPECT_EQ(u[5], (tchartpoint{144 - 88, 144 - 48}));
     // The real scale: 1500 units are 128 pixels.
     const auto r = AiChartPoints({1500, 1500, 1500, 1500, 1500, 1500}, AiChartScale);
     EXPECT_EQ(r[0], (tchartpoint{144, 16}));
