@@ -104,6 +104,11 @@ tflow tscriptinterpreter::Dispatch(const std::string& token)
     const ttagcall call{ReadTagArguments(tag.argument, player_.pendingscript, position), token, tokenscope_};
     player_.scriptposition = static_cast<uint32_t>(position);
 
+    // The server cleaned the text a sender sent, but the player's own steps (the variable
+    // expansion, the deletion of double blanks) can join bytes into a tag the cleaning removes:
+    // in such text the tag is skipped with its argument here, where it would run.
+    if (player_.senttext && tag.sstp == tsstprule::removed)
+        return tflow::continues;
     const bool allowed =
         OriginMayUse(player_.origin, call.argument, tag.remote) && NamesInsideFolder(call.argument, tag.folder);
     if (allowed)

@@ -13,3 +13,8 @@ inline bool IsRemoteOrigin(tscriptorigin origin)
 {
     return origin == tscriptorigin::remotesstp;
 }
+
+inline bool IsSstpOrigin(tscriptorigin origin)
+{
+    return origin == tscriptorigin::localsstp || origin == tscriptorigin::remotesstp;
+}

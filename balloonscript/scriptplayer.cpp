@@ -7,6 +7,16 @@
 
 void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bool skip_translator)
 {
+    Play(script, from, skip_translator, false);
+}
+
+void tscriptplayer::PlaySentScript(const std::string& script, tscriptorigin from, bool skip_translator)
+{
+    Play(script, from, skip_translator, true);
+}
+
+void tscriptplayer::Play(const std::string& script, tscriptorigin from, bool skip_translator, bool sent)
+{
     if (script.empty() || stage_.sstp.SstpWaitingForChoice())
         return;
     // A new script starts with none of the old one's modes.
@@ -17,6 +27,7 @@ void tscriptplayer::PlayScript(const std::string& script, tscriptorigin from, bo
     nochoicetimeout = false;
     notranslate = skip_translator;
     origin = from;
+    senttext = sent;
     pendingscript = stage_.modules.ExpandVariables(script);
     StartPlaying();
 }
@@ -162,13 +173,15 @@ void tscriptplayer::SelectChoice(const std::string& id, const std::string& capti
     stage_.balloons.ResetChoiceHighlight();
     std::string answer = stage_.modules.RaiseEvent("OnChoiceSelect", {id});
     tscriptorigin answered = tscriptorigin::ghost;
-    if (answer.empty()) {
+    const bool entry = answer.empty();
+    if (entry) {
         answer = stage_.sstp.FindSstpEntry(id);
         answered = from;
     }
     stage_.sstp.SetSstpChoiceResult(caption);
     stage_.sstp.EndSstpChoiceWait();
-    PlayScript(answer, answered);
+    // An entry is the sender's text: it plays as what a peer sent when the choice was a peer's.
+    Play(answer, answered, false, entry && IsSstpOrigin(from));
 }
 
 bool tscriptplayer::BreakChoice(const std::string& marker)

@@ -23,6 +23,10 @@ public:
     // SEND waits for its choice result and for an empty script. `notranslate` bypasses the
     // translator chain for this script only.
     void PlayScript(const std::string& script, tscriptorigin origin = tscriptorigin::ghost, bool notranslate = false);
+    // As PlayScript, for text an SSTP peer sent (a SEND's script, one of its entries): the
+    // server removed the tags a sender may not use, and the interpreter skips any that the
+    // player's own steps (the variable expansion, the deletion of double blanks) join again.
+    void PlaySentScript(const std::string& script, tscriptorigin origin, bool notranslate = false);
     // Starts or resumes playing the pending script (the hidden menu command, a click on a
     // balloon during a click wait, the "\j" jump).
     void StartPlaying();
@@ -72,6 +76,8 @@ public:
     std::atomic<int32_t> stepposted{0};
     std::atomic<int32_t> animationposted{0};
     tscriptorigin origin = tscriptorigin::ghost;
+    // The pending script is text an SSTP peer sent, not an answer of the ghost's own modules.
+    bool senttext = false;
 
     // Interpreter modes.
     uint32_t waitstart = 0;    // clock when the pending wait began
@@ -85,6 +91,8 @@ public:
     int choicecount = 0;
 
 private:
+    void Play(const std::string& script, tscriptorigin from, bool skip_translator, bool sent);
+
     tscriptstage stage_;
 };
 

@@ -358,6 +358,8 @@ tflow Jump(I& in, const C& c)
     if (OpenScriptLink(in.Stage().links, c.argument))
         return tflow::ends;
     in.Player().pendingscript = "\\c" + in.Stage().sstp.FindSstpEntry(c.argument);
+    // An entry is what an SSTP sender wrote, whoever jumps to it.
+    in.Player().senttext = true;
     in.Player().StartPlaying();
     return tflow::ends;
 }

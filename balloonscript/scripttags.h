@@ -34,7 +34,8 @@ enum class tremoterule {
 };
 
 // Whether the cleaning of a script sent by SSTP removes the tag (the tag goes and a line break takes
-// its place, before the script plays whatever its origin).
+// its place, before the script plays whatever its origin); the interpreter skips such a tag in
+// text a peer sent, wherever the player's own steps put it.
 enum class tsstprule {
     kept,
     removed,

@@ -421,6 +421,11 @@ void Tmainform::PlayScript(const std::string& script, tscriptorigin origin, bool
     player_->PlayScript(script, origin, notranslate);
 }
 
+void Tmainform::PlaySentScript(const std::string& script, tscriptorigin origin, bool notranslate)
+{
+    player_->PlaySentScript(script, origin, notranslate);
+}
+
 void Tmainform::AttachStateForm(Tstateform* form)
 {
     stateform_ = form;

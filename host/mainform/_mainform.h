@@ -108,6 +108,9 @@ public:
     tscriptplayer& player() { return *player_; }
     // The one entry of every script.
     void PlayScript(const std::string& script, tscriptorigin origin = tscriptorigin::ghost, bool notranslate = false);
+    // Text an SSTP peer sent: the tags a sender may not use never run, whatever the player's
+    // own steps make of it.
+    void PlaySentScript(const std::string& script, tscriptorigin origin, bool notranslate = false);
 
     // Shared state.
     std::string mastername, shellname;

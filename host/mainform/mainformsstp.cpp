@@ -247,7 +247,7 @@ void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
     }
     player_->sendermark = (flags & tsstpgrammar::FlagNoDescript) ? std::string("nodescript")
                                                                   : "from " + sstp->Sender + " (" + sstp->peeraddress + ")";
-    PlayScript(sstp->Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
+    PlaySentScript(sstp->Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
     if (sstp->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp->choiceresult.empty())
         sstp->choiceresult = "timeout";
 }

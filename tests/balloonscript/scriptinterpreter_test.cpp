@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "balloonscript/variableexpander.h"
 #include "tests/balloonscript/recordingstage.h"
 
 namespace {
@@ -147,6 +148,46 @@ TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
     EXPECT_EQ(Effects(script, tscriptorigin::remotesstp), (V{"clear", "hideballoon1", "0:a", "0:b", "end"}));
     EXPECT_EQ(Effects(script, tscriptorigin::localsstp),
               (V{"clear", "hideballoon1", "open:http://example/", "file:x.exe", "0:a", "quit"}));
+}
+
+// What a peer sent runs none of the tags the server removes, whatever the player's own steps join
+// out of the cleaned text: the deletion of double blanks, the expansion of "%j" (also inside
+// brackets, where "\%" is not protected) and the jump to an entry. The ghost's own scripts keep
+// them.
+TEST(ScriptInterpreter, SentTextRunsNoRemovedTag)
+{
+    struct tstage : trecordingstage, tvariablesource {
+        std::string ExpandVariables(const std::string& s) override
+        {
+            return ::ExpandVariables(s, static_cast<tvariablesource&>(*this));
+        }
+        std::string FindSstpEntry(const std::string& key) override { return trecordingstage::FindSstpEntry(key); }
+    };
+    auto sent = [](const std::string& script, tscriptorigin origin) {
+        tstage stage;
+        stage.entries = {{"plus", "+"}, {"minus", "-"}, {"walk", "\\5"}, {"quit", "x\\-y"}};
+        tscriptplayer player(stage);
+        player.PlaySentScript(script, origin);
+        RunScript(player, stage, std::string(), origin);
+        return stage.effects;
+    };
+    struct Case { std::string script; V effects; };
+    const Case cases[] = {
+        {"a\\  -b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\  +b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\_  +b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\  6\\  7\\  l\\  *b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\_  c[x]\\  i[3]\\  3[site]b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\  9\\  2\\_  ib", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\_%j[plus]b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a[\\%j[minus]b", {"clear", "hideballoon1", "0:a", "0:[", "0:b", "end"}},
+        {"a\\j[quit]b", {"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "clearballoon0", "0:x", "0:y", "end"}},
+    };
+    for (tscriptorigin origin : {tscriptorigin::localsstp, tscriptorigin::remotesstp})
+        for (const Case& c : cases)
+            EXPECT_EQ(sent(c.script, origin), c.effects) << c.script;
+    EXPECT_EQ(Effects("a\\  -b", tscriptorigin::localsstp), (V{"clear", "hideballoon1", "0:a", "quit"}));
+    EXPECT_EQ(Effects("a\\+b"), (V{"clear", "hideballoon1", "0:a", "ghost:next", "end"}));
 }
 
 // A step shows at most one character; scope changes, surfaces, choices and waits continue.
