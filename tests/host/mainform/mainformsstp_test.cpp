@@ -7,6 +7,7 @@
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
+#include "core/clock.h"
 #include "core/messagebox.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -481,4 +483,35 @@ TEST_F(MainformSstp, BlacklistingTellsTheGhostAndListsTheLastPeerButNeverTheHost
     // The list is kept in the program folder for the next start.
     EXPECT_NE(tmp.Read("sstpblack.lst").find("192.0.2.7"), std::string::npos);
     Application().DestroyForms();
+}
+
+// The clock's quarter-hour step keeps the SSTP log to its limit while the host runs, as it keeps
+// "talk.log": every request adds a line, remote floods included.
+TEST_F(MainformSstp, TheQuarterHourTrimsTheSstpLog)
+{
+    Tmainform& m = Make();
+    std::string log;
+    for (int n = 0; n < 600; ++n)
+        log += "line " + std::to_string(n) + "\r\n";
+    std::filesystem::create_directories(tmp.File("log"));
+    tmp.Write("log\\sstp.log", log);
+    struct tquarterclock : tclock {
+        LocalTime Now() const override
+        {
+            LocalTime t;
+            t.hour = 12;
+            t.minute = 15;
+            return t;
+        }
+        uint32_t TickCount() const override { return 1000; }
+        uint32_t MultimediaMs() const override { return 1000; }
+    } clock;
+    m.lastminute = 14;
+    SetClock(&clock);
+    m.timerTimer();
+    SetClock(nullptr);
+    const std::string trimmed = tmp.Read("log\\sstp.log");
+    EXPECT_EQ(std::count(trimmed.begin(), trimmed.end(), '\n'), 512);
+    EXPECT_EQ(trimmed.substr(0, 10), "line 88\r\nl");
+    EXPECT_EQ(trimmed.substr(trimmed.size() - 10), "line 599\r\n");
 }
