@@ -19,6 +19,25 @@ function(velmor_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
+# velmor_peer_test(<name> PEER <script> SOURCES <files...> [LIBS <targets...>])
+# A GoogleTest program run under wine through a peer script (tests/net/http_test.sh,
+# tests/net/pop3_test.sh, tests/dlls/sntp_test.sh) that starts its servers on 127.0.0.1 around the
+# run and stops them after.
+function(velmor_peer_test name)
+  if(NOT VELMOR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "PEER" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest)
+  target_link_options(${name} PRIVATE -mconsole)
+  velmor_test_paths(${name})
+  add_test(NAME ${name}
+    COMMAND bash ${T_PEER} ${CMAKE_BINARY_DIR}/testtmp ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:${name}>
+            --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
 # Paths a test or benchmark needs to find fixtures, test modules and the staged programs.
 function(velmor_test_paths target)
   target_compile_definitions(${target} PRIVATE
