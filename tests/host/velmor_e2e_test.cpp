@@ -204,6 +204,33 @@ TEST_F(VelmorTest, KilledHostLeavesTheCrashMarkerAndStaleKeysTheNextStartMends)
         << program.Received();
 }
 
+// wParam 1 writes the host's ".hwnd" and ".name" again, whatever another program made of its
+// ".hwnd"; the host's ".path" and ".keroname" stay as they were.
+TEST_F(VelmorTest, MessageOneMendsTheOwnHandleAndKeepsTheOtherKeys)
+{
+    tprogramfolder program("velmor-rewrite");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    const std::string handle = std::to_string(reinterpret_cast<intptr_t>(host.window));
+    const std::string path = TableValue(host.id + ".path");
+    ASSERT_FALSE(path.empty());
+    // What another program may leave in the key: a handle that is no window, a window that is
+    // no host's, no number at all.
+    const std::string damages[] = {"987654321", std::to_string(reinterpret_cast<intptr_t>(GetDesktopWindow())), "x"};
+    for (const std::string& damage : damages) {
+        {
+            tprofilerfmo table("Sakura");
+            table.SetString(host.id + ".hwnd", damage);
+            table.SetString(host.id + ".name", "Other");
+        }
+        host.Ask(1, 0);
+        EXPECT_EQ(TableValue(host.id + ".hwnd"), handle) << damage;
+        EXPECT_EQ(TableValue(host.id + ".name"), "Tovani") << damage;
+        EXPECT_EQ(TableValue(host.id + ".path"), path) << damage;
+        EXPECT_EQ(TableValue(host.id + ".keroname"), "Pip") << damage;
+    }
+}
+
 // A ghost change (here asked for by the ghost's own script) lists the host under its new name and
 // tells the other running ghosts wParam 4, whose modules hear the names again.
 TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
