@@ -1,183 +1,13 @@
 // velmor.exe for real: started from a program folder made from the staged one, whose ghost runs
 // the logging test module; found through the shared memory "Sakura", driven by the window message
 // "Sakura", hot keys and WM_QUERYENDSESSION, its files and the module's log checked after.
-#include "core/handles.h"
-#include "foundation/olvar.h"
-#include "foundation/systemhelpers.h"
-#include "foundation/tprofilerfmo.h"
-#include "tests/common/testfolder.h"
-#include "tests/modules/testmodules.h"
+#include "tests/host/velmorhosting.h"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <vector>
-
 namespace {
 
-using testing_support::BinaryPath;
-using testing_support::TestFolder;
-using testing_support::TestModule;
-
-const char* const kTable =
-    "!version SHIORI/2.5\n"
-    "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\e\n"
-    "[OnClose]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]bye\\-\n";
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// The lines of the shared table.
-std::vector<std::string> TableLines()
-{
-    tprofilerfmo table("Sakura");
-    std::vector<std::string> lines;
-    for (int i = 0; i < table.Lines().Count(); ++i)
-        lines.push_back(table.Lines()[i]);
-    return lines;
-}
-
-std::string TableValue(const std::string& key)
-{
-    tprofilerfmo table("Sakura");
-    return table.GetString(key, "");
-}
-
-// A program folder of its own: the staged programs, DLLs, languages and package, with the
-// default ghost's module replaced by the logging test module.
-class tprogramfolder {
-public:
-    explicit tprogramfolder(const std::string& name) : folder(name)
-    {
-        namespace fs = std::filesystem;
-        const fs::path stage = BinaryPath("stage");
-        for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
-            const std::string leaf = entry.path().filename().string();
-            if (leaf == "profile" || leaf == "log" || leaf == "temp")
-                continue;
-            fs::copy(entry.path(), fs::path(folder.Path()) / leaf, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        }
-        master = folder.File("ghost\\tovani\\ghost\\master");
-        fs::remove(master + "\\shiori.dll");
-        module.reset(new TestModule("testshiori", master, "shiori.dll"));
-        module->SetTable(kTable);
-        // Not a first start: the ghost says "OnBoot".
-        fs::create_directories(master + "\\profile");
-        folder.Write("ghost\\tovani\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\n");
-        fs::create_directories(folder.File("profile"));
-    }
-
-    std::string Exe() const { return folder.File("velmor.exe"); }
-    std::string Settings() const { return folder.Read("profile\\mainform.txt"); }
-    std::string Received() const { return module->Received(); }
-
-    TestFolder folder;
-    std::string master;
-    std::unique_ptr<TestModule> module;
-};
-
-// Every host a test starts ends with the test program, even when the program itself is stopped.
-HANDLE HostJob()
-{
-    static HANDLE job = [] {
-        HANDLE made = CreateJobObjectA(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (made)
-            SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-        return made;
-    }();
-    return job;
-}
-
-class thost {
-public:
-    explicit thost(const std::string& exe, const std::string& arguments = std::string())
-    {
-        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-        const std::string dir = exe.substr(0, exe.find_last_of('\\'));
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &info) != FALSE;
-        if (started) {
-            if (HostJob())
-                AssignProcessToJobObject(HostJob(), info.hProcess);
-            CloseHandle(info.hThread);
-        }
-        folder = Lower(dir + "\\");
-    }
-    ~thost()
-    {
-        if (started && Running()) {
-            TerminateProcess(info.hProcess, 1);
-            WaitForSingleObject(info.hProcess, 5000);
-        }
-        if (started)
-            CloseHandle(info.hProcess);
-    }
-
-    bool Running() const { return WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
-    DWORD ExitCode(int ms = 20000) const
-    {
-        WaitForSingleObject(info.hProcess, static_cast<DWORD>(ms));
-        DWORD code = 12345;
-        GetExitCodeProcess(info.hProcess, &code);
-        return code;
-    }
-
-    // Waits until the host's keys are in the shared memory (written right after start-up).
-    bool WaitListed(int ms = 60000)
-    {
-        return WaitFor([this] {
-            for (const std::string& line : TableLines()) {
-                const size_t separator = line.find('\x01');
-                const std::string key = line.substr(0, separator);
-                if (key.size() > 5 && key.compare(key.size() - 5, 5, ".path") == 0 && Lower(line.substr(separator + 1)) == folder) {
-                    id = key.substr(0, key.size() - 5);
-                    window = reinterpret_cast<HWND>(static_cast<intptr_t>(std::atoll(TableValue(id + ".hwnd").c_str())));
-                    // Keys a killed host of the same folder left behind are not this host's.
-                    DWORD process = 0;
-                    if (window && GetWindowThreadProcessId(window, &process) && process == info.dwProcessId)
-                        return true;
-                }
-            }
-            return false;
-        }, ms);
-    }
-
-    LRESULT Ask(WPARAM wparam, LPARAM lparam) const
-    {
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutA(window, RegisterWindowMessageA("Sakura"), wparam, lparam, SMTO_BLOCK, 15000, &answer);
-        return static_cast<LRESULT>(answer);
-    }
-
-    PROCESS_INFORMATION info{};
-    bool started = false;
-    std::string folder;
-    std::string id;
-    HWND window = nullptr;
-};
+using namespace velmorhosting;
 
 std::string ClassOf(HWND window)
 {
@@ -372,6 +202,33 @@ TEST_F(VelmorTest, KilledHostLeavesTheCrashMarkerAndStaleKeysTheNextStartMends)
     }
     EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBoot\r\nReference0: lastletter\r\n") != std::string::npos; }, 20000))
         << program.Received();
+}
+
+// wParam 1 writes the host's ".hwnd" and ".name" again, whatever another program made of its
+// ".hwnd"; the host's ".path" and ".keroname" stay as they were.
+TEST_F(VelmorTest, MessageOneMendsTheOwnHandleAndKeepsTheOtherKeys)
+{
+    tprogramfolder program("velmor-rewrite");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    const std::string handle = std::to_string(reinterpret_cast<intptr_t>(host.window));
+    const std::string path = TableValue(host.id + ".path");
+    ASSERT_FALSE(path.empty());
+    // What another program may leave in the key: a handle that is no window, a window that is
+    // no host's, no number at all.
+    const std::string damages[] = {"987654321", std::to_string(reinterpret_cast<intptr_t>(GetDesktopWindow())), "x"};
+    for (const std::string& damage : damages) {
+        {
+            tprofilerfmo table("Sakura");
+            table.SetString(host.id + ".hwnd", damage);
+            table.SetString(host.id + ".name", "Other");
+        }
+        host.Ask(1, 0);
+        EXPECT_EQ(TableValue(host.id + ".hwnd"), handle) << damage;
+        EXPECT_EQ(TableValue(host.id + ".name"), "Tovani") << damage;
+        EXPECT_EQ(TableValue(host.id + ".path"), path) << damage;
+        EXPECT_EQ(TableValue(host.id + ".keroname"), "Pip") << damage;
+    }
 }
 
 // A ghost change (here asked for by the ghost's own script) lists the host under its new name and

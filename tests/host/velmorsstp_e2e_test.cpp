@@ -1,0 +1,222 @@
+// velmor.exe's SSTP server for real: peers on TCP 9801 from 127.0.0.1 and 127.0.0.2, direct requests
+// by WM_COPYDATA to the host window; the replies, "log\sstp.log", the module's log, the host's keys
+// in the shared memory and its life checked after.
+#include "tests/net/sstppeer.h"
+
+#include "tests/host/velmorhosting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmorhosting;
+using sstppeer::Exchange;
+
+const unsigned short kPort = 9801;
+const char* const kLocal = "127.0.0.1";
+const char* const kRemote = "127.0.0.2";
+const char* const kGetName = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
+const char* const kNames = "SSTP/1.1 200 OK\r\n\r\nTovani,Pip\r\n\r\n";
+
+std::string Send(const std::string& script, const std::string& headers = std::string())
+{
+    return "SEND SSTP/1.1\r\nSender: e2e\r\n" + headers + "Script: " + script + "\r\nCharset: Shift_JIS\r\n\r\n";
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size()))
+        ++n;
+    return n;
+}
+
+// A second ghost in the program folder: a copy of the first under other names, with its own
+// descript.txt lines added.
+void AddGhost(const tprogramfolder& program, const std::string& folder, const std::string& name, const std::string& kero,
+              const std::string& more = std::string())
+{
+    namespace fs = std::filesystem;
+    fs::copy(program.folder.File("ghost\\tovani"), program.folder.File("ghost\\" + folder), fs::copy_options::recursive);
+    program.folder.Write("ghost\\" + folder + "\\ghost\\master\\descript.txt",
+                         "charset,Shift_JIS\r\ntype,ghost\r\nname," + name + "\r\nsakura.name," + name + "\r\nkero.name," + kero + "\r\n" + more);
+}
+
+class VelmorSstpTest : public ::testing::Test {
+protected:
+    // As for the other tests of the real host: the block stays while the tests run.
+    static void SetUpTestSuite()
+    {
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
+    }
+    static void TearDownTestSuite() { CloseHandle(mapping); }
+
+    // The host listed, shown, done with its boot talk and serving TCP (the server starts a moment
+    // after the window): ready for a SEND.
+    static bool Ready(thost& host, const tprogramfolder& program)
+    {
+        if (!host.started || !host.WaitListed())
+            return false;
+        if (!WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
+            return false;
+        if (!WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000))
+            return false;
+        return WaitFor([&] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 30000);
+    }
+
+    static HANDLE mapping;
+    sstppeer::twinsock winsock;
+};
+HANDLE VelmorSstpTest::mapping = nullptr;
+
+// A peer that keeps writing SENDs with a choice on the connection whose SEND waits for the choice:
+// one request per connection, so the rest are dropped. Once the peer goes the host still runs,
+// logged one SEND and serves the next peer.
+TEST_F(VelmorSstpTest, FurtherRequestsOnAConnectionWaitingForAChoiceAreDropped)
+{
+    tprogramfolder program("velmor-sstpchoice");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const std::string request = Send("\\0\\q0[a][Yes]\\q1[b][No]\\e");
+    SOCKET s = sstppeer::Connect(kLocal, kPort);
+    ASSERT_NE(s, INVALID_SOCKET);
+    // Written one by one, a few milliseconds apart, so that each arrives as a read of its own.
+    int sent = 0;
+    while (sent < 2000 && host.Running()) {
+        if (send(s, request.data(), static_cast<int>(request.size()), 0) != static_cast<int>(request.size()))
+            break;
+        ++sent;
+        Sleep(3);
+    }
+    closesocket(s);
+    std::string reply;
+    WaitFor([&] {
+        if (!host.Running())
+            return true;
+        reply = Exchange(kLocal, kPort, kGetName);
+        return reply == kNames;
+    }, 60000);
+    ASSERT_TRUE(host.Running()) << "the host ended after " << sent << " requests";
+    EXPECT_EQ(reply, kNames);
+    EXPECT_EQ(CountOf(program.folder.Read("log\\sstp.log"), ",SEND,"), 1) << sent << " requests sent";
+}
+
+// Text a peer sent in which the player's own steps (the deletion of double blanks, "%j[name]")
+// join a tag the server removes: the tag does not run, the rest of the script plays to its
+// "\s[7]". Unchecked, "\-" would end the host and "\+", "\_+" change the ghost.
+TEST_F(VelmorSstpTest, RemovedTagsStayRemovedWhateverThePlayerJoins)
+{
+    struct tcase {
+        const char* from;
+        std::string script;
+        std::string headers;
+    };
+    const tcase cases[] = {
+        {kLocal, "\\0bypass\\  -\\s[7]\\e", ""},
+        {kRemote, "\\0change\\  +\\s[7]\\e", ""},
+        {kLocal, "\\0\\_%j[a]\\s[7]\\e", "Entry: a,+\r\n"},
+        {kRemote, "\\0\\_%j[a]\\s[7]\\e", "Entry: a,+\r\n"},
+    };
+    tprogramfolder program("velmor-sstpremoved");
+    AddGhost(program, "zeta", "Zeta", "Pop");
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.script);
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        program.module->ClearLogs();
+        EXPECT_EQ(Exchange(c.from, kPort, Send(c.script, c.headers)), "SSTP/1.1 200 OK\r\n\r\n");
+        const auto played = [&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos; };
+        WaitFor([&] { return played() || !host.Running() || TableValue(host.id + ".name") != "Tovani"; }, 30000);
+        EXPECT_TRUE(host.Running());
+        EXPECT_EQ(TableValue(host.id + ".name"), "Tovani");
+        EXPECT_TRUE(played()) << program.Received();
+        EXPECT_EQ(Exchange(kLocal, kPort, kGetName), kNames);
+    }
+}
+
+// A remote peer's request that a direct request interrupts (its request line first, the rest
+// after a direct "GetName" by WM_COPYDATA): still judged as the remote peer's, so the requests
+// only local peers may make are refused, and the log never names it a local one.
+TEST_F(VelmorSstpTest, DirectRequestDuringARemoteRequestLeavesTheRemoteAddress)
+{
+    struct tcase {
+        const char* line;
+        const char* rest;
+        const char* aslocal;  // the log line the request would leave as a local peer's
+    };
+    const tcase cases[] = {
+        {"EXECUTE SSTP/1.1\r\n", "Sender: e2e\r\nCommand: Quiet\r\nCharset: Shift_JIS\r\n\r\n", ",127.0.0.1,EXECUTE,Quiet\r\n"},
+        {"COMMUNICATE SSTP/1.1\r\n", "Sender: e2e\r\nSentence: hello\r\nCharset: Shift_JIS\r\n\r\n", ",127.0.0.1,COMMUNICATE,"},
+    };
+    tprogramfolder program("velmor-sstpdirect");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.line);
+        SOCKET s = sstppeer::Connect(kRemote, kPort);
+        ASSERT_NE(s, INVALID_SOCKET);
+        sstppeer::SendAll(s, c.line);
+        // The remote peer is in service once another peer is turned away.
+        EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName) == "SSTP/0.0 409 Conflict\r\n\r\n"; }, 10000));
+        std::string direct = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
+        COPYDATASTRUCT data{9801, static_cast<DWORD>(direct.size() + 1), &direct[0]};
+        DWORD_PTR handled = 0;
+        SendMessageTimeoutA(host.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, 15000, &handled);
+        EXPECT_EQ(handled, 1u);
+        sstppeer::SendAll(s, c.rest);
+        EXPECT_EQ(sstppeer::ReadToClose(s), "SSTP/1.1 400 Bad Request\r\n\r\n");
+        closesocket(s);
+        EXPECT_EQ(Exchange(kLocal, kPort, kGetName), kNames);
+        const std::string log = program.folder.Read("log\\sstp.log");
+        EXPECT_EQ(CountOf(log, c.aslocal), 0) << log;
+    }
+}
+
+// Every ghost load hands the server the ghost's names and its "sstp.allowunspecifiedsend": after a
+// change to a ghost that says 0, GetName answers the new names and a SEND that names no ghost, or
+// names the first, is refused, from either peer; one naming the new ghost plays.
+TEST_F(VelmorSstpTest, GhostChangeHandsTheServerTheNewGhostsNamesAndPermission)
+{
+    tprogramfolder program("velmor-sstpghost");
+    AddGhost(program, "zeta", "Zeta", "Pop", "sstp.allowunspecifiedsend,0\r\n");
+    // The new ghost shows itself when it hears of the change.
+    TestModule::WriteAll(program.folder.File("ghost\\zeta\\ghost\\master\\shiori.table"),
+                         std::string(kTable) + "[OnGhostChanged]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]here\\e\n");
+    program.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    ASSERT_TRUE(RaiseThroughSlots(host, "OnGoElsewhere"));
+    ASSERT_TRUE(WaitFor([&] { return TableValue(host.id + ".name") == "Zeta"; }, 30000)) << TableValue(host.id + ".name");
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000));
+
+    struct tcase {
+        const char* from;
+        std::string request;
+        std::string reply;
+    };
+    const tcase cases[] = {
+        {kLocal, kGetName, "SSTP/1.1 200 OK\r\n\r\nZeta,Pop\r\n\r\n"},
+        {kRemote, kGetName, "SSTP/1.1 200 OK\r\n\r\nZeta,Pop\r\n\r\n"},
+        {kLocal, Send("\\0a\\e"), "SSTP/1.1 420 Refuse\r\n\r\n"},
+        {kRemote, Send("\\0a\\e"), "SSTP/1.1 420 Refuse\r\n\r\n"},
+        {kLocal, Send("\\0a\\e", "IfGhost: Tovani,Pip\r\n"), "SSTP/1.1 420 Refuse\r\n\r\n"},
+        {kLocal, Send("\\0a\\e", "IfGhost: Zeta,Pop\r\n"), "SSTP/1.1 200 OK\r\n\r\n"},
+    };
+    for (const tcase& c : cases)
+        EXPECT_EQ(Exchange(c.from, kPort, c.request), c.reply) << c.from << " " << c.request;
+}
+
+// "%j[name]" in a SEND's script plays the entry of that name the request carries: here a surface
+// change the module hears.
+TEST_F(VelmorSstpTest, EntryOfTheRequestPlaysWhereTheScriptNamesIt)
+{
+    tprogramfolder program("velmor-sstpentry");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    program.module->ClearLogs();
+    EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]%j[greet]\\e", "Entry: greet,\\s[7]\r\n")), "SSTP/1.1 200 OK\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos; }, 20000))
+        << program.Received();
+}
+
+}  // namespace
