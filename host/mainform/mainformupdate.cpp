@@ -231,7 +231,9 @@ bool WriteUpdateList(const std::string& folder)
     std::string bytes;
     for (int32_t i = 0; i < files.Count(); ++i) {
         const std::string& file = files[i];
-        if (LowerText(ExtractFileName(file)) == "updates2.dau" && LowerText(ExtractFolder(file)) == LowerText(prefix))
+        // No list is listed, its own or one of a shell below: a listed list would be fetched
+        // over the shell's own and turn into that shell's record of its last update.
+        if (LowerText(ExtractFileName(file)) == "updates2.dau")
             continue;
         if (file.compare(0, prefix.size(), prefix) != 0)
             continue;

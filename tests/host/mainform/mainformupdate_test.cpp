@@ -477,6 +477,17 @@ TEST_F(MainformUpdate, WriteUpdateListListsEveryFileButItself)
     EXPECT_EQ(ReadFile(folder + "\\updates2.dau"), Line("sub/b.txt", "b") + Line("a.txt", "a"));
 }
 
+TEST_F(MainformUpdate, WriteUpdateListListsNoListOfAFolderBelow)
+{
+    const std::string folder = tmp_.File("droppednested");
+    WriteFile(folder + "\\a.txt", "a");
+    WriteFile(folder + "\\shell\\x\\updates2.dau", "shell list");
+    WriteFile(folder + "\\shell\\x\\UPDATES2.DAU.txt", "kept");
+    ASSERT_TRUE(WriteUpdateList(folder));
+    EXPECT_EQ(ReadFile(folder + "\\updates2.dau"), Line("shell/x/UPDATES2.DAU.txt", "kept") + Line("a.txt", "a"));
+    EXPECT_EQ(ReadFile(folder + "\\shell\\x\\updates2.dau"), "shell list");
+}
+
 TEST_F(MainformUpdate, BannersAreFetchedOneAtATimeIntoTheBannerFolder)
 {
     const std::string folder = form_->ProgramFolder() + "data\\banner\\";
