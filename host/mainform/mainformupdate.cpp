@@ -28,6 +28,7 @@
 #include "host/ghosts/updatelist.h"
 #include "foundation/leadbyte.h"
 #include "host/dialogs/versiondialogs.h"
+#include "host/windows/aistateform.h"
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
@@ -308,6 +309,9 @@ void Tmainform::updatebuttonClick()
     // One network flow at a time: another would run inside this one's waits.
     if (player().networkbusy || !http || http->ClientExists())
         return;
+    // An open AI-state window goes first: it shows the conversation module the update may replace.
+    if (aistateform)
+        Application().FreeForm(aistateform);
     // The program quits: the update ends without another word to the ghost.
     const auto quitting = [this] { return Quitting() || http->quitseen; };
     const auto ask = [this, &quitting](const std::string& request, bool wait) {

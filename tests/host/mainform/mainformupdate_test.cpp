@@ -488,6 +488,18 @@ TEST_F(MainformUpdate, WriteUpdateListListsNoListOfAFolderBelow)
     EXPECT_EQ(ReadFile(folder + "\\shell\\x\\updates2.dau"), "shell list");
 }
 
+TEST_F(MainformUpdate, AnOpenAiStateWindowIsClosedByTheUpdate)
+{
+    WriteFile(www_ + "g1\\updates2.dau", "");
+    form_->aigraphbuttonClick();
+    ASSERT_NE(form_->aistateform, nullptr);
+    ASSERT_TRUE(form_->aistateopen);
+    const std::vector<std::string> events = Update();
+    EXPECT_FALSE(Only(events, "OnUpdateBegin").empty());
+    EXPECT_EQ(form_->aistateform, nullptr);
+    EXPECT_FALSE(form_->aistateopen);
+}
+
 TEST_F(MainformUpdate, BannersAreFetchedOneAtATimeIntoTheBannerFolder)
 {
     const std::string folder = form_->ProgramFolder() + "data\\banner\\";
