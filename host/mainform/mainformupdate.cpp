@@ -84,6 +84,8 @@ void Tmainform::SetHttpConnection()
         http->proxypassword.clear();
         http->port = "80";
     }
+    // A headline site's referer is for that site's page only: every download starts without one.
+    http->referer.clear();
 }
 
 bool Tmainform::HttpFetch()
