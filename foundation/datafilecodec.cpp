@@ -273,8 +273,15 @@ void SaveDataFile(const tstringlistex& lines, const std::string& path)
             if (!lock.Locked())
                 throw EInOutError("cannot write " + path + " (" + DataFileKeyRegistryName + " is busy)");
             tprofiler registry(DataFileKeyRegistryName, true);
-            const std::string old_entry =
-                DataFileExists(path) ? RegistryEntry(path, ReadDataFileBytes(path)) : std::string();
+            const bool exists = DataFileExists(path);
+            const std::string old_entry = exists ? RegistryEntry(path, ReadDataFileBytes(path)) : std::string();
+            // A file whose key this registry does not hold was read with the default key. Its key
+            // may be in the registry of another folder (the program started from there), and the
+            // lines read here are then garbage: written over, the settings would be lost for
+            // every folder. It stays as it is.
+            if (exists && !registry.KeyExists(old_entry))
+                throw EInOutError("cannot write " + path + ": its key is not in this folder's " +
+                                  DataFileKeyRegistryName);
             WriteDetForm(registry, path, bytes, old_entry, date);
         } catch (const Exception& e) {
             throw ProgramEnd(e.what());

@@ -22,7 +22,8 @@ std::string LoadDataFile(tstringlistex& lines, const std::string& base);
 // Writes the lines to `path`, scrambled as its extension (case-sensitive) asks: ".thl" and ".dft"
 // with the name key, ".det" with a new registry key; anything else plain. A file that is replaced
 // keeps its date. The write goes through a temporary file, so a failure (EInOutError, or
-// ProgramEnd for ".det") leaves the old file whole.
+// ProgramEnd for ".det") leaves the old file whole. An existing ".det" file without an entry in
+// the registry is never written over (ProgramEnd): its key may be another folder's.
 void SaveDataFile(const tstringlistex& lines, const std::string& path);
 // SaveDataFile, then the given date (nothing for -1).
 void SaveDataFileKeepDate(const tstringlistex& lines, const std::string& path, int32_t date);

@@ -117,7 +117,9 @@ void tpackageinstaller::DropFile(const std::string& dropped)
             if (!answer.empty())
                 site_.PlayScript(answer);
             site_.WaitScriptEnd();
-            site_.WriteUpdateList(folder);
+            // A list that could not be written is not announced as written.
+            if (!site_.WriteUpdateList(folder))
+                return;
             answer = Ask("OnUpdatedataCreated", {site_.SakuraName()});
             if (answer.empty())
                 answer = site_.FindSstpEntry("#updates2.dau created");

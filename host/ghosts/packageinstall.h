@@ -46,8 +46,9 @@ public:
     // A supplement for the current ghost: the ghost loaded again with everything built on it.
     virtual void ReloadGhost() = 0;
     virtual void RemakeMenu() = 0;
-    // Writes a fresh "updates2.dau" for the folder.
-    virtual void WriteUpdateList(const std::string& folder) = 0;
+    // Writes a fresh "updates2.dau" for the folder; false when it could not be written (the old
+    // list is then left as it was).
+    virtual bool WriteUpdateList(const std::string& folder) = 0;
     // True when the dropped file was taken as the wallpaper.
     virtual bool SetWallpaperFile(const std::string& path, bool tile) = 0;
     // Opens a file with the system's "open" action.

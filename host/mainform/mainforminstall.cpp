@@ -114,9 +114,9 @@ void tmainforminstallsite::RemakeMenu()
     // The ghost, shell and balloon menus are built by the menu code, which does not exist yet.
 }
 
-void tmainforminstallsite::WriteUpdateList(const std::string& folder)
+bool tmainforminstallsite::WriteUpdateList(const std::string& folder)
 {
-    ::WriteUpdateList(folder);
+    return ::WriteUpdateList(folder);
 }
 
 bool tmainforminstallsite::SetWallpaperFile(const std::string& path, bool tile)

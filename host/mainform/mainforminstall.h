@@ -25,7 +25,7 @@ public:
     void RestoreGhostModules() override;
     void ReloadGhost() override;
     void RemakeMenu() override;
-    void WriteUpdateList(const std::string& folder) override;
+    bool WriteUpdateList(const std::string& folder) override;
     bool SetWallpaperFile(const std::string& path, bool tile) override;
     void ShellOpen(const std::string& path) override;
     HWND Window() override;

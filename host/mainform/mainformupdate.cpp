@@ -28,6 +28,7 @@
 #include "host/ghosts/updatelist.h"
 #include "foundation/leadbyte.h"
 #include "host/dialogs/versiondialogs.h"
+#include "host/windows/aistateform.h"
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
@@ -83,6 +84,8 @@ void Tmainform::SetHttpConnection()
         http->proxypassword.clear();
         http->port = "80";
     }
+    // A headline site's referer is for that site's page only: every download starts without one.
+    http->referer.clear();
 }
 
 bool Tmainform::HttpFetch()
@@ -231,7 +234,9 @@ bool WriteUpdateList(const std::string& folder)
     std::string bytes;
     for (int32_t i = 0; i < files.Count(); ++i) {
         const std::string& file = files[i];
-        if (LowerText(ExtractFileName(file)) == "updates2.dau" && LowerText(ExtractFolder(file)) == LowerText(prefix))
+        // No list is listed, its own or one of a shell below: a listed list would be fetched
+        // over the shell's own and turn into that shell's record of its last update.
+        if (LowerText(ExtractFileName(file)) == "updates2.dau")
             continue;
         if (file.compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -306,6 +311,9 @@ void Tmainform::updatebuttonClick()
     // One network flow at a time: another would run inside this one's waits.
     if (player().networkbusy || !http || http->ClientExists())
         return;
+    // An open AI-state window goes first: it shows the conversation module the update may replace.
+    if (aistateform)
+        Application().FreeForm(aistateform);
     // The program quits: the update ends without another word to the ghost.
     const auto quitting = [this] { return Quitting() || http->quitseen; };
     const auto ask = [this, &quitting](const std::string& request, bool wait) {

@@ -10,5 +10,6 @@ bool IsShellFile(const std::string& path, const std::vector<std::string>& surfac
 // When folder + "updates2.bak" exists, it becomes folder + "updates2.dau" (folder with its "\").
 void RestoreUpdateList(const std::string& folder);
 // Writes folder + "\updates2.dau": a line for every file below the folder (subfolders first)
-// but the list itself. False when the list could not be written (the old one stays whole).
+// but the lists ("updates2.dau" there and in any folder below). False when the list could not
+// be written (the old one stays whole).
 bool WriteUpdateList(const std::string& folder);

@@ -165,7 +165,8 @@ TEST(DataFileCodec, DetIsRekeyedOnEveryLoad)
         EXPECT_EQ(Items(lines), SettingsLines("det"));
         EXPECT_EQ(dir.Read("settings.det"), previous);
         EXPECT_FALSE(dir.Exists("selvin.thl"));
-        // Saved, it has a key of its own.
+        // Saved as a new file, it has a key of its own.
+        std::filesystem::remove(dir.File("settings.det"));
         SaveDataFileKeepDate(lines, dir.File("settings.det"), OldDate);
         previous = dir.Read("settings.det");
     }
@@ -186,6 +187,44 @@ TEST(DataFileCodec, DetIsRekeyedOnEveryLoad)
         previous_registry = registry.Lines()[0];
         previous = now;
     }
+}
+
+// The program started from another folder reads a ".det" file with the default key, as garbage.
+// A save from there, direct or by a store's release, leaves the file as it is, so that the folder
+// whose registry holds its key still reads the settings.
+TEST(DataFileCodec, DetFromAnotherFolderIsNeverSavedOver)
+{
+    DataFolder dir;
+    std::filesystem::create_directory(dir.File("home"));
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    const std::string path = dir.File("settings.det");
+    tstringlistex settings;
+    settings.Add("name,n");
+    settings.Add("id,s1");
+    std::filesystem::current_path(dir.File("home"));
+    SaveDataFile(settings, path);
+    const std::string saved = dir.Read("settings.det");
+
+    std::filesystem::current_path(dir.File("elsewhere"));
+    tstringlistex seen;
+    EXPECT_EQ(LoadDataFile(seen, path), path);
+    EXPECT_NE(Items(seen), Items(settings));
+    seen.Add("more,1");
+    EXPECT_THROW(SaveDataFile(seen, path), ProgramEnd);
+    EXPECT_EQ(dir.Read("settings.det"), saved);
+    tprofiler::ReleaseFailed();
+    {
+        tprofiler store(path, true);
+        store.WriteString("more", "2");
+    }
+    EXPECT_TRUE(tprofiler::ReleaseFailed());
+    EXPECT_EQ(dir.Read("settings.det"), saved);
+
+    std::filesystem::current_path(dir.File("home"));
+    tstringlistex back;
+    EXPECT_EQ(LoadDataFile(back, path), path);
+    EXPECT_EQ(Items(back), Items(settings));
+    std::filesystem::current_path(dir.Path());
 }
 
 TEST(DataFileCodec, DetWithARegistryEntry)

@@ -113,7 +113,11 @@ public:
         log.push_back("reload");
     }
     void RemakeMenu() override { log.push_back("menu"); }
-    void WriteUpdateList(const std::string& folder) override { log.push_back("update list " + folder); }
+    bool WriteUpdateList(const std::string& folder) override
+    {
+        log.push_back("update list " + folder);
+        return true;
+    }
     bool SetWallpaperFile(const std::string& path, bool tile) override
     {
         log.push_back("wallpaper " + path + (tile ? " tiled" : ""));

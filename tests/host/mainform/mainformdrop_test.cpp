@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "classlib/application.h"
@@ -50,6 +52,45 @@ TEST(MainformDrop, DroppedFilesReachTheGhostAndPackagesAreInstalled)
         EXPECT_NE(shiori->Received().find("Event: OnInstallComplete\r\nReference0: ghost\r\nReference1: Fresh\r\n"),
                   std::string::npos);
         EXPECT_FALSE(m.player().modalbusy);
+        Application().DestroyForms();
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
+    SetMessageBoxHandler(nullptr);
+}
+
+// A dropped folder whose "updates2.dau" cannot be written (held open by another program) keeps
+// its old list, and the ghost is not told that a list was made.
+TEST(MainformDrop, AFolderWhoseListCannotBeWrittenIsNotReportedAsWritten)
+{
+    Application().Reset();
+    SetMessageBoxHandler(AnswerOk);
+    TestFolder tmp{"mainformdropheld"};
+    std::filesystem::create_directories(tmp.File("dropped"));
+    const std::string list = tmp.File("dropped\\updates2.dau");
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "old list";
+    }
+    {
+        std::ofstream out(tmp.File("dropped\\a.txt"), std::ios::binary);
+        out << "a";
+    }
+    {
+        std::unique_ptr<TestModule> shiori;
+        Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        const HANDLE held = CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        shiori->ClearLogs();
+        SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({tmp.File("dropped")})), 0);
+        CloseHandle(held);
+        const std::string log = shiori->Received();
+        EXPECT_NE(log.find("Event: OnUpdatedataCreating\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Event: OnUpdatedataCreated\r\n"), std::string::npos) << log;
+        std::ifstream in(list, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(now, "old list");
         Application().DestroyForms();
     }
     Application().Reset();

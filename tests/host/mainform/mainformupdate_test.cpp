@@ -477,6 +477,67 @@ TEST_F(MainformUpdate, WriteUpdateListListsEveryFileButItself)
     EXPECT_EQ(ReadFile(folder + "\\updates2.dau"), Line("sub/b.txt", "b") + Line("a.txt", "a"));
 }
 
+TEST_F(MainformUpdate, WriteUpdateListListsNoListOfAFolderBelow)
+{
+    const std::string folder = tmp_.File("droppednested");
+    WriteFile(folder + "\\a.txt", "a");
+    WriteFile(folder + "\\shell\\x\\updates2.dau", "shell list");
+    WriteFile(folder + "\\shell\\x\\UPDATES2.DAU.txt", "kept");
+    ASSERT_TRUE(WriteUpdateList(folder));
+    EXPECT_EQ(ReadFile(folder + "\\updates2.dau"), Line("shell/x/UPDATES2.DAU.txt", "kept") + Line("a.txt", "a"));
+    EXPECT_EQ(ReadFile(folder + "\\shell\\x\\updates2.dau"), "shell list");
+}
+
+TEST_F(MainformUpdate, AnOpenAiStateWindowIsClosedByTheUpdate)
+{
+    WriteFile(www_ + "g1\\updates2.dau", "");
+    form_->aigraphbuttonClick();
+    ASSERT_NE(form_->aistateform, nullptr);
+    ASSERT_TRUE(form_->aistateopen);
+    const std::vector<std::string> events = Update();
+    EXPECT_FALSE(Only(events, "OnUpdateBegin").empty());
+    EXPECT_EQ(form_->aistateform, nullptr);
+    EXPECT_FALSE(form_->aistateopen);
+}
+
+// A headline site's referer goes with its own page only, never with the update's or the banners'
+// requests that share the downloader afterwards.
+TEST_F(MainformUpdate, AHeadlineSitesRefererIsNotSentLater)
+{
+    const std::string plugin = form_->ProgramFolder() + "plugin\\leak\\";
+    WriteFile(plugin + "leak.dll", "");
+    WriteFile(plugin + "descript.txt", "name,Leak\r\nurl,http://127.0.0.1:" + port_ +
+                                           "/h/page.html\r\nreferer,http://plugin.example/\r\ndllname,absent\r\n");
+    WriteFile(www_ + "h\\page.html", "page");
+    form_->reloadheadlinesenserbuttonClick();
+    ASSERT_EQ(form_->HeadlineSensorCount(), 1);
+    DeleteFileA(httppeer::RequestLog().c_str());
+    form_->SenseHeadlineSite(0, false);
+    const std::vector<std::string> sensed = httppeer::Requests();
+    ASSERT_EQ(sensed.size(), 1u);
+    EXPECT_NE(sensed[0].find("\r\nReferer: http://plugin.example/\r\n"), std::string::npos) << sensed[0];
+
+    WriteFile(master_ + "a.txt", "old a");
+    WriteFile(www_ + "g1\\a.txt", "new a");
+    WriteFile(www_ + "g1\\updates2.dau", Line("a.txt", "new a"));
+    Update();
+    EXPECT_EQ(ReadFile(master_ + "a.txt"), "new a");
+    std::vector<std::string> later = httppeer::Requests();
+    ASSERT_EQ(later.size(), 2u);
+
+    const std::string folder = form_->ProgramFolder() + "data\\banner\\";
+    WriteFile(www_ + "b\\one.png", "one");
+    form_->bannerqueue.Clear();
+    form_->bannerqueue.Add("");
+    form_->bannerqueue.Add("http://127.0.0.1:" + port_ + "/b/one.png\x01" + folder + "one.png");
+    form_->DownloadBanners();
+    EXPECT_EQ(ReadFile(folder + "one.png"), "one");
+    later = httppeer::Requests();
+    ASSERT_EQ(later.size(), 3u);
+    for (const std::string& request : later)
+        EXPECT_EQ(request.find("plugin.example"), std::string::npos) << request;
+}
+
 TEST_F(MainformUpdate, BannersAreFetchedOneAtATimeIntoTheBannerFolder)
 {
     const std::string folder = form_->ProgramFolder() + "data\\banner\\";
