@@ -127,6 +127,8 @@ bool thttpdownloader::Start()
     bodystarted = false;
     success = false;
     truncated = false;
+    overlong = false;
+    expired = false;
     quitseen = false;
     status = "000";
     requestlines.Clear();
@@ -147,6 +149,7 @@ bool thttpdownloader::Start()
     closed_ = false;
     state = connecting;
     timeoutcount = TimeoutSeconds;
+    starttick_ = uint32_t(GetTickCount());
     client_->port = port;
     client_->host = proxyhost.empty() ? BeforeFirstColon(host) : proxyhost;
     client_->OnConnect = [this](ttcpipclient&, SOCKET) {
@@ -236,6 +239,12 @@ void thttpdownloader::Read()
         return;
     state = receiving;
     timeoutcount = TimeoutSeconds;
+    // A server that keeps sending makes progress for ever: the deadline ends it all the same.
+    if (PastDeadline()) {
+        expired = true;
+        Failed();
+        return;
+    }
     // What has arrived, in large reads, up to a bound per notification (the system notifies again
     // while bytes wait); a read that would wait or fails ends the round, and an error is left to
     // the close notification.
@@ -306,6 +315,13 @@ void thttpdownloader::Consume(const std::string& bytes)
                 if (digits)
                     contentlength_ = n;
             }
+            // A body announced larger than this use takes is not begun.
+            if (contentlength_ > bodylimit) {
+                overlong = true;
+                pendingdata.clear();
+                Failed();
+                return;
+            }
             if (!targetfile.empty()) {
                 const HANDLE h = CreateFileA(targetfile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -318,16 +334,47 @@ void thttpdownloader::Consume(const std::string& bytes)
             }
         }
     }
-    if (success) {
-        bodybytes_ += int64_t(pendingdata.size());
-        if (!targetfile.empty()) {
-            writebuffer_ += pendingdata;
+    if (success && !overlong) {
+        // The body ends at its declared length, else at this use's limit; what comes beyond
+        // either is not written, and the download fails.
+        const int64_t end = contentlength_ >= 0 ? contentlength_ : bodylimit;
+        const int64_t room = std::max<int64_t>(end - bodybytes_, 0);
+        size_t take = pendingdata.size();
+        if (int64_t(take) > room) {
+            overlong = true;
+            take = size_t(room);
+        }
+        bodybytes_ += int64_t(take);
+        if (!targetfile.empty() && take > 0) {
+            writebuffer_.append(pendingdata, 0, take);
             if (writebuffer_.size() >= WriteChunk)
                 FlushBody();
         }
+        pendingdata.clear();
+        if (overlong)
+            Failed();
+        else if (contentlength_ >= 0 && bodybytes_ == contentlength_)
+            BodyComplete();
+        return;
     }
     // Without a success status nothing is written, and nothing needs keeping.
     pendingdata.clear();
+}
+
+void thttpdownloader::BodyComplete()
+{
+    if (closed_ || !client_)
+        return;
+    // A byte already waiting past the declared end: the server sends more than it announced.
+    char extra = 0;
+    if (recv(client_->Socket(), &extra, 1, MSG_PEEK) > 0)
+        overlong = true;
+    Failed();
+}
+
+bool thttpdownloader::PastDeadline() const
+{
+    return uint32_t(GetTickCount()) - starttick_ >= deadlinems;
 }
 
 bool thttpdownloader::FlushBody()
@@ -389,9 +436,9 @@ void thttpdownloader::Closed()
         status = StatusOf(responselines[0]);
     const bool started = bodystarted;
     FlushBody();
-    truncated = started && contentlength_ >= 0 && bodybytes_ != contentlength_;
+    truncated = started && !overlong && contentlength_ >= 0 && bodybytes_ < contentlength_;
     CloseTarget();
-    success = started && status[0] == '2' && !writefailed_ && !truncated;
+    success = started && status[0] == '2' && !writefailed_ && !truncated && !overlong && !expired;
     if (!success)
         DeleteCreatedTarget();
 
@@ -461,6 +508,11 @@ void thttpdownloader::Wait(const std::function<bool()>& quitting)
             Abort();
             break;
         }
+        if (PastDeadline()) {
+            expired = true;
+            Abort();
+            break;
+        }
         MSG msg;
         // Rest only when no message waits: a notification already queued is handled at once.
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
@@ -513,7 +565,7 @@ bool thttpdownloader::Fetch(const std::function<void()>& started, const std::fun
         if (started)
             started();
         Wait(quitting);
-        if (status != "302" || redirects >= RedirectLimit || (quitting ? quitting() : DefaultQuitting()))
+        if (expired || status != "302" || redirects >= RedirectLimit || (quitting ? quitting() : DefaultQuitting()))
             break;
         ++redirects;
     }

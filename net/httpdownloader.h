@@ -7,9 +7,14 @@
 //
 // What reaches the target file: nothing until a success status (200-206) has been read; from
 // then on every byte of the body, written as it arrives. A download that ends in any other way
-// (another status, a body shorter than its "Content-Length", a write that failed, an abort)
-// deletes the file it created, so a target file that exists after a failed download was never
-// touched by it.
+// (another status, a body shorter or longer than its "Content-Length", a body past `bodylimit`,
+// a write that failed, an abort, the deadline) deletes the file it created, so a target file that
+// exists after a failed download was never touched by it.
+//
+// Every download is bounded: the body ends at its "Content-Length" (the connection is closed
+// there, whether the server closes it or not), a body without one at `bodylimit`, and the whole
+// download at `deadlinems` after its start, however steadily bytes arrive. The owner's
+// `timeoutcount` only catches a download that makes no progress.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +35,9 @@ public:
     static constexpr size_t HeaderLimit = 65536;
     // Fetch follows at most this many "302" answers for one file.
     static constexpr int RedirectLimit = 5;
+    // The bounds a download has unless its owner sets others for the use in hand.
+    static constexpr int64_t DefaultBodyLimit = int64_t(64) << 20;
+    static constexpr uint32_t DefaultDeadlineMs = 10 * 60 * 1000;
 
     // `logfolder` (with its trailing "\") receives "http.log", which is deleted here; empty: the
     // program's log folder.
@@ -49,7 +57,7 @@ public:
     // idle, success off, and the target file this download created is deleted.
     void Abort();
     // Start and Wait, again after each "302" (at most RedirectLimit times) while the next
-    // download starts. `started` runs after each start (the owner starts its time-out there).
+    // download starts; each of them has its own deadline. `started` runs after each start (the owner starts its time-out there).
     // True when the last download succeeded.
     bool Fetch(const std::function<void()>& started = nullptr, const std::function<bool()>& quitting = nullptr);
 
@@ -66,6 +74,12 @@ public:
     std::string referer;       // empty: "http://" + host + path
     std::string useragent;
     int32_t timeoutcount = TimeoutSeconds;
+    // The most body bytes a download takes: a longer body, or a declared "Content-Length" above
+    // it, ends the download as a failure (`overlong`).
+    int64_t bodylimit = DefaultBodyLimit;
+    // Milliseconds from the start after which the download is aborted as a failure (`expired`),
+    // counted by Wait and at every read.
+    uint32_t deadlinems = DefaultDeadlineMs;
     // The server, optionally followed by ":" and its port (kept in the proxy request line and
     // the default Referer, never sent in "Host: ").
     std::string host;
@@ -84,6 +98,10 @@ public:
     bool success = false;
     // A success status whose body ended short of its "Content-Length".
     bool truncated = false;
+    // A success status whose body went past its "Content-Length" or past `bodylimit`.
+    bool overlong = false;
+    // The download ran into its deadline.
+    bool expired = false;
     std::string status = "000";  // "000" until a response header arrived
     // The last wait ended because the program quits (WM_QUIT arrived or `quitting` said so);
     // cleared by the next start.
@@ -105,6 +123,9 @@ private:
     void Closed();
     void Reap();
     void Failed();
+    // The body ended at its "Content-Length": closes the connection, unless more bytes wait.
+    void BodyComplete();
+    bool PastDeadline() const;
     void Retire();
     // Appends the text (whole lines with their CR LF) to "http.log"; a failed write drops it.
     void Log(const std::string& text);
@@ -129,6 +150,8 @@ private:
     size_t headerscan_ = 0;
     int64_t contentlength_ = -1;
     int64_t bodybytes_ = 0;
+    // The tick count at the start of the download in hand.
+    uint32_t starttick_ = 0;
     // Body bytes not yet written: written in chunks, and at the end.
     std::string writebuffer_;
     static constexpr size_t ReadSize = 65536;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 tmailcountchecker::tmailcountchecker() = default;
 
 tmailcountchecker::~tmailcountchecker()
@@ -69,23 +71,39 @@ bool tmailcountchecker::Start()
     return started;
 }
 
+bool tmailcountchecker::Quitting() const
+{
+    // The dialogue sends "QUIT" as it moves to its fifth step (or at once, when it refuses to
+    // log in).
+    return dialogue_.step >= 4;
+}
+
 void tmailcountchecker::Read()
 {
     if (!client_)
         return;
     state = receiving;
-    timeoutcount = TimeoutSeconds;
+    // A peer that keeps talking after "QUIT" makes no progress the check needs.
+    const bool quitting = Quitting();
+    timeoutcount = quitting ? std::min(timeoutcount, QuitGraceSeconds) : TimeoutSeconds;
     pending_ += client_->ReceiveText();
     const size_t end = pending_.find("\r\n");
+    bool over = false;
     if (end != std::string::npos) {
         const std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 2);
         const std::string reply = dialogue_.Answer(line);
         if (!reply.empty() && client_)
             client_->SendText(reply + "\r\n");
+        // The answer to "QUIT" was the last line the dialogue takes.
+        over = quitting;
     }
+    over = over || pending_.size() > PendingLimit;
     if (ondata)
         ondata(*this);
+    // The close steps run here: the result is the dialogue's as it stands.
+    if (over && client_)
+        client_->Disconnect();
 }
 
 void tmailcountchecker::Closed()

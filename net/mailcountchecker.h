@@ -1,6 +1,12 @@
 #pragma once
 // Counts the messages waiting in a POP3 mailbox: one short dialogue (see pop3dialogue.h) over a
 // ttcpipclient, driven by the client's window notifications.
+//
+// The check always ends: once "QUIT" has been sent, the first line that comes back ends the
+// dialogue and this side closes the connection, whatever else the peer sends; until that line,
+// reads no longer restore `timeoutcount`, which is held to `QuitGraceSeconds`. Received bytes
+// waiting for their line end are kept up to `PendingLimit`; a peer that sends more without one
+// is cut off.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +21,10 @@ class tmailcountchecker {
 public:
     enum State : uint8_t { idle = 0, connecting = 1, connected = 2, receiving = 3 };
     static constexpr int32_t TimeoutSeconds = 20;
+    // What is left of the time-out once "QUIT" has gone out.
+    static constexpr int32_t QuitGraceSeconds = 3;
+    // The most received bytes kept while they wait for their line's end.
+    static constexpr size_t PendingLimit = 65536;
 
     tmailcountchecker();
     ~tmailcountchecker();
@@ -49,6 +59,8 @@ private:
     void Read();
     void Closed();
     void Retire();
+    // The dialogue has sent "QUIT": only the peer's last answer is still awaited.
+    bool Quitting() const;
 
     tpop3dialogue dialogue_;
     std::string pending_;

@@ -27,6 +27,10 @@
 
 namespace {
 
+// The bounds of one headline page's download: a page of a news site, never a large file.
+constexpr int64_t HeadlinePageBodyLimit = int64_t(8) << 20;
+constexpr uint32_t HeadlinePageDeadlineMs = 5 * 60 * 1000;
+
 bool Quitting()
 {
     return Application().Terminated() || Application().ExitRequested();
@@ -269,6 +273,8 @@ bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& targe
     const std::string part = target + ".download";
     http->targetfile = part;
     http->finalfile = target;
+    http->bodylimit = HeadlinePageBodyLimit;
+    http->deadlinems = HeadlinePageDeadlineMs;
     const bool fetched = HttpFetch() && !http->truncated;
     const bool placed = fetched && !Quitting() && IsExistingFile(part) && RenameReplacing(part, target);
     if (IsExistingFile(part))

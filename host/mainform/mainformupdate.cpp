@@ -37,6 +37,15 @@
 
 namespace {
 
+// The bounds of each download of the update and of the banners: a list of names and digests
+// is small; a ghost's file (a surface archive, a module) can be large and slow; a banner is a
+// small picture.
+constexpr int64_t UpdateListBodyLimit = int64_t(8) << 20;
+constexpr uint32_t UpdateListDeadlineMs = 5 * 60 * 1000;
+constexpr int64_t UpdateFileBodyLimit = int64_t(256) << 20;
+constexpr uint32_t UpdateFileDeadlineMs = 60 * 60 * 1000;
+constexpr int64_t BannerBodyLimit = int64_t(2) << 20;
+
 bool Quitting()
 {
     return Application().Terminated() || Application().ExitRequested();
@@ -186,6 +195,8 @@ void Tmainform::DownloadBanners()
     http->nocache = false;
     http->targetfile = local;
     http->finalfile = local;
+    http->bodylimit = BannerBodyLimit;
+    http->deadlinems = BannerWaitMs;
     ForceFolders(folder);
     if (!http->Start()) {
         note("failure to download banner");
@@ -383,6 +394,8 @@ void Tmainform::updatebuttonClick()
         http->path = target.basepath + "updates2.dau";
         http->targetfile = target.folder + "updates2.da2";
         http->finalfile = target.folder + "updates2.dau";
+        http->bodylimit = UpdateListBodyLimit;
+        http->deadlinems = UpdateListDeadlineMs;
         ask(EventRequest("OnUpdateBegin"), true);
         http->nocache = true;
         lastsucceeded = HttpFetch();
@@ -454,6 +467,8 @@ void Tmainform::updatebuttonClick()
                 http->path = target.basepath + line.path;
                 http->targetfile = temp;
                 http->finalfile = final;
+                http->bodylimit = UpdateFileBodyLimit;
+                http->deadlinems = UpdateFileDeadlineMs;
                 lastsucceeded = HttpFetch();
                 // A redirection moves this and the following files of the target.
                 if (http->host != target.host || http->path != target.basepath + line.path) {

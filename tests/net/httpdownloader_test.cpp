@@ -1,7 +1,8 @@
 // The HTTP downloader under wine against the Python peer http_test.sh starts on 127.0.0.1
 // (its ports, folder and a closed port are named in the environment): exact request bytes
 // direct and through a proxy, what reaches the target file for each kind of answer, redirects,
-// the header cap, "http.log", and waits that end.
+// the header cap, bodies bounded by their length, their limit and the deadline, "http.log", and
+// waits that end.
 #include "net/httpdownloader.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,88 @@ TEST_F(HttpDownloader, AnEndlessHeaderEndsTheDownloadWithoutAResponse)
     EXPECT_EQ(http_->status, "000");
     EXPECT_FALSE(PathExists(http_->targetfile));
     EXPECT_EQ(http_->responselines.Count(), 0);
+}
+
+// Runs the download to its end, or until the guard (far beyond any bound under test) says the
+// wait took too long; the milliseconds it took.
+DWORD GuardedGet(thttpdownloader& http, const std::string& path, DWORD guardms = 10000)
+{
+    http.path = path;
+    const DWORD start = GetTickCount();
+    if (!http.Start())
+        return 0;
+    http.Wait([&] { return GetTickCount() - start > guardms; });
+    return GetTickCount() - start;
+}
+
+TEST_F(HttpDownloader, AnEndlessBodyEndsAtTheBodyLimitOrAtTheDeadline)
+{
+    // Bytes arrive all the time: the no-progress count never runs out, but the limit does.
+    http_->bodylimit = 64 * 1024;
+    DWORD took = GuardedGet(*http_, "/endless");
+    EXPECT_FALSE(http_->quitseen) << "still running after " << took << " ms";
+    EXPECT_LT(took, 5000u);
+    EXPECT_FALSE(http_->success);
+    EXPECT_TRUE(http_->overlong);
+    EXPECT_EQ(http_->status, "200");
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+    EXPECT_FALSE(PathExists(http_->targetfile));
+
+    // Below the limit, the deadline ends it however steadily the bytes come.
+    http_->bodylimit = thttpdownloader::DefaultBodyLimit;
+    http_->deadlinems = 1500;
+    took = GuardedGet(*http_, "/endless");
+    EXPECT_FALSE(http_->quitseen) << "still running after " << took << " ms";
+    EXPECT_GE(took, 1400u);
+    EXPECT_LT(took, 5000u);
+    EXPECT_FALSE(http_->success);
+    EXPECT_TRUE(http_->expired);
+    EXPECT_FALSE(http_->overlong);
+    EXPECT_EQ(http_->state, thttpdownloader::idle);
+    EXPECT_FALSE(PathExists(http_->targetfile));
+    // A deadline is not a redirect: Fetch ends with it too.
+    http_->path = "/endless";
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(http_->Fetch(nullptr, [&] { return GetTickCount() - start > 10000; }));
+    EXPECT_FALSE(http_->quitseen);
+    EXPECT_TRUE(http_->expired);
+}
+
+TEST_F(HttpDownloader, ABodyLongerThanItsLengthFails)
+{
+    const DWORD took = GuardedGet(*http_, "/overlong");
+    EXPECT_FALSE(http_->quitseen) << "still running after " << took << " ms";
+    EXPECT_LT(took, 5000u);
+    EXPECT_FALSE(http_->success);
+    EXPECT_TRUE(http_->overlong);
+    EXPECT_FALSE(http_->truncated);
+    EXPECT_EQ(http_->status, "200");
+    EXPECT_FALSE(PathExists(http_->targetfile));
+}
+
+TEST_F(HttpDownloader, ABodyOfExactlyItsLengthEndsThereWithoutWaitingForTheClose)
+{
+    // The server keeps the connection open after the 100 bytes it announced.
+    const DWORD took = GuardedGet(*http_, "/exact");
+    EXPECT_FALSE(http_->quitseen) << "still running after " << took << " ms";
+    EXPECT_LT(took, 5000u);
+    EXPECT_TRUE(http_->success);
+    EXPECT_FALSE(http_->overlong);
+    EXPECT_FALSE(http_->truncated);
+    EXPECT_EQ(ReadFile(http_->targetfile), std::string(100, 'e'));
+
+    // A body exactly at this use's limit is whole; one announced above it is not begun.
+    http_->bodylimit = 300;
+    GuardedGet(*http_, "/big/300");
+    EXPECT_TRUE(http_->success);
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(300));
+    DeleteFileA(http_->targetfile.c_str());
+    http_->bodylimit = 299;
+    GuardedGet(*http_, "/big/300");
+    EXPECT_FALSE(http_->quitseen);
+    EXPECT_FALSE(http_->success);
+    EXPECT_TRUE(http_->overlong);
+    EXPECT_FALSE(PathExists(http_->targetfile));
 }
 
 TEST_F(HttpDownloader, AClosedPortGivesNoRoute)

@@ -16,6 +16,11 @@ Paths:
   /nolocation           302 without a Location line
   /endless-header       a status line and header lines that never end
   /big/<n>              n bytes of a fixed pattern
+  /endless              a 200 header without a length, then 1 KB every 2 ms until the client closes
+  /overlong             a 200 header announcing 100 bytes, then 150 bytes at once and 1 KB every
+                        2 ms until the client closes
+  /exact                a 200 header announcing 100 bytes, those 100 bytes, then the connection
+                        held open until the client closes
   anything else         the file <dir>/www/<path>, or 404
 """
 import http.server
@@ -140,6 +145,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b"X-Pad-%d: %s\r\n" % (i, b"a" * 100))
             except OSError:
                 pass
+        elif p in ("/endless", "/overlong"):
+            length = b"Content-Length: 100\r\n" if p == "/overlong" else b""
+            # The header and the first bytes in one write: the client sees them together.
+            try:
+                self.wfile.write(b"HTTP/1.0 200 OK\r\n" + length + b"\r\n" + b"y" * 150)
+                self.wfile.flush()
+                while True:
+                    self.wfile.write(b"z" * 1024)
+                    self.wfile.flush()
+                    time.sleep(0.002)
+            except OSError:
+                pass
+        elif p == "/exact":
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + b"e" * 100)
+            self.wfile.flush()
+            self.hold()
         elif p.startswith("/big/"):
             self.answer(200, pattern(int(p.split("/")[2])))
         else:

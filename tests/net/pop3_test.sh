@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the mail check test program against a real POP3 server (dovecot, with a configuration,
 # a password file and a mailbox of two known messages written into the test folder, listening on
-# 127.0.0.1 on a free port), a peer that accepts and never speaks, and a closed port. Everything
+# 127.0.0.1 on a free port), a peer that accepts and never speaks, a peer that answers the
+# dialogue and keeps talking after QUIT (for 25 seconds at most), and a closed port. Everything
 # started here is stopped by its process id when the run ends.
 #   pop3_test.sh <test folder> <test program> [runner...]
 set -u
@@ -9,9 +10,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dir=$1/pop3-$$
 shift
 rm -rf "$dir" && mkdir -p "$dir"
-dovecot_pid="" silent_pid=""
+dovecot_pid="" silent_pid="" chatty_pid=""
 stop() {
-  for pid in $dovecot_pid $silent_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $dovecot_pid $silent_pid $chatty_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
 trap stop EXIT
@@ -99,15 +100,49 @@ while True:
     c, _ = s.accept(); held.append(c)
 ' "$dir/silent.port" &
 silent_pid=$!
+# Mailbox of three messages, 300 bytes; after "+OK bye" a line every 5 ms until the client
+# closes (or 25 seconds have passed).
+python3 -c '
+import os, socket, sys, threading, time
+def talk(c):
+    try:
+        c.sendall(b"+OK chatty ready <1.2@chatty>\r\n")
+        f = c.makefile("rb")
+        for line in f:
+            word = line.split(b" ")[0].strip().upper()
+            if word == b"STAT":
+                c.sendall(b"+OK 3 300\r\n")
+            elif word == b"QUIT":
+                c.sendall(b"+OK bye\r\n")
+                end = time.time() + 25
+                while time.time() < end:
+                    c.sendall(b"+OK still here\r\n")
+                    time.sleep(0.005)
+                break
+            else:
+                c.sendall(b"+OK\r\n")
+    except OSError:
+        pass
+    c.close()
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+with open(sys.argv[1] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=talk, args=(c,), daemon=True).start()
+' "$dir/chatty.port" &
+chatty_pid=$!
 
 for _ in $(seq 100); do
   if python3 -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1); sys.exit(0 if s.recv(64).startswith(b"+OK") else 1)' "$port" 2>/dev/null \
-     && [ -f "$dir/silent.port" ]; then break; fi
+     && [ -f "$dir/silent.port" ] && [ -f "$dir/chatty.port" ]; then break; fi
   sleep 0.1
 done
 [ -f "$dir/silent.port" ] || { echo "the silent peer did not start"; exit 1; }
+[ -f "$dir/chatty.port" ] || { echo "the chatty peer did not start"; exit 1; }
 
 export VELMOR_POP3_PORT=$port
 export VELMOR_POP3_SILENT=$(cat "$dir/silent.port")
+export VELMOR_POP3_CHATTY=$(cat "$dir/chatty.port")
 export VELMOR_POP3_CLOSED=$(free_port)
 "$@"

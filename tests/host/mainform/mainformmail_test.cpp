@@ -1,9 +1,10 @@
 // The mail check on the real main window with the test conversation module recording the
-// events, against dovecot, a peer that never speaks and a closed port (pop3_test.sh starts them
-// and names their ports in the environment).
+// events, against dovecot, a peer that never speaks, a peer that keeps talking after QUIT and a
+// closed port (pop3_test.sh starts them and names their ports in the environment).
 #include "host/mainform/_mainform.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +159,26 @@ TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
     EXPECT_EQ(mail.state, tmailcountchecker::idle);
     EXPECT_FALSE(mail.success);
     EXPECT_FALSE(mail.failed);
+}
+
+TEST_F(MainformMail, APeerTalkingOnAfterQuitDoesNotHoldTheCheck)
+{
+    // The peer answers the whole dialogue, then sends a line every 5 ms for 25 seconds.
+    const std::string server = Server("VELMOR_POP3_CHATTY");
+    Account(0, server);
+    const DWORD start = GetTickCount();
+    const std::string log = Check();
+    const DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 10000u);
+    EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 3\r\nReference1: 300\r\nReference2: " + server + "\r\n"))
+        << log;
+    // Greeting, USER, PASS, STAT and QUIT with their answers: nothing the peer sent later.
+    const std::vector<std::string>& lines = form_->mail->Lines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], "QUIT");
+    EXPECT_EQ(lines[8], "+OK bye");
+    EXPECT_EQ(form_->mail->state, tmailcountchecker::idle);
+    EXPECT_FALSE(form_->player().networkbusy);
 }
 
 TEST_F(MainformMail, AccountsRotateToTheNextWithAHost)
