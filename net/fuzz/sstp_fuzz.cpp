@@ -96,6 +96,12 @@ private:
     const std::vector<std::string>& entries_;
 };
 
+// Longer played text is not run: the steps would only repeat what shorter inputs show.
+constexpr size_t PlayedTextLimit = 8192;
+constexpr int StepLimit = 1000;
+constexpr int ClickLimit = 8;
+constexpr int PumpLimit = 4000;
+
 // The stage of a sent script: every hook a removed tag reaches traps; the player's own steps run
 // for real.
 class tsentstage : public trecordingstage {
@@ -136,6 +142,11 @@ public:
             choicecaption = caption;
         }
     }
+    // A quick section plays on inside one step, pumping the messages, until the script ends; a
+    // "\j" into an entry that jumps again ("\_q\j[a]" with "Entry: a,\j[a]") never ends it, and
+    // only a new script (or the program's end) stops the spin. Here the program ends after this
+    // many pumps.
+    bool Quitting() override { return pumps > PumpLimit; }
     // Nothing recorded: the run stays small.
     void NewLine(int, bool) override {}
     void DrawUtf16(int, uint16_t) override {}
@@ -145,11 +156,6 @@ private:
     const std::vector<std::string>& entries_;
     tsendvariables variables_;
 };
-
-// Longer played text is not run: the steps would only repeat what shorter inputs show.
-constexpr size_t PlayedTextLimit = 8192;
-constexpr int StepLimit = 1000;
-constexpr int ClickLimit = 8;
 
 void PlaySend(const tsend& send, tscriptorigin origin)
 {
