@@ -28,6 +28,7 @@ void tscriptplayer::Play(const std::string& script, tscriptorigin from, bool ski
     notranslate = skip_translator;
     origin = from;
     senttext = sent;
+    jumps = 0;
     pendingscript = stage_.modules.ExpandVariables(script);
     StartPlaying();
 }

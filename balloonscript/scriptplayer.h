@@ -73,6 +73,10 @@ public:
     bool notranslate = false;
     std::string transcript;
     int32_t talkcount = 0;
+    // "\j" jumps to entries since the script began. Entries may name each other for ever (in a
+    // quick section such a loop never leaves its step), so a script jumps at most JumpLimit times.
+    int32_t jumps = 0;
+    static constexpr int32_t JumpLimit = 64;
     std::atomic<int32_t> stepposted{0};
     std::atomic<int32_t> animationposted{0};
     tscriptorigin origin = tscriptorigin::ghost;

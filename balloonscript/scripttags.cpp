@@ -357,6 +357,9 @@ tflow Jump(I& in, const C& c)
 {
     if (OpenScriptLink(in.Stage().links, c.argument))
         return tflow::ends;
+    // A jump past the limit is skipped: the script plays on after it.
+    if (++in.Player().jumps > tscriptplayer::JumpLimit)
+        return tflow::continues;
     in.Player().pendingscript = "\\c" + in.Stage().sstp.FindSstpEntry(c.argument);
     // An entry is what an SSTP sender wrote, whoever jumps to it.
     in.Player().senttext = true;

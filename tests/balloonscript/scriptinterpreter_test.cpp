@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "balloonscript/variableexpander.h"
 #include "tests/balloonscript/recordingstage.h"
 
@@ -188,6 +190,21 @@ TEST(ScriptInterpreter, SentTextRunsNoRemovedTag)
             EXPECT_EQ(sent(c.script, origin), c.effects) << c.script;
     EXPECT_EQ(Effects("a\\  -b", tscriptorigin::localsstp), (V{"clear", "hideballoon1", "0:a", "quit"}));
     EXPECT_EQ(Effects("a\\+b"), (V{"clear", "hideballoon1", "0:a", "ghost:next", "end"}));
+}
+
+// Entries that jump to each other end: a script jumps at most JumpLimit times, also in a quick
+// section, which plays on inside one step.
+TEST(ScriptInterpreter, JumpsBetweenEntriesEnd)
+{
+    struct tstage : trecordingstage {
+        bool Quitting() override { return pumps > 100000; }
+    } stage;
+    stage.entries["a"] = "\\j[a]";
+    tscriptplayer player(stage);
+    RunScript(player, stage, "\\_q\\j[a]x", tscriptorigin::localsstp);
+    EXPECT_LT(stage.pumps, 100000);
+    EXPECT_EQ(std::count(stage.effects.begin(), stage.effects.end(), "clearballoon0"), tscriptplayer::JumpLimit);
+    EXPECT_EQ(stage.effects.back(), "end");
 }
 
 // A step shows at most one character; scope changes, surfaces, choices and waits continue.
