@@ -242,13 +242,16 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     }
     const std::string installtxt = temp + "install.txt";
     const std::string staging = temp + "install";
+    const std::string stagedballoon = temp + "install-balloon";
     // A leftover of an install that was cut short must not stand in for this package's.
     DeleteFileA(installtxt.c_str());
     DeleteDirectoryTree(staging, program);
+    DeleteDirectoryTree(stagedballoon, program);
 
     auto finish = [&] {
         DeleteFileA(installtxt.c_str());
         DeleteDirectoryTree(staging, program);
+        DeleteDirectoryTree(stagedballoon, program);
         lha_.reset();
         zip_.reset();
         site_.SetModalBusy(false);
@@ -313,14 +316,15 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     DeleteFileA((staging + "\\install.txt").c_str());
 
     // The balloon inside the package goes to the program's balloon folder, whole or not at all.
+    // It is taken out of the staging folder (the ghost is merged without it) and placed together
+    // with the ghost: when either cannot be placed, both sides stay as they were.
     std::string balloonfolder, balloonname;
     if (!balloondirectory.empty()) {
         const std::string staged = staging + "\\" + WithoutTrailingSeparator(balloondirectory);
         balloonfolder = ExtractFileName(WithoutTrailingSeparator(balloondirectory));
         if (FolderExists(staged)) {
             balloonname = ReadKey(staged + "\\descript.txt", "name");
-            ForceFolders(program + "balloon");
-            if (!MoveReplacing(staged, program + "balloon\\" + balloonfolder, program + "balloon")) {
+            if (!MoveFileA(staged.c_str(), stagedballoon.c_str())) {
                 AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
                 finish();
                 return;
@@ -341,7 +345,32 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     std::string error;
     const std::string backup = temp + "install-backup-" + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(GetTickCount());
-    const bool merged = MergeStagedTree(staging, target, remove, backup, program, error);
+    // The user's balloon of the same folder name waits beside the backup until both are placed.
+    const std::string balloontarget = program + "balloon\\" + balloonfolder;
+    const std::string balloonaside = backup + "-balloon";
+    bool balloonsetaside = false;
+    const auto placeballoon = [&](std::string& why) {
+        if (balloonfolder.empty())
+            return true;
+        ForceFolders(program + "balloon");
+        if (GetFileAttributesA(balloontarget.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (!MoveFileA(balloontarget.c_str(), balloonaside.c_str())) {
+                why = "cannot move aside " + balloontarget;
+                return false;
+            }
+            balloonsetaside = true;
+        }
+        if (MoveFileA(stagedballoon.c_str(), balloontarget.c_str()))
+            return true;
+        why = "cannot move into place: " + balloontarget;
+        // Kept in the temporary folder rather than lost when it cannot go back.
+        if (balloonsetaside && MoveFileA(balloonaside.c_str(), balloontarget.c_str()))
+            balloonsetaside = false;
+        return false;
+    };
+    const bool merged = MergeStagedTree(staging, target, remove, backup, program, error, placeballoon);
+    if (merged && balloonsetaside)
+        DeleteDirectoryTree(balloonaside, program);
     if (currentghost && !(merged && reload))
         site_.RestoreGhostModules();
     if (!merged) {

@@ -98,15 +98,22 @@ bool BackUp(Journal& journal, Move& move, const std::string& backup_path, std::s
 }  // namespace
 
 bool MergeStagedTree(const std::string& staging, const std::string& target, const std::vector<std::string>& remove,
-                     const std::string& backup, const std::string& root, std::string& error)
+                     const std::string& backup, const std::string& root, std::string& error,
+                     const std::function<bool(std::string& error)>& alongside)
 {
     const std::string from = WithSeparator(staging);
     const std::string to = WithSeparator(target);
     if (!FolderExists(to)) {
         ForceFolders(ParentOf(DropTrailingBackslash(to)));
-        if (MoveFileA(DropTrailingBackslash(from).c_str(), DropTrailingBackslash(to).c_str()))
+        if (!MoveFileA(DropTrailingBackslash(from).c_str(), DropTrailingBackslash(to).c_str())) {
+            error = "cannot move the package to " + to;
+            return false;
+        }
+        if (!alongside || alongside(error))
             return true;
-        error = "cannot move the package to " + to;
+        // The folder holds nothing but the package: it goes back, or away.
+        if (!MoveFileA(DropTrailingBackslash(to).c_str(), DropTrailingBackslash(from).c_str()))
+            DeleteDirectoryTree(DropTrailingBackslash(to), root);
         return false;
     }
     tstringlistex files;
@@ -139,6 +146,8 @@ bool MergeStagedTree(const std::string& staging, const std::string& target, cons
         ok = BackUp(journal, move, aside + "removed\\" + remove[i], error);
         journal.moves.push_back(move);
     }
+    if (ok && alongside)
+        ok = alongside(error);
     if (!ok) {
         // A file that could not be put back is kept in the backup rather than lost.
         if (journal.Undo())

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,10 @@
 // `remove` lists relative names of the target that must not survive the install (a stale
 // "readme.txt" the package does not replace); they are backed up like replaced files.
 // `root` bounds every deletion (the program folder).
+//
+// `alongside` (when given) places what belongs to the same package elsewhere (a balloon). It runs
+// once every file is in place and before the backup is deleted; when it fails it leaves its own
+// side as it was, and the merge is undone as for any other failing step.
 bool MergeStagedTree(const std::string& staging, const std::string& target, const std::vector<std::string>& remove,
-                     const std::string& backup, const std::string& root, std::string& error);
+                     const std::string& backup, const std::string& root, std::string& error,
+                     const std::function<bool(std::string& error)>& alongside = nullptr);

@@ -90,6 +90,17 @@ std::string TemporaryUpdateName(const std::string& path)
     return name == path ? path + "~" : name;
 }
 
+std::string FreeTemporaryUpdateName(const std::string& path, const std::function<bool(const std::string&)>& taken)
+{
+    std::string name = TemporaryUpdateName(path);
+    for (int n = 1; taken(name); ++n) {
+        if (n > 1000)
+            return std::string();
+        name = path + "~" + (n == 1 ? std::string() : std::to_string(n) + "~");
+    }
+    return name;
+}
+
 std::string UpdateListLine(const std::string& path, const std::string& md5)
 {
     return path + '\x01' + md5 + '\x01';

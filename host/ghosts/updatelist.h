@@ -2,6 +2,7 @@
 // The file list of a network update ("updates2.dau"): one line per file, the path relative to
 // the list's folder with "/" between folder names, byte 0x01, the MD5 text of the file, byte
 // 0x01, CR LF. The list does not name itself; paths are compared byte for byte. No OS here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ std::string RecordUpdateLine(const std::string& bytes, const tupdateline& line);
 // character (a double-byte character is taken whole) and "2"; when that is the name itself
 // (a name ending in "2"), the name and "~".
 std::string TemporaryUpdateName(const std::string& path);
+
+// The name a download is really saved under: TemporaryUpdateName when `taken` says it is free,
+// else the first free one of the name and "~", the name and "~2~", "~3~" and so on. A download
+// never lands on a file that is there already (a "data2" beside a changed "data1"). "" when
+// none of a thousand names is free.
+std::string FreeTemporaryUpdateName(const std::string& path, const std::function<bool(const std::string&)>& taken);
 
 // One line of a list.
 std::string UpdateListLine(const std::string& path, const std::string& md5);

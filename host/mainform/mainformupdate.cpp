@@ -1,6 +1,6 @@
 // The downloads of the main window and the network update of the ghost and its shells: the
 // server's file list is fetched, compared with the list of the last update, every changed file
-// is fetched to a temporary name beside it, checked against the list's MD5 and only then moved
+// is fetched to a temporary name beside it that no file has, checked against the list's MD5 and only then moved
 // over the old file; the modules a file belongs to are released while it is replaced and loaded
 // again afterwards. Every stage is told to the ghost and its answer played.
 #include "net/sstpserver.h"
@@ -454,9 +454,18 @@ void Tmainform::updatebuttonClick()
                 }
             }
             std::string final, temp;
-            if (!ResolveInsideRoot(root, local, final) ||
-                !ResolveInsideRoot(root, TemporaryUpdateName(local), temp)) {
+            if (!ResolveInsideRoot(root, local, final))
                 continue;
+            // The download goes to a name no file has: the usual one ("data1" -> "data2") can be
+            // another file of the ghost.
+            const std::string tempname = FreeTemporaryUpdateName(local, [&root](const std::string& name) {
+                std::string path;
+                return !ResolveInsideRoot(root, name, path) || FileThere(path);
+            });
+            if (tempname.empty() || !ResolveInsideRoot(root, tempname, temp)) {
+                updateresult = 3;
+                leave = true;
+                break;
             }
             const std::string filename = ExtractFileName(local);
             ask(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);

@@ -214,6 +214,11 @@ package("unwritable.zip", "type,supplement\r\n",
         [("ghost/master/words.txt", "changed"), ("blocked", "file"), ("blocked/x.txt", "x")])
 # Unpacks fine but cannot be moved into place: the ghost holds a folder named "conflict".
 package("conflict.zip", "type,supplement\r\n", [("ghost/master/words.txt", "changed"), ("conflict", "file")])
+# A ghost with a balloon whose ghost cannot be placed (its folder holds a folder named
+# "conflict"), and whose balloon has the folder name of one the user already has.
+package("conflictballoon.zip", "type,ghost with balloon\r\ndirectory,placed\r\nballoon.directory,userballoon\r\n",
+        [MASTER, ("conflict", "file"), ("userballoon/descript.txt", "name,Package Balloon\r\n"),
+         ("userballoon/balloons0.txt", "package")])
 # A damaged member after good ones.
 package("damaged.zip", "type,supplement\r\n", [("ghost/master/words.txt", "changed"), ("z.txt", TEXT)],
         zipfile.ZIP_STORED)

@@ -325,6 +325,27 @@ TEST_F(InstallTest, NoRefusalOrFailureChangesTheInstalledGhost)
     }
 }
 
+// The package's ghost cannot be placed (a folder stands where one of its files goes), and its
+// balloon has the folder name of the user's own balloon: the user's balloon stays as it was.
+TEST_F(InstallTest, AGhostThatCannotBePlacedLeavesTheUsersBalloonOfTheSameName)
+{
+    tree.Folder("balloon\\userballoon");
+    tree.Write("balloon\\userballoon\\descript.txt", "name,Users Balloon\r\n");
+    tree.Write("balloon\\userballoon\\mine.txt", "the user's balloon file");
+    tree.Folder("ghost\\placed\\conflict");
+    tree.Write("ghost\\placed\\descript.txt", "name,Placed Before\r\n");
+    const auto before = Snapshot(program);
+    Install("conflictballoon.zip");
+    const std::vector<std::string> told = Told();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "OnInstallFailure(extract)");
+    EXPECT_EQ(WithoutLogs(Snapshot(program)), WithoutLogs(before));
+    EXPECT_EQ(ReadWholeFile(program + "balloon\\userballoon\\mine.txt"), "the user's balloon file");
+    EXPECT_EQ(TempLeftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(site->Loaded());
+    EXPECT_EQ(site->log.back(), "busy off");
+}
+
 TEST_F(InstallTest, AMissingArchiverIsNamed)
 {
     installer->unziplibrary = "missing-unzip.dll";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,27 @@ TEST(UpdateList, TemporaryNames)
     // A double-byte last character goes whole.
     EXPECT_EQ(TemporaryUpdateName("C:\\g\\x\x83\x5c"), "C:\\g\\x2");
     EXPECT_EQ(TemporaryUpdateName("C:\\g\\x\x83\x41"), "C:\\g\\x2");
+}
+
+// The download's name beside the file is one no file has; the usual one while it is free.
+TEST(UpdateList, TemporaryNamesNeverFallOnAFileThatIsThere)
+{
+    std::set<std::string> files;
+    const auto taken = [&files](const std::string& name) { return files.count(name) > 0; };
+    EXPECT_EQ(FreeTemporaryUpdateName("data1", taken), "data2");
+    files = {"data2"};
+    EXPECT_EQ(FreeTemporaryUpdateName("data1", taken), "data1~");
+    files = {"data2", "data1~", "data1~2~"};
+    EXPECT_EQ(FreeTemporaryUpdateName("data1", taken), "data1~3~");
+    files = {"notes.tx2"};
+    EXPECT_EQ(FreeTemporaryUpdateName("notes.txt", taken), "notes.txt~");
+    files = {"dic/words.da2"};
+    EXPECT_EQ(FreeTemporaryUpdateName("dic/words.dat", taken), "dic/words.dat~");
+    // A name ending in "2" starts from the name and "~".
+    files = {"data.bz2~"};
+    EXPECT_EQ(FreeTemporaryUpdateName("data.bz2", taken), "data.bz2~2~");
+    // No free name at all: none is given.
+    EXPECT_EQ(FreeTemporaryUpdateName("data1", [](const std::string&) { return true; }), "");
 }
 
 }  // namespace

@@ -250,6 +250,51 @@ TEST_F(MainformUpdate, AnMd5MissTwiceFailsWithNoCacheOnTheRetry)
     ExpectNoTemporaries();
 }
 
+// The name a download is first saved under ("data1" -> "data2") can be another file of the
+// ghost; that file is never written, moved or deleted by the update.
+TEST_F(MainformUpdate, TheDownloadLeavesTheFileWhoseNameItWouldBorrow)
+{
+    struct Row {
+        std::string changed, neighbour;  // as listed, with "/"
+    } rows[] = {{"data1", "data2"}, {"notes.txt", "notes.tx2"}, {"dic/words.dat", "dic/words.da2"}};
+    const auto local = [](std::string path) {
+        for (char& c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    };
+    std::string before, after;
+    for (const Row& r : rows) {
+        const std::string mine = "the user's bytes of " + r.neighbour;
+        WriteFile(master_ + local(r.changed), "old " + r.changed);
+        WriteFile(master_ + local(r.neighbour), mine);
+        WriteFile(www_ + "g1\\" + local(r.changed), "new " + r.changed);
+        before += Line(r.changed, "old " + r.changed) + Line(r.neighbour, mine);
+        after += Line(r.changed, "new " + r.changed) + Line(r.neighbour, mine);
+    }
+    WriteFile(master_ + "updates2.dau", before);
+    WriteFile(www_ + "g1\\updates2.dau", after);
+
+    const std::vector<std::string> events = Update();
+    for (const Row& r : rows) {
+        EXPECT_EQ(ReadFile(master_ + local(r.changed)), "new " + r.changed) << r.changed;
+        ASSERT_TRUE(PathExists(master_ + local(r.neighbour))) << r.neighbour;
+        EXPECT_EQ(ReadFile(master_ + local(r.neighbour)), "the user's bytes of " + r.neighbour) << r.neighbour;
+    }
+    EXPECT_EQ(Only(events, "OnUpdateComplete"),
+              std::vector<std::string>{"OnUpdateComplete|changed|data1,notes.txt,words.dat"});
+    EXPECT_EQ(ReadFile(master_ + "updates2.dau"), after);
+    ExpectNoTemporaries();
+
+    // A download that fails its check is deleted; the neighbour is not.
+    WriteFile(www_ + "g1\\updates2.dau", Line("data1", "what the list promises") + Line("data2", "the user's bytes of data2"));
+    EXPECT_EQ(Only(Update(), "OnUpdateFailure"), std::vector<std::string>{"OnUpdateFailure|md5 miss"});
+    EXPECT_EQ(ReadFile(master_ + "data1"), "new data1");
+    ASSERT_TRUE(PathExists(master_ + "data2"));
+    EXPECT_EQ(ReadFile(master_ + "data2"), "the user's bytes of data2");
+    ExpectNoTemporaries();
+}
+
 TEST_F(MainformUpdate, AFailureMidwayLeavesTheRestForTheNextRun)
 {
     WriteFile(master_ + "updates2.dau", "");
