@@ -57,7 +57,8 @@ public:
     // idle, success off, and the target file this download created is deleted.
     void Abort();
     // Start and Wait, again after each "302" (at most RedirectLimit times) while the next
-    // download starts; each of them has its own deadline. `started` runs after each start (the owner starts its time-out there).
+    // download starts; each of them has its own deadline. `started` runs after each start (the
+    // owner starts its time-out there).
     // True when the last download succeeded.
     bool Fetch(const std::function<void()>& started = nullptr, const std::function<bool()>& quitting = nullptr);
 
