@@ -30,6 +30,7 @@
 #include "host/characters/shadowform.h"
 #include "host/characters/surfacehost.h"
 #include "tests/common/imagelibrarytest.h"
+#include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/icobuilder.h"
 #include "tests/modules/testmodules.h"
@@ -509,17 +510,7 @@ TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
     m.autochangeinterval = 2;
     m.minutecount = 1;
     m.lastminute = 0;
-    struct tminuteclock : tclock {
-        LocalTime Now() const override
-        {
-            LocalTime t;
-            t.hour = 12;
-            t.minute = 1;
-            return t;
-        }
-        uint32_t TickCount() const override { return 1000; }
-        uint32_t MultimediaMs() const override { return 1000; }
-    } clock;
+    testing_support::tminuteclock clock(12, 1);
     SetClock(&clock);
     m.timerTimer();
     SetClock(nullptr);

@@ -9,6 +9,7 @@
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "core/messagebox.h"
+#include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
 #include "host/modules/shiorirequest.h"
@@ -495,17 +496,7 @@ TEST_F(MainformSstp, TheQuarterHourTrimsTheSstpLog)
         log += "line " + std::to_string(n) + "\r\n";
     std::filesystem::create_directories(tmp.File("log"));
     tmp.Write("log\\sstp.log", log);
-    struct tquarterclock : tclock {
-        LocalTime Now() const override
-        {
-            LocalTime t;
-            t.hour = 12;
-            t.minute = 15;
-            return t;
-        }
-        uint32_t TickCount() const override { return 1000; }
-        uint32_t MultimediaMs() const override { return 1000; }
-    } clock;
+    testing_support::tminuteclock clock(12, 15);
     m.lastminute = 14;
     SetClock(&clock);
     m.timerTimer();
