@@ -17,12 +17,13 @@ bool StartsWith(const std::string& s, const char* prefix)
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// "0x" + up to four hexadecimal digits (the "0x" may be left out); false when malformed.
+// "0x" + exactly four hexadecimal digits, the code high byte first (the "0x" may be left out);
+// false for anything else, which then draws nothing.
 bool ParseUtf16Unit(std::string text, uint16_t& unit)
 {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text = text.substr(2);
-    if (text.empty() || text.size() > 4)
+    if (text.size() != 4)
         return false;
     unsigned value = 0;
     for (char c : text) {

@@ -1,5 +1,6 @@
 // The choices in the balloons: the caption drawn at the pen like text, its rectangle, the
 // highlight that follows the mouse, and the selection and break handed to the player.
+#include "foundation/textcodes.h"
 #include "foundation/unicodetext.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
@@ -32,16 +33,18 @@ void tballoontext::Choice(int scope, int index, const std::string& id, const std
     entry.scope = scope;
     entry.origin = origin;
     const bool escapes = id.find("\\_u") != std::string::npos || caption.find("\\_u") != std::string::npos;
+    // The text around the escapes is in the host's language code page, not the system's.
+    const unsigned codepage = CodePageOfLocale(host_.LanguageName());
     if (escapes) {
-        entry.idutf8 = EscapedTextToUtf8(id, 0);
-        entry.captionutf8 = EscapedTextToUtf8(caption, 0);
+        entry.idutf8 = EscapedTextToUtf8(id, codepage);
+        entry.captionutf8 = EscapedTextToUtf8(caption, codepage);
     }
     if (!caption.empty()) {
         const HDC dc = ColourLayer(scope).Canvas().Handle();
         SIZE size{0, 0};
         if (!entry.captionutf8.empty()) {
             // Drawn and measured wide, shadow included: the bytes would show the escapes.
-            const std::u16string wide = EscapedTextToUtf16(caption, 0);
+            const std::u16string wide = EscapedTextToUtf16(caption, codepage);
             const auto* units = reinterpret_cast<const wchar_t*>(wide.data());
             const int length = static_cast<int>(wide.size());
             GetTextExtentPoint32W(dc, units, length, &size);
@@ -55,6 +58,8 @@ void tballoontext::Choice(int scope, int index, const std::string& id, const std
         entry.right = Clamp16(int64_t(penx[scope]) + size.cx);
         entry.bottom = Clamp16(int64_t(peny[scope]) + size.cy);
     }
+    // A choice below the text area scrolls into view, as a line of text does.
+    ScrollCheck(player_ && player_->quickmode);
     // The next choice starts under this one, at the same x.
     peny[scope] = SaturatedAdd(peny[scope], int64_t(LineHeight()) + 2);
     if (player_)

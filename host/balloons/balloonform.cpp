@@ -253,9 +253,11 @@ void tballoonform::ScrollTo(int offset, bool repaint)
         MouseMove(KeyboardShiftState(), cursor.x, cursor.y);
     if (repaint)
         Repaint();
-    // The user's scroll keeps the balloon open; a script still playing closes it at its end.
+    // The user's scroll keeps the balloon open while it is idle or offers choices. A script still
+    // playing closes it at its end, and one waiting for a click must keep its balloon: the close
+    // would hide what the click is waited on.
     if (tscriptplayer* player = text_.Player()) {
-        if (player->playerstate != tscriptplayer::playing) {
+        if (player->playerstate == tscriptplayer::idle || player->playerstate == tscriptplayer::choicewait) {
             const bool choice = player->playerstate == tscriptplayer::choicewait;
             player->Stage().loop.SetCloseTimer(
                 true, choice ? tscriptplayer::ChoiceTimeoutMs : player->Stage().loop.CloseMessageInterval());
@@ -461,7 +463,8 @@ void tballoonform::Compose()
                        first.arrowimage[1].GetHeight(), first.arrowimage[1], first.arrowmask[1]);
         first.ComposeMarkers(dc);
     } else {
-        DrawArrows(dc, first.testdisplay, 3 * Image0Height());
+        // Its down arrow goes where its scrolling stops.
+        DrawArrows(dc, first.testdisplay, MaxScroll());
         DrawHighlight(dc);
         if (first.testdisplay)
             DrawTextArea(dc);

@@ -119,6 +119,13 @@ void SetAlias(tsurfacestore& store, size_t slot, const char* name, const char* n
 // The surfaces ReloadShell loads at once: each character's first.
 const int FirstSurfaces[] = {0, 10};
 
+// A line of a shell's file as the log shows it: a downloaded shell may hold lines of any length.
+std::string LoggedLine(const std::string& line)
+{
+    const size_t limit = 160;
+    return line.size() <= limit ? line : line.substr(0, limit) + "... (" + std::to_string(line.size()) + " bytes)";
+}
+
 }  // namespace
 
 void tsurfacehost::PrefetchFirstPictures(const tshellfolders& shellfolders)
@@ -133,7 +140,12 @@ void tsurfacehost::PrefetchFirstPictures(const tshellfolders& shellfolders)
         tpicturestoprefetch found;
         for (int n : FirstSurfaces) {
             const std::string key = "surface" + std::to_string(n);
-            const std::string path = shellfolders.shell + LowerText(keys.Read(key, key)) + ".png";
+            // The load reads only files listed in the shell folder: a name that would leave it
+            // is nothing to decode.
+            const std::string name = LowerText(keys.Read(key, key));
+            if (!IsSafeNameComponent(name))
+                continue;
+            const std::string path = shellfolders.shell + name + ".png";
             if (IsExistingFile(path))
                 found.pngfiles.push_back(path);
         }
@@ -296,7 +308,7 @@ void tsurfacehost::ReloadShell()
                         bad = true;
                     }
                 if (bad)
-                    site_.DebugLine(stxt + ": " + k + " has a field that is not a number: " + line);
+                    site_.DebugLine(stxt + ": " + k + " has a field that is not a number: " + LoggedLine(line));
                 entry.rect = RECT{v[0], v[1], v[2], v[3]};
             };
             for (int n = 0; n < CollisionCount; ++n) {

@@ -28,6 +28,13 @@ int16_t Clamp16(int32_t v)
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// A line of a shell's file as the log shows it: a downloaded shell may hold lines of any length.
+std::string LoggedLine(const std::string& line)
+{
+    const size_t limit = 160;
+    return line.size() <= limit ? line : line.substr(0, limit) + "... (" + std::to_string(line.size()) + " bytes)";
+}
+
 tregion EmptyRegion()
 {
     return tregion(CreateRectRgn(0, 0, 0, 0));
@@ -386,9 +393,18 @@ void tsurfacehost::Compile(int c, int n)
         for (int j = 0; j < steps; ++j) {
             const std::string& line = a.patterns[j];
             int32_t surface = 0, wait = 0;
-            if (!WholeNumber(CommaField(line, 0), surface) || !WholeNumber(CommaField(line, 1), wait))
-                throw std::runtime_error("pattern line without numbers: " + line);
             TSurfacePatternRecord& r = ch.Record(i, j);
+            if (!WholeNumber(CommaField(line, 0), surface) || !WholeNumber(CommaField(line, 1), wait)) {
+                // A step without its numbers does nothing (its place in the pattern stays, so the
+                // steps after it keep their order); the rest of the change goes on.
+                site_.DebugLine("surface " + std::to_string(compiled) + " animation " + std::to_string(i) + " step " +
+                                std::to_string(j) + " skipped, not a number: " + LoggedLine(line));
+                r = TSurfacePatternRecord();
+                r.surface = -1;
+                r.wait = 0;
+                r.method = methodnone;
+                continue;
+            }
             // A number beyond 16 bits names no surface; its wait is clamped.
             r.surface = surface < -32768 || surface > 32767 ? int16_t(-1) : static_cast<int16_t>(surface);
             r.wait = Clamp16(wait);

@@ -98,7 +98,7 @@ void trealizeform::Measure()
     UseRowFont(canvas);
     namewidth_ = ratewidth_ = timewidth_ = 0;
     for (const trealizerow& row : rows_) {
-        namewidth_ = std::max(namewidth_, canvas.TextWidth(row.name));
+        namewidth_ = std::max(namewidth_, std::min(canvas.TextWidth(row.name), MaxNameWidth));
         ratewidth_ = std::max(ratewidth_, canvas.TextWidth(RealizeRateText(row.rate)));
         timewidth_ = std::max(timewidth_, canvas.TextWidth(RealizeTimeWidthText(row.minutes)));
     }
@@ -180,7 +180,8 @@ void trealizeform::DrawTable()
         canvas.Pen().color = clBlack;
         canvas.Rectangle(RECT{16, y + 2, 16 + w, y + 10});
         canvas.Brush().style = TBrushStyle::clear;
-        canvas.TextOut(184, y, row.name);
+        // A name wider than its column ends in an ellipsis.
+        canvas.TextRect(RECT{184, y, 184 + namewidth_, y + 16}, row.name, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         const std::string rate = RealizeRateText(row.rate * growth_);
         canvas.TextOut(rateright - canvas.TextWidth(rate), y, rate);
         const std::string time = RealizeTimeText(std::llround(static_cast<double>(row.minutes) * growth_));

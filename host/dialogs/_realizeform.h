@@ -16,6 +16,8 @@ public:
     enum tmode { total = 0, single = 1 };
     static constexpr int GrowthSteps = 100;
     static constexpr uint32_t GrowthStepMs = 10;
+    // The name column is at most this wide (pixels): a longer name ends in an ellipsis.
+    static constexpr int MaxNameWidth = 400;
 
     // `programfolder` (with its trailing "\") holds this host's "realize.txt" and
     // "data\realize.png"; `openflag`, when given, is cleared when the window is destroyed.
@@ -26,7 +28,7 @@ public:
     int64_t totalminutes() const { return total_; }
     bool ready() const { return ready_; }
     double growth() const { return growth_; }
-    // The widest name, rate and time texts, in pixels.
+    // The widest name (at most MaxNameWidth), rate and time texts, in pixels.
     int namewidth() const { return namewidth_; }
     int ratewidth() const { return ratewidth_; }
     int timewidth() const { return timewidth_; }

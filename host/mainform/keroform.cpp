@@ -13,6 +13,7 @@
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/mainform/ghostmanager.h"
+#include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -122,7 +123,7 @@ void Tkeroform::Layout()
     quit.OnClick = [this](TMenuItem&) { quitbuttonClick(); };
     items.Find("remakemenubutton")->OnClick = [this](TMenuItem&) { remakemenubuttonClick(); };
     items.Find("remakekisekaetreebutton")->OnClick = [this](TMenuItem&) { remakekisekaetreebuttonClick(); };
-    popupmenu2->OnPopup = [this](TPopupMenu&) { popupmenu2Popup(); };
+    popupmenu2->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(main_, [this] { popupmenu2Popup(); }); };
 
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeintimer->OnTimer = [this](TTimer&) { fadeintimerTimer(); };
@@ -360,8 +361,12 @@ void Tkeroform::popupmenu2Popup()
                 lines += c;
         }
         // An empty answer keeps the list the ghost gave before.
-        if (!lines.empty())
+        if (!lines.empty()) {
             main_.kerorecommendsites.SetText(lines);
+            if (const int32_t dropped = CapSiteLines(main_.kerorecommendsites))
+                main_.surfacesite().DebugLine("kero.recommendsites: " + std::to_string(dropped) + " lines beyond the first " +
+                                              std::to_string(MaxSiteLines) + " left out of the menu");
+        }
     }
     remakemenubuttonClick();
     SetMeasuredMenuHeight(0);

@@ -55,12 +55,15 @@ void Tmainform::PlaceBalloon()
 {
     if (!messageform || !messageform->loaded)
         return;
+    // Once the character is anchored, the place the position handling last gave the window: while
+    // another program moves it, the balloon is placed before the window itself has moved.
+    const tcharacterstate& character = surfaces().characters[0];
     tballoonplacement in;
-    in.main_left = Left();
-    in.main_top = Top();
+    in.main_left = character.anchoring ? character.baseleft : Left();
+    in.main_top = character.anchoring ? character.basetop : Top();
     in.main_client_width = ClientWidth();
     const RECT monitor = surfaces().MonitorRect(Handle());
-    in.main_centre_right_of_monitor_centre = Left() + ClientWidth() / 2 > (monitor.left + monitor.right) / 2;
+    in.main_centre_right_of_monitor_centre = in.main_left + ClientWidth() / 2 > (monitor.left + monitor.right) / 2;
     in.offset_x = surfaces().characters[0].balloonoffsetx;
     in.offset_y = surfaces().characters[0].balloonoffsety;
     in.windowposition_x = messageform->balloonlayout.windowpositionx;

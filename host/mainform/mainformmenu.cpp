@@ -6,6 +6,7 @@
 #include "host/mainform/_mainform.h"
 
 #include "classlib/menu.h"
+#include "core/programend.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "host/balloons/balloonform.h"
@@ -153,11 +154,32 @@ int CompareMenuNames(const std::string& a, const std::string& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-void SiteLines(const std::string& text, tstringlistex& lines)
+int32_t CapSiteLines(tstringlistex& lines)
+{
+    const int32_t dropped = lines.Count() > MaxSiteLines ? lines.Count() - MaxSiteLines : 0;
+    if (dropped > 0)
+        lines.SetCount(MaxSiteLines);
+    return dropped;
+}
+
+int32_t SiteLines(const std::string& text, tstringlistex& lines)
 {
     lines.Clear();
     if (!text.empty())
         lines.SetText(ReplaceAll(text, "\x02", "\r\n"));
+    return CapSiteLines(lines);
+}
+
+void GuardMenuBuild(Tmainform& form, const std::function<void()>& build)
+{
+    try {
+        build();
+    } catch (const ProgramEnd&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The menu opens with what was built; the host goes on.
+        form.surfacesite().DebugLine(std::string("menu not built whole: ") + e.what());
+    }
 }
 
 void Tmainform::MakeMenu()
@@ -181,7 +203,7 @@ void Tmainform::MakeMenu()
     TMenuItem* inspector = MenuItem("debugwindowbutton");
     inspector->ShortCutKey = 'I';
     inspector->ShortCutShift = ssCtrl;
-    popupmenu0->OnPopup = [this](TPopupMenu&) { popupmenu0Popup(); };
+    popupmenu0->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(*this, [this] { popupmenu0Popup(); }); };
 }
 
 void Tmainform::ApplyMenuCaptions()
@@ -269,9 +291,15 @@ void Tmainform::popupmenu0Popup()
     MenuItem("portalrootbutton")->Caption = text("sakura.portalbuttoncaption", kPortalCaption);
 
     bannerqueue.Clear();
-    SiteLines(text("sakura.portalsites", ""), portalsites);
-    SiteLines(text("sakura.recommendsites", ""), recommendsites);
-    SiteLines(text("kero.recommendsites", ""), kerorecommendsites);
+    const struct {
+        const char* key;
+        tstringlistex& list;
+    } sitelists[] = {{"sakura.portalsites", portalsites}, {"sakura.recommendsites", recommendsites},
+                     {"kero.recommendsites", kerorecommendsites}};
+    for (const auto& sites : sitelists)
+        if (const int32_t dropped = SiteLines(text(sites.key, ""), sites.list))
+            surfacesite().DebugLine(std::string(sites.key) + ": " + std::to_string(dropped) + " lines beyond the first " +
+                                    std::to_string(MaxSiteLines) + " left out of the menu");
     BuildSiteMenu("portalrootbutton", portalsites, 1);
     BuildSiteMenu("recommendrootbutton", recommendsites, 0);
     MenuItem("recommandseparator")->Visible = MenuItem("portalrootbutton")->Visible || MenuItem("recommendrootbutton")->Visible;
@@ -311,7 +339,9 @@ void Tmainform::popupmenu0Popup()
         return any;
     };
     check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == shellname; });
-    check(*MenuItem("balloonrootbutton"), [this](const tmenuitemex& item) { return item.nametext == balloonname; });
+    // The balloon in use: the one the first balloon window loaded.
+    const std::string balloon = messageform ? messageform->balloonname : balloonname;
+    check(*MenuItem("balloonrootbutton"), [&balloon](const tmenuitemex& item) { return item.nametext == balloon; });
     const std::string ghost = LowerText(ghostname);
     TMenuItem& ghosts = *MenuItem("ghostrootbutton");
     ghosts.Checked = check(ghosts, [&ghost](const tmenuitemex& item) { return LowerText(item.nametext) == ghost; });

@@ -6,7 +6,10 @@
 #include "foundation/tstringlistex.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class Tmainform;
 
 class tmenuitemex : public TMenuItem {
 public:
@@ -27,5 +30,15 @@ public:
 // Negative, 0 or positive.
 int CompareMenuNames(const std::string& a, const std::string& b);
 
-// The lines of a site string of the module: every byte 0x02 ends a line.
-void SiteLines(const std::string& text, tstringlistex& lines);
+// The most lines a site list keeps. Each line becomes a menu item, and the lists are what the
+// ghost's module answers: a list of tens of thousands of lines would use up the menus' item ids.
+constexpr int32_t MaxSiteLines = 256;
+// Cuts a site list to MaxSiteLines lines; the number of lines dropped.
+int32_t CapSiteLines(tstringlistex& lines);
+// The lines of a site string of the module: every byte 0x02 ends a line; at most MaxSiteLines are
+// kept. The number of lines dropped.
+int32_t SiteLines(const std::string& text, tstringlistex& lines);
+
+// Runs a menu's refresh before it opens: a failure there (such as the menus' item ids used up) is
+// logged and the menu opens with what was built; only the program's own end goes through.
+void GuardMenuBuild(Tmainform& form, const std::function<void()>& build);

@@ -14,6 +14,7 @@
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
+#include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/mainform/ghostmanager.h"
 #include "host/mainform/keroform.h"
@@ -242,6 +243,9 @@ void Tmainform::remakemenubuttonClick()
     // Balloons of the program folder.
     {
         const std::string balloons = ProgramFolder() + "balloon\\";
+        // The balloon in use is the one the first balloon window loaded (a profile that names none,
+        // or one not installed, shows "default").
+        const std::string inuse = messageform ? messageform->balloonname : balloonname;
         tstringlistex folders;
         ListVisibleSubdirectories(ProgramFolder() + "balloon", folders);
         titems items;
@@ -250,7 +254,7 @@ void Tmainform::remakemenubuttonClick()
             auto item = std::make_unique<tmenuitemex>(CaptionOf({balloons + name + "\\descript.txt"}, name));
             item->nametext = name;
             item->Hint = balloons + name + "\\thumbnail.png";
-            item->Checked = name == balloonname;
+            item->Checked = name == inuse;
             item->OnClick = [this](TMenuItem& clicked) {
                 const tghostmenuitem choice = ChoiceOf(clicked);
                 RunMenuClick([this, choice] { BalloonMenuClick(choice); });

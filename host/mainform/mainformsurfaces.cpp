@@ -7,6 +7,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/shadowform.h"
+#include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
 #include "host/modules/tai.h"
 
@@ -80,7 +81,14 @@ int tmainformsurfacesite::ScreenArea()
 
 bool tmainformsurfacesite::RestoreFaceHeld()
 {
-    return form_.player().modalbusy || form_.player().networkbusy;
+    if (form_.player().modalbusy || form_.player().networkbusy)
+        return true;
+    // A shown balloon is not replaced by the restored face's talk.
+    const tballoonform* balloons[] = {form_.messageform, form_.messageformu};
+    for (const tballoonform* balloon : balloons)
+        if (balloon && IsWindowVisible(balloon->Handle()))
+            return true;
+    return false;
 }
 
 void tmainformsurfacesite::DownloadBanners()
@@ -157,7 +165,16 @@ void tmainformcharacters::StartAnimation(int scope, int animation)
 {
     const int c = scope == 1 ? 1 : 0;
     tsurfacehost& host = form_.surfaces();
-    host.StartAnimation(host.characters[size_t(c)].patternsurface, animation, c);
+    const int number = host.characters[size_t(c)].patternsurface;
+    const tsurface* s = host.store.Get(number);
+    if (!s || animation < 0 || animation >= AnimationSlots)
+        return;
+    // The script's start asks more than a pattern's "start" step: an animation without interval, one
+    // that runs already, or any while an exclusive one runs, is left as it is.
+    const tanimation& a = s->animations[size_t(animation)];
+    if (a.interval == intervalnone || a.running || s->exclusiverunning)
+        return;
+    host.StartAnimation(number, animation, c);
 }
 
 void tmainformcharacters::EndOfScript()

@@ -40,7 +40,9 @@ TEST(ScriptInterpreter, ScriptsAndTheirEffects)
         {"\\s[smile]\\s[nosuchname]", {"clear", "hideballoon1", "surface0:6", "event:OnSurfaceChange", "surface0:0",
                                         "event:OnSurfaceChange", "end"}},
         {"\\s[-1]", {"clear", "hideballoon1", "hidechar0", "event:OnSurfaceChange", "end"}},
-        {"\\_m[41]\\_u[0x00e9]\\_u[e9]", {"clear", "hideballoon1", "0:A", "0:U+233", "0:U+233", "end"}},
+        {"\\_m[41]\\_u[0x00e9]\\_u[00E9]", {"clear", "hideballoon1", "0:A", "0:U+233", "0:U+233", "end"}},
+        // Four digits exactly: a shorter or longer code draws nothing.
+        {"\\_u[e9]\\_u[0xe9]\\_u[0x0e9]\\_u[000e9]\\_u[0x]\\_u[]", {"clear", "hideballoon1", "end"}},
         {"a\x01\x03" "b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
         {"\\q0[id0][Yes]\\q1[http://x/][Web]",
          {"clear", "hideballoon1", "choice0:0:id0:Yes", "choice0:1:http://x/:Web", "end"}},

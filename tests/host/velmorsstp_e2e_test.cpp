@@ -42,6 +42,68 @@ void AddGhost(const tprogramfolder& program, const std::string& folder, const st
                          "charset,Shift_JIS\r\ntype,ghost\r\nname," + name + "\r\nsakura.name," + name + "\r\nkero.name," + kero + "\r\n" + more);
 }
 
+// The visible top-level windows of a process.
+std::vector<HWND> WindowsOf(DWORD process)
+{
+    std::pair<DWORD, std::vector<HWND>> search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s.first && IsWindowVisible(window))
+                s.second.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// The process's window of the class with the caption; null when none is shown.
+HWND WindowOf(DWORD process, const std::string& windowclass, const std::string& caption)
+{
+    for (HWND window : WindowsOf(process))
+        if (ClassOf(window) == windowclass && TextOf(window) == caption)
+            return window;
+    return nullptr;
+}
+
+// The process's message box whose text holds `text`; null when none is shown.
+HWND MessageBoxOf(DWORD process, const std::string& text)
+{
+    for (HWND window : WindowsOf(process)) {
+        if (ClassOf(window) != "#32770")
+            continue;
+        std::pair<const std::string*, bool> found{&text, false};
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM param) -> BOOL {
+                auto& f = *reinterpret_cast<std::pair<const std::string*, bool>*>(param);
+                if (TextOf(child).find(*f.first) != std::string::npos)
+                    f.second = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (found.second)
+            return window;
+    }
+    return nullptr;
+}
+
 class VelmorSstpTest : public ::testing::Test {
 protected:
     // As for the other tests of the real host: the block stays while the tests run.
@@ -217,6 +279,70 @@ TEST_F(VelmorSstpTest, EntryOfTheRequestPlaysWhereTheScriptNamesIt)
     EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]%j[greet]\\e", "Entry: greet,\\s[7]\r\n")), "SSTP/1.1 200 OK\r\n\r\n");
     EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos; }, 20000))
         << program.Received();
+}
+
+// A shell with a surface file numbered above 8191: the box tells it, and once the user has
+// answered it (at once, or a while after the server's start was due) the host comes up whole:
+// listed, its boot talk said and its SSTP server answering.
+TEST_F(VelmorSstpTest, ASurfaceAbove8191IsToldAndTheHostComesUpWholeAfterTheBox)
+{
+    const struct {
+        DWORD read;  // how long the box stays before it is answered
+        UINT message;
+        WPARAM wparam;
+    } cases[] = {{0, WM_COMMAND, IDOK}, {6000, WM_COMMAND, IDOK}, {5000, WM_CLOSE, 0}};
+    tprogramfolder program("velmor-over8191");
+    const std::string shell = program.folder.File("ghost\\tovani\\shell\\master\\");
+    ASSERT_TRUE(CopyFileA((shell + "surface0.png").c_str(), (shell + "surface9000.png").c_str(), FALSE));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.read) + " ms, message " + std::to_string(c.message));
+        thost host(program.Exe());
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxOf(host.info.dwProcessId, "over 8191")) != nullptr; }, 60000));
+        Sleep(c.read);
+        ASSERT_TRUE(host.Running());
+        PostMessageA(box, c.message, c.wparam, 0);
+        EXPECT_TRUE(Ready(host, program));
+        EXPECT_TRUE(host.Running());
+        EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[5]\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+        EXPECT_EQ(MessageBoxOf(host.info.dwProcessId, ""), nullptr) << "another box is shown";
+    }
+}
+
+// Another program moves the first character sideways: the first balloon follows at once, on the
+// side and at the place the balloon rule gives for the new position (the package's shell puts the
+// balloon 10 pixels into the character, its balloon at the window position 0).
+TEST_F(VelmorSstpTest, TheFirstBalloonFollowsACharacterMovedByAnotherProgram)
+{
+    tprogramfolder program("velmor-balloonplace");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    HWND balloon = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (balloon = WindowOf(host.info.dwProcessId, "TForm", "Tovani")) != nullptr; }, 20000));
+    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    for (const int left : {300, screen - 400, 40}) {
+        SCOPED_TRACE(left);
+        SetWindowPos(host.window, nullptr, left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT main{}, client{};
+        GetWindowRect(host.window, &main);
+        GetClientRect(host.window, &client);
+        ASSERT_EQ(main.left, left);
+        const int width = client.right;
+        // The host has handled the move (the message is sent): the balloon stands where it goes.
+        RECT placed{};
+        GetWindowRect(balloon, &placed);
+        const bool leftside = main.left + width / 2 > screen / 2;
+        const int expected = leftside ? main.left - (placed.right - placed.left) + 10 : main.left + width - 10;
+        EXPECT_EQ(placed.left, expected) << (leftside ? "left side" : "right side") << ", character " << main.left
+                                         << "+" << width;
+        // Shown again by a script, it stays there.
+        EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]moved\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(balloon) != FALSE; }, 5000));
+        Sleep(1500);
+        RECT shown{};
+        GetWindowRect(balloon, &shown);
+        EXPECT_EQ(shown.left, expected);
+    }
 }
 
 }  // namespace

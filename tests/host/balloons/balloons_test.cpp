@@ -65,7 +65,8 @@ public:
         fonts.balloonfontheight = 12;
         return fonts;
     }
-    std::string LanguageName() override { return "japan"; }
+    std::string language = "japan";
+    std::string LanguageName() override { return language; }
     HWND CharacterWindow(int) override { return nullptr; }
     std::string CharacterName(int scope) override { return names[scope]; }
     void StartTalk(int, int32_t talkcount) override { talks.push_back(talkcount); }
@@ -378,6 +379,27 @@ TEST_F(BalloonTest, WideCharactersDrawTheSameWithOrWithoutPrefixAndMalformedOnes
     EXPECT_EQ(player->transcript, "ab");
 }
 
+// The bytes around the escapes of a choice are read in the host's language code page, whatever
+// the system's is (Japanese under the tests).
+TEST_F(BalloonTest, ChoiceEscapesAreReadInTheLanguagesCodePage)
+{
+    Balloon("");
+    const struct {
+        const char* language;
+        const char* caption;  // a character of the language, then "\_u[0x3042]"
+        const char* utf8;
+    } cases[] = {
+        {"japan", "\x82\xa0", "\xe3\x81\x82\xe3\x81\x82"},  // "あ" twice
+        {"korea", "\xb0\xa1", "\xea\xb0\x80\xe3\x81\x82"},  // "가" (code page 949), "あ"
+    };
+    for (const auto& c : cases) {
+        host.language = c.language;
+        Run(std::string("\\q0[") + c.caption + "\\_u[0x3042]][" + c.caption + "\\_u[0x3042]]\\e");
+        EXPECT_EQ(text->choices[0].captionutf8, c.utf8) << c.language;
+        EXPECT_EQ(text->choices[0].idutf8, c.utf8) << c.language;
+    }
+}
+
 TEST_F(BalloonTest, ShadowIsDrawnOnePixelRightAndDown)
 {
     // The box of the drawn pixels of a layer (non-black in the colour layer, black in the mask).
@@ -574,17 +596,42 @@ TEST_F(BalloonTest, ArrowsShowWhileThereIsMoreToScrollTo)
     EXPECT_EQ(arrows(*first), std::make_pair(true, true));
     first->scrolloffset = 290;
     EXPECT_EQ(arrows(*first), std::make_pair(true, false));
-    // The second balloon keeps its down arrow until three heights of its image 0.
-    second->scrolled = true;
-    second->scrolloffset = 290;
-    EXPECT_EQ(arrows(*second), std::make_pair(true, true));
-    second->scrolloffset = 300;
-    EXPECT_EQ(arrows(*second), std::make_pair(true, false));
     // In the test display both show, scrolled or not.
     first->scrolled = false;
     first->scrolloffset = 0;
     first->testdisplay = true;
     EXPECT_EQ(arrows(*first), std::make_pair(true, true));
+}
+
+// The second balloon's down arrow stays while there is more to scroll to: its layer is three
+// heights of its image 0, so its scrolling ends 200 rows down, and there the arrow goes.
+TEST_F(BalloonTest, TheSecondBalloonsDownArrowGoesWhereItsScrollingEnds)
+{
+    Balloon("arrow0.x,150\r\narrow0.y,0\r\narrow1.x,150\r\narrow1.y,60\r\n");
+    std::string script = "\\1";
+    for (int i = 0; i < 40; ++i)
+        script += "line" + std::to_string(i) + "\\n";
+    Run(script + "last");
+    ASSERT_TRUE(second->scrolled);
+    auto arrows = [&] {
+        second->Compose();
+        TBitmap& work = second->WorkBitmap();
+        return std::make_pair((work.ScanLine(15)[165] & 0xFFFFFF) == 0x0000FF, (work.ScanLine(75)[165] & 0xFFFFFF) == 0x0000FF);
+    };
+    for (int i = 0; i < 6; ++i)
+        SendMessageA(second->Handle(), WM_KEYDOWN, VK_PRIOR, 0);
+    ASSERT_EQ(second->scrolloffset, 0);
+    EXPECT_EQ(arrows(), std::make_pair(false, true));
+    std::vector<int> offsets;
+    std::vector<bool> downarrows;
+    for (int i = 0; i < 5; ++i) {
+        SendMessageA(second->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        offsets.push_back(second->scrolloffset);
+        downarrows.push_back(arrows().second);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{64, 128, 192, 200, 200}));
+    EXPECT_EQ(downarrows, (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_TRUE(arrows().first);
 }
 
 TEST_F(BalloonTest, MarkerTextPrefersAHighlightedLinkThenTheSenderThenTheTestDisplay)

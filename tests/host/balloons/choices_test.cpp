@@ -4,6 +4,7 @@
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
+#include "classlib/timer.h"
 #include "core/messagebox.h"
 #include "foundation/imageloaders.h"
 #include "foundation/systemhelpers.h"
@@ -131,6 +132,51 @@ TEST_F(ChoicesTest, CaptionsStandOneLineApartAndAClickSelects)
     SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(b));
     EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "b"));
     EXPECT_EQ(m->player().playerstate, tscriptplayer::idle);
+}
+
+// Choices that run below the text area scroll into view as text does: after five lines of text,
+// the fourth choice stands in the area at the end and a click there selects it.
+TEST_F(ChoicesTest, ChoicesBelowTheTextAreaScrollIntoView)
+{
+    Play("1\\n2\\n3\\n4\\n5\\n\\q0[a][A]\\q1[b][B]\\q2[c][C]\\q3[d][D]\\e");
+    ASSERT_EQ(m->player().playerstate, tscriptplayer::choicewait);
+    EXPECT_TRUE(first->scrolled);
+    const TChoiceEntry& d = Entry(3);
+    // The area ends at row 100 of the 100-row balloon.
+    EXPECT_LE(d.bottom - first->scrolloffset, 100);
+    EXPECT_GE(d.top - first->scrolloffset, 0);
+    shiori->ClearLogs();
+    SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(d, first->scrolloffset));
+    EXPECT_NE(shiori->Received().find(Request("OnChoiceSelect", "d")), std::string::npos) << shiori->Received();
+}
+
+// The user's scroll keeps the balloons open while the player is idle or a choice waits; during a
+// click wait it does not arm the close, which would hide the balloon the click is waited on.
+TEST_F(ChoicesTest, AScrollArmsTheCloseOnlyWhenIdleOrWaitingForAChoice)
+{
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "line\\n";
+    const struct {
+        const char* end;
+        uint8_t state;
+        bool armed;
+    } cases[] = {
+        {"end\\e", tscriptplayer::idle, true},
+        {"\\q0[a][A]\\e", tscriptplayer::choicewait, true},
+        // Last: a script played during a click wait goes on from where the old one stopped.
+        {"wait\\x", tscriptplayer::clickwait, false},
+    };
+    for (const auto& c : cases) {
+        Play(lines + c.end);
+        ASSERT_EQ(m->player().playerstate, c.state) << c.end;
+        ASSERT_TRUE(first->scrolled) << c.end;
+        m->closemessageboxtimer->SetEnabled(false);
+        const int before = first->scrolloffset;
+        SendMessageA(first->Handle(), WM_KEYDOWN, VK_PRIOR, 0);
+        ASSERT_LT(first->scrolloffset, before) << c.end;
+        EXPECT_EQ(m->closemessageboxtimer->Enabled(), c.armed) << c.end;
+    }
 }
 
 TEST_F(ChoicesTest, ALoneSecondChoiceKeepsTheFirstEntry)

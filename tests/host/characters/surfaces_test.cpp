@@ -21,6 +21,7 @@
 #include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
+#include "host/balloons/balloonform.h"
 #include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -223,6 +224,29 @@ TEST_F(ShellTest, TheFirstSurfacesDecodedAheadAreTheOnesTheLoadReads)
     EXPECT_EQ(S(10).imagepath, ShellFile("kero.png"));
     EXPECT_EQ(S(10).ImageWidth(), host.store.Get(1)->ImageWidth());
     DropPrefetchedPictures();
+}
+
+// "alias.txt" may name a file for the first surfaces anywhere: only names inside the shell folder
+// are decoded ahead.
+TEST_F(ShellTest, OnlyPicturesInsideTheShellAreDecodedAhead)
+{
+    if (tpictureprefetch::WorkersForMachine() == 0)
+        GTEST_SKIP() << "one processor: nothing is decoded ahead";
+    DropPrefetchedPictures();
+    ShellPicture("surface0.png", "ragged.png");
+    CopyFileA(Picture("odd.png").c_str(), (host.folders.ghost + "outside.png").c_str(), FALSE);
+    CopyFileA(Picture("odd.png").c_str(), (host.folders.shell + "inside.png").c_str(), FALSE);
+    const struct {
+        const char* alias;
+        size_t held;
+    } cases[] = {{"surface10,..\\..\\outside\r\n", 1}, {"surface10,inside\r\n", 2}};
+    for (const auto& c : cases) {
+        Shell("alias.txt", c.alias);
+        tsurfacehost::PrefetchFirstPictures(host.folders);
+        WaitForPrefetches();
+        EXPECT_EQ(PrefetchCounts().held, c.held) << c.alias;
+        DropPrefetchedPictures();
+    }
 }
 
 TEST_F(ShellTest, IntervalWords)
@@ -714,10 +738,16 @@ TEST_F(ComposeTest, ChangesByKind)
     EXPECT_EQ(ch.currentsurface, 4);
     EXPECT_EQ(ch.patternsurface, 0);
     host.store.Get(4)->hasimage = true;
-    Anim(0, intervalalways, {"x,0,overlay,0,0"}, 3);
+    // A step without its numbers is logged and does nothing; the change is made whole.
+    Anim(0, intervalalways, {"x,0,overlay,0,0", "2,3,overlay,0,0"}, 3);
     host.ChangeSurface(3, 0, 3, -1);
     EXPECT_EQ(ch.currentsurface, 3);
-    EXPECT_EQ(ch.patternsurface, 0);  // what was set before the error stays
+    EXPECT_EQ(ch.patternsurface, 3);
+    EXPECT_EQ(ch.Record(0, 0).method, methodnone);
+    EXPECT_EQ(ch.Record(0, 0).surface, -1);
+    EXPECT_EQ(ch.Record(0, 1).surface, 2);
+    EXPECT_EQ(ch.Record(0, 1).wait, 3);
+    EXPECT_TRUE(site.Logged("surface 3 animation 0 step 0 skipped, not a number: x,0,overlay,0,0"));
 }
 
 // A character window and a window that stands for a balloon, both shown, under the display.
@@ -1239,6 +1269,76 @@ TEST_F(MainWindowTest, AnimationTicksLowerTheirGuardAndAtMostOneWaits)
     SendMessageA(m.Handle(), Tmainform::AnimationMessageId, 0, 0);
     EXPECT_EQ(m.player().animationposted.load(), 0);
     EXPECT_EQ(m.surfaces().animationticks, ticks + 1);
+}
+
+// A pattern line whose surface is not a number (the shell is downloaded) leaves no change half
+// made: the window takes the new picture's size and the new surface's animations run; the line
+// is logged, cut to a sane length.
+TEST_F(MainWindowTest, ABadPatternLineIsSkippedAndTheSurfaceChangeIsWhole)
+{
+    ShellPicture("surface0.png", "ragged.png");
+    ShellPicture("surface6.png", "other.png");
+    const std::string longline = "0pattern1,abc" + std::string(100000, '9') + ",5,overlay,0,0";
+    Shell("surface0a.txt", "0interval,always\r\n0pattern0,5,5,overlay,0,0\r\n");
+    Shell("surface6a.txt", "0interval,always\r\n0pattern0,abc,5,overlay,0,0\r\n" + longline + "\r\n0pattern2,6,5,overlay,0,0\r\n");
+    std::filesystem::create_directories(tmp.File("log"));
+    Tmainform& m = Make();
+    m.reloadsurfacebuttonClick();
+    tsurfacehost& h = m.surfaces();
+    h.ChangeSurface(0, 0, 4, -1);
+    ShowWindow(m.Handle(), SW_SHOWNA);
+    m.PlayScript("\\0\\s[6]\\e");
+    const DWORD start = GetTickCount();
+    while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000)
+        Pump(5);
+    EXPECT_EQ(h.characters[0].currentsurface, 6);
+    EXPECT_EQ(h.characters[0].patternsurface, 6);
+    RECT r{};
+    GetWindowRect(m.Handle(), &r);
+    EXPECT_EQ(r.right - r.left, 280);
+    EXPECT_EQ(r.bottom - r.top, 420);
+    EXPECT_EQ(h.characters[0].Record(0, 0).method, methodnone);
+    EXPECT_EQ(h.characters[0].Record(0, 2).surface, 6);
+    EXPECT_FALSE(h.store.Get(0)->animations[0].running);  // the old surface's animation stopped
+    const std::string log = tmp.Read("log\\debug.txt");
+    EXPECT_NE(log.find("surface 6 animation 0 step 0 skipped, not a number: abc,5,overlay,0,0"), std::string::npos) << log;
+    EXPECT_NE(log.find("surface 6 animation 0 step 1 skipped"), std::string::npos) << log;
+    EXPECT_LT(log.size(), 4000u);
+}
+
+// The face is not restored under a balloon the user still reads: while either balloon is shown,
+// "OnSurfaceRestore" waits.
+TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
+{
+    ShellPicture("surface0.png", "ragged.png");
+    ShellPicture("surface5.png", "other.png");
+    const std::string master = host.folders.master;
+    testing_support::TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
+    module.SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
+    Tmainform& m = Make();
+    Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
+    Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
+    first.SetSecond(&second);
+    m.AttachBalloons(&first, &second);
+    modulehost_testing::RecordingSite modulesite;
+    m.shiorihost.reset(new tai(master, "sakura", modulesite));
+    ASSERT_TRUE(m.shiorihost->Loaded());
+    m.reloadsurfacebuttonClick();
+    m.surfaces().ChangeSurface(5, 0, 4, -1);
+    ShowWindow(m.Handle(), SW_SHOWNA);
+    const struct {
+        bool first, second, told;
+    } cases[] = {{true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        ShowWindow(first.Handle(), c.first ? SW_SHOWNA : SW_HIDE);
+        ShowWindow(second.Handle(), c.second ? SW_SHOWNA : SW_HIDE);
+        module.ClearLogs();
+        m.restorefacetimer->SetEnabled(true);
+        m.restorefacetimer->OnTimer(*m.restorefacetimer);
+        EXPECT_EQ(module.Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
+            << "first balloon shown " << c.first << ", second " << c.second;
+    }
+    m.shiorihost.reset();
 }
 
 TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)

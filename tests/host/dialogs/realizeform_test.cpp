@@ -124,6 +124,29 @@ TEST_F(RealizeFormTest, SingleModeRanksTheSixteenBestAndDrawsTheirBars)
     EXPECT_EQ(canvas.Pixel(16 + length + 3, 22) & 0xFFFFFF, 0xFFFFFFu);  // past its end
 }
 
+// A very long name does not stretch the window across the screen: its column stops at the
+// limit and the rate and time columns stay beside it.
+TEST_F(RealizeFormTest, AVeryLongNameKeepsItsColumnToTheLimit)
+{
+    TestFolder program("realizelong");
+    program.Write("realize.txt", Line(std::string(20000, 'W') + "Alpha", 50) + Line("short", 10));
+    trealizeform& form = Application().CreateForm<trealizeform>(program.Path() + "\\", trealizeform::single);
+    ASSERT_EQ(form.rows().size(), 2u);
+    EXPECT_EQ(form.namewidth(), trealizeform::MaxNameWidth);
+    EXPECT_EQ(form.ClientWidth(), trealizeform::MaxNameWidth + form.ratewidth() + form.timewidth() + 224);
+    RECT window{};
+    GetWindowRect(form.Handle(), &window);
+    EXPECT_LT(window.right - window.left, GetSystemMetrics(SM_CXSCREEN));
+    // Nothing of the name is drawn past its column (the rate column starts 8 pixels after it).
+    form.Invalidate();
+    form.Update();
+    TCanvas& canvas = form.drawing().Canvas();
+    const int rateleft = 184 + form.namewidth() + 8;
+    for (int x = 184 + form.namewidth(); x < rateleft; ++x)
+        for (int y = 16; y < 32; ++y)
+            EXPECT_EQ(canvas.Pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+}
+
 TEST_F(RealizeFormTest, TotalModeAddsTheFilesOfLiveLocalHostsOnly)
 {
     // The shared memory as running hosts fill it.

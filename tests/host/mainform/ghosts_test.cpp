@@ -21,6 +21,7 @@
 #include "foundation/tprofilerfmo.h"
 #include "core/clock.h"
 #include "core/handles.h"
+#include "balloonscript/scriptplayer.h"
 #include "host/mainform/_mainform.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/mainform/ghostmanager.h"
@@ -939,6 +940,61 @@ TEST_F(KeroTest, KeysAndTheWheelScrollTheSecondBalloon)
     EXPECT_EQ(scroll.scrolled, (std::vector<int>{-4, 4, -64, 64}));
     EXPECT_EQ(scroll.wheeled, (std::vector<int>{240}));
     m.SetGhostSite(&steps);
+}
+
+// "\i[n]" starts an animation only when it has an interval, is not running and no exclusive
+// animation of its surface runs; a running one goes on where it is.
+TEST_F(KeroTest, TheAnimationTagStartsOnlyAnAnimationThatMayStart)
+{
+    Write("ghost\\one\\shell\\master\\surface0a.txt",
+          "1interval,never\r\n1pattern0,0,50,overlay,0,0\r\n1pattern1,0,50,overlay,0,0\r\n1pattern2,0,50,overlay,0,0\r\n"
+          "1pattern3,0,50,overlay,0,0\r\n"
+          "2option,exclusive\r\n2interval,never\r\n2pattern0,0,50,overlay,0,0\r\n"
+          "3interval,never\r\n3pattern0,0,50,overlay,0,0\r\n"
+          "4option,exclusive\r\n4interval,never\r\n4pattern0,0,50,overlay,0,0\r\n"
+          "5pattern0,0,50,overlay,0,0\r\n");
+    Tmainform& m = Start();
+    ASSERT_EQ(m.surfaces().characters[0].patternsurface, 0);
+    tsurface& s = *m.surfaces().store.Get(0);
+    auto play = [&](const std::string& script) {
+        m.PlayScript(script, tscriptorigin::ghost, true);
+        const DWORD start = GetTickCount();
+        while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000) {
+            Sleep(1);
+            Application().ProcessMessages();
+        }
+        ASSERT_EQ(m.player().playerstate, tscriptplayer::idle) << script;
+    };
+    auto running = [&] {
+        std::string text;
+        for (int k = 1; k <= 5; ++k)
+            if (s.animations[size_t(k)].running)
+                text += std::to_string(k);
+        return text + (s.exclusiverunning ? " exclusive" : "");
+    };
+    play("\\i[1]\\e");
+    ASSERT_EQ(running(), "1");
+    EXPECT_EQ(s.animations[1].charactermarks, 1);
+    // As if it had run for a while: a second "\i[1]" leaves it where it is.
+    s.animations[1].patternindex = 3;
+    s.animations[1].tickcount = 40;
+    play("\\i[1]\\e");
+    EXPECT_EQ(s.animations[1].patternindex, 3);
+    EXPECT_EQ(s.animations[1].tickcount, 40u);
+    const struct {
+        const char* script;
+        const char* after;
+    } cases[] = {
+        {"\\i[5]\\e", "1"},            // no interval: never starts
+        {"\\i[2]\\e", "2 exclusive"},  // exclusive: the others stop
+        {"\\i[3]\\e", "2 exclusive"},  // nothing starts beside an exclusive one
+        {"\\i[4]\\e", "2 exclusive"},  // nor another exclusive one
+        {"\\i[2]\\e", "2 exclusive"},
+    };
+    for (const auto& c : cases) {
+        play(c.script);
+        EXPECT_EQ(running(), c.after) << c.script;
+    }
 }
 
 TEST_F(KeroTest, DisplayChangeBringsTheWindowBackAndQuitNeedsTheClosingFlag)

@@ -14,6 +14,7 @@
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
 #include "host/mainform/_mainform.h"
+#include "host/balloons/balloonform.h"
 #include "host/mainform/ghostmanager.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/tai.h"
@@ -312,6 +313,74 @@ TEST_F(MenuTest, FolderSubmenusListSortedCaptionsThumbnailsAndTheCurrentOnes)
     m.SakuraMessageReceived(0, 0);
     EXPECT_EQ(ghosts.Count(), 5u);
     EXPECT_EQ(shells.Count(), 3u);
+}
+
+// The balloon checked is the one the first balloon window uses: a ghost profile that names no
+// balloon, or one not installed, leaves "default" in use, and "default" is checked.
+TEST_F(MenuTest, TheBalloonInUseIsChecked)
+{
+    Folder("balloon\\default");
+    Folder("balloon\\other");
+    Tmainform& m = Start();
+    Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
+    Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
+    first.SetSecond(&second);
+    m.AttachBalloons(&first, &second);
+    for (const char* named : {"", "notinstalled", "other"}) {
+        m.balloonname = named;
+        first.balloonname = named;
+        first.LoadBalloon();
+        const std::string inuse = first.balloonname;
+        ASSERT_EQ(inuse, *named == 'o' ? "other" : "default") << named;
+        m.ClickMenuItem("remakemenubutton");
+        auto checked = [&] {
+            TMenuItem& root = Item(m, "balloonrootbutton");
+            std::string names;
+            for (size_t i = 0; i < root.Count(); ++i)
+                if (root.Item(i).Checked)
+                    names += dynamic_cast<tmenuitemex&>(root.Item(i)).nametext + ";";
+            return names;
+        };
+        EXPECT_EQ(checked(), inuse + ";") << "rebuilt, profile names '" << named << "'";
+        m.popupmenu0Popup();
+        EXPECT_EQ(checked(), inuse + ";") << "opened, profile names '" << named << "'";
+    }
+}
+
+// Site lists are the module's answers: one of tens of thousands of lines is cut, with a note in
+// the log, and a menu whose refresh fails (here every item id is held) still opens and the host
+// goes on.
+TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
+{
+    Tmainform& m = Start();
+    std::string sites;
+    for (int i = 0; i < 66000; ++i)
+        sites += (i ? "\x02" : "") + std::string("s") + std::to_string(i) + "\x01http://x.test/\x01";
+    module->SetTable("[sakura.portalsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n"
+                     "[kero.recommendsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n");
+    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
+    EXPECT_EQ(Item(m, "portalrootbutton").Item(MaxSiteLines - 1).Caption, "s" + std::to_string(MaxSiteLines - 1));
+    EXPECT_EQ(m.portalsites.Count(), MaxSiteLines);
+    EXPECT_EQ(m.kerorecommendsites.Count(), MaxSiteLines);
+    const std::string log = tmp.Read("log\\debug.txt");
+    EXPECT_NE(log.find("sakura.portalsites: " + std::to_string(66000 - MaxSiteLines) + " lines beyond the first"), std::string::npos)
+        << log.substr(0, 400);
+
+    // Every id held: the refresh fails half-way, is logged, and nothing escapes.
+    std::vector<std::unique_ptr<TMenuItem>> held;
+    try {
+        for (;;)
+            held.emplace_back(new TMenuItem("held"));
+    } catch (const std::length_error&) {
+    }
+    ASSERT_GT(held.size(), 1000u);
+    EXPECT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    held.clear();
+    EXPECT_NE(tmp.Read("log\\debug.txt").find("menu not built whole: too many menu items"), std::string::npos);
+    // With the ids back, the menu is whole again.
+    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 }
 
 TEST_F(MenuTest, DressUpPartsSeparatorsCategoriesAndRefusedGroups)
