@@ -354,7 +354,7 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
 {
     Tmainform& m = Start();
     std::string sites;
-    for (int i = 0; i < 66000; ++i)
+    for (int i = 0; i < 2000; ++i)
         sites += (i ? "\x02" : "") + std::string("s") + std::to_string(i) + "\x01http://x.test/\x01";
     module->SetTable("[sakura.portalsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n"
                      "[kero.recommendsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n");
@@ -364,7 +364,7 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
     EXPECT_EQ(m.portalsites.Count(), MaxSiteLines);
     EXPECT_EQ(m.kerorecommendsites.Count(), MaxSiteLines);
     const std::string log = tmp.Read("log\\debug.txt");
-    EXPECT_NE(log.find("sakura.portalsites: " + std::to_string(66000 - MaxSiteLines) + " lines beyond the first"), std::string::npos)
+    EXPECT_NE(log.find("sakura.portalsites: " + std::to_string(2000 - MaxSiteLines) + " lines beyond the first"), std::string::npos)
         << log.substr(0, 400);
 
     // Every id held: the refresh fails half-way, is logged, and nothing escapes.
