@@ -318,6 +318,23 @@ TEST_F(ShellTest, AnimationFilesAreNormalisedAndFillTheMaskList)
     EXPECT_EQ(S(3).animations[0].randomperiod, 4);
 }
 
+// A collision line that is not numbers is logged at every load: a line of any length is logged
+// cut, with its length.
+TEST_F(ShellTest, ABadCollisionLineIsLoggedCut)
+{
+    ShellPicture("surface0.png", "ragged.png");
+    const std::string line = "abc" + std::string(100000, '9') + ",0,10,10,Long";
+    Shell("surface0s.txt", "collision0," + line + "\r\n");
+    host.ReloadShell();
+    const std::string prefix = ShellFile("surface0s.txt") + ": collision0 has a field that is not a number: abc999";
+    ASSERT_TRUE(site.Logged(prefix));
+    for (const std::string& d : site.debug)
+        if (d.rfind(prefix, 0) == 0) {
+            EXPECT_LT(d.size(), prefix.size() + 300);
+            EXPECT_NE(d.find("(" + std::to_string(line.size()) + " bytes)"), std::string::npos) << d.substr(0, 400);
+        }
+}
+
 TEST_F(ShellTest, DescriptionsGiveCollisionsPointsAndOffsets)
 {
     ShellPicture("surface0.png", "ragged.png");
