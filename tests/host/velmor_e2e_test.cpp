@@ -260,6 +260,36 @@ TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
         << second.Received();
 }
 
+// Hot keys as the holder gets them: Ctrl+Shift+F12 brings the characters back to their default
+// place; Ctrl+Shift+Delete is a click on the balloon, so a script waiting for a click goes on.
+TEST_F(VelmorTest, HotKeysBringTheCharactersBackAndClickTheBalloon)
+{
+    tprogramfolder program("velmor-hotkeys");
+    program.module->SetTable(std::string(kTable) +
+                             "[OnWaitForClick]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]first\\x\\s[5]second\\e\n");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    // The boot talk ends first (wParam 140: 0 idle, 1 playing, 2 waiting).
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000));
+
+    RECT before{};
+    ASSERT_TRUE(GetWindowRect(host.window, &before));
+    SetWindowPos(host.window, nullptr, 40, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(host.window, WM_HOTKEY, 3, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F12));
+    RECT after{};
+    ASSERT_TRUE(GetWindowRect(host.window, &after));
+    EXPECT_EQ(after.left, GetSystemMetrics(SM_CXSCREEN) - 305);
+    EXPECT_EQ(after.top, before.top);
+
+    ASSERT_TRUE(RaiseThroughSlots(host, "OnWaitForClick"));
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2; }, 20000)) << "the script never waited for its click";
+    // Still waiting a while later: only a click goes on.
+    Sleep(300);
+    ASSERT_EQ(host.Ask(140, 0), 2);
+    SendMessageA(host.window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_DELETE));
+    EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) != 2; }, 10000)) << "hot key 1 left the script in its click wait";
+}
+
 // pavit attaches to the running host: a typed line arrives as "ShioriEcho".
 TEST_F(VelmorTest, PavitAttachesAndALineArrivesAsShioriEcho)
 {
