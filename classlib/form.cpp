@@ -355,6 +355,13 @@ void TForm::Show()
     DoShow();
 }
 
+void TForm::ShowActive()
+{
+    Show();
+    if (handle_ && Visible())
+        SetForegroundWindow(handle_);
+}
+
 void TForm::Hide()
 {
     if (!handle_ || !Visible())

@@ -71,6 +71,9 @@ public:
 
     bool Visible() const;
     void Show();
+    // Shows the form and makes it the active window, with the keyboard: for the windows a user
+    // opens to work in (Show leaves the active window as it was).
+    void ShowActive();
     void Hide();
     void SetVisible(bool visible) { visible ? Show() : Hide(); }
     bool Enabled() const;

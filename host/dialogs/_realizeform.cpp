@@ -122,7 +122,8 @@ void trealizeform::FormCreate()
     SetClientWidth(namewidth_ + ratewidth_ + timewidth_ + 224);
     SetClientHeight(384);
     drawing_.SetSize(ClientWidth(), ClientHeight());
-    Show();
+    // Opened by the user, it takes the keys at once (Esc closes it).
+    ShowActive();
     for (int k = 0; k <= GrowthSteps; ++k) {
         growth_ = static_cast<double>(k) / GrowthSteps;
         Invalidate();

@@ -528,10 +528,14 @@ void Tconfigform::statevisiblecboxClick()
 {
     if (filling_ || !targets_.statuswindow)
         return;
-    if (statevisiblecbox->Checked())
-        targets_.statuswindow->Hide();
-    else
-        targets_.statuswindow->Show();
+    for (TForm* window : {targets_.statuswindow, targets_.loadwindow}) {
+        if (!window)
+            continue;
+        if (statevisiblecbox->Checked())
+            window->Hide();
+        else
+            window->Show();
+    }
 }
 
 void Tconfigform::browserbrowsebuttonClick()

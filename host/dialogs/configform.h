@@ -34,6 +34,8 @@ struct tconfigtargets {
     std::array<tadvancedform*, 2> characters{};
     std::array<tadvancedform*, 2> balloons{};
     TForm* statuswindow = nullptr;
+    // The load overlay (none without the counter library): shown and hidden with the status window.
+    TForm* loadwindow = nullptr;
     bool* alwaystrayiconinvisible = nullptr;
     // The captions' file and code page (0: the system's), and its fonts.
     tlanguagefile* language = nullptr;

@@ -124,6 +124,8 @@ void Tkeroform::Layout()
     items.Find("remakemenubutton")->OnClick = [this](TMenuItem&) { remakemenubuttonClick(); };
     items.Find("remakekisekaetreebutton")->OnClick = [this](TMenuItem&) { remakekisekaetreebuttonClick(); };
     popupmenu2->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(main_, [this] { popupmenu2Popup(); }); };
+    // The window's own menu: Ctrl+Q on the second character quits.
+    SetPopupMenu(popupmenu2);
 
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeintimer->OnTimer = [this](TTimer&) { fadeintimerTimer(); };

@@ -11,6 +11,7 @@
 #include "host/dialogs/configform.h"
 #include "host/dialogs/versiondialogs.h"
 #include "host/mainform/keroform.h"
+#include "host/windows/cpuloadform.h"
 #include "host/windows/stateform.h"
 
 #include <functional>
@@ -53,6 +54,7 @@ tconfigtargets Tmainform::ConfigTargets()
     targets.characters = {this, keroform};
     targets.balloons = {messageform, messageformu};
     targets.statuswindow = stateform_;
+    targets.loadwindow = cpuloadform;
     targets.alwaystrayiconinvisible = &alwaystrayiconinvisible;
     targets.language = language_.get();
     targets.codepage = textcodepage;

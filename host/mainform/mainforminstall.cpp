@@ -4,8 +4,8 @@
 #include <shellapi.h>
 
 #include "foundation/filehelpers.h"
-#include "foundation/tprofiler.h"
 #include "host/mainform/_mainform.h"
+#include "host/mainform/keroform.h"
 #include "host/mainform/mainformsites.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -70,11 +70,8 @@ std::string tmainforminstallsite::MasterDir()
 
 std::string tmainforminstallsite::MasterSakuraName()
 {
-    // Read where the ghost manager keeps it; until the manager is in, from the master's file.
-    const std::string descript = MasterDir() + "descript.txt";
-    if (!IsExistingFile(descript))
-        return std::string();
-    return tprofiler::CreateWithSeparator(descript, ",")->ReadString("sakura.name", std::string());
+    // As the ghost's last load read it ("nobody" when its description names none).
+    return form_.mastersakuraname;
 }
 
 std::string tmainforminstallsite::SakuraName()
@@ -103,15 +100,30 @@ void tmainforminstallsite::RestoreGhostModules()
 
 void tmainforminstallsite::ReloadGhost()
 {
-    // The ghost's modules, translators and shell again; the ghost manager's full reload takes
-    // this place once it is in.
-    RestoreGhostModules();
+    // Where the characters stand and what they wear is kept first: the load below reads both
+    // back from the profiles.
+    form_.SaveShellLeft();
+    if (form_.keroform)
+        form_.keroform->SaveLeft();
+    form_.SaveGhostProfile();
+    if (form_.keroform)
+        form_.keroform->SaveBindGroups();
+    // The supplement may have changed any file of the ghost: the whole ghost is loaded again,
+    // as a shell change does, and the conversation module let go for the install comes back.
+    form_.LoadGhost();
+    if (form_.keroform)
+        form_.keroform->PlaceWindow();
+    form_.LoadShiori();
+    form_.reloadtranslatorbuttonClick();
     form_.reloadsurfacebuttonClick();
+    form_.LoadPiro();
+    form_.ClickMenuItem("remakekisekaetreebutton");
 }
 
 void tmainforminstallsite::RemakeMenu()
 {
-    // The ghost, shell and balloon menus are built by the menu code, which does not exist yet.
+    // The ghost, shell and balloon submenus list what is installed now.
+    form_.ClickMenuItem("remakemenubutton");
 }
 
 bool tmainforminstallsite::WriteUpdateList(const std::string& folder)

@@ -21,6 +21,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
+#include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformsites.h"
@@ -409,7 +410,10 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         hidebuttonClick();
         break;
     case 1:
-        // The click on the balloon arrives with its window; a shown input box closes.
+        // A left click released at the main balloon's top-left corner: idle, the balloons close;
+        // a script waiting for a click goes on. A shown input box closes.
+        if (messageform && messageform->Handle())
+            messageform->Perform(WM_LBUTTONUP, 0, MAKELPARAM(0, 0));
         if (sstpclientform && sstpclientform->Visible())
             sstpclientform->Close();
         break;
@@ -422,11 +426,13 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
     case 6:
         teachbuttonClick();
         break;
+    case 3:
+        ClickMenuItem("switchmovetodefaultpositionbutton");
+        break;
     case 4:
         SenseNextHeadline();
         break;
     default:
-        // The default place and the headlines come with the menus and network services.
         break;
     }
     if (hotkeyowner && (id == 0 || id == 1 || id == 3))

@@ -203,6 +203,8 @@ void Tmainform::MakeMenu()
     TMenuItem* inspector = MenuItem("debugwindowbutton");
     inspector->ShortCutKey = 'I';
     inspector->ShortCutShift = ssCtrl;
+    // The window's own menu: its shortcuts act on the keys this window gets.
+    SetPopupMenu(popupmenu0);
     popupmenu0->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(*this, [this] { popupmenu0Popup(); }); };
 }
 
@@ -285,6 +287,7 @@ void Tmainform::popupmenu0Popup()
     };
     MenuItem("updatebutton")->Enabled = !text("homeurl", "").empty() && online && !player_->networkbusy;
     MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
+    MenuItem("debugwindowbutton")->Checked = inspector != nullptr;
 
     MenuItem("updatebutton")->Caption = text("sakura.updatebuttoncaption", kUpdateCaption);
     MenuItem("recommendrootbutton")->Caption = text("sakura.recommendbuttoncaption", kRecommendCaption);

@@ -73,7 +73,8 @@ void Tmainform::debugwindowbuttonClick()
     Tinspectorform& form = Application().CreateForm<Tinspectorform>();
     inspector = &form;
     form.OnGone = [this] { inspector = nullptr; };
-    form.Show();
+    // It takes the keys at once: Esc closes it.
+    form.ShowActive();
 }
 
 void Tmainform::InspectPosition(int x, int y)

@@ -112,7 +112,8 @@ void Taistateform::FormCreate()
     SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2, Width(),
               Height());
     zoom_ = 1;
-    Show();
+    // Opened by the user, it takes the keys at once (Esc closes it).
+    ShowActive();
     if (!died_) {
         // The chart grows from the centre; a module's huge values give no more steps than the cap.
         const int steps = AiGrowthSteps(status_);

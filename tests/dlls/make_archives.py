@@ -199,6 +199,10 @@ package("refused.zip", "type,supplement\r\naccept,Someone Else\r\nname,Other\r\n
 package("supplement.zip", "type,supplement\r\naccept,Emily\r\nname,Patch\r\nscript,\\0patched\\e\r\n",
         [("ghost/master/words.txt", "patched words"), ("ghost/master/added.txt", "added")])
 package("supplement_plain.zip", "type,supplement\r\n", [("ghost/master/added.txt", "added")])
+# A supplement that renames both characters and gives the master shell a dress-up part.
+package("supplement_whole.zip", "type,supplement\r\naccept,Emily\r\nname,Whole\r\n",
+        [("ghost/master/descript.txt", "name,Tovani\r\nsakura.name,Emilia\r\nkero.name,Pyon\r\n"),
+         ("shell/master/descript.txt", "name,master\r\nsakura.bindgroup0.name,Hats,Cap\r\nsakura.menuitem0,0\r\n")])
 package("shells.zip", "type,ghost supplement\r\n",
         [("surface.txt", "Red,red\r\nEvil,..\\..\\evil\r\n"), ("red/surface0.png", "png"),
          ("red/descript.txt", "name,old\r\ncraftman,someone\r\n")])

@@ -260,6 +260,107 @@ TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
         << second.Received();
 }
 
+// Hot keys as the holder gets them: Ctrl+Shift+F12 brings the characters back to their default
+// place; Ctrl+Shift+Delete is a click on the balloon, so a script waiting for a click goes on.
+TEST_F(VelmorTest, HotKeysBringTheCharactersBackAndClickTheBalloon)
+{
+    tprogramfolder program("velmor-hotkeys");
+    program.module->SetTable(std::string(kTable) +
+                             "[OnWaitForClick]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]first\\x\\s[5]second\\e\n");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    // The boot talk ends first (wParam 140: 0 idle, 1 playing, 2 waiting).
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000));
+
+    RECT before{};
+    ASSERT_TRUE(GetWindowRect(host.window, &before));
+    SetWindowPos(host.window, nullptr, 40, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(host.window, WM_HOTKEY, 3, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F12));
+    RECT after{};
+    ASSERT_TRUE(GetWindowRect(host.window, &after));
+    EXPECT_EQ(after.left, GetSystemMetrics(SM_CXSCREEN) - 305);
+    EXPECT_EQ(after.top, before.top);
+
+    ASSERT_TRUE(RaiseThroughSlots(host, "OnWaitForClick"));
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2; }, 20000)) << "the script never waited for its click";
+    // Still waiting a while later: only a click goes on.
+    Sleep(300);
+    ASSERT_EQ(host.Ask(140, 0), 2);
+    SendMessageA(host.window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_DELETE));
+    EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) != 2; }, 10000)) << "hot key 1 left the script in its click wait";
+}
+
+// Keys as the keyboard gives them to the active window: Ctrl+I on the first character opens the
+// inspector, which takes the keys, so Esc closes it; Ctrl+Q quits.
+void Keys(std::initializer_list<std::pair<WORD, bool>> strokes)
+{
+    std::vector<INPUT> inputs;
+    for (const auto& stroke : strokes) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = stroke.first;
+        input.ki.dwFlags = stroke.second ? 0 : KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+struct twindowsearch {
+    DWORD process;
+    std::string text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
+{
+    auto& s = *reinterpret_cast<twindowsearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char caption[128] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    if (owner == s.process && IsWindowVisible(window) && s.text == caption) {
+        s.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The visible top-level window of the process with that text, or null.
+HWND WindowOfProcess(DWORD process, const std::string& text)
+{
+    twindowsearch search{process, text, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(VelmorTest, CtrlIOpensTheInspectorEscClosesItAndCtrlQQuits)
+{
+    tprogramfolder program("velmor-keys");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed());
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && IsWindowVisible(host.window); }, 20000));
+    const DWORD process = host.info.dwProcessId;
+
+    SetForegroundWindow(host.window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    Keys({{VK_CONTROL, true}, {'I', true}, {'I', false}, {VK_CONTROL, false}});
+    HWND inspector = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (inspector = WindowOfProcess(process, "inspector")) != nullptr; }, 10000))
+        << "Ctrl+I opened no inspector";
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == inspector; }, 5000)) << "the inspector is not active";
+    Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+    EXPECT_TRUE(WaitFor([&] { return WindowOfProcess(process, "inspector") == nullptr; }, 10000)) << "Esc left the inspector open";
+    // The main window's Esc opens its menu: none is open.
+    const HWND menu = FindWindowA("#32768", nullptr);
+    EXPECT_FALSE(menu && IsWindowVisible(menu)) << "a menu opened";
+
+    SetForegroundWindow(host.window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+    EXPECT_EQ(host.ExitCode(30000), 0u) << "Ctrl+Q did not end the host";
+    EXPECT_NE(program.Received().find("Event: OnClose\r\n"), std::string::npos);
+}
+
 // pavit attaches to the running host: a typed line arrives as "ShioriEcho".
 TEST_F(VelmorTest, PavitAttachesAndALineArrivesAsShioriEcho)
 {

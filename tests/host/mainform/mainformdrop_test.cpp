@@ -13,9 +13,12 @@
 #include <string>
 
 #include "classlib/application.h"
+#include "classlib/menu.h"
 #include "core/messagebox.h"
+#include "host/mainform/keroform.h"
 #include "host/modules/tai.h"
 #include "tests/common/dropfiles.h"
+#include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
 #include "tests/modules/testmodules.h"
@@ -96,6 +99,89 @@ TEST(MainformDrop, AFolderWhoseListCannotBeWrittenIsNotReportedAsWritten)
     Application().Reset();
     SetWindowProfileFolder("");
     SetMessageBoxHandler(nullptr);
+}
+
+// After an install the ghost submenu lists the new ghost; a supplement for the current ghost
+// loads it again whole: its names, the second character's place and the dress-up parts.
+class MainformInstallReload : public testing_support::ImageLibraryTest {
+protected:
+    void SetUp() override
+    {
+        Tmainform::TakeHotKeys = false;
+        Application().Reset();
+        SetMessageBoxHandler(AnswerOk);
+    }
+    void TearDown() override { testing_support::EndMainformTest(shiori); }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(tmp.File(name)).parent_path());
+        tmp.Write(name, bytes);
+    }
+    void Copy(const std::string& from, const std::string& to)
+    {
+        std::filesystem::create_directories(std::filesystem::path(tmp.File(to)).parent_path());
+        ASSERT_TRUE(CopyFileA(testing_support::BinaryPath("tests/host/" + from).c_str(), tmp.File(to).c_str(), FALSE)) << from;
+    }
+    static std::string Captions(const TMenuItem& root)
+    {
+        std::string all;
+        for (size_t i = 0; i < root.Count(); ++i)
+            all += root.Item(i).Caption + ";";
+        return all;
+    }
+    static std::string WindowText(HWND window)
+    {
+        char text[256] = {};
+        GetWindowTextA(window, text, sizeof text);
+        return text;
+    }
+
+    TestFolder tmp{"mainforminstallreload"};
+    std::unique_ptr<TestModule> shiori;
+};
+
+TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGhost)
+{
+    Write("profile\\mainform.txt", "ghostname,ghost\\tovani\r\n");
+    Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nsakura.name,Emily\r\nkero.name,Unyu\r\n");
+    Write("ghost\\tovani\\shell\\master\\descript.txt", "name,master\r\n");
+    Copy("shellpictures/red.png", "ghost\\tovani\\shell\\master\\surface0.png");
+    Copy("shellpictures/blue.png", "ghost\\tovani\\shell\\master\\surface10.png");
+    Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    m.reloadsurfacebuttonClick();
+    m.ClickMenuItem("remakemenubutton");
+    m.ClickMenuItem("remakekisekaetreebutton");
+    ASSERT_NE(m.keroform, nullptr);
+    ASSERT_EQ(WindowText(m.Handle()), "Emily");
+    ASSERT_EQ(Captions(*m.MenuItem("dressuprootbutton")), "");
+
+    // A new ghost: listed at once.
+    ASSERT_EQ(Captions(*m.MenuItem("ghostrootbutton")).find("New One;"), std::string::npos);
+    const std::string ghost = testing_support::BinaryPath("archives/packages/ghost.zip");
+    SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({ghost})), 0);
+    ASSERT_TRUE(std::filesystem::exists(tmp.File("ghost\\fresh\\ghost\\master\\descript.txt")));
+    EXPECT_NE(Captions(*m.MenuItem("ghostrootbutton")).find("New One;"), std::string::npos)
+        << Captions(*m.MenuItem("ghostrootbutton"));
+
+    // A supplement for this ghost; the characters stand where the user left them.
+    m.SetBounds(200, m.Top(), m.Width(), m.Height());
+    m.keroform->SetBounds(123, m.keroform->Top(), m.keroform->Width(), m.keroform->Height());
+    shiori->ClearLogs();
+    const std::string supplement = testing_support::BinaryPath("archives/packages/supplement_whole.zip");
+    SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({supplement})), 0);
+    ASSERT_NE(tmp.Read("ghost\\tovani\\ghost\\master\\descript.txt").find("Emilia"), std::string::npos);
+    EXPECT_EQ(WindowText(m.Handle()), "Emilia");
+    EXPECT_EQ(WindowText(m.keroform->Handle()), "Pyon");
+    EXPECT_EQ(m.Left(), 200);
+    EXPECT_EQ(m.keroform->Left(), 123);
+    EXPECT_EQ(Captions(*m.MenuItem("dressuprootbutton")), "Cap;");
+    // The module, let go for the install, answers again.
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    EXPECT_FALSE(m.player().modalbusy);
 }
 
 }  // namespace

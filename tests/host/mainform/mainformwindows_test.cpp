@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "classlib/application.h"
 #include "classlib/controls.h"
 #include "classlib/listbox.h"
+#include "classlib/pagecontrol.h"
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
 #include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/surfacehost.h"
+#include "host/dialogs/_realizeform.h"
+#include "host/dialogs/configform.h"
 #include "host/windows/aistateform.h"
 #include "host/windows/bannerform.h"
 #include "host/windows/cpuloadform.h"
@@ -464,6 +469,162 @@ TEST_F(ToolWindowTest, TheLoadOverlayRepaintsWithTheStatusOverlay)
     EXPECT_EQ(m.cpuloadform, nullptr);
     state.AddLine("again.");
     state.Perform(WM_PAINT, 0, 0);
+}
+
+// ---- Keys as the user gives them ----
+
+// The thread's Ctrl key, held or let go, as the keyboard leaves it for the key messages.
+void HoldCtrl(bool down)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// A key pressed and let go: to the window with the keyboard focus, through the message loop.
+void PressKey(WORD key, bool ctrl)
+{
+    const HWND focus = GetFocus();
+    HoldCtrl(ctrl);
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    Application().ProcessMessages();
+    PostMessageA(focus, WM_KEYUP, key, LPARAM(0xC0000001));
+    Application().ProcessMessages();
+    HoldCtrl(false);
+}
+
+bool HasFocus(HWND window)
+{
+    const HWND focus = GetFocus();
+    return focus && (focus == window || IsChild(window, focus));
+}
+
+trealizeform* OpenRealizeForm()
+{
+    for (size_t i = 0; i < Application().FormCount(); ++i)
+        if (auto* form = dynamic_cast<trealizeform*>(Application().Form(i)))
+            if (!form->Destroying())
+                return form;
+    return nullptr;
+}
+
+// Ctrl+Q and Ctrl+I, shown in the menus, act on the keys of the character windows: Ctrl+Q on
+// either character starts the quit (the goodbye asked of the module), Ctrl+I on the first
+// character opens the inspector.
+TEST_F(ToolWindowTest, TheMenuShortcutsActOnTheCharactersKeys)
+{
+    Tmainform& m = Start();
+    m.Show();
+    m.keroform->Show();
+    struct {
+        const char* what;
+        HWND window;
+        WORD key;
+        std::function<bool()> acted;
+    } cases[] = {
+        {"Ctrl+Q on the first character", m.Handle(), 'Q', [&] { return Count("Event: OnClose\r\n") == 1; }},
+        {"Ctrl+Q on the second character", m.keroform->Handle(), 'Q', [&] { return Count("Event: OnClose\r\n") == 2; }},
+        {"Ctrl+I on the first character", m.Handle(), 'I', [&] { return m.inspector && m.inspector->Visible(); }},
+    };
+    for (const auto& c : cases) {
+        SetForegroundWindow(c.window);
+        ASSERT_TRUE(HasFocus(c.window)) << c.what;
+        ASSERT_FALSE(c.acted()) << c.what;
+        PressKey(c.key, true);
+        EXPECT_TRUE(c.acted()) << c.what;
+    }
+    // Without Ctrl the letter is no command.
+    m.ClickMenuItem("debugwindowbutton");
+    ASSERT_EQ(m.inspector, nullptr);
+    SetForegroundWindow(m.Handle());
+    ASSERT_TRUE(HasFocus(m.Handle()));
+    PressKey('I', false);
+    EXPECT_EQ(m.inspector, nullptr);
+}
+
+// The inspector, the AI state window and the usage-rate window take the keys when they open:
+// Esc pressed right after closes them (and no menu of the main window opens). The inspector's
+// item is checked while it is open.
+TEST_F(AiStateTest, WindowsTheUserOpensTakeTheKeysAndEscClosesThem)
+{
+    Tmainform& m = Start();
+    Status("10,10,10,10,10,10,20,20,20,20,20,20");
+    m.Show();
+    struct {
+        const char* item;
+        std::function<HWND()> opened;
+        std::function<bool()> gone;
+    } cases[] = {
+        {"debugwindowbutton", [&] { return m.inspector ? m.inspector->Handle() : HWND(nullptr); },
+         [&] { return m.inspector == nullptr; }},
+        {"aigraphbutton", [&] { return m.aistateform ? m.aistateform->Handle() : HWND(nullptr); },
+         [&] { return m.aistateform == nullptr && !m.aistateopen; }},
+        {"realizeratesinglebutton", [] { return OpenRealizeForm() ? OpenRealizeForm()->Handle() : HWND(nullptr); },
+         [&] { return OpenRealizeForm() == nullptr && !m.realizeformopen; }},
+    };
+    for (const auto& c : cases) {
+        SetForegroundWindow(m.Handle());
+        ASSERT_TRUE(HasFocus(m.Handle())) << c.item;
+        ASSERT_TRUE(m.ClickMenuItem(c.item));
+        const HWND window = c.opened();
+        ASSERT_NE(window, nullptr) << c.item;
+        EXPECT_TRUE(IsWindowVisible(window)) << c.item;
+        // Had the keys stayed with the main window, its Esc would open the menu.
+        ASSERT_EQ(GetForegroundWindow(), window) << c.item << " did not become the active window";
+        ASSERT_TRUE(HasFocus(window)) << c.item << " does not have the keys";
+        if (std::string(c.item) == "debugwindowbutton") {
+            m.popupmenu0Popup();
+            EXPECT_TRUE(m.MenuItem("debugwindowbutton")->Checked);
+        }
+        PressKey(VK_ESCAPE, false);
+        Application().ProcessMessages();
+        EXPECT_TRUE(c.gone()) << c.item << " stayed open after Esc";
+        EXPECT_FALSE(IsWindow(window) && IsWindowVisible(window)) << c.item;
+    }
+    m.popupmenu0Popup();
+    EXPECT_FALSE(m.MenuItem("debugwindowbutton")->Checked);
+}
+
+// The settings dialog's switch of the status window shows and hides the load overlay with it.
+Tmainform* configuring = nullptr;
+std::vector<bool> loadshown;
+
+void CALLBACK SwitchStatusWindowTwiceAndPressOk(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    for (size_t i = 0; i < Application().FormCount(); ++i) {
+        auto* d = dynamic_cast<Tconfigform*>(Application().Form(i));
+        if (!d)
+            continue;
+        d->pagecontrol->SetActivePage(d->developtab);
+        for (int k = 0; k < 3; ++k) {
+            SendMessageA(d->statevisiblecbox->Handle(), BM_CLICK, 0, 0);
+            loadshown.push_back(configuring->cpuloadform && configuring->cpuloadform->Visible());
+        }
+        PostMessageA(d->okbutton->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+}
+
+TEST_F(ToolWindowTest, TheStatusWindowSwitchShowsAndHidesTheLoadOverlay)
+{
+    Tmainform& m = Start();
+    Tstateform& state = Application().CreateForm<Tstateform>();
+    m.AttachStateForm(&state);
+    state.Show();
+    Tcpuloadform& load = Application().CreateForm<Tcpuloadform>(m.LoadSources());
+    m.AttachLoadForm(&load);
+    ASSERT_TRUE(m.statevisible);
+    ASSERT_TRUE(load.Visible());
+    configuring = &m;
+    loadshown.clear();
+    SetTimer(nullptr, 0, 20, SwitchStatusWindowTwiceAndPressOk);
+    m.ClickMenuItem("configurationinternalbutton");
+    configuring = nullptr;
+    EXPECT_EQ(loadshown, (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(m.statevisible);
+    EXPECT_FALSE(load.Visible());
+    EXPECT_FALSE(state.Visible());
 }
 
 }  // namespace
