@@ -15,9 +15,11 @@
 
 #include "engine/vanethani.h"
 #include "engine/vanethengine.h"
+#include "host/modules/modulecall.h"
 #include "host/modules/modulelibrary.h"
 #include "host/modules/modulesite.h"
 #include "host/modules/shiorirequest.h"
+#include "host/modules/shioriresponse.h"
 #include "host/modules/tai.h"
 
 namespace {
@@ -151,6 +153,9 @@ int main()
     const std::string tick =
         "GET Sentence SHIORI/2.2\r\nEvent: OnSecondChange\r\nReference0: 0\r\nReference1: 0\r\nReference2: 0\r\n\r\n";
     double through_host = 1e9, through_entry = 1e9, bad_request = 1e9, direct = 1e9, handover = 1e9;
+    // Where the module host's own share goes: the request completed, the guarded call with its
+    // blocks, the answer read.
+    double completing = 1e9, guarded = 1e9, reading = 1e9;
     size_t answered = 0, bytes = 0;
     {
         QuietSite site;
@@ -207,6 +212,23 @@ int main()
             for (int i = 0; i < rounds; ++i)
                 bytes += loader.RunEntry("talk.random").size();
             direct = std::min(direct, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                bytes += CompleteRequest(tick).size();
+            completing = std::min(completing, Seconds(start));
+            std::string answer;
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                CallModuleText(request, full, answer);
+                bytes += answer.size();
+            }
+            guarded = std::min(guarded, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                ShioriAnswerFields fields;
+                bytes += ShioriAnswerText(ReadShioriAnswer(answer, fields), 932).size();
+            }
+            reading = std::min(reading, Seconds(start));
         }
         loader.Unload();
         unload();
@@ -217,6 +239,10 @@ int main()
                 rounds, turns, through_host * 1000, answered, through_entry * 1000, direct * 1000, bytes);
     std::printf("%d refused requests through the request entry: %.1f ms; %d blocks made, filled and freed: %.1f ms\n",
                 rounds, bad_request * 1000, rounds, handover * 1000);
+    std::printf("per tick: through tai %.2f us = completing the request %.2f us + the guarded call with its blocks "
+                "%.2f us (the request entry alone %.2f us) + reading the answer %.2f us; RunEntry %.2f us\n",
+                through_host * 1e6 / rounds, completing * 1e6 / rounds, guarded * 1e6 / rounds,
+                through_entry * 1e6 / rounds, reading * 1e6 / rounds, direct * 1e6 / rounds);
     std::printf("figure: tovani_secondchange_roundtrip %.2f (target 3)\n", through_host / direct);
     std::printf("figure: tovani_secondchange_roundtrip_platform_floor %.2f (RunEntry and a refused request: the "
                 "block hand-overs and the guard)\n",
