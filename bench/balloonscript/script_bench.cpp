@@ -16,7 +16,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's run time on Linux, the steady clock under wine (bench/benchcores.h).
+using Clock = BenchClock;
 
 double Seconds(Clock::time_point start)
 {
