@@ -523,10 +523,15 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
                 // Aligned to the top, the strip only grows downwards with the items: compose it for
                 // the whole menu once.
                 const int height = top ? std::max(stripheight, measuredmenuheight_) : stripheight;
-                strip_ = std::make_unique<TBitmap>(s, height);
-                strip_->Canvas().Brush().color = static_cast<TColor>(
-                    top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0));
-                strip_->Canvas().FillRect(RECT{0, 0, s, height});
+                // A new picture only for a new size: making one costs the system far more than
+                // filling it again.
+                if (!strip_)
+                    strip_ = std::make_unique<TBitmap>(s, height);
+                else
+                    strip_->SetSize(s, height);
+                const RECT whole = {0, 0, s, height};
+                ::FillRect(strip_->Canvas().Handle(), &whole,
+                           MenuBrush(top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0)));
                 const int y = top ? 0 : height - sidebar.GetHeight();
                 BitBlt(strip_->Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(),
                        sidebar.Canvas().Handle(), 0, 0, SRCCOPY);

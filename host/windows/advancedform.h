@@ -80,7 +80,7 @@ public:
     void SetMeasuredMenuHeight(int height)
     {
         measuredmenuheight_ = height;
-        strip_.reset();
+        stripheight_ = -1;  // the strip is composed again; its picture is kept for the next menu
     }
     int MeasuredMenuHeight() const { return measuredmenuheight_; }
     void OwnerDrawPopup(TPopupMenu& menu);

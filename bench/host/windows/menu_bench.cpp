@@ -146,7 +146,16 @@ int main()
             }
         };
 
-        double skinned = 1e9, plain = 1e9, floor = 1e9;
+        // What each opening of the menu costs once, whatever its items: the sidebar strip composed
+        // for the menu's height.
+        auto stripround = [&] {
+            const int height = count * 20;
+            TBitmap strip(16, height);
+            const RECT whole = {0, 0, 16, height};
+            FillRect(strip.Canvas().Handle(), &whole, brush);
+            BitBlt(strip.Canvas().Handle(), 0, height - 120, 16, 120, sidebar, 0, 0, SRCCOPY);
+        };
+        double skinned = 1e9, plain = 1e9, floor = 1e9, stripcost = 1e9;
         for (int turn = 0; turn < 5; ++turn) {
             auto start = Clock::now();
             for (int r = 0; r < rounds; ++r)
@@ -160,14 +169,19 @@ int main()
             for (int r = 0; r < rounds; ++r)
                 floorround();
             floor = std::min(floor, Seconds(start) / rounds);
+            start = Clock::now();
+            for (int r = 0; r < rounds; ++r)
+                stripround();
+            stripcost = std::min(stripcost, Seconds(start) / rounds);
         }
         SelectObject(mdc, oldmeasurefont);
         DeleteObject(font);
         DeleteObject(brush);
         ratios[k] = skinned / plain;
         floors[k] = floor / plain;
-        std::printf("%5d  %11.2f  %9.2f  %9.2f  %5.1f  %11.1f  %20.1f\n", count, skinned * 1e3, plain * 1e3,
-                    floor * 1e3, ratios[k], floors[k], skinned * 1e6 / count);
+        std::printf("%5d  %11.2f  %9.2f  %9.2f  %5.1f  %11.1f  %20.1f   (the strip made once: %.2f ms)\n", count,
+                    skinned * 1e3, plain * 1e3, floor * 1e3, ratios[k], floors[k], skinned * 1e6 / count,
+                    stripcost * 1e3);
         std::fflush(stdout);
         Application().FreeForm(&w);
     }
