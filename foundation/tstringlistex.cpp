@@ -50,8 +50,9 @@ void tstringlistex::Delete(int32_t i)
         Error();
         return;
     }
-    for (int32_t k = i; k + 1 < count_; ++k)
-        items_[k].swap(items_[k + 1]);
+    // The lines after it move up one place as a block: a move of a text is a few words, a swap
+    // of two several times that, and a store that writes keys newest first moves its lines often.
+    std::move(items_.begin() + i + 1, items_.begin() + count_, items_.begin() + i);
     --count_;
     items_[count_].clear();
 }
@@ -87,8 +88,7 @@ void tstringlistex::Insert(int32_t i, const std::string& s)
     }
     if (count_ == Capacity())
         SetCapacity(Capacity() + 32);
-    for (int32_t k = count_; k > i; --k)
-        items_[k].swap(items_[k - 1]);
+    std::move_backward(items_.begin() + i, items_.begin() + count_, items_.begin() + count_ + 1);
     items_[i] = s;
     ++count_;
 }

@@ -1,18 +1,23 @@
 // Speed of the balloon script path: the variable expansion of a script with many variables, and
 // the interpreter stepping a script with a fake clock. Each is printed per KB for three sizes, so
 // that linear growth shows as a flat line, beside a plain scan of the same bytes in the same run.
+// The three are measured in turns, the best of several turns kept, so that a busy moment of the
+// machine falls on all of them alike.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "balloonscript/scriptplayer.h"
+#include "bench/benchcores.h"
 #include "balloonscript/scriptstage.h"
 #include "tests/balloonscript/recordingstage.h"
 #include "balloonscript/variableexpander.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's run time on Linux, the steady clock under wine (bench/benchcores.h).
+using Clock = BenchClock;
 
 double Seconds(Clock::time_point start)
 {
@@ -101,16 +106,29 @@ double StepAll(const std::string& s, int rounds)
 
 int main()
 {
+    PrintBenchCores();
     std::printf("script path, microseconds per KB (baseline: one plain scan of the same bytes)\n");
     std::printf("%8s %12s %12s %12s %10s %10s\n", "size", "scan", "expand", "step", "expand/x", "step/x");
-    for (size_t kb : {16, 32, 64}) {
+    const size_t sizes[] = {16, 32, 64};
+    double expandratio[3] = {}, stepratio[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const size_t kb = sizes[k];
         const std::string script = MakeScript(kb * 1024);
-        const double scan = ScanBaseline(script, 200);
-        const double expand = Expand(script, 5);
-        const double step = StepAll(script, 5);
+        double scan = 1e9, expand = 1e9, step = 1e9;
+        for (int turn = 0; turn < 5; ++turn) {
+            scan = std::min(scan, ScanBaseline(script, 40));
+            expand = std::min(expand, Expand(script, 1));
+            step = std::min(step, StepAll(script, 1));
+        }
+        expandratio[k] = expand / scan;
+        stepratio[k] = step / scan;
         std::printf("%6zuKB %12.2f %12.2f %12.2f %10.0f %10.0f\n", kb, scan * 1e6 / kb, expand * 1e6 / kb,
                     step * 1e6 / kb, expand / scan, step / scan);
         std::fflush(stdout);
     }
+    // Each against the scan of its own bytes: the time per KB of 64 KB over that of 16 KB.
+    std::printf("figure: script_expand_per_kb_64k_vs_16k %.2f (target 1.5)\n", expandratio[2] / expandratio[0]);
+    std::printf("figure: script_step_per_kb_64k_vs_16k %.2f (target 1.5)\n", stepratio[2] / stepratio[0]);
+    std::fflush(stdout);
     return 0;
 }

@@ -31,6 +31,9 @@
 #include <windows.h>
 #else
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
 #endif
 
 #include "bench/engine/countingheap.h"
@@ -164,12 +167,55 @@ int RunOnce(const std::string& path, int workers, const std::string& out) {
     return o ? 0 : 1;
 }
 
+// Starts this program again with its arguments and waits for it; true when
+// it ended with 0. On Windows the process is made directly: a command
+// interpreter in between would strip the quotes around the program's name.
+bool RunSelf(const std::string& self, const std::vector<std::string>& args) {
+#ifdef _WIN32
+    std::string command = "\"" + self + "\"";
+    for (const std::string& a : args) command += " \"" + a + "\"";
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(self.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
+#else
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(self.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
+// This program's own file, whatever name it was started by.
+std::string SelfPath() {
+#ifdef _WIN32
+    char name[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, name, sizeof name);
+    return n > 0 && n < sizeof name ? std::string(name, n) : std::string();
+#else
+    return "/proc/self/exe";
+#endif
+}
+
 bool RunFresh(const std::string& self, const std::string& path, int workers, TRun& run) {
     const std::string out = path + ".run";
     std::remove(out.c_str());
-    const std::string command =
-        "\"" + self + "\" --one \"" + path + "\" " + std::to_string(workers) + " \"" + out + "\"";
-    if (std::system(command.c_str()) != 0) return false;
+    if (!RunSelf(self, {"--one", path, std::to_string(workers), out})) return false;
     std::ifstream in(out);
     in >> run.baseline >> run.load >> run.firstBaseline >> run.firstLoad >> run.peak >> run.held >> run.words >> run.entries;
     std::remove(out.c_str());
@@ -245,7 +291,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 10; ++k) {
         for (int c = 0; c < 3; ++c) {
             TRun run;
-            if (!RunFresh(argv[0], path, counts[c], run)) {
+            if (!RunFresh(SelfPath(), path, counts[c], run)) {
                 std::fprintf(stderr, "a fresh run at %d workers failed\n", counts[c]);
                 std::remove(path.c_str());
                 return 1;

@@ -5,9 +5,19 @@
 // finding the deepest byte it changed; two depths give the cost of a level.
 // The figures set the nesting limits (engine/vanethcompiler.h, the run depth
 // in script/vxsengine.h) and the stack of the loader's workers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+#include "bench/benchcores.h"
+#include "engine/dictionaryreader.h"
 
 #include "engine/vanethcode.h"
 #include "engine/vanethcompiler.h"
@@ -94,9 +104,27 @@ size_t MeasureRecursion() {
     return Measure([&] { result = engine.RunEntry("r"); });
 }
 
+// The stack the main thread reserves: the program's own header on Windows
+// (what pavit and the host start with, and what a thread started with the
+// default gets), the stack limit on Linux.
+size_t MainThreadStack() {
+#ifdef _WIN32
+    const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return static_cast<size_t>(nt->OptionalHeader.SizeOfStackReserve);
+#else
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return static_cast<size_t>(limit.rlim_cur);
+    return 8u << 20;
+#endif
+}
+
 }  // namespace
 
 int main() {
+    PrintBenchCores();
     const unsigned low = 16, high = kMaxScriptNesting;
     const TPasses a = MeasureNesting(low), b = MeasureNesting(high);
     auto perLevel = [&](size_t x, size_t y) { return static_cast<double>(y - x) / (high - low); };
@@ -109,5 +137,18 @@ int main() {
     const size_t recursion = MeasureRecursion();
     std::printf("entry recursion to the run depth %zu: %zu bytes (%.0f per run level)\n", TVxsEngine::kMaxRunDepth,
                 recursion, static_cast<double>(recursion) / TVxsEngine::kMaxRunDepth);
+    // At the nesting limit every pass runs on a thread that runs words (the
+    // main thread's stack), and the compile also on the loader's workers.
+    const size_t deepest = std::max({b.compile, b.unpack, b.run, b.source, b.destroy});
+    const size_t stack = MainThreadStack();
+    std::printf("main thread stack %zu bytes, loader worker stack %zu bytes\n", stack,
+                TDictionaryReader::kThreadStack);
+    std::printf("figure: nesting_%u_levels_share_of_main_stack %.3f (target 0.25)\n", high,
+                static_cast<double>(deepest) / static_cast<double>(stack));
+    std::printf("figure: nesting_%u_levels_compile_share_of_worker_stack %.3f (target 0.25)\n", high,
+                static_cast<double>(b.compile) / static_cast<double>(TDictionaryReader::kThreadStack));
+    std::printf("figure: entry_recursion_share_of_main_stack %.3f (target 0.25)\n",
+                static_cast<double>(recursion) / static_cast<double>(stack));
+    std::fflush(stdout);
     return 0;
 }

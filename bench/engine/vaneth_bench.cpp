@@ -1,12 +1,15 @@
 // Speed of the dictionary engine: compiling generated words and running
 // entry calls, each per item and as a ratio to a plain baseline measured in
-// the same run.
+// the same run. Work and baseline take turns, the best of three turns kept,
+// so that a busy moment of the machine falls on both alike.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/benchcores.h"
 #include "engine/randomsource.h"
 #include "engine/vanethdictionary.h"
 #include "engine/vanethengine.h"
@@ -15,7 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's run time on Linux, the steady clock under wine (bench/benchcores.h).
+using Clock = BenchClock;
 
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -50,22 +54,28 @@ int main() {
     size_t bytes = 0;
     for (const auto& w : words) bytes += w.size();
 
+    PrintBenchCores();
     // Baseline: cutting the same texts into tokens, which every compile does first.
-    auto start = Clock::now();
-    size_t tokens = 0;
-    for (const auto& w : words) {
-        TVanethLexer lexer(w);
-        while (!lexer.AtEnd()) {
-            lexer.ReadToken();
-            ++tokens;
+    double lexSeconds = 1e9, compileSeconds = 1e9;
+    size_t tokens = 0, nodes = 0;
+    Clock::time_point start;
+    for (int turn = 0; turn < 3; ++turn) {
+        start = Clock::now();
+        tokens = 0;
+        for (const auto& w : words) {
+            TVanethLexer lexer(w);
+            while (!lexer.AtEnd()) {
+                lexer.ReadToken();
+                ++tokens;
+            }
         }
-    }
-    double lexSeconds = Seconds(start);
+        lexSeconds = std::min(lexSeconds, Seconds(start));
 
-    start = Clock::now();
-    size_t nodes = 0;
-    for (const auto& w : words) nodes += TNS_VanethDictionary::Compile(w) ? 1 : 0;
-    double compileSeconds = Seconds(start);
+        start = Clock::now();
+        nodes = 0;
+        for (const auto& w : words) nodes += TNS_VanethDictionary::Compile(w) ? 1 : 0;
+        compileSeconds = std::min(compileSeconds, Seconds(start));
+    }
 
     TVanethEngine store;
     unsigned entry = store.Dictionary().CreateEntry("bench");
@@ -94,22 +104,25 @@ int main() {
     std::map<std::string, std::vector<std::string>> plain;
     for (const char* w : smallWords) plain["small"].push_back(w);
     TVanethRandom random(1);
-    start = Clock::now();
     size_t total = 0;
-    for (size_t i = 0; i < kCalls; ++i) {
-        const std::vector<std::string>& list = plain.find("small")->second;
-        std::string picked = list[RandomIndexFor(random.Next(), static_cast<uint32_t>(list.size()))];
-        total += picked.size();
+    double plainSeconds = 1e9, callSeconds = 1e9, scriptSeconds = 1e9;
+    for (int turn = 0; turn < 3; ++turn) {
+        start = Clock::now();
+        for (size_t i = 0; i < kCalls; ++i) {
+            const std::vector<std::string>& list = plain.find("small")->second;
+            std::string picked = list[RandomIndexFor(random.Next(), static_cast<uint32_t>(list.size()))];
+            total += picked.size();
+        }
+        plainSeconds = std::min(plainSeconds, Seconds(start));
+
+        start = Clock::now();
+        for (size_t i = 0; i < kCalls; ++i) total += top->Run(&engine.Vxs()).size();
+        callSeconds = std::min(callSeconds, Seconds(start));
+
+        start = Clock::now();
+        for (size_t i = 0; i < kCalls / 10; ++i) total += engine.RunScript("${small}").size();
+        scriptSeconds = std::min(scriptSeconds, Seconds(start));
     }
-    double plainSeconds = Seconds(start);
-
-    start = Clock::now();
-    for (size_t i = 0; i < kCalls; ++i) total += top->Run(&engine.Vxs()).size();
-    double callSeconds = Seconds(start);
-
-    start = Clock::now();
-    for (size_t i = 0; i < kCalls / 10; ++i) total += engine.RunScript("${small}").size();
-    double scriptSeconds = Seconds(start);
     sink = total;
 
     std::printf("entry calls: %zu calls of an entry of 4 words\n", kCalls);
@@ -118,6 +131,10 @@ int main() {
                 callSeconds * 1e9 / kCalls, callSeconds / plainSeconds);
     std::printf("  RunScript(\"${small}\")          %6.0f ns/call  (%.2f x baseline)\n",
                 scriptSeconds * 1e9 / (kCalls / 10), scriptSeconds * 10 / plainSeconds);
+    std::printf("figure: vaneth_compile_vs_tokenize %.2f (target 5)\n", compileSeconds / lexSeconds);
+    std::printf("figure: vaneth_entry_call_vs_map_lookup %.2f (target 4)\n", callSeconds / plainSeconds);
+    std::printf("figure: vaneth_small_inline_script_vs_map_lookup %.2f (target 8)\n",
+                scriptSeconds * 10 / plainSeconds);
     std::fflush(stdout);
     return 0;
 }

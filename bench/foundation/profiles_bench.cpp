@@ -1,18 +1,23 @@
 // Speed of the settings stores and the data-file codec: the start-up pattern of a large settings
 // file (open, read and write a few hundred keys, save) and the load and save of a large file in
-// each form, each against a plain baseline measured in the same run.
+// each form, each against a plain baseline measured in the same run. The start-up and its
+// baseline take turns, the best turn of each kept, so that a busy moment of the machine falls on
+// both alike.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/benchcores.h"
 #include "foundation/datafilecodec.h"
 #include "foundation/tprofiler.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's run time on Linux, the steady clock under wine (bench/benchcores.h).
+using Clock = BenchClock;
 
 double Seconds(Clock::time_point start)
 {
@@ -45,6 +50,7 @@ std::string ReadFile(const std::string& path)
 
 int main()
 {
+    PrintBenchCores();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "profiles_bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -53,33 +59,38 @@ int main()
     // Start-up: a 2000-line settings file, 200 reads and 200 writes of keys spread over it.
     const std::string text = SettingsText(2000, 20);
     WriteFile("mainform.txt", text);
-    const int rounds = 20;
-    auto start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        tprofiler store("mainform.txt");
-        for (int i = 0; i < 200; ++i)
-            sink = store.ReadString("key" + std::to_string(i * 10), "").size();
-        for (int i = 0; i < 200; ++i)
-            store.WriteString("key" + std::to_string(i * 10), "changed");
+    const int rounds = 4;
+    double store_time = 1e9, baseline_time = 1e9;
+    for (int turn = 0; turn < 8; ++turn) {
+        auto start = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            tprofiler store("mainform.txt");
+            for (int i = 0; i < 200; ++i)
+                sink = store.ReadString("key" + std::to_string(i * 10), "").size();
+            for (int i = 0; i < 200; ++i)
+                store.WriteString("key" + std::to_string(i * 10), "changed");
+        }
+        store_time = std::min(store_time, Seconds(start) / rounds);
+        // Baseline: read the file, find each key by a plain search, write the file back.
+        start = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            std::string bytes = ReadFile("mainform.txt");
+            for (int i = 0; i < 400; ++i)
+                sink = bytes.find("\r\nkey" + std::to_string(i * 10 % 2000) + ",");
+            WriteFile("baseline.txt", bytes);
+        }
+        baseline_time = std::min(baseline_time, Seconds(start) / rounds);
     }
-    const double store_time = Seconds(start) / rounds;
-    // Baseline: read the file, find each key by a plain search, write the file back.
-    start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        std::string bytes = ReadFile("mainform.txt");
-        for (int i = 0; i < 400; ++i)
-            sink = bytes.find("\r\nkey" + std::to_string(i * 10 % 2000) + ",");
-        WriteFile("baseline.txt", bytes);
-    }
-    const double baseline_time = Seconds(start) / rounds;
     std::printf("settings start-up (2000 lines, 200 reads, 200 writes, save): %.3f ms, baseline %.3f ms, ratio %.1f\n",
                 store_time * 1e3, baseline_time * 1e3, store_time / baseline_time);
+    std::printf("figure: settings_startup_2000_lines_vs_baseline %.2f (target 6)\n", store_time / baseline_time);
+    std::fflush(stdout);
 
     // Large files in each form: 1 MB of settings lines.
     const std::string big = SettingsText(16384, 58);
     tstringlistex lines;
     lines.SetText(big);
-    start = Clock::now();
+    auto start = Clock::now();
     WriteFile("raw.bin", big);
     sink = ReadFile("raw.bin").size();
     const double raw = Seconds(start);

@@ -1,5 +1,7 @@
 // Speed of text conversion: 1 MB of Shift_JIS text to UTF-8 and back through code page 932, as a
-// ratio to copying the same bytes once in the same run; the Japanese code walks beside it.
+// ratio to copying the same bytes once in the same run; the Japanese code walks beside it. The
+// copy and the two conversions take turns, the best turn of each kept, so that a busy moment of
+// the machine falls on all of them alike.
 //   cd build/win64 && ../../tools/wine-run.sh bin/textcodes_bench.exe
 #include <algorithm>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/benchcores.h"
 #include "foundation/textcodes.h"
 #include "foundation/unicodetext.h"
 
@@ -57,25 +60,28 @@ std::string ShiftJisText(size_t size)
 
 int main()
 {
+    PrintBenchCores();
     const std::string sjis = ShiftJisText(1 << 20);
     const double mb = static_cast<double>(sjis.size()) / (1 << 20);
     const int runs = 15;
 
     // The baseline: the same bytes copied once into a new text, as every conversion makes one; and
     // for scale, the bare copy into a buffer that is already there.
-    const double t_copy = Best(runs * 4, [&] {
-        const std::string copy = sjis;
-        sink = static_cast<size_t>(copy[copy.size() / 2]);
-    });
     std::string buffer(sjis.size(), '\0');
-    const double t_memcpy = Best(runs * 4, [&] {
-        std::memcpy(&buffer[0], sjis.data(), sjis.size());
-        sink = static_cast<size_t>(buffer[buffer.size() / 2]);
-    });
-
     std::string utf8, back;
-    const double t_to = Best(runs, [&] { utf8 = CodePageToUtf8(sjis, 932); });
-    const double t_back = Best(runs, [&] { back = Utf8ToCodePage(utf8, 932); });
+    double t_copy = 1e9, t_memcpy = 1e9, t_to = 1e9, t_back = 1e9;
+    for (int turn = 0; turn < runs; ++turn) {
+        t_copy = std::min(t_copy, Best(2, [&] {
+            const std::string copy = sjis;
+            sink = static_cast<size_t>(copy[copy.size() / 2]);
+        }));
+        t_memcpy = std::min(t_memcpy, Best(2, [&] {
+            std::memcpy(&buffer[0], sjis.data(), sjis.size());
+            sink = static_cast<size_t>(buffer[buffer.size() / 2]);
+        }));
+        t_to = std::min(t_to, Best(1, [&] { utf8 = CodePageToUtf8(sjis, 932); }));
+        t_back = std::min(t_back, Best(1, [&] { back = Utf8ToCodePage(utf8, 932); }));
+    }
     if (back != sjis) {
         std::printf("round trip changed the text\n");
         std::fflush(stdout);
@@ -111,6 +117,8 @@ int main()
     const std::string ascii(sjis.size(), 'a');
     const double t_detect = Best(runs, [&] { sink = static_cast<size_t>(DetectTextCode(ascii)); });
     std::printf("%-30s %8.3f ms  %7.1f x copy\n", "DetectTextCode (ASCII)", t_detect * 1e3, t_detect / t_copy);
+    std::printf("figure: sjis_to_utf8_1mb_vs_copy %.2f (target 6)\n", t_to / t_copy);
+    std::printf("figure: utf8_to_sjis_1mb_vs_copy %.2f (target 6)\n", t_back / t_copy);
     std::fflush(stdout);
     return 0;
 }

@@ -409,9 +409,48 @@ void tadvancedform::DrawMenuItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
     }
 }
 
+HFONT tadvancedform::MenuFont()
+{
+    if (!menufont_)
+        menufont_.reset(CreateFontOf(TFont()));
+    return menufont_.get();
+}
+
+HBRUSH tadvancedform::MenuBrush(COLORREF color)
+{
+    if (!menubrush_ || color != menubrushcolor_) {
+        menubrush_.reset(CreateSolidBrush(color));
+        menubrushcolor_ = color;
+    }
+    return menubrush_.get();
+}
+
+namespace {
+
+// A pen of one pixel selected into a device context for as long as it lives.
+class tselectedpen {
+public:
+    tselectedpen(HDC dc, COLORREF color) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, color))
+    {
+        old_ = SelectObject(dc_, pen_.get());
+    }
+    ~tselectedpen() { SelectObject(dc_, old_); }
+    tselectedpen(const tselectedpen&) = delete;
+    tselectedpen& operator=(const tselectedpen&) = delete;
+
+private:
+    HDC dc_;
+    tpenhandle pen_;
+    HGDIOBJ old_;
+};
+
+}  // namespace
+
 void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
 {
-    TCanvas canvas(dis.hDC);
+    // Every item of a menu is drawn in one font, made once for the window, and filled with one
+    // brush for as long as the skin's colour stays: each item costs only its drawing calls.
+    const HDC dc = dis.hDC;
     const RECT r = dis.rcItem;
     const bool own = IsOwnItem(item);
     TBitmap& sidebar = menuskin.sidebar[chosensidebar_];
@@ -427,45 +466,48 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
         TBitmap& picture = front ? menuskin.foreground : menuskin.background;
         const int align = front ? menuskin.foregroundalign : menuskin.backgroundalign;
         fontcolor = front ? menuskin.foregroundfontcolor : menuskin.backgroundfontcolor;
-        canvas.Brush().color = static_cast<TColor>(PixelOf(picture, picture.GetWidth() - 1, picture.GetHeight() - 1));
-        canvas.Brush().style = TBrushStyle::solid;
-        canvas.FillRect(RECT{r.left + s, r.top, r.right, r.bottom});
+        const RECT area = {r.left + s, r.top, r.right, r.bottom};
+        ::FillRect(dc, &area, MenuBrush(PixelOf(picture, picture.GetWidth() - 1, picture.GetHeight() - 1)));
         if (!picture.GetEmpty() && r.top < picture.GetHeight()) {
             const int x = align == 0 ? r.left + s : r.right - picture.GetWidth();
-            BitBlt(dis.hDC, x, r.top, picture.GetWidth(), height, picture.Canvas().Handle(), 0, r.top, SRCCOPY);
+            BitBlt(dc, x, r.top, picture.GetWidth(), height, picture.Canvas().Handle(), 0, r.top, SRCCOPY);
         }
     }
 
     if (!separator) {
         RECT text = {r.left + s + 22, r.top, r.right + 3, r.bottom};
-        canvas.Brush().style = TBrushStyle::clear;
         const UINT format = DT_SINGLELINE | DT_VCENTER;
+        const HGDIOBJ oldfont = SelectObject(dc, MenuFont());
+        const int oldmode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldcolor = GetTextColor(dc);
+        const int length = static_cast<int>(item.Caption.size());
         if (disabled) {
             RECT shifted = {text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
-            canvas.Font().color = static_cast<TColor>(GetSysColor(COLOR_BTNHIGHLIGHT));
-            canvas.TextRect(shifted, item.Caption, format);
-            canvas.Font().color = static_cast<TColor>(GetSysColor(COLOR_BTNSHADOW));
-            canvas.TextRect(text, item.Caption, format);
+            SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+            DrawTextA(dc, item.Caption.data(), length, &shifted, format);
+            SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+            DrawTextA(dc, item.Caption.data(), length, &text, format);
         } else {
-            canvas.Font().color = fontcolor;
-            canvas.TextRect(text, item.Caption, format);
+            SetTextColor(dc, static_cast<COLORREF>(fontcolor));
+            DrawTextA(dc, item.Caption.data(), length, &text, format);
         }
+        SetTextColor(dc, oldcolor);
+        SetBkMode(dc, oldmode);
+        SelectObject(dc, oldfont);
     }
 
     if (item.Checked) {
-        canvas.Pen().color = menuskin.backgroundfontcolor;
-        canvas.Pen().width = 1;
+        const tselectedpen pen(dc, static_cast<COLORREF>(menuskin.backgroundfontcolor));
         const POINT first[3] = {{s + 8, r.top + 8}, {s + 9, r.top + 9}, {s + 12, r.top + 6}};
         const POINT second[3] = {{s + 8, r.top + 9}, {s + 9, r.top + 10}, {s + 12, r.top + 7}};
-        canvas.Polyline(first, 3);
-        canvas.Polyline(second, 3);
+        Polyline(dc, first, 3);
+        Polyline(dc, second, 3);
     }
 
     if (separator) {
-        canvas.Pen().color = menuskin.separatorcolor;
-        canvas.Pen().width = 1;
-        canvas.MoveTo(r.left + s, r.top + 4);
-        canvas.LineTo(r.right, r.top + 4);
+        const tselectedpen pen(dc, static_cast<COLORREF>(menuskin.separatorcolor));
+        MoveToEx(dc, r.left + s, r.top + 4, nullptr);
+        LineTo(dc, r.right, r.top + 4);
     }
 
     if (own && s > 0 && (dis.itemAction & ODA_DRAWENTIRE)) {
@@ -481,10 +523,15 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
                 // Aligned to the top, the strip only grows downwards with the items: compose it for
                 // the whole menu once.
                 const int height = top ? std::max(stripheight, measuredmenuheight_) : stripheight;
-                strip_ = std::make_unique<TBitmap>(s, height);
-                strip_->Canvas().Brush().color = static_cast<TColor>(
-                    top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0));
-                strip_->Canvas().FillRect(RECT{0, 0, s, height});
+                // A new picture only for a new size: making one costs the system far more than
+                // filling it again.
+                if (!strip_)
+                    strip_ = std::make_unique<TBitmap>(s, height);
+                else
+                    strip_->SetSize(s, height);
+                const RECT whole = {0, 0, s, height};
+                ::FillRect(strip_->Canvas().Handle(), &whole,
+                           MenuBrush(top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0)));
                 const int y = top ? 0 : height - sidebar.GetHeight();
                 BitBlt(strip_->Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(),
                        sidebar.Canvas().Handle(), 0, 0, SRCCOPY);

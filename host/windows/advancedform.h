@@ -80,7 +80,7 @@ public:
     void SetMeasuredMenuHeight(int height)
     {
         measuredmenuheight_ = height;
-        strip_.reset();
+        stripheight_ = -1;  // the strip is composed again; its picture is kept for the next menu
     }
     int MeasuredMenuHeight() const { return measuredmenuheight_; }
     void OwnerDrawPopup(TPopupMenu& menu);
@@ -107,6 +107,9 @@ private:
     // Into the topmost band while the host's windows stand there.
     void EnterHostBand();
     void DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis);
+    // The skinned menu's font and the brush of its last fill colour, kept between items.
+    HFONT MenuFont();
+    HBRUSH MenuBrush(COLORREF color);
     bool IsOwnItem(const TMenuItem& item) const;
 
     TColor transparentcolor_ = clNone;
@@ -123,4 +126,7 @@ private:
     // The sidebar strip as composed for the menu being drawn, with what it was composed for.
     std::unique_ptr<TBitmap> strip_;
     int stripsidebar_ = -1, stripalign_ = -1, stripheight_ = -1;
+    tfonthandle menufont_;
+    tbrushhandle menubrush_;
+    COLORREF menubrushcolor_ = CLR_INVALID;
 };

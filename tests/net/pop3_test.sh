@@ -7,7 +7,8 @@
 #   pop3_test.sh <test folder> <test program> [runner...]
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-dir=$1/pop3-$$
+parent=$1
+dir=$parent/pop3-$$
 shift
 rm -rf "$dir" && mkdir -p "$dir"
 dovecot_pid="" silent_pid="" chatty_pid=""
@@ -86,7 +87,20 @@ service imap-login {
   }
 }
 CONF
-if [ "$(id -u)" = 0 ]; then chown -R "$uid:$gid" "$dir/mail" "$dir/home"; fi
+if [ "$(id -u)" = 0 ]; then
+  chown -R "$uid:$gid" "$dir/mail" "$dir/home"
+  # dovecot's own users reach the password file, the mailbox and the sockets through the folder
+  # given and the one made here: a folder made with mktemp -d (mode 0700) must let them pass.
+  chmod go+x "$parent"
+  chmod 755 "$dir"
+  chmod 644 "$dir/passwd"
+  for who in "$login" "$internal"; do
+    if ! setpriv --reuid="$who" --regid="$(id -g "$who")" --clear-groups test -r "$dir/passwd"; then
+      echo "the user $who cannot reach $dir: give the folders above it the right to pass (chmod o+x)"
+      exit 1
+    fi
+  done
+fi
 
 dovecot -F -c "$dir/dovecot.conf" > "$dir/dovecot.out" 2>&1 &
 dovecot_pid=$!

@@ -275,7 +275,24 @@ int main(int argc, char** argv)
         std::printf("kind-3 change between two surfaces of one outline %.1f us\n", sameoutline * 1e6);
         std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
         std::printf("figure: surface_change_kind3_window_system_floor %.2f (the calls above alone)\n", floor / blit);
+        // The window system's part of a change that keeps the outline: the window's outline asked
+        // for and compared with the new one (a copy of the surface's), the new picture composed in
+        // memory and copied to the window through its device context.
+        TBitmap backbuffer(300, 400);
+        const double samefloor = Best(5, 20, [&](int i) {
+            GetWindowRgn(window, current.get());
+            tregion copy(CreateRectRgn(0, 0, 0, 0));
+            CombineRgn(copy.get(), outlines[0].get(), nullptr, RGN_COPY);
+            EqualRgn(current.get(), copy.get());
+            BitBlt(backbuffer.Canvas().Handle(), 0, 0, 300, 400, (i % 2 ? picture300 : source).Canvas().Handle(), 0,
+                   0, SRCCOPY);
+            const twindowdc wdc(window);
+            BitBlt(wdc.get(), 0, 0, 300, 400, backbuffer.Canvas().Handle(), 0, 0, SRCCOPY);
+        });
+        std::printf("the window system's part of a change keeping the outline %.1f us\n", samefloor * 1e6);
         std::printf("figure: surface_change_kind3_same_outline %.2f (target 10)\n", sameoutline / blit);
+        std::printf("figure: surface_change_kind3_same_outline_window_system_floor %.2f (the calls above alone)\n",
+                    samefloor / blit);
 
         // Any paint of a window takes its device context and gives it back, which costs more
         // than the copy itself here.

@@ -132,8 +132,9 @@ int main()
         }
     }
     std::printf("figure: realize_per_line_20000_vs_1000 %.2f (target 1.5)\n", perline20000 / perline1000);
-    // The baseline's own growth, for reading the one above: reading alone is no flatter here.
-    std::printf("reading alone, per line 20000 vs 1000: %.2f\n", readline20000 / readline1000);
+    // The baseline's own growth, the floor of the one above: reading alone is no flatter here.
+    std::printf("figure: realize_per_line_20000_vs_1000_platform_floor %.2f (reading the files alone)\n",
+                readline20000 / readline1000);
     std::filesystem::remove_all(root);
     std::fflush(stdout);
     (void)worst;

@@ -106,8 +106,10 @@ int main()
         Application().DestroyForms();
     }
     std::printf("figure: remakemenu_per_folder_3000_vs_30 %.2f (target 1)\n", perfolder[2] / perfolder[0]);
-    // The file system's own growth per folder, for comparison (no target).
-    std::printf("listing and reading per folder, 3000 against 30: %.2f\n", baselineperfolder[2] / baselineperfolder[0]);
+    // The file system's own growth per folder: what listing and reading the folders alone costs
+    // more per folder at 3000 than at 30, the floor of the figure above.
+    std::printf("figure: remakemenu_per_folder_3000_vs_30_platform_floor %.2f (listing and reading the folders alone)\n",
+                baselineperfolder[2] / baselineperfolder[0]);
     std::error_code ec;
     std::filesystem::remove_all(program, ec);
     return 0;

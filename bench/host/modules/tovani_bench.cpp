@@ -7,6 +7,7 @@
 // Run: tools/wine-run.sh build/win64/bin/tovani_bench.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,9 +15,11 @@
 
 #include "engine/vanethani.h"
 #include "engine/vanethengine.h"
+#include "host/modules/modulecall.h"
 #include "host/modules/modulelibrary.h"
 #include "host/modules/modulesite.h"
 #include "host/modules/shiorirequest.h"
+#include "host/modules/shioriresponse.h"
 #include "host/modules/tai.h"
 
 namespace {
@@ -143,73 +146,107 @@ int main()
     ticking.replace(at, ticking.find('\r', at) - at, "config.talkinterval : 1");
     const std::string folder = MakeGhost(root, "ticking", ticking);
 
-    const int rounds = 10000;
+    // A second copy of the module, called directly: a file of its own is a module of its own, with
+    // its own dictionary, beside the one the module host holds.
+    const std::string folder2 = MakeGhost(root, "ticking2", ticking);
+    const int rounds = 2000, turns = 5;
     const std::string tick =
         "GET Sentence SHIORI/2.2\r\nEvent: OnSecondChange\r\nReference0: 0\r\nReference1: 0\r\nReference2: 0\r\n\r\n";
-    double through_host = 0;
-    size_t answered = 0;
+    double through_host = 1e9, through_entry = 1e9, bad_request = 1e9, direct = 1e9, handover = 1e9;
+    // Where the module host's own share goes: the request completed, the guarded call with its
+    // blocks, the answer read.
+    double completing = 1e9, guarded = 1e9, reading = 1e9;
+    size_t answered = 0, bytes = 0;
     {
         QuietSite site;
         tai host(folder, "Tovani", site);
-        for (int i = 0; i < 100; ++i)
-            host.SendRequest(tick);
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < rounds; ++i)
-            answered += host.SendRequest(tick).empty() ? 0 : 1;
-        through_host = Seconds(start);
-    }
-    // The module's own share: its request entry called directly, with the same request.
-    double through_entry = 0;
-    double bad_request = 0;
-    {
-        HMODULE module = LoadLibraryA((folder + "shiori.dll").c_str());
+        HMODULE module = LoadLibraryA((folder2 + "shiori.dll").c_str());
         auto load = reinterpret_cast<ModuleLoadEntry>(reinterpret_cast<void*>(GetProcAddress(module, "load")));
         auto request = reinterpret_cast<ModuleTextEntry>(reinterpret_cast<void*>(GetProcAddress(module, "request")));
         auto unload = reinterpret_cast<ModuleUnloadEntry>(reinterpret_cast<void*>(GetProcAddress(module, "unload")));
-        HGLOBAL path = GlobalAlloc(GMEM_FIXED, folder.size());
-        CopyMemory(path, folder.data(), folder.size());
-        load(path, static_cast<long>(folder.size()));
+        HGLOBAL path = GlobalAlloc(GMEM_FIXED, folder2.size());
+        CopyMemory(path, folder2.data(), folder2.size());
+        load(path, static_cast<long>(folder2.size()));
         const std::string full = CompleteRequest(tick);
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            HGLOBAL block = GlobalAlloc(GMEM_FIXED, full.size());
-            CopyMemory(block, full.data(), full.size());
-            long length = static_cast<long>(full.size());
-            GlobalFree(request(block, &length));
-        }
-        through_entry = Seconds(start);
-        // The fixed cost of an entry call: the blocks and the guard, with a request refused at once.
-        const Clock::time_point refused = Clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            HGLOBAL block = GlobalAlloc(GMEM_FIXED, 4);
-            CopyMemory(block, "FOO", 4);
-            long length = 3;
-            GlobalFree(request(block, &length));
-        }
-        bad_request = Seconds(refused);
-        unload();
-        FreeLibrary(module);
-    }
-    double direct = 0;
-    size_t bytes = 0;
-    {
         TVanethEngine engine;
         TNS_VanethANI loader;
         loader.engine = &engine;
         loader.Load(folder, folder + "vaneth.ini");
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 100; ++i) {
+            host.SendRequest(tick);
             loader.RunEntry("talk.random");
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < rounds; ++i)
-            bytes += loader.RunEntry("talk.random").size();
-        direct = Seconds(start);
+        }
+        // The turns: the round trip through the module host, the module's request entry alone
+        // (the module's own share), a request the entry refuses at once (the two block hand-overs
+        // and the module's guard: the platform's part of every call), the host's side of a
+        // hand-over alone (a block made, filled and freed) and the talk entry run directly.
+        for (int turn = 0; turn < turns; ++turn) {
+            Clock::time_point start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                answered += host.SendRequest(tick).empty() ? 0 : 1;
+            through_host = std::min(through_host, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                HGLOBAL block = GlobalAlloc(GMEM_FIXED, full.size());
+                CopyMemory(block, full.data(), full.size());
+                long length = static_cast<long>(full.size());
+                GlobalFree(request(block, &length));
+            }
+            through_entry = std::min(through_entry, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                HGLOBAL block = GlobalAlloc(GMEM_FIXED, 4);
+                CopyMemory(block, "FOO", 4);
+                long length = 3;
+                GlobalFree(request(block, &length));
+            }
+            bad_request = std::min(bad_request, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                HGLOBAL block = GlobalAlloc(GMEM_FIXED, full.size());
+                CopyMemory(block, full.data(), full.size());
+                GlobalFree(block);
+            }
+            handover = std::min(handover, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                bytes += loader.RunEntry("talk.random").size();
+            direct = std::min(direct, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                bytes += CompleteRequest(tick).size();
+            completing = std::min(completing, Seconds(start));
+            std::string answer;
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                CallModuleText(request, full, answer);
+                bytes += answer.size();
+            }
+            guarded = std::min(guarded, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                ShioriAnswerFields fields;
+                bytes += ShioriAnswerText(ReadShioriAnswer(answer, fields), 932).size();
+            }
+            reading = std::min(reading, Seconds(start));
+        }
         loader.Unload();
+        unload();
+        FreeLibrary(module);
     }
-    std::printf("%d ticks through tai: %.1f ms (%zu answered); through the request entry alone: %.1f ms; "
-                "RunEntry: %.1f ms (%zu bytes)\n",
-                rounds, through_host * 1000, answered, through_entry * 1000, direct * 1000, bytes);
-    std::printf("%d refused requests through the request entry: %.1f ms\n", rounds, bad_request * 1000);
+    std::printf("%d ticks, best of %d turns: through tai %.1f ms (%zu answered); through the request entry alone "
+                "%.1f ms; RunEntry %.1f ms (%zu bytes)\n",
+                rounds, turns, through_host * 1000, answered, through_entry * 1000, direct * 1000, bytes);
+    std::printf("%d refused requests through the request entry: %.1f ms; %d blocks made, filled and freed: %.1f ms\n",
+                rounds, bad_request * 1000, rounds, handover * 1000);
+    std::printf("per tick: through tai %.2f us = completing the request %.2f us + the guarded call with its blocks "
+                "%.2f us (the request entry alone %.2f us) + reading the answer %.2f us; RunEntry %.2f us\n",
+                through_host * 1e6 / rounds, completing * 1e6 / rounds, guarded * 1e6 / rounds,
+                through_entry * 1e6 / rounds, reading * 1e6 / rounds, direct * 1e6 / rounds);
     std::printf("figure: tovani_secondchange_roundtrip %.2f (target 3)\n", through_host / direct);
+    std::printf("figure: tovani_secondchange_roundtrip_platform_floor %.2f (RunEntry and a refused request: the "
+                "block hand-overs and the guard)\n",
+                (direct + bad_request) / direct);
 
     const std::string small = MakeGhost(root, "small", stage_dictionary);
     const std::string large = MakeGhost(root, "large", TenTimes(stage_dictionary));
