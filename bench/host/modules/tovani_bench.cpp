@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/vanethani.h"
+#include "foundation/filehelpers.h"
 #include "engine/vanethengine.h"
 #include "host/modules/modulelibrary.h"
 #include "host/modules/modulesite.h"
@@ -106,6 +107,8 @@ public:
     int BitsPerPixel() const override { return 32; }
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
+    std::string ProgramFolder() const override { return AppFolder(); }
+    double WorkingSetBytes() const override { return 0; }
 };
 
 double LoadSeconds(const std::string& folder, int rounds)

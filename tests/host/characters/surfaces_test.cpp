@@ -23,6 +23,7 @@
 #include "foundation/timerex.h"
 #include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
+#include "tests/host/characters/surfacesitestandin.h"
 #include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/modules/modulehosttesting.h"
@@ -54,7 +55,7 @@ std::string Picture(const std::string& name)
     return BinaryPath("tests/host/shellpictures/" + name);
 }
 
-class TestSite : public tsurfacesite {
+class TestSite : public testing_support::tsurfacesitestandin {
 public:
     HWND window[2] = {nullptr, nullptr};
     std::vector<std::string> status, debug, requests, played;
