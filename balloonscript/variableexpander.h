@@ -2,29 +2,33 @@
 #include <cstdint>
 #include <string>
 
-#include "core/clock.h"
+#include "core/clock.h"  // LocalTime
 
 // What the "%" variables of a script read: the main window's names and counters, the SSTP
-// entries, and words asked from the SHIORI module.
+// entries, and words asked from the SHIORI module. Every hook is pure: the main window's source
+// (host/mainform/mainformsites.h) answers each one; tests stand in through
+// tests/balloonscript/variablesourcestandin.h.
 class tvariablesource {
 public:
     virtual ~tvariablesource() = default;
-    virtual std::string FindSstpEntry(const std::string& key) { (void)key; return std::string(); }
-    virtual std::string LastGhostName() { return std::string(); }
-    virtual std::string LastObjectName() { return std::string(); }
-    virtual int NtpDiffSecond() { return 0; }
-    virtual int ScreenWidth() { return 0; }
-    virtual int ScreenHeight() { return 0; }
-    virtual std::string SakuraName() { return std::string(); }
-    virtual std::string KeroName() { return std::string(); }
-    virtual std::string UserName() { return std::string(); }
-    virtual LocalTime Now() { return Clock().Now(); }
-    virtual uint32_t TickCount() { return Clock().TickCount(); }
+    virtual std::string FindSstpEntry(const std::string& key) = 0;
+    // The first character's name of the ghost the last ghost change left.
+    virtual std::string LastGhostName() = 0;
+    // The name of the package installed last.
+    virtual std::string LastObjectName() = 0;
+    virtual int NtpDiffSecond() = 0;
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+    virtual std::string SakuraName() = 0;
+    virtual std::string KeroName() = 0;
+    virtual std::string UserName() = 0;
+    virtual LocalTime Now() = 0;
+    virtual uint32_t TickCount() = 0;
     // 0..n-1.
-    virtual int RandomBelow(int n) { (void)n; return 0; }
+    virtual int RandomBelow(int n) = 0;
     // A word from the SHIORI module: "dms" for "%dms" (the module host's DmsWord), else the
     // word type without its backslash ("mc" for "%mc", "m" for "%m?"; WordByType of "\mc").
-    virtual std::string Word(const std::string& type) { (void)type; return std::string(); }
+    virtual std::string Word(const std::string& type) = 0;
 };
 
 // Replaces the "%" variables and the character entities "\&[name]" of a script.

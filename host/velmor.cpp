@@ -156,13 +156,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     app.SetTitle("Oruvan");
     tkernelhandle sharedmemory;
     Tmainform* mainform = nullptr;
-    std::unique_ptr<tmainformghostsite> ghostsite;
     const int code = app.RunProtected([&] {
         try {
             Tmainform::TakeHotKeys = true;
             mainform = &app.CreateForm<Tmainform>();
-            ghostsite.reset(new tmainformghostsite(*mainform));
-            mainform->SetGhostSite(ghostsite.get());
             // The balloon's pictures decode on a worker thread while the windows are made.
             Tmessageform::PrefetchPictures(mainform->ProgramFolder());
             // The second character, the two balloons (the shadow windows come with their first fade).
@@ -172,7 +169,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             balloon.SetSecond(&secondballoon);
             mainform->AttachBalloons(&balloon, &secondballoon);
             balloon.ProfileLoaded();
-            ghostsite->BalloonLoadedFromProfile();
+            mainform->OwnGhostSite().BalloonLoadedFromProfile();
             Tstateform& state = app.CreateForm<Tstateform>();
             mainform->AttachStateForm(&state);
             mainform->talklog = HasSwitch("-log");

@@ -336,9 +336,6 @@ void tsstpgrammar::AppendLogLine(const std::string& line)
     }
 }
 
-void tsstpgrammar::SendReply(intptr_t, const std::string&) {}
-void tsstpgrammar::CloseClient(intptr_t) {}
-
 bool tsstpgrammar::ClientInService(intptr_t socket) const
 {
     return inservice && client == socket;

@@ -112,13 +112,15 @@ public:
 protected:
     // The transport of mode 0. SendReply and CloseClient act on the socket; ClientInService tells
     // whether the socket is still the client being served (a peer may close while a SEND waits).
-    virtual void SendReply(intptr_t socket, const std::string& reply);
-    virtual void CloseClient(intptr_t socket);
+    // The hooks to the sockets and the main window are pure: the server (net/sstpserver.h) gives
+    // each; tests stand in through tests/net/sstpgrammarstandin.h.
+    virtual void SendReply(intptr_t socket, const std::string& reply) = 0;
+    virtual void CloseClient(intptr_t socket) = 0;
     virtual bool ClientInService(intptr_t socket) const;
     // Whether the main window shows (a SEND to an invisible window is refused).
-    virtual bool MainWindowVisible() const { return true; }
+    virtual bool MainWindowVisible() const = 0;
     // One step of the choice wait: the pending window messages once, then 1 ms of sleep.
-    virtual void WaitStep() {}
+    virtual void WaitStep() = 0;
     // Appends one line to "sstp.log"; a failed write drops the line.
     virtual void AppendLogLine(const std::string& line);
     // Writes the cookie and black lists (whole files through a temporary name).

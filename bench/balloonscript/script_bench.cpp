@@ -13,6 +13,7 @@
 #include "balloonscript/scriptstage.h"
 #include "tests/balloonscript/recordingstage.h"
 #include "balloonscript/variableexpander.h"
+#include "tests/balloonscript/variablesourcestandin.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class WordSource : public tvariablesource {
+class WordSource : public testing_support::tvariablesourcestandin {
 public:
     std::string SakuraName() override { return "sakura"; }
     std::string UserName() override { return "you"; }

@@ -41,6 +41,7 @@ public:
     // Switches to image n (see ChooseBalloonImage) and reads its layout keys; -1 forces image 0.
     virtual void SelectBalloonImage(int n) = 0;
     void LoadBalloonImage(tsurface& surface) override;
+    // A balloon's store holds no shell surfaces: the surface host loads those.
     void LoadSurfaceImage(int) override {}
     // The window region := a copy of the current image's region.
     void ApplyRegion();

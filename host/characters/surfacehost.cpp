@@ -114,11 +114,6 @@ void Unite(RECT& into, const RECT& r)
 
 }  // namespace
 
-int tsurfacesite::WorkAreaBottomOf(HWND window)
-{
-    return ::WorkAreaBottomOf(window);
-}
-
 namespace {
 
 // The region of a picture, handed to the surface that keeps it.

@@ -17,35 +17,39 @@
 #include "core/handles.h"
 #include "host/characters/surfacemodel.h"
 
-// What the surfaces need from the windows and the rest of the host. Every hook has a harmless
-// default, so a test or a folder-only load gives only what it needs.
+// What the surfaces need from the windows and the rest of the host. Every hook is pure: the main
+// window's site (host/mainform/mainformsurfaces.h) implements each one, so a forgotten hook fails
+// to build instead of doing nothing. Tests stand in through tests/host/characters/surfacesitestandin.h.
 class tsurfacesite {
 public:
     virtual ~tsurfacesite() = default;
     // The character's window (0 first, 1 second); null when it has none.
-    virtual HWND CharacterWindow(int character) { (void)character; return nullptr; }
-    virtual void PlaceBalloon(int character) { (void)character; }
+    virtual HWND CharacterWindow(int character) = 0;
+    virtual void PlaceBalloon(int character) = 0;
     // The old picture fades out in the shadow window.
-    virtual void ShadowFadeOut(int character, int surface) { (void)character; (void)surface; }
+    virtual void ShadowFadeOut(int character, int surface) = 0;
     // A balloon window is painted by its own handler (RedrawWindowsBelow); true when the window
     // was one.
-    virtual bool PaintBalloonWindow(HWND window) { (void)window; return false; }
-    virtual bool IsShadowWindow(HWND window) { (void)window; return false; }
-    virtual void AddStatusLine(const std::string& text) { (void)text; }
-    virtual void ReplaceStatusLine(const std::string& text) { (void)text; }
+    virtual bool PaintBalloonWindow(HWND window) = 0;
+    virtual bool IsShadowWindow(HWND window) = 0;
+    virtual void AddStatusLine(const std::string& text) = 0;
+    virtual void ReplaceStatusLine(const std::string& text) = 0;
     // A line for "debug.txt" of the log folder.
-    virtual void DebugLine(const std::string& text) { (void)text; }
-    virtual int RandomBelow(int n) { (void)n; return 0; }
-    virtual int DesktopBottom() { return 0; }
-    virtual bool AgainstMove() { return false; }
-    virtual int ScreenArea() { return 1280 * 1024; }
-    virtual int WorkAreaBottomOf(HWND window);
+    virtual void DebugLine(const std::string& text) = 0;
+    virtual int RandomBelow(int n) = 0;
+    // The setting "desktopbottom".
+    virtual int DesktopBottom() = 0;
+    // The setting "againstmove": "move" steps of the animations stay where they are.
+    virtual bool AgainstMove() = 0;
+    // The desktop's area in pixels (the share of it the loaded surfaces use is told).
+    virtual int ScreenArea() = 0;
+    virtual int WorkAreaBottomOf(HWND window) = 0;
     // The background picture step takes a menu banner instead (half the time).
-    virtual void DownloadBanners() {}
+    virtual void DownloadBanners() = 0;
     // The restore-face talk is held back: modal or network work, a balloon shown.
-    virtual bool RestoreFaceHeld() { return false; }
-    virtual std::string SendShioriRequest(const std::string& request) { (void)request; return std::string(); }
-    virtual void PlayScript(const std::string& script) { (void)script; }
+    virtual bool RestoreFaceHeld() = 0;
+    virtual std::string SendShioriRequest(const std::string& request) = 0;
+    virtual void PlayScript(const std::string& script) = 0;
 };
 
 struct tshellfolders {
@@ -85,6 +89,8 @@ public:
 
     // ---- Pictures and regions ----
     void LoadSurfaceImage(int number) override;
+    // A shell's store holds no balloon images: the balloon windows load their own.
+    void LoadBalloonImage(tsurface&) override {}
     // The first character's (or the second's) window region from its surfaces and sets it when
     // changed or forced; paints in either case. True when it was set.
     bool BuildRegion(int character, bool force);

@@ -18,14 +18,16 @@
 
 class tsurface;
 
-// Who (re)loads a surface's picture on first use.
+// Who (re)loads a surface's picture on first use: the surface host for the shell, each balloon
+// window for its images. Both hooks are pure, so a loader says what it does with the kind it
+// never holds.
 class tsurfaceloader {
 public:
     virtual ~tsurfaceloader() = default;
     // Kind 0: a shell surface by number.
     virtual void LoadSurfaceImage(int number) = 0;
     // Kinds 1 and 2: the images of the first and the second balloon.
-    virtual void LoadBalloonImage(tsurface& surface) { (void)surface; }
+    virtual void LoadBalloonImage(tsurface& surface) = 0;
 };
 
 // Interval codes of an animation.

@@ -388,14 +388,16 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
         profile.WriteString("balloonname", balloonfolder);
         profile.Flush();
     }
+    if (!reload && name.empty())
+        name = ReadKey(target + "descript.txt", "name");
+    // Kept before anything is played: the supplement's script and the ghost's answer may name it.
+    lastobjectname = name;
     if (reload) {
         site_.ReloadGhost();
         const std::string script = ReadKey(installtxt, "script");
         if (!script.empty())
             site_.PlayScript(site_.ExpandVariables(script));
     } else {
-        if (name.empty())
-            name = ReadKey(target + "descript.txt", "name");
         AskAndPlay("OnInstallComplete", {typetext, balloonfolder.empty() ? name : name + "," + balloonname});
     }
     if (type == "ghost supplement")

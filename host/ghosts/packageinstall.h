@@ -72,6 +72,8 @@ public:
     // The library names, for tests that need a missing one.
     std::string unlhalibrary = "unlha32.dll";
     std::string unziplibrary = "UnZip32.dll";
+    // The name of the package installed last (a script's "%lastobjectname"); empty until one is.
+    std::string lastobjectname;
 
     // The first dropped file of a drop block (its path asked for its length first).
     void WMDropFiles(HDROP drop);

@@ -16,6 +16,7 @@
 #include "foundation/tprofiler.h"
 #include "host/mainform/mainforminstall.h"
 #include "host/mainform/ghostmanager.h"
+#include "host/mainform/mainformghostsite.h"
 #include "host/services/headlinesenser.h"
 #include "host/mainform/keroform.h"
 #include "host/balloons/balloontext.h"
@@ -56,7 +57,8 @@ Tmainform::Tmainform(std::string programfolder)
       links_(new tmainformlinks(*this)),
       player_(new tscriptplayer(
           tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, *links_, *commands_})),
-      versiondialog_(new tversiondialogs())
+      versiondialog_(new tversiondialogs()),
+      ownghostsite_(new tmainformghostsite(*this))
 {
     balloons_->AttachPlayer(player_.get());
     // Program main registers the message first; a window made without it answers it too.
@@ -180,8 +182,9 @@ void Tmainform::LoadShiori()
 void Tmainform::LoadPiro()
 {
     pirohost.reset();
-    // The second character's window does not exist yet: the module is told 0.
-    pirohost.reset(new tpiro(MasterDir(), Handle(), nullptr, *modulesite_));
+    // The program makes the second character's window before the main window loads its ghost;
+    // a main window without one (made alone) tells the module 0.
+    pirohost.reset(new tpiro(MasterDir(), Handle(), keroform ? keroform->Handle() : nullptr, *modulesite_));
 }
 
 void Tmainform::reloadtranslatorbuttonClick()

@@ -51,6 +51,7 @@ class tversiondialogs;
 class tmainformcommands;
 struct tclockstate;
 class tghostsite;
+class tmainformghostsite;
 struct tghostmenuitem;
 class Tkeroform;
 class Tshadowform;
@@ -299,9 +300,11 @@ public:
     void ChangeGhost(bool random);
     // Repaints the characters' and balloons' windows.
     void UpdateWindows();
-    // The windows and stages other parts bring (a default one until given; not owned).
+    // The windows and stages other parts bring: the program's own site unless another is given
+    // (not owned; null gives the own one back).
     tghostsite& GhostSite();
     void SetGhostSite(tghostsite* site) { ghostsite_ = site; }
+    tmainformghostsite& OwnGhostSite() { return *ownghostsite_; }
 
     // ---- Fades and the second character (host/mainform/mainformfades.cpp) ----
     Tkeroform* keroform = nullptr;
@@ -606,7 +609,7 @@ private:
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;
-    std::unique_ptr<tghostsite> defaultghostsite_;
+    std::unique_ptr<tmainformghostsite> ownghostsite_;
 };
 
 // The number of the registered window message "Sakura" (set once at start).

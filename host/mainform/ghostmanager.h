@@ -1,7 +1,8 @@
 // What the ghost manager of the main window (host/mainform/mainformghosts.cpp) works with besides the main
 // window: the menu items it is clicked with, and the windows and start-up stages that other parts
-// of the host build. Every hook of the site has a default that behaves as the host does without
-// that window; the parts that bring them give the main window a site of their own.
+// of the host build. Every hook is pure: the program's site (host/mainform/mainformghostsite.h)
+// implements each one, so a hook it forgot fails to build instead of doing nothing. Tests stand
+// in through tests/host/mainform/ghostsitestandin.h.
 #pragma once
 
 #include <windows.h>
@@ -27,37 +28,35 @@ class tghostsite {
 public:
     virtual ~tghostsite() = default;
 
-    // The items of the ghost menu in order; the checked one is the current ghost. The default
-    // is the main window's ghost submenu.
-    virtual std::vector<tghostmenuitem> GhostMenu(Tmainform& form);
-    // The whole start-up again after a ghost change (the main window's StartUp by default).
-    virtual void StartUp(Tmainform& form);
+    // The items of the ghost menu in order; the checked one is the current ghost.
+    virtual std::vector<tghostmenuitem> GhostMenu(Tmainform& form) = 0;
+    // The whole start-up again after a ghost change.
+    virtual void StartUp(Tmainform& form) = 0;
     // The first balloon window's balloon (by folder name) and the balloons' own profiles.
-    virtual void LoadBalloon(const std::string& balloonname) { (void)balloonname; }
-    virtual void SaveBalloonProfiles() {}
-    virtual void SetBalloonCaptions(const std::string& first, const std::string& second)
-    {
-        (void)first; (void)second;
-    }
-    virtual void SetBalloonIcon(HICON icon) { (void)icon; }
+    virtual void LoadBalloon(const std::string& balloonname) = 0;
+    virtual void SaveBalloonProfiles() = 0;
+    virtual void SetBalloonCaptions(const std::string& first, const std::string& second) = 0;
+    // The ghost's icon (or the program's) for both balloon windows.
+    virtual void SetBalloonIcon(HICON icon) = 0;
     // The balloon window of a side (0 first, 1 second), null while there is none.
-    virtual HWND BalloonWindow(int side) { (void)side; return nullptr; }
+    virtual HWND BalloonWindow(int side) = 0;
     // A device context holding the balloon's current picture, for its shadow (null when none).
-    virtual HDC BalloonPicture(int side) { (void)side; return nullptr; }
+    virtual HDC BalloonPicture(int side) = 0;
     // The second balloon takes the wheel turned over the second character, and its scroll keys.
-    virtual void SecondBalloonWheel(int keys, int delta, int screenx, int screeny)
-    {
-        (void)keys; (void)delta; (void)screenx; (void)screeny;
-    }
-    virtual void ScrollSecondBalloon(int lines) { (void)lines; }
+    virtual void SecondBalloonWheel(int keys, int delta, int screenx, int screeny) = 0;
+    virtual void ScrollSecondBalloon(int lines) = 0;
     // The other running ghosts are told to tell their modules the ghost names again (the main
     // windows of hosts named in the shared memory "Sakura", this one left out).
-    virtual void TellPeersGhostNames(Tmainform& form);
+    virtual void TellPeersGhostNames(Tmainform& form) = 0;
     // Opens an address with the system's default handler.
-    virtual void OpenAddress(const std::string& address);
-    // The random pick of the ghost change (the program's random source by default).
-    virtual int RandomBelow(int n);
+    virtual void OpenAddress(const std::string& address) = 0;
+    // The random pick of the ghost change.
+    virtual int RandomBelow(int n) = 0;
 };
+
+// Sends the "Sakura" message with wParam 4 to the main windows of the other hosts listed in the
+// shared memory (live windows of the hosts' class only, this one left out).
+void TellPeersGhostNames(HWND own);
 
 // A site address that may be opened: "http://" or "https://" and no control bytes or blanks.
 bool IsOpenableSiteAddress(const std::string& address);

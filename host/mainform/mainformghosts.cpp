@@ -25,6 +25,7 @@
 #include "foundation/tprofilerfmo.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/mainform/ghostmanager.h"
+#include "host/mainform/mainformghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
@@ -130,30 +131,15 @@ bool SetGhostCursor(UINT message, LPARAM lparam)
     return true;
 }
 
-// ---- The site's defaults ----
+// ---- The other hosts ----
 
-std::vector<tghostmenuitem> tghostsite::GhostMenu(Tmainform& form)
-{
-    return form.GhostMenuItems();
-}
-
-void tghostsite::StartUp(Tmainform& form)
-{
-    form.StartUp();
-}
-
-void tghostsite::OpenAddress(const std::string& address)
-{
-    ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void tghostsite::TellPeersGhostNames(Tmainform& form)
+void TellPeersGhostNames(HWND own)
 {
     tprofilerfmo shared("Sakura");
     if (!shared.Mapped())
         return;
     char ownclass[64] = {};
-    GetClassNameA(form.Handle(), ownclass, sizeof ownclass - 1);
+    GetClassNameA(own, ownclass, sizeof ownclass - 1);
     const UINT message = RegisterWindowMessageA("Sakura");
     const tstringlistex& lines = shared.Lines();
     for (int32_t i = 0; i < lines.Count(); ++i) {
@@ -165,17 +151,12 @@ void tghostsite::TellPeersGhostNames(Tmainform& form)
         const unsigned long long number = std::strtoull(line.c_str() + split + 1, nullptr, 10);
         HWND peer = reinterpret_cast<HWND>(static_cast<uintptr_t>(number));
         char peerclass[64] = {};
-        if (!number || peer == form.Handle() || !IsWindow(peer) || !GetClassNameA(peer, peerclass, sizeof peerclass - 1) ||
+        if (!number || peer == own || !IsWindow(peer) || !GetClassNameA(peer, peerclass, sizeof peerclass - 1) ||
             std::string(peerclass) != ownclass)
             continue;
         DWORD_PTR result = 0;
         SendMessageTimeoutA(peer, message, 4, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL, 1000, &result);
     }
-}
-
-int tghostsite::RandomBelow(int n)
-{
-    return ::RandomBelow(n);
 }
 
 bool IsOpenableSiteAddress(const std::string& address)
@@ -198,9 +179,7 @@ tghostsite& Tmainform::GhostSite()
 {
     if (ghostsite_)
         return *ghostsite_;
-    if (!defaultghostsite_)
-        defaultghostsite_.reset(new tghostsite());
-    return *defaultghostsite_;
+    return *ownghostsite_;
 }
 
 // ---- Loading ----

@@ -5,6 +5,19 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
+#include "foundation/olvar.h"
+
+#include <shellapi.h>
+
+std::vector<tghostmenuitem> tmainformghostsite::GhostMenu(Tmainform& form)
+{
+    return form.GhostMenuItems();
+}
+
+void tmainformghostsite::StartUp(Tmainform& form)
+{
+    form.StartUp();
+}
 
 void tmainformghostsite::LoadBalloon(const std::string& balloonname)
 {
@@ -36,6 +49,48 @@ HWND tmainformghostsite::BalloonWindow(int side)
 {
     tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
     return balloon ? balloon->Handle() : nullptr;
+}
+
+void tmainformghostsite::SetBalloonIcon(HICON icon)
+{
+    for (int side = 0; side < 2; ++side)
+        if (HWND window = BalloonWindow(side))
+            SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+HDC tmainformghostsite::BalloonPicture(int side)
+{
+    (void)side;
+    // No picture yet: the balloons hide without their shadow's fade.
+    return nullptr;
+}
+
+void tmainformghostsite::SecondBalloonWheel(int keys, int delta, int screenx, int screeny)
+{
+    // Through the window base: the balloon's wheel handler is its own business.
+    if (tadvancedform* balloon = form_.messageformu)
+        balloon->MouseWheel(keys, delta, screenx, screeny);
+}
+
+void tmainformghostsite::ScrollSecondBalloon(int lines)
+{
+    if (form_.messageformu)
+        form_.messageformu->ScrollTo(form_.messageformu->scrolloffset + lines);
+}
+
+void tmainformghostsite::TellPeersGhostNames(Tmainform& form)
+{
+    ::TellPeersGhostNames(form.Handle());
+}
+
+void tmainformghostsite::OpenAddress(const std::string& address)
+{
+    ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int tmainformghostsite::RandomBelow(int n)
+{
+    return ::RandomBelow(n);
 }
 
 std::string tmainformghostsite::BalloonFolderName(const std::string& name) const

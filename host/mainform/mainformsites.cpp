@@ -10,6 +10,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/characters/surfacehost.h"
+#include "host/ghosts/packageinstall.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"
@@ -175,6 +176,16 @@ std::string tmainformvariables::FindSstpEntry(const std::string& key)
     return form_.FindSstpEntry(key);
 }
 
+std::string tmainformvariables::LastGhostName()
+{
+    return form_.oldsakuraname;
+}
+
+std::string tmainformvariables::LastObjectName()
+{
+    return form_.installer_ ? form_.installer_->lastobjectname : std::string();
+}
+
 int tmainformvariables::NtpDiffSecond()
 {
     return form_.sntpdifference;
@@ -205,6 +216,16 @@ std::string tmainformvariables::UserName()
     return form_.username;
 }
 
+LocalTime tmainformvariables::Now()
+{
+    return Clock().Now();
+}
+
+uint32_t tmainformvariables::TickCount()
+{
+    return Clock().TickCount();
+}
+
 int tmainformvariables::RandomBelow(int n)
 {
     return n > 0 ? ::RandomBelow(n) : 0;
@@ -227,6 +248,31 @@ void tmainformmodulesite::AddStatusLine(const std::string& text)
 void tmainformmodulesite::ReplaceStatusLine(const std::string& text)
 {
     form_.ReplaceStatusLine(text);
+}
+
+void tmainformmodulesite::DebugLine(const std::string& text)
+{
+    AppendDebugLine(form_.ProgramFolder() + "log\\", text);
+}
+
+int tmainformmodulesite::BitsPerPixel() const
+{
+    return ScreenBitsPerPixel();
+}
+
+int tmainformmodulesite::ScreenWidth() const
+{
+    return ::ScreenWidth();
+}
+
+int tmainformmodulesite::ScreenHeight() const
+{
+    return ::ScreenHeight();
+}
+
+double tmainformmodulesite::WorkingSetBytes() const
+{
+    return OwnWorkingSetBytes();
 }
 
 unsigned tmainformmodulesite::CodePage() const

@@ -60,12 +60,19 @@ public:
 
     // "%j[name]": the entry of the SSTP request being handled.
     std::string FindSstpEntry(const std::string& key) override;
+    // The first character's name before the last ghost change.
+    std::string LastGhostName() override;
+    // The name the package install kept for the package it installed last.
+    std::string LastObjectName() override;
     int NtpDiffSecond() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
     std::string SakuraName() override;
     std::string KeroName() override;
     std::string UserName() override;
+    // The program's clock.
+    LocalTime Now() override;
+    uint32_t TickCount() override;
     int RandomBelow(int n) override;
     std::string Word(const std::string& type) override;
 
@@ -79,8 +86,14 @@ public:
 
     void AddStatusLine(const std::string& text) override;
     void ReplaceStatusLine(const std::string& text) override;
+    // "debug.txt" in the program folder's "log\".
+    void DebugLine(const std::string& text) override;
     unsigned CodePage() const override;
+    int BitsPerPixel() const override;
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
     std::string ProgramFolder() const override;
+    double WorkingSetBytes() const override;
 
 private:
     Tmainform& form_;

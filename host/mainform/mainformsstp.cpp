@@ -52,6 +52,12 @@ void tmainformsstp::SetSstpChoiceResult(const std::string& result)
         form_.sstp->choiceresult = result;
 }
 
+void tmainformsstp::EndSstpChoiceWait()
+{
+    if (form_.sstp)
+        form_.sstp->waiting = false;
+}
+
 std::string tmainformsstp::FindSstpEntry(const std::string& key)
 {
     return form_.FindSstpEntry(key);

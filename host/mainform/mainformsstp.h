@@ -25,8 +25,9 @@ public:
     void SetSstpChoiceResult(const std::string& result) override;
     std::string FindSstpEntry(const std::string& key) override;
     void PostReplyMessage(int message, int wparam, int lparam) override;
-    // The server's wait loop ends on the result the choice has just set.
-    void EndSstpChoiceWait() override {}
+    // The server stops waiting at once: the choice's answer, played next, would otherwise be
+    // refused as a script arriving during the wait. The wait loop then replies with the result.
+    void EndSstpChoiceWait() override;
     // Sends the talk to the address and port a COMMUNICATE request with "Port" left on the
     // server: one client per request, which connects, sends, disconnects and is freed. No reply is
     // read. Nothing is sent without an address or with a port that is not 1 to 65535.

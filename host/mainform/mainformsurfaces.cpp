@@ -31,6 +31,13 @@ bool tmainformsurfacesite::IsShadowWindow(HWND window)
     return false;
 }
 
+bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
+{
+    (void)window;
+    // Not yet: a balloon uncovered by a character is redrawn as any other window is.
+    return false;
+}
+
 void tmainformsurfacesite::PlaceBalloon(int character)
 {
     // The second character's balloon is placed by its own window.
@@ -77,6 +84,11 @@ bool tmainformsurfacesite::AgainstMove()
 int tmainformsurfacesite::ScreenArea()
 {
     return ScreenWidth() * ScreenHeight();
+}
+
+int tmainformsurfacesite::WorkAreaBottomOf(HWND window)
+{
+    return ::WorkAreaBottomOf(window);
 }
 
 bool tmainformsurfacesite::RestoreFaceHeld()

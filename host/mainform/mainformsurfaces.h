@@ -14,6 +14,7 @@ public:
 
     HWND CharacterWindow(int character) override;
     void ShadowFadeOut(int character, int surface) override;
+    bool PaintBalloonWindow(HWND window) override;
     bool IsShadowWindow(HWND window) override;
     void PlaceBalloon(int character) override;
     void AddStatusLine(const std::string& text) override;
@@ -23,6 +24,7 @@ public:
     int DesktopBottom() override;
     bool AgainstMove() override;
     int ScreenArea() override;
+    int WorkAreaBottomOf(HWND window) override;
     bool RestoreFaceHeld() override;
     void DownloadBanners() override;
     std::string SendShioriRequest(const std::string& request) override;

@@ -7,52 +7,22 @@
 #include "foundation/filehelpers.h"
 #include "foundation/pdhthread.h"
 
-void ModuleHostSite::AddStatusLine(const std::string&) {}
-
-void ModuleHostSite::ReplaceStatusLine(const std::string&) {}
-
-void ModuleHostSite::DebugLine(const std::string& text)
+void AppendDebugLine(const std::string& logfolder, const std::string& text)
 {
     try {
-        WriteTextFile(LogFolder() + "debug.txt", text, "a");
+        WriteTextFile(logfolder + "debug.txt", text, "a");
     } catch (const EInOutError&) {
-        // The trace is a help for ghost authors; a log folder that cannot be written stops nothing.
+        // The line is lost; the caller goes on.
     }
 }
 
-unsigned ModuleHostSite::CodePage() const
-{
-    return 0;
-}
-
-int ModuleHostSite::BitsPerPixel() const
+int ScreenBitsPerPixel()
 {
     const twindowdc dc;
     return dc ? GetDeviceCaps(dc.get(), BITSPIXEL) : 0;
 }
 
-int ModuleHostSite::ScreenWidth() const
-{
-    return GetSystemMetrics(SM_CXSCREEN);
-}
-
-int ModuleHostSite::ScreenHeight() const
-{
-    return GetSystemMetrics(SM_CYSCREEN);
-}
-
-std::string ModuleHostSite::ProgramFolder() const
-{
-    return AppFolder();
-}
-
-double ModuleHostSite::WorkingSetBytes() const
+double OwnWorkingSetBytes()
 {
     return ProcessWorkingSet(LowerExeName());
-}
-
-ModuleHostSite& DefaultModuleHostSite()
-{
-    static ModuleHostSite site;
-    return site;
 }

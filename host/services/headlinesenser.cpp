@@ -83,7 +83,7 @@ bool tplugin::Execute(const std::string& input, tstringlistex& lines) const
     library.Free();
     if (!ran) {
         faulted_ = true;
-        DefaultModuleHostSite().DebugLine("headline plug-in fault: " + librarypath);
+        AppendDebugLine(LogFolder(), "headline plug-in fault: " + librarypath);
         return false;
     }
     // No block (or an empty one): nothing was analysed.

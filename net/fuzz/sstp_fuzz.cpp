@@ -21,6 +21,8 @@
 #include "foundation/texthelpers.h"
 #include "net/sstpgrammar.h"
 #include "tests/balloonscript/recordingstage.h"
+#include "tests/balloonscript/variablesourcestandin.h"
+#include "tests/net/sstpgrammarstandin.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct tsend {
     bool operator==(const tsend& o) const { return script == o.script && entries == o.entries; }
 };
 
-class tfuzzserver : public tsstpgrammar {
+class tfuzzserver : public testing_support::tsstpgrammarstandin {
 public:
     std::vector<tsend> sends;
 
@@ -82,7 +84,7 @@ std::string FindEntry(const std::vector<std::string>& entries, const std::string
 }
 
 // The main window's variables, with a fixed clock so that a run repeats.
-class tsendvariables : public tvariablesource {
+class tsendvariables : public testing_support::tvariablesourcestandin {
 public:
     explicit tsendvariables(const std::vector<std::string>& entries) : entries_(entries) {}
     std::string FindSstpEntry(const std::string& key) override { return FindEntry(entries_, key); }

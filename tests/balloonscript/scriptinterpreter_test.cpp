@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "balloonscript/variableexpander.h"
+#include "tests/balloonscript/variablesourcestandin.h"
 #include "tests/balloonscript/recordingstage.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
 // them.
 TEST(ScriptInterpreter, SentTextRunsNoRemovedTag)
 {
-    struct tstage : trecordingstage, tvariablesource {
+    struct tstage : trecordingstage, testing_support::tvariablesourcestandin {
         std::string ExpandVariables(const std::string& s) override
         {
             return ::ExpandVariables(s, static_cast<tvariablesource&>(*this));

@@ -8,6 +8,7 @@
 #include "balloonscript/variableexpander.h"
 #include "tests/host/modules/modulehosttesting.h"
 #include "tests/balloonscript/recordingstage.h"
+#include "tests/balloonscript/variablesourcestandin.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using testing_support::TestModule;
 
 // The main window's side, reduced to what these tests need: events to the module, words for the
 // expansion.
-class ModuleStage : public trecordingstage, public tvariablesource {
+class ModuleStage : public trecordingstage, public testing_support::tvariablesourcestandin {
 public:
     explicit ModuleStage(tai& host) : host_(host) {}
     std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override

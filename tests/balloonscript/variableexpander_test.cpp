@@ -1,4 +1,5 @@
 #include "balloonscript/variableexpander.h"
+#include "tests/balloonscript/variablesourcestandin.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace {
 
-class FakeSource : public tvariablesource {
+class FakeSource : public testing_support::tvariablesourcestandin {
 public:
     LocalTime now;
     int random_value = 0;

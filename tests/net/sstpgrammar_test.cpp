@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "tests/net/sstpgrammarstandin.h"
 #include "net/sstpgrammar.h"
 
 namespace {
@@ -407,9 +408,9 @@ TEST(SstpGrammar, LogLineAndFiles)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string dir = (folder / "x").string().substr(0, (folder / "x").string().size() - 1);
-    class tfileserver : public tsstpgrammar {
+    class tfileserver : public testing_support::tsstpgrammarstandin {
     public:
-        using tsstpgrammar::tsstpgrammar;
+        using tsstpgrammarstandin::tsstpgrammarstandin;
         using tsstpgrammar::LoadLists;
     };
     {

@@ -19,6 +19,7 @@
 #include "classlib/bitmap.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
+#include "tests/host/characters/surfacesitestandin.h"
 #include "host/characters/surfacehost.h"
 
 namespace {
@@ -30,7 +31,7 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class BenchSite : public tsurfacesite {
+class BenchSite : public testing_support::tsurfacesitestandin {
 public:
     HWND window = nullptr;
     HWND CharacterWindow(int c) override { return c == 0 ? window : nullptr; }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/vanethani.h"
+#include "foundation/filehelpers.h"
 #include "engine/vanethengine.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/modulelibrary.h"
@@ -109,6 +110,8 @@ public:
     int BitsPerPixel() const override { return 32; }
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
+    std::string ProgramFolder() const override { return AppFolder(); }
+    double WorkingSetBytes() const override { return 0; }
 };
 
 double LoadSeconds(const std::string& folder, int rounds)

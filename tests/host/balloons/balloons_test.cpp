@@ -25,6 +25,7 @@
 #include "host/mainform/keroform.h"
 #include "host/characters/surfacehost.h"
 #include "balloonscript/scriptplayer.h"
+#include "tests/foundation/icobuilder.h"
 #include "tests/common/imagelibrarytest.h"
 #include "tests/common/testfolder.h"
 #include "tests/balloonscript/recordingstage.h"
@@ -718,6 +719,36 @@ TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheC
         m.PlaceBalloon();
         EXPECT_EQ(first.currentimage % 2, 1);
         EXPECT_EQ(first.Left(), m.Left() + m.ClientWidth());
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
+}
+
+// The ghost's icon goes to both balloons as to both characters' windows.
+TEST(MainformBalloons, BothBalloonsTakeTheGhostsIcon)
+{
+    Application().Reset();
+    TestFolder tmp("mainformballoonicon");
+    const std::string program = ProgramWithDefaultBalloon(tmp);
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\shell\\master"));
+    tmp.Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nkeroname,Pip\r\nicon,own.ico\r\n");
+    testing_support::IcoImageRecipe big{32, 32, 8, 0, 3, false}, small{16, 16, 4, 16, 2, false};
+    tmp.Write("ghost\\tovani\\ghost\\master\\own.ico", testing_support::MakeIco({big, small}));
+    {
+        Tmainform& m = Application().CreateForm<Tmainform>(program);
+        m.CreateCharacterWindows();
+        Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
+        Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
+        first.SetSecond(&second);
+        m.AttachBalloons(&first, &second);
+        m.LoadGhost();
+        ASSERT_EQ(m.iconfile, program + "ghost\\tovani\\ghost\\master\\own.ico");
+        const LRESULT icon = SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0);
+        EXPECT_NE(icon, 0);
+        EXPECT_EQ(SendMessageA(m.keroform->Handle(), WM_GETICON, ICON_BIG, 0), icon);
+        EXPECT_EQ(SendMessageA(first.Handle(), WM_GETICON, ICON_BIG, 0), icon);
+        EXPECT_EQ(SendMessageA(second.Handle(), WM_GETICON, ICON_BIG, 0), icon);
     }
     Application().Reset();
     SetWindowProfileFolder("");

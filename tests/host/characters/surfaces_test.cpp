@@ -24,6 +24,7 @@
 #include "host/balloons/balloonform.h"
 #include "host/mainform/_mainform.h"
 #include "host/modules/tai.h"
+#include "tests/host/characters/surfacesitestandin.h"
 #include "host/characters/surfacehost.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/modules/modulehosttesting.h"
@@ -55,7 +56,7 @@ std::string Picture(const std::string& name)
     return BinaryPath("tests/host/shellpictures/" + name);
 }
 
-class TestSite : public tsurfacesite {
+class TestSite : public testing_support::tsurfacesitestandin {
 public:
     HWND window[2] = {nullptr, nullptr};
     std::vector<std::string> status, debug, requests, played;

@@ -16,6 +16,7 @@
 #include "net/sstpgrammar.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
+#include "tests/net/sstpgrammarstandin.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ protected:
     tstatus* status = nullptr;
     ttimerex timer;
     tmainformsettings settings;
-    tsstpgrammar server;
+    testing_support::tsstpgrammarstandin server;
     bool trayinvisible = false;
     tconfigtargets targets;
 };

@@ -34,6 +34,7 @@
 #include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/icobuilder.h"
+#include "tests/host/mainform/ghostsitestandin.h"
 #include "tests/modules/testmodules.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(ConversionTest, LastShellMustBeOnePlainNameOfAShellFolder)
 // ---- The main window's ghost manager ----
 
 // The stand-ins of the start-up, the ghost menu and the random source.
-struct tteststeps : tghostsite {
+struct tteststeps : testing_support::tghostsitestandin {
     std::vector<tghostmenuitem> menu;
     std::deque<int> randoms;
     int randomcalls = 0;
@@ -176,7 +177,6 @@ struct tteststeps : tghostsite {
     // A key of the shared memory looked up while the ghost starts again.
     std::string sharedkey;
     std::vector<std::string> sharedduringchange;
-    Tmainform* form = nullptr;
 
     std::vector<tghostmenuitem> GhostMenu(Tmainform& m) override
     {

@@ -62,6 +62,31 @@ TEST(MainformDrop, DroppedFilesReachTheGhostAndPackagesAreInstalled)
     SetMessageBoxHandler(nullptr);
 }
 
+// The ghost's answer to an install names the package through "%lastobjectname" (seen in the talk
+// log, which holds each script as it is played).
+TEST(MainformDrop, AnInstalledPackagesNameIsTheLastObjectName)
+{
+    Application().Reset();
+    SetMessageBoxHandler(AnswerOk);
+    TestFolder tmp{"mainformdropname"};
+    {
+        std::unique_ptr<TestModule> shiori;
+        Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        shiori->SetTable("!version SHIORI/2.5\n[OnInstallComplete]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]got (%lastobjectname)\\e\n");
+        m.talklog = true;
+        const std::string package = testing_support::BinaryPath("archives/packages/ghost.zip");
+        SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({package})), 0);
+        std::ifstream in(tmp.File("talk.log"), std::ios::binary);
+        const std::string talk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(talk.find("got (Fresh)"), std::string::npos) << talk;
+        Application().DestroyForms();
+    }
+    Application().Reset();
+    SetWindowProfileFolder("");
+    SetMessageBoxHandler(nullptr);
+}
+
 // A dropped folder whose "updates2.dau" cannot be written (held open by another program) keeps
 // its old list, and the ghost is not told that a list was made.
 TEST(MainformDrop, AFolderWhoseListCannotBeWrittenIsNotReportedAsWritten)

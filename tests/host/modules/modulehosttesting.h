@@ -18,6 +18,8 @@ inline std::string NoSlash(const std::string& folder)
     return folder.substr(0, folder.size() - 1);
 }
 
+// The module hosts' site for the tests: records the status and trace lines, gives a fixed screen
+// and code page.
 class RecordingSite : public ModuleHostSite {
 public:
     void AddStatusLine(const std::string& text) override { status.push_back(text); }
@@ -33,6 +35,7 @@ public:
     int ScreenWidth() const override { return 1024; }
     int ScreenHeight() const override { return 768; }
     std::string ProgramFolder() const override { return program_folder; }
+    double WorkingSetBytes() const override { return 0; }
 
     std::vector<std::string> status;
     std::vector<std::string> debug;
