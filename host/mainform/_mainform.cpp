@@ -37,6 +37,7 @@
 
 #include <mmsystem.h>
 
+#include <exception>
 #include <functional>
 
 
@@ -376,15 +377,28 @@ void Tmainform::SaveProfile()
     if (!settingsread_ || !Profile())
         return;
     tprimaryform::SaveProfile();
+    // The ghost's own files (its user's name, the shell, the first character's place and dress-up)
+    // are written as at a change of ghost, once a ghost was loaded. A ghost folder that cannot be
+    // written does not keep the settings from being written: its failure is passed on after them.
+    std::exception_ptr ghostfailure;
+    if (!ghostname.empty() && !mastername.empty() && !shellname.empty()) {
+        try {
+            SaveGhostProfile();
+            SaveShellLeft();
+        } catch (...) {
+            ghostfailure = std::current_exception();
+        }
+    }
     messagespeed = static_cast<int32_t>(messagetimer2->Delay());
-    WriteSettings(*Profile(), Protector(), Destroying());
+    WriteSettings(*Profile(), Protector(), Destroying() || sessionending_);
     Profile()->Flush();
+    if (ghostfailure)
+        std::rethrow_exception(ghostfailure);
 }
 
 void Tmainform::TrayDoubleClick()
 {
-    if (minimized())
-        SetMinimized(false);
+    hidebuttonClick();
 }
 
 tpackageinstaller& Tmainform::Installer()
@@ -483,9 +497,17 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DISPLAYCHANGE:
         surfaces_->DisplayChanged();
         return WMDisplayChange(wparam, lparam);
-    case WM_SETTINGCHANGE:
+    case WM_SETTINGCHANGE: {
         surfaces_->DisplayChanged();
-        return tprimaryform::WndProc(message, wparam, lparam);
+        const LRESULT result = tprimaryform::WndProc(message, wparam, lparam);
+        // A change of the system's metrics or colours can leave the balloons' shapes behind.
+        RefreshBalloonRegions();
+        return result;
+    }
+    case WM_ENDSESSION:
+        if (wparam)
+            WMEndSession();
+        return 0;
     case DeferredCommandMessageId:
         if (a1pending_) {
             a1pending_ = false;
