@@ -9,6 +9,7 @@
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/messagebox.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 #include "host/windows/stateform.h"
@@ -108,6 +109,21 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
     EXPECT_EQ(m.mastername, "master");
     EXPECT_TRUE(m.timer->Enabled());
     EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+}
+
+// Minimised, the notification-area icon carries the program's small icon and, once the mouse is
+// over it, the tip of the product and the ghost's first character.
+TEST_F(MainformLifeTest, TheTrayIconCarriesTheProgramsIconAndTheGhostsTip)
+{
+    Tmainform& m = Start();
+    m.hidebuttonClick();
+    ASSERT_TRUE(m.TrayIconShown());
+    const NOTIFYICONDATAA* icon = m.TrayIconRecord();
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon->hIcon, nullptr);
+    m.TrayMessage(WM_MOUSEMOVE);
+    EXPECT_STREQ(m.TrayIconRecord()->szTip, (m.versiondialog().ApplicationTitle() + " " + m.versiondialog().VersionValue() + " - First").c_str());
+    m.hidebuttonClick();
 }
 
 TEST_F(MainformLifeTest, BootTellsFirstBootOnceThenBootWithTheCrashMarker)
