@@ -4,6 +4,7 @@
 #include "classlib/menu.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "core/messagebox.h"
@@ -98,6 +99,19 @@ void Tmainform::reloadsurfacebuttonClick()
 
 void Tmainform::FormPaint(TCanvas& canvas)
 {
+    // Only the part of the window no picture covers is filled, so that the picture never flickers.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const TBitmap& picture = surfaces_->characters[0].backbuffer;
+    RECT covered{};
+    if (surfaces_->store.shellloaded && !picture.GetEmpty())
+        covered = RECT{0, 0, picture.GetWidth(), picture.GetHeight()};
+    const tregion uncovered(CreateRectRgnIndirect(&client));
+    const tregion picturearea(CreateRectRgnIndirect(&covered));
+    if (CombineRgn(uncovered.get(), uncovered.get(), picturearea.get(), RGN_DIFF) > NULLREGION) {
+        const tbrushhandle brush(CreateSolidBrush(windowcolor));
+        FillRgn(canvas.Handle(), uncovered.get(), brush.get());
+    }
     surfaces_->Paint(0, canvas.Handle());
 }
 
@@ -321,6 +335,7 @@ void Tmainform::FormCreate()
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
+    windowcolor = DesktopColor();
     InstallHintHandler();
     mailoffset = RandomBelow(9) - 4;
 

@@ -156,6 +156,8 @@ public:
     uint32_t minutetick = 0;
     int32_t uptimeminutes = 0;
     int32_t lastminute = 0;
+    // The window's colour, the desktop's at creation: what no picture covers shows it.
+    COLORREF windowcolor = 0;
     int32_t tickwraps = 0;
     uint32_t lasttick = 0;
     int32_t mailoffset = 0;

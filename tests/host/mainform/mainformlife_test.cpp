@@ -126,6 +126,25 @@ TEST_F(MainformLifeTest, TheTrayIconCarriesTheProgramsIconAndTheGhostsTip)
     m.hidebuttonClick();
 }
 
+// Wherever no picture covers the window (here: before a shell is loaded) it shows the colour the
+// desktop had when the window was made.
+TEST_F(MainformLifeTest, WhatNoPictureCoversShowsTheDesktopColour)
+{
+    const int element = COLOR_DESKTOP;
+    const COLORREF old = GetSysColor(COLOR_DESKTOP);
+    const COLORREF colour = RGB(10, 120, 200);
+    ASSERT_TRUE(SetSysColors(1, &element, &colour));
+    Tmainform& m = Application().CreateForm<Tmainform>(program);
+    SetSysColors(1, &element, &old);
+    ShowWindow(m.Handle(), SW_SHOWNA);
+    RedrawWindow(m.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const HDC dc = GetDC(m.Handle());
+    const COLORREF corner = GetPixel(dc, 2, 2), middle = GetPixel(dc, m.ClientWidth() / 2, m.ClientHeight() / 2);
+    ReleaseDC(m.Handle(), dc);
+    EXPECT_EQ(corner, colour);
+    EXPECT_EQ(middle, colour);
+}
+
 TEST_F(MainformLifeTest, BootTellsFirstBootOnceThenBootWithTheCrashMarker)
 {
     {
