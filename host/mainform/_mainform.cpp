@@ -4,6 +4,7 @@
 #include "classlib/menu.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
 #include "core/messagebox.h"
@@ -38,6 +39,7 @@
 
 #include <mmsystem.h>
 
+#include <exception>
 #include <functional>
 
 
@@ -99,6 +101,19 @@ void Tmainform::reloadsurfacebuttonClick()
 
 void Tmainform::FormPaint(TCanvas& canvas)
 {
+    // Only the part of the window no picture covers is filled, so that the picture never flickers.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const TBitmap& picture = surfaces_->characters[0].backbuffer;
+    RECT covered{};
+    if (surfaces_->store.shellloaded && !picture.GetEmpty())
+        covered = RECT{0, 0, picture.GetWidth(), picture.GetHeight()};
+    const tregion uncovered(CreateRectRgnIndirect(&client));
+    const tregion picturearea(CreateRectRgnIndirect(&covered));
+    if (CombineRgn(uncovered.get(), uncovered.get(), picturearea.get(), RGN_DIFF) > NULLREGION) {
+        const tbrushhandle brush(CreateSolidBrush(windowcolor));
+        FillRgn(canvas.Handle(), uncovered.get(), brush.get());
+    }
     surfaces_->Paint(0, canvas.Handle());
 }
 
@@ -323,6 +338,7 @@ void Tmainform::FormCreate()
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
+    windowcolor = DesktopColor();
     InstallHintHandler();
     mailoffset = RandomBelow(9) - 4;
 
@@ -379,15 +395,28 @@ void Tmainform::SaveProfile()
     if (!settingsread_ || !Profile())
         return;
     tprimaryform::SaveProfile();
+    // The ghost's own files (its user's name, the shell, the first character's place and dress-up)
+    // are written as at a change of ghost, once a ghost was loaded. A ghost folder that cannot be
+    // written does not keep the settings from being written: its failure is passed on after them.
+    std::exception_ptr ghostfailure;
+    if (!ghostname.empty() && !mastername.empty() && !shellname.empty()) {
+        try {
+            SaveGhostProfile();
+            SaveShellLeft();
+        } catch (...) {
+            ghostfailure = std::current_exception();
+        }
+    }
     messagespeed = static_cast<int32_t>(messagetimer2->Delay());
-    WriteSettings(*Profile(), Protector(), Destroying());
+    WriteSettings(*Profile(), Protector(), Destroying() || sessionending_);
     Profile()->Flush();
+    if (ghostfailure)
+        std::rethrow_exception(ghostfailure);
 }
 
 void Tmainform::TrayDoubleClick()
 {
-    if (minimized())
-        SetMinimized(false);
+    hidebuttonClick();
 }
 
 tpackageinstaller& Tmainform::Installer()
@@ -486,9 +515,17 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_DISPLAYCHANGE:
         surfaces_->DisplayChanged();
         return WMDisplayChange(wparam, lparam);
-    case WM_SETTINGCHANGE:
+    case WM_SETTINGCHANGE: {
         surfaces_->DisplayChanged();
-        return tprimaryform::WndProc(message, wparam, lparam);
+        const LRESULT result = tprimaryform::WndProc(message, wparam, lparam);
+        // A change of the system's metrics or colours can leave the balloons' shapes behind.
+        RefreshBalloonRegions();
+        return result;
+    }
+    case WM_ENDSESSION:
+        if (wparam)
+            WMEndSession();
+        return 0;
     case DeferredCommandMessageId:
         if (a1pending_) {
             a1pending_ = false;

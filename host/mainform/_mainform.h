@@ -157,6 +157,8 @@ public:
     uint32_t minutetick = 0;
     int32_t uptimeminutes = 0;
     int32_t lastminute = 0;
+    // The window's colour, the desktop's at creation: what no picture covers shows it.
+    COLORREF windowcolor = 0;
     int32_t tickwraps = 0;
     uint32_t lasttick = 0;
     int32_t mailoffset = 0;
@@ -526,6 +528,10 @@ protected:
     void FormDblClick() override;
     void FormKeyDown(WORD& key, TShiftState shift) override;
     LRESULT WMDisplayChange(WPARAM wparam, LPARAM lparam);
+    // Both balloons take their shapes again and repaint.
+    void RefreshBalloonRegions();
+    // WM_ENDSESSION of a session that ends: saves what the end saves, then ends the loop.
+    void WMEndSession();
     void CreateParams(TCreateParams& params) override;
     void FormCloseQuery(bool& canclose) override;
 
@@ -592,6 +598,8 @@ private:
     std::unique_ptr<tversiondialogs> versiondialog_;
     bool inqueryendsession_ = false;
     bool closedone_ = false;
+    // The session ends: the settings are written as at the end ("lastletter" 0).
+    bool sessionending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
     // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the

@@ -162,6 +162,11 @@ void Tkeroform::FormDestroy()
 {
     fadeintimer->SetEnabled(false);
     fadeouttimer->SetEnabled(false);
+    SaveShellProfiles();
+}
+
+void Tkeroform::SaveShellProfiles()
+{
     // The shell's files are written only when a shell was loaded.
     if (!main_.shellname.empty() && !main_.ghostname.empty()) {
         SaveBindGroups();

@@ -31,6 +31,8 @@ public:
 
     void SaveLeft();
     void SaveBindGroups();
+    // Both of the above, once a shell was loaded (at destruction and at the end of the session).
+    void SaveShellProfiles();
     void PlaceWindow();
     // Puts the second balloon beside this character (see PlaceKeroBalloon).
     void PlaceBalloon();

@@ -118,12 +118,17 @@ LRESULT Tmainform::WMDisplayChange(WPARAM wparam, LPARAM lparam)
         SetLeft(0);
     SetTop(Top() + 1);  // the surfaces put it back on the bottom line
     const LRESULT result = DefWindowProcA(Handle(), WM_DISPLAYCHANGE, wparam, lparam);
+    RefreshBalloonRegions();
+    SendAndPlay(DisplayChangeRequest(static_cast<int>(wparam), LOWORD(lparam), HIWORD(lparam)));
+    return result;
+}
+
+void Tmainform::RefreshBalloonRegions()
+{
     for (tballoonform* balloon : {static_cast<tballoonform*>(messageform), static_cast<tballoonform*>(messageformu)}) {
         if (balloon) {
             balloon->ApplyRegion();
             balloon->Repaint();
         }
     }
-    SendAndPlay(DisplayChangeRequest(static_cast<int>(wparam), LOWORD(lparam), HIWORD(lparam)));
-    return result;
 }

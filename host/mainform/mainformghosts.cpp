@@ -24,6 +24,7 @@
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
 #include "host/ghosts/ghostfolders.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/mainform/ghostmanager.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/mainform/keroform.h"
@@ -274,7 +275,8 @@ void Tmainform::LoadGhost()
             keroform->CopyMenuSkin(*this);
     }
 
-    // Names on the windows.
+    // Names on the windows and the notification-area tip.
+    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
     Application().SetTitle(sakuraname);
     ShowCaption(*this, sakuraname);
     if (keroform)
@@ -323,6 +325,8 @@ void Tmainform::LoadGhost()
             SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         }
         GhostSite().SetBalloonIcon(icon);
+        // The notification-area icon's small icon: the ghost's, else the program's own.
+        versiondialog().SetSmallIcon(GhostSmallIcon() ? GhostSmallIcon().get() : Application().SmallIcon());
     }
     if (iconfile != oldicon && alwaystrayiconvisible() && TrayIconShown()) {
         RemoveTrayIcon();

@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <vector>
 
 uint32_t Tmainform::QuitWaitLimitMs = 10000;
@@ -114,8 +116,11 @@ void Tmainform::SetDefaultPosition()
 {
     tprimaryform::SetDefaultPosition();
     defaultleft = ScreenWidth() - 305;
-    if (versiondialog_)
+    if (versiondialog_) {
         versiondialogalias = versiondialog_.get();
+        // The notification-area icon shows the program's own small icon until a ghost brings one.
+        versiondialog_->SetSmallIcon(Application().SmallIcon());
+    }
 }
 
 // ---- Creation ----
@@ -262,11 +267,9 @@ public:
     bool Minimized() override { return form_.minimized(); }
     int RandomBelow(int n) override { return ::RandomBelow(n); }
     int RecentWordCount() override { return form_.recentwords.Count(); }
-    bool HostWindowInForeground() override
-    {
-        HWND foreground = GetForegroundWindow();
-        return foreground && foreground == form_.Handle();
-    }
+    // Any of the host's four windows (the two characters, the two balloons), as the choice's
+    // time-out asks.
+    bool HostWindowInForeground() override { return form_.player().Stage().loop.HostWindowInForeground(); }
     void ShowUptimeHours(int32_t hours) override
     {
         if (form_.stateform())
@@ -492,10 +495,45 @@ LRESULT Tmainform::WMQueryEndSession()
 
 void Tmainform::FormCloseQuery(bool& canclose)
 {
+    // Only a close the quit path allowed stops the clock and answers a waiting SEND: a refused
+    // one (WM_CLOSE from another program, Alt+F4 on a character) leaves the host running whole.
+    canclose = player().closingflag;
+    if (!canclose)
+        return;
     sstpstage_->SetSstpChoiceResult("timeout");
     animationtimer->Stop();
     timer->SetEnabled(false);
-    canclose = player().closingflag;
+}
+
+void Tmainform::WMEndSession()
+{
+    // The system may end the process as soon as this returns, and a forced end sends no
+    // WM_QUERYENDSESSION first: everything the end of the loop would save is saved now, every
+    // window's profile and the ghost's files among them, and the host leaves the shared memory.
+    player().closingflag = true;
+    timer->SetEnabled(false);
+    animationtimer->Stop();
+    messagetimer2->Stop();
+    sessionending_ = true;
+    std::exception_ptr first;
+    auto step = [&first](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    };
+    for (size_t i = 0; i < Application().FormCount(); ++i)
+        if (auto* form = dynamic_cast<tadvancedform*>(Application().Form(i)))
+            step([form] { form->SaveProfile(); });
+    if (keroform)
+        step([this] { keroform->SaveShellProfiles(); });
+    step([this] { UnregisterFromSharedMemory(); });
+    // Should the process live on, the loop ends and the ordinary end follows.
+    Application().Terminate();
+    if (first)
+        std::rethrow_exception(first);
 }
 
 // ---- The shared memory and the peers ----

@@ -61,6 +61,8 @@ public:
     const NOTIFYICONDATAA* TrayIconRecord() const { return icon_.get(); }
     HWND TrayIconWindow() const { return iconwindow_; }
     const std::string& Tooltip() const { return tooltip_; }
+    // The tip the icon shows when the mouse is over it (at most 63 bytes are shown).
+    void SetTooltip(const std::string& text) { tooltip_ = text; }
     // The icon window's messages (callback WM_USER, lParam the mouse message).
     void TrayMessage(LPARAM mousemessage);
 

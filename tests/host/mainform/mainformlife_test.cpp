@@ -9,6 +9,7 @@
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/messagebox.h"
+#include "host/dialogs/versiondialogs.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 #include "host/windows/stateform.h"
@@ -108,6 +109,40 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
     EXPECT_EQ(m.mastername, "master");
     EXPECT_TRUE(m.timer->Enabled());
     EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+}
+
+// Minimised, the notification-area icon carries the program's small icon and, once the mouse is
+// over it, the tip of the product and the ghost's first character.
+TEST_F(MainformLifeTest, TheTrayIconCarriesTheProgramsIconAndTheGhostsTip)
+{
+    Tmainform& m = Start();
+    m.hidebuttonClick();
+    ASSERT_TRUE(m.TrayIconShown());
+    const NOTIFYICONDATAA* icon = m.TrayIconRecord();
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon->hIcon, nullptr);
+    m.TrayMessage(WM_MOUSEMOVE);
+    EXPECT_STREQ(m.TrayIconRecord()->szTip, (m.versiondialog().ApplicationTitle() + " " + m.versiondialog().VersionValue() + " - First").c_str());
+    m.hidebuttonClick();
+}
+
+// Wherever no picture covers the window (here: before a shell is loaded) it shows the colour the
+// desktop had when the window was made.
+TEST_F(MainformLifeTest, WhatNoPictureCoversShowsTheDesktopColour)
+{
+    const int element = COLOR_DESKTOP;
+    const COLORREF old = GetSysColor(COLOR_DESKTOP);
+    const COLORREF colour = RGB(10, 120, 200);
+    ASSERT_TRUE(SetSysColors(1, &element, &colour));
+    Tmainform& m = Application().CreateForm<Tmainform>(program);
+    SetSysColors(1, &element, &old);
+    ShowWindow(m.Handle(), SW_SHOWNA);
+    RedrawWindow(m.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const HDC dc = GetDC(m.Handle());
+    const COLORREF corner = GetPixel(dc, 2, 2), middle = GetPixel(dc, m.ClientWidth() / 2, m.ClientHeight() / 2);
+    ReleaseDC(m.Handle(), dc);
+    EXPECT_EQ(corner, colour);
+    EXPECT_EQ(middle, colour);
 }
 
 TEST_F(MainformLifeTest, BootTellsFirstBootOnceThenBootWithTheCrashMarker)

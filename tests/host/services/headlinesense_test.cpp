@@ -14,10 +14,13 @@
 #include <string>
 
 #include "classlib/application.h"
+#include "classlib/menu.h"
 #include "classlib/timer.h"
 #include "core/messagebox.h"
+#include "host/mainform/keroform.h"
 #include "host/services/headlinesenser.h"
 #include "host/modules/tai.h"
+#include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
 #include "tests/net/httppeer.h"
@@ -225,6 +228,45 @@ TEST_F(HeadlineSense, RedirectsAreFollowedUpToTheBound)
     EXPECT_TRUE(Has(Sense(), "Reference0: can't download\r\n"));
     EXPECT_EQ(Kept(), kPage);
     NoLeftovers();
+}
+
+// The clock's scheduled check leaves the sites alone while the user works with any window of the
+// host (here the second character), and senses the next one while another program has the focus.
+TEST_F(HeadlineSense, TheScheduledCheckWaitsWhileAnyHostWindowHasTheFocus)
+{
+    Serve(kPage);
+    form_->CreateCharacterWindows();
+    form_->popupmenu0->Items().Find("headlinesenserootbutton")->Visible = true;
+    form_->headlineautocheckinterval = 1;
+    form_->newssiteautocheck = true;
+    form_->autocheckinnightonly = false;
+    HWND other = CreateWindowExA(0, "STATIC", "another program", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(other);
+    ShowWindow(form_->keroform->Handle(), SW_SHOWNA);
+    struct tcase {
+        HWND foreground;
+        bool sensed;
+        const char* why;
+    };
+    const tcase cases[] = {
+        {form_->keroform->Handle(), false, "the second character has the focus"},
+        {other, true, "another program has the focus"},
+    };
+    int minute = 10;
+    for (const tcase& c : cases) {
+        SetForegroundWindow(c.foreground);
+        ASSERT_EQ(GetForegroundWindow(), c.foreground) << c.why;
+        shiori_->ClearLogs();
+        form_->lastminute = minute - 1;
+        testing_support::tminuteclock clock(12, minute++);
+        SetClock(&clock);
+        form_->timerTimer();
+        SetClock(nullptr);
+        EXPECT_EQ(Has(shiori_->Received(), "Event: OnHeadlinesenseBegin\r\nReference0: News\r\n"), c.sensed)
+            << c.why << "\n" << shiori_->Received();
+    }
+    DestroyWindow(other);
 }
 
 }  // namespace
