@@ -38,6 +38,15 @@ HWND tmainformghostsite::BalloonWindow(int side)
     return balloon ? balloon->Handle() : nullptr;
 }
 
+HDC tmainformghostsite::BalloonPicture(int side)
+{
+    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+    if (!balloon || !balloon->loaded)
+        return nullptr;
+    tsurface* image = balloon->Image(balloon->currentimage);
+    return image ? image->ImageDC() : nullptr;
+}
+
 std::string tmainformghostsite::BalloonFolderName(const std::string& name) const
 {
     return IsSafeNameComponent(name) && FolderExists(form_.ProgramFolder() + "balloon\\" + name) ? name : "default";

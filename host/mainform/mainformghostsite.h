@@ -20,6 +20,8 @@ public:
     void SaveBalloonProfiles() override;
     void SetBalloonCaptions(const std::string& first, const std::string& second) override;
     HWND BalloonWindow(int side) override;
+    // The balloon's current balloon image (the picture without its text), loaded when needed.
+    HDC BalloonPicture(int side) override;
 
 private:
     Tmainform& form_;
