@@ -32,7 +32,7 @@ public:
     tballoontext& Text() { return text_; }
 
     // Shown without activation. HideBalloon fades a copy out in the balloon's shadow window as
-    // it hides; HideAtOnce just hides (a change of image or balloon folder, a walk, HideAll).
+    // it hides; HideAtOnce just hides (a change of image or of balloon folder, HideAll).
     void ShowBalloon();
     void HideBalloon();
     void HideAtOnce();

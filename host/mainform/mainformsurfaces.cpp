@@ -25,7 +25,8 @@ void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
 
 bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
 {
-    for (tballoonform* balloon : {static_cast<tballoonform*>(form_.messageform), static_cast<tballoonform*>(form_.messageformu)}) {
+    tballoonform* const balloons[] = {form_.messageform, form_.messageformu};
+    for (tballoonform* balloon : balloons) {
         if (balloon && window && balloon->Handle() == window) {
             balloon->Repaint();
             return true;
