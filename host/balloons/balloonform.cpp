@@ -213,6 +213,14 @@ void tballoonform::ShowBalloon()
 
 void tballoonform::HideBalloon()
 {
+    if (!Handle() || !IsWindowVisible(Handle()))
+        return;
+    text_.Host().BalloonShadowFadeOut(scope_);
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void tballoonform::HideAtOnce()
+{
     if (Handle() && IsWindowVisible(Handle()))
         ShowWindow(Handle(), SW_HIDE);
 }
@@ -329,7 +337,7 @@ void tballoonform::ApplyImage(int n, const tballoonlayout* first)
     if (!s)
         return;
     const bool wasvisible = Handle() && IsWindowVisible(Handle());
-    HideBalloon();
+    HideAtOnce();
     currentimage = n;
     const int width = s->ImageWidth(), height = s->ImageHeight();
     if (width > 0 && height > 0) {
@@ -627,7 +635,7 @@ void Tmessageform::LoadBalloon()
     LoadMarkers();
 
     const bool wasvisible = Handle() && IsWindowVisible(Handle());
-    HideBalloon();
+    HideAtOnce();
     ForceFolders(dir + "region");
     RegisterImages("balloons", 5, cursorname);
     if (second_) {
@@ -791,7 +799,7 @@ void Tmessageformu::FormCreate()
 void Tmessageformu::LoadBalloon(const std::string& cursorname)
 {
     const bool wasvisible = Handle() && IsWindowVisible(Handle());
-    HideBalloon();
+    HideAtOnce();
     RegisterImages("balloonk", 3, cursorname);
     if (wasvisible && loaded)
         ShowBalloon();

@@ -31,9 +31,11 @@ public:
     int Scope() const { return scope_; }
     tballoontext& Text() { return text_; }
 
-    // Shown without activation; hidden at once (the fades come with the characters' windows).
+    // Shown without activation. HideBalloon fades a copy out in the balloon's shadow window as
+    // it hides; HideAtOnce just hides (a change of image or of balloon folder, HideAll).
     void ShowBalloon();
     void HideBalloon();
+    void HideAtOnce();
     // Scrolls the text layer: nothing unless scrolled and the offset differs; clamped to the
     // limit of the balloon. A quick section repaints at its end instead (`repaint` off).
     void ScrollTo(int offset, bool repaint = true);

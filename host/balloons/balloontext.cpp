@@ -338,12 +338,13 @@ bool tballoontext::BalloonPicture(int scope, const std::string& argument)
 {
     scope = scope == 1 ? 1 : 0;
     tballoonform* form = Form(scope);
+    // The windows show first, also for a file that turns out missing.
+    if (form && player_)
+        player_->Stage().characters.ShowScopeWindows(scope);
     std::string path;
     // A name that would leave the master folder counts as a missing file.
     if (!form || !ResolveInsideRoot(host_.MasterDir(), CommaField(argument, 0), path) || !IsExistingFile(path))
         return false;
-    if (player_)
-        player_->Stage().characters.ShowScopeWindows(scope);
     form->SetPicture(path, CommaField(argument, 1), CommaField(argument, 2));
     form->Repaint();
     return true;

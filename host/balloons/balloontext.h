@@ -50,6 +50,9 @@ public:
     virtual std::string CharacterName(int scope) = 0;
     // Starts the character's "talk" animations whose period divides `talkcount`.
     virtual void StartTalk(int scope, int32_t talkcount) = 0;
+    // A copy of the balloon, still shown, fades out in its shadow window (nothing when fades are
+    // off); the balloon hides right after.
+    virtual void BalloonShadowFadeOut(int scope) = 0;
 };
 
 class tballoontext final : public tstageballoons {

@@ -517,8 +517,10 @@ void Tkeroform::HideFaded()
 {
     if (main_.Fading() && masteralpha() == 255 && IsWindowVisible(Handle()))
         main_.ShadowFadeOut(1, state().currentsurface);
+    // A hide during the fade-in ends it; the next showing starts from the window's own opacity.
     fadeintimer->SetEnabled(false);
     ShowWindow(Handle(), SW_HIDE);
+    SetAlpha(masteralpha());
 }
 
 void Tkeroform::fadeouttimerTimer()

@@ -44,6 +44,12 @@ void tmainformballoonhost::StartTalk(int scope, int32_t talkcount)
     form_.surfaces().StartAnimationsOf(scope == 1 ? 1 : 0, intervaltalk, talkcount);
 }
 
+void tmainformballoonhost::BalloonShadowFadeOut(int scope)
+{
+    // Shadows 2 and 3 belong to the first and the second balloon.
+    form_.ShadowFadeOut(scope == 1 ? 3 : 2, 0);
+}
+
 void Tmainform::AttachBalloons(Tmessageform* first, Tmessageformu* second)
 {
     messageform = first;

@@ -17,6 +17,7 @@ public:
     HWND CharacterWindow(int scope) override;
     std::string CharacterName(int scope) override;
     void StartTalk(int scope, int32_t talkcount) override;
+    void BalloonShadowFadeOut(int scope) override;
 
 private:
     Tmainform& form_;

@@ -2,9 +2,12 @@
 // window's own fade in and out, and the waits before a change of ghost or shell.
 #include "host/mainform/_mainform.h"
 
+#include <algorithm>
+
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "host/balloons/balloonform.h"
 #include "host/mainform/ghostmanager.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/shadowform.h"
@@ -66,20 +69,21 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
         return;
     Tshadowform& d = ShadowWindow(selector);
     HWND w = nullptr;
-    int wopacity = 255;
-    if (selector == 0) {
-        w = Handle();
-        wopacity = masteralpha();
-    } else if (selector == 1) {
-        if (!keroform)
+    // The window's own opacity, and the one it shows now: a character still fading in is less
+    // opaque than its own, and its shadow starts where the character stood, not above it.
+    int wopacity = 255, shown = 255;
+    if (selector == 0 || selector == 1) {
+        tadvancedform* character = selector == 0 ? static_cast<tadvancedform*>(this) : keroform;
+        if (!character)
             return;
-        w = keroform->Handle();
-        wopacity = keroform->masteralpha();
+        w = character->Handle();
+        wopacity = character->masteralpha();
+        shown = std::min(wopacity, character->alpha());
     } else {
         w = GhostSite().BalloonWindow(selector - 2);
         if (!w)
             return;
-        wopacity = WindowOpacity(w);
+        wopacity = shown = WindowOpacity(w);
     }
 
     RECT bounds{}, client{};
@@ -120,7 +124,7 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     d.fadeouttimer->SetInterval(25);
     InvalidateRect(d.Handle(), nullptr, FALSE);
     UpdateWindow(d.Handle());
-    d.SetAlpha(wopacity);
+    d.SetAlpha(shown);
     Application().ProcessMessages();
     d.fadeouttimer->SetEnabled(true);
 }
@@ -163,13 +167,20 @@ void Tmainform::HideSakura()
         ShadowFadeOut(0, surfaces_->characters[0].currentsurface);
         Application().ProcessMessages();
     }
+    // A hide during the fade-in ends it; the next showing starts from the window's own opacity,
+    // not from where the fade stopped.
     fadeintimer->SetEnabled(false);
     ShowWindow(Handle(), SW_HIDE);
+    SetAlpha(masteralpha());
 }
 
 void Tmainform::HideAll()
 {
-    player_->Stage().balloons.HideBothBalloons();
+    // The balloons go at once, without their shadows.
+    if (messageform)
+        messageform->HideAtOnce();
+    if (messageformu)
+        messageformu->HideAtOnce();
     HideSakura();
     if (keroform)
         keroform->HideFaded();

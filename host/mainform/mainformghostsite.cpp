@@ -51,18 +51,20 @@ HWND tmainformghostsite::BalloonWindow(int side)
     return balloon ? balloon->Handle() : nullptr;
 }
 
+HDC tmainformghostsite::BalloonPicture(int side)
+{
+    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+    if (!balloon || !balloon->loaded)
+        return nullptr;
+    tsurface* image = balloon->Image(balloon->currentimage);
+    return image ? image->ImageDC() : nullptr;
+}
+
 void tmainformghostsite::SetBalloonIcon(HICON icon)
 {
     for (int side = 0; side < 2; ++side)
         if (HWND window = BalloonWindow(side))
             SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-}
-
-HDC tmainformghostsite::BalloonPicture(int side)
-{
-    (void)side;
-    // No picture yet: the balloons hide without their shadow's fade.
-    return nullptr;
 }
 
 void tmainformghostsite::SecondBalloonWheel(int keys, int delta, int screenx, int screeny)

@@ -27,6 +27,7 @@ public:
     void SetBalloonCaptions(const std::string& first, const std::string& second) override;
     void SetBalloonIcon(HICON icon) override;
     HWND BalloonWindow(int side) override;
+    // The balloon's current balloon image (the picture without its text), loaded when needed.
     HDC BalloonPicture(int side) override;
     // The second balloon's own wheel and scroll steps.
     void SecondBalloonWheel(int keys, int delta, int screenx, int screeny) override;

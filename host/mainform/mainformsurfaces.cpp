@@ -23,18 +23,23 @@ void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
     form_.ShadowFadeOut(character, surface);
 }
 
+bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
+{
+    tballoonform* const balloons[] = {form_.messageform, form_.messageformu};
+    for (tballoonform* balloon : balloons) {
+        if (balloon && window && balloon->Handle() == window) {
+            balloon->Repaint();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool tmainformsurfacesite::IsShadowWindow(HWND window)
 {
     for (Tshadowform* shadow : form_.shadowforms)
         if (shadow && window && shadow->Handle() == window)
             return true;
-    return false;
-}
-
-bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
-{
-    (void)window;
-    // Not yet: a balloon uncovered by a character is redrawn as any other window is.
     return false;
 }
 
@@ -153,9 +158,16 @@ bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::
 
 void tmainformcharacters::ChangeSurface(int scope, int surface)
 {
-    form_.surfaces().ChangeSurface(surface, scope == 1 ? 1 : 0, 3, -1);
-    if (HWND window = Window(scope))
-        ShowWindow(window, SW_SHOWNA);
+    const int c = scope == 1 ? 1 : 0;
+    tadvancedform* window = c == 1 ? static_cast<tadvancedform*>(form_.keroform) : &form_;
+    const bool hidden = window && !IsWindowVisible(window->Handle());
+    // A hidden character comes back through its fade. A change of width shows the window within
+    // the change already: it then shows at the fade's first opacity, not fully for a moment.
+    if (hidden && form_.Fading() && (c == 1 || window->masteralpha() == 255))
+        window->SetAlpha(0);
+    form_.surfaces().ChangeSurface(surface, c, 3, -1);
+    if (hidden)
+        form_.ShowWithFade(*window);
 }
 
 void tmainformcharacters::HideCharacter(int scope)

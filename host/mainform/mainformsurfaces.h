@@ -14,6 +14,7 @@ public:
 
     HWND CharacterWindow(int character) override;
     void ShadowFadeOut(int character, int surface) override;
+    // A balloon below a character that uncovered it is painted by the balloon itself.
     bool PaintBalloonWindow(HWND window) override;
     bool IsShadowWindow(HWND window) override;
     void PlaceBalloon(int character) override;
@@ -42,7 +43,8 @@ public:
 
     void ShowScopeWindows(int scope) override;
     bool SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives) override;
-    // A script's surface tag: a change of kind 3, then the character is shown.
+    // A script's surface tag: a change of kind 3, then a hidden character is shown through its
+    // fade.
     void ChangeSurface(int scope, int surface) override;
     // Hidden through the character's fade.
     void HideCharacter(int scope) override;

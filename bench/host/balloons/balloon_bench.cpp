@@ -50,6 +50,7 @@ public:
     HWND CharacterWindow(int) override { return nullptr; }
     std::string CharacterName(int) override { return "bench"; }
     void StartTalk(int, int32_t) override {}
+    void BalloonShadowFadeOut(int) override {}
 };
 
 void Write(const std::string& path, const std::string& bytes)

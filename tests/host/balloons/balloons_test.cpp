@@ -71,6 +71,8 @@ public:
     HWND CharacterWindow(int) override { return nullptr; }
     std::string CharacterName(int scope) override { return names[scope]; }
     void StartTalk(int, int32_t talkcount) override { talks.push_back(talkcount); }
+    // No shadow windows here: the balloon just hides.
+    void BalloonShadowFadeOut(int) override {}
 };
 
 class BalloonTest : public testing_support::ImageLibraryTest {

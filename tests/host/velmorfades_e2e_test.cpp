@@ -1,0 +1,301 @@
+// velmor.exe for real: the characters and balloons seen from outside while they hide and show
+// (visibility, place and layered opacity of every window of the host), driven by SENDs on TCP
+// 9801 and by clicks posted to a balloon.
+#include "tests/net/sstppeer.h"
+
+#include "tests/host/velmorhosting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace velmorhosting;
+using sstppeer::Exchange;
+
+const unsigned short kPort = 9801;
+const char* const kLocal = "127.0.0.1";
+const char* const kGetName = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
+
+std::string Send(const std::string& script)
+{
+    return "SEND SSTP/1.1\r\nSender: e2e\r\nScript: " + script + "\r\nCharset: Shift_JIS\r\n\r\n";
+}
+
+// One top-level window of the host as seen at one moment.
+struct twindowseen {
+    HWND window = nullptr;
+    std::string classname, caption;
+    bool visible = false;
+    RECT rect{0, 0, 0, 0};
+    int opacity = 255;
+};
+
+// The opacity the system shows the window with: 255 unless it is layered with less.
+int Opacity(HWND window)
+{
+    BYTE alpha = 255;
+    COLORREF key = 0;
+    DWORD flags = 0;
+    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, &key, &alpha, &flags) &&
+        (flags & LWA_ALPHA))
+        return alpha;
+    return 255;
+}
+
+std::vector<twindowseen> WindowsOf(DWORD process)
+{
+    struct tfind {
+        DWORD process;
+        std::vector<twindowseen> found;
+    } find{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            tfind& f = *reinterpret_cast<tfind*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != f.process)
+                return TRUE;
+            twindowseen seen;
+            seen.window = window;
+            char text[256] = {};
+            GetClassNameA(window, text, sizeof text);
+            seen.classname = text;
+            text[0] = 0;
+            GetWindowTextA(window, text, sizeof text);
+            seen.caption = text;
+            seen.visible = IsWindowVisible(window) != FALSE;
+            GetWindowRect(window, &seen.rect);
+            seen.opacity = Opacity(window);
+            f.found.push_back(seen);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Looks at the host's windows again and again on a thread of its own until stopped, and hands each
+// look to `keep` there (read what it kept once stopped).
+class twatcher {
+public:
+    twatcher(DWORD process, std::function<void(const std::vector<twindowseen>&)> keep)
+        : process_(process), keep_(std::move(keep)), thread_([this] {
+              while (!stop_) {
+                  keep_(WindowsOf(process_));
+                  Sleep(1);
+              }
+          })
+    {
+    }
+    ~twatcher() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    DWORD process_;
+    std::function<void(const std::vector<twindowseen>&)> keep_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class VelmorFadeTest : public ::testing::Test {
+protected:
+    // As for the other tests of the real host: the block stays while the tests run.
+    static void SetUpTestSuite()
+    {
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
+    }
+    static void TearDownTestSuite() { CloseHandle(mapping); }
+
+    // The host listed, shown, done with its boot talk and serving TCP: ready for a SEND.
+    static bool Ready(thost& host, const tprogramfolder& program)
+    {
+        if (!host.started || !host.WaitListed())
+            return false;
+        if (!WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
+            return false;
+        if (!WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000))
+            return false;
+        return WaitFor([&] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 30000);
+    }
+
+    // Plays a script and waits until it has ended and every fade of the host is over.
+    static void Play(thost& host, const std::string& script)
+    {
+        const std::string reply = Exchange(kLocal, kPort, Send(script));
+        ASSERT_EQ(reply.rfind("SSTP/1.1 200 OK\r\n", 0), 0u) << script << " answered " << reply;
+        EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && Settled(host); }, 10000)) << script;
+    }
+
+    // No shadow shows and every shown window stands at its full opacity.
+    static bool Settled(const thost& host)
+    {
+        for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+            if (w.visible && (w.caption == "shadow" || w.opacity != 255))
+                return false;
+        return true;
+    }
+
+    static HANDLE mapping;
+    sstppeer::twinsock winsock;
+};
+HANDLE VelmorFadeTest::mapping = nullptr;
+
+// Both balloons shown, then the user clicks the first while the host is idle: each balloon hides,
+// and a shadow window at the balloon's very place fades out after it; then every shadow is gone.
+TEST_F(VelmorFadeTest, ClickedAwayBalloonsFadeOutThroughTheirShadows)
+{
+    tprogramfolder program("velmor-balloonfade");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    Play(host, "\\0\\s[0]first balloon\\1\\s[10]second balloon\\e");
+
+    const std::vector<twindowseen> before = WindowsOf(host.info.dwProcessId);
+    HWND first = nullptr;
+    for (const twindowseen& w : before)
+        if (w.visible && w.classname == "TForm" && w.caption == "Tovani")
+            first = w.window;
+    ASSERT_NE(first, nullptr) << "the first balloon is not shown";
+
+    struct tshadowseen {
+        RECT rect;
+        int opacity;
+    };
+    std::vector<tshadowseen> shadows;
+    {
+        twatcher watcher(host.info.dwProcessId, [&](const std::vector<twindowseen>& now) {
+            for (const twindowseen& w : now)
+                if (w.visible && w.caption == "shadow")
+                    shadows.push_back({w.rect, w.opacity});
+        });
+        RECT client{};
+        GetClientRect(first, &client);
+        const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+        PostMessageA(first, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+        PostMessageA(first, WM_LBUTTONUP, 0, middle);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(first) && Settled(host); }, 10000));
+        // A little longer, so that a fade that starts late is seen as well.
+        Sleep(300);
+        watcher.Stop();
+    }
+
+    // The windows the click hid are the two balloons; the characters stay.
+    std::vector<RECT> hidden;
+    const std::vector<twindowseen> after = WindowsOf(host.info.dwProcessId);
+    for (const twindowseen& w : before) {
+        if (!w.visible || w.caption == "shadow")
+            continue;
+        for (const twindowseen& a : after)
+            if (a.window == w.window && !a.visible)
+                hidden.push_back(w.rect);
+    }
+    ASSERT_EQ(hidden.size(), 2u) << "both balloons hide, nothing else";
+    EXPECT_TRUE(IsWindowVisible(host.window));
+    for (const RECT& balloon : hidden) {
+        bool faded = false;
+        for (const tshadowseen& s : shadows)
+            faded = faded || (SameRect(s.rect, balloon) && s.opacity > 0 && s.opacity <= 255);
+        EXPECT_TRUE(faded) << "no shadow faded at the balloon's place " << Describe(balloon) << " (" << shadows.size()
+                           << " looks at a shown shadow)";
+    }
+    for (const twindowseen& w : after)
+        EXPECT_FALSE(w.visible && w.caption == "shadow") << "a shadow still shows at " << Describe(w.rect);
+}
+
+// A hidden character that a script shows again ("\s", also a "\_b" whose file is missing) comes
+// back through its fade: seen shown at less than full opacity, then at full. A hide that comes
+// while the character still fades in ("a\s[-1]": the text shows it, the tag hides it a step
+// later) leaves it at its full opacity, so that it never stands shown but see-through. The
+// scripts are the ghost's own answers (the SSTP server turns SENDs away while the first
+// character is hidden).
+TEST_F(VelmorFadeTest, HiddenCharactersComeBackThroughTheirFadeAndAreNeverLeftTranslucent)
+{
+    struct tcase {
+        std::string scope;
+        std::string surface;
+    };
+    const tcase cases[] = {{"\\0", "\\s[0]"}, {"\\1", "\\s[10]"}};
+    // Each script the ghost answers to an event of its own.
+    std::vector<std::string> scripts;
+    auto event = [&](const std::string& script) {
+        const auto found = std::find(scripts.begin(), scripts.end(), script);
+        if (found == scripts.end()) {
+            scripts.push_back(script);
+            return "OnFadeScript" + std::to_string(scripts.size() - 1);
+        }
+        return "OnFadeScript" + std::to_string(found - scripts.begin());
+    };
+    for (const tcase& c : cases) {
+        for (const std::string& script : {c.scope + c.surface + "\\e", c.scope + "\\_b[missing.png,0,0]\\e",
+                                          c.scope + "\\s[-1]\\e", c.scope + "a\\s[-1]\\e"})
+            event(script);
+    }
+    std::string table = kTable;
+    for (size_t i = 0; i < scripts.size(); ++i)
+        table += "[OnFadeScript" + std::to_string(i) + "]\nSHIORI/2.5 200 OK\nSentence: " + scripts[i] + "\n";
+
+    tprogramfolder program("velmor-characterfade");
+    program.module->SetTable(table);
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    auto play = [&](const std::string& script) {
+        ASSERT_TRUE(RaiseThroughSlots(host, event(script))) << script;
+        EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && Settled(host); }, 10000)) << script;
+    };
+    // The boot talk shows the first character only.
+    play("\\1\\s[10]\\e");
+    HWND kero = nullptr;
+    for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+        if (w.visible && w.classname == "TForm" && w.caption == "Pip")
+            kero = w.window;
+    ASSERT_NE(kero, nullptr) << "the second character is not shown";
+
+    for (const tcase& c : cases) {
+        HWND window = c.scope == "\\0" ? host.window : kero;
+        for (const std::string& show : {c.scope + c.surface + "\\e", c.scope + "\\_b[missing.png,0,0]\\e"}) {
+            play(c.scope + "\\s[-1]\\e");
+            ASSERT_FALSE(IsWindowVisible(window)) << c.scope;
+            int lowest = 256;
+            {
+                twatcher watcher(host.info.dwProcessId, [&](const std::vector<twindowseen>& now) {
+                    for (const twindowseen& w : now)
+                        if (w.window == window && w.visible)
+                            lowest = std::min(lowest, w.opacity);
+                });
+                play(show);
+                watcher.Stop();
+            }
+            EXPECT_TRUE(IsWindowVisible(window)) << show;
+            EXPECT_EQ(Opacity(window), 255) << show;
+            EXPECT_LT(lowest, 255) << show << ": shown at once, without its fade";
+        }
+
+        // Hidden during its fade-in: hidden at full opacity, and shown again at full opacity.
+        play(c.scope + "\\s[-1]\\e");
+        play(c.scope + "a\\s[-1]\\e");
+        EXPECT_FALSE(IsWindowVisible(window)) << c.scope;
+        EXPECT_EQ(Opacity(window), 255) << c.scope << ": hidden during its fade-in";
+        play(c.scope + c.surface + "\\e");
+        EXPECT_TRUE(IsWindowVisible(window)) << c.scope;
+        EXPECT_EQ(Opacity(window), 255) << c.scope << ": shown again after a hide during its fade-in";
+    }
+}
+
+}  // namespace
