@@ -59,4 +59,17 @@ warm() {
 ) 9>"$WINEPREFIX.lock"
 
 [ $# -gt 0 ] || exit 0
-exec "${LOCALE_ENV[@]}" "$WINE" "$@"
+# A wine process may start the desktop's explorer (it ends when no program uses the desktop, and
+# the next program with a window starts it again), and explorer keeps the standard handles it was
+# started with for as long as it lives: a test runner reading this program's output through a pipe
+# would wait for explorer. Unless the output is a terminal it goes through files, handed on at the end.
+if [ -t 1 ]; then
+  exec "${LOCALE_ENV[@]}" "$WINE" "$@"
+fi
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+"${LOCALE_ENV[@]}" "$WINE" "$@" >"$out" 2>"$err"
+rc=$?
+cat "$out"
+cat "$err" >&2
+exit $rc
