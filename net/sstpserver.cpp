@@ -71,9 +71,10 @@ void tsstpserver::SetPort(const std::string& port)
     listener_->porttext = port;
 }
 
-void tsstpserver::StartServer()
+bool tsstpserver::StartServer()
 {
     listener_->Listen();
+    return listener_->state == ttcpipserver::listening;
 }
 
 void tsstpserver::Refuse(SOCKET s, const char* line)

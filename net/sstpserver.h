@@ -21,8 +21,9 @@ public:
 
     void SetPort(const std::string& port);
     const std::string& Port() const { return porttext_; }
-    // Listens; a host that cannot listen runs without SSTP over TCP.
-    void StartServer();
+    // Listens; false when the port could not be taken (held by another program, say), so that
+    // the caller may try again later.
+    bool StartServer();
     void AcceptPeer(SOCKET s);
     void ClientRead(SOCKET s);
     void Receive(SOCKET s, const std::string& bytes);

@@ -191,10 +191,11 @@ void Tmainform::HandSstpValues()
 
 void Tmainform::serverstarttimerTimer()
 {
-    // One tick only.
-    serverstarttimer->SetEnabled(false);
     HandSstpValues();
-    sstp->StartServer();
+    // The timer stops once the server listens. A port still held (by a copy of the program that is
+    // ending, say) is tried again at the next tick, so that the host answers once it is free.
+    if (sstp->StartServer())
+        serverstarttimer->SetEnabled(false);
 }
 
 void Tmainform::sstpaccept()

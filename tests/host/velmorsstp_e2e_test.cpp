@@ -309,6 +309,30 @@ TEST_F(VelmorSstpTest, ASurfaceAbove8191IsToldAndTheHostComesUpWholeAfterTheBox)
     }
 }
 
+// The port is held by another program when the host starts (a copy of the program that is still
+// ending, say): the host runs without SSTP until the port is free, then answers.
+TEST_F(VelmorSstpTest, AHostWhosePortWasHeldAtStartAnswersOnceItIsFree)
+{
+    SOCKET held = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(held, INVALID_SOCKET);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(kPort);
+    ASSERT_EQ(bind(held, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(held, 4), 0);
+    tprogramfolder program("velmor-portheld");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.started && host.WaitListed());
+    ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000));
+    // Past the moment the server first tries to listen.
+    Sleep(6000);
+    ASSERT_TRUE(host.Running());
+    closesocket(held);
+    EXPECT_TRUE(WaitFor([&] { return Exchange(kLocal, kPort, kGetName) == kNames; }, 20000))
+        << "the host never took the port once it was free";
+}
+
 // Another program moves the first character sideways: the first balloon follows at once, on the
 // side and at the place the balloon rule gives for the new position (the package's shell puts the
 // balloon 10 pixels into the character, its balloon at the window position 0).
