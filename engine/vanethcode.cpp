@@ -109,7 +109,11 @@ bool TVanethCodeString::Less(const TVanethCode_base& other) const {
 std::string TVanethCodeWord::Run(TVxsEngine* engine) const {
     std::string result;
     for (const auto& piece : pieces) {
-        result += piece->Run(engine);
+        // The first piece's text is taken over rather than copied.
+        if (result.empty())
+            result = piece->Run(engine);
+        else
+            result += piece->Run(engine);
         if (engine->OutputExhausted()) return std::string();
     }
     if (!engine->Produce(result.size())) return std::string();

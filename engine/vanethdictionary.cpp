@@ -18,6 +18,7 @@ void CompileText(const std::string& text, TVanethPackedCode& out) {
 
 }  // namespace
 
+
 TWordHolders::TWordHolders(TWordHolders&& other) noexcept : count(other.count), capacity(other.capacity) {
     if (other.OnHeap()) {
         heap = other.heap;
@@ -58,9 +59,21 @@ void TWordHolders::EraseOne(unsigned entry) {
 }
 
 TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text) {
-    TVanethPackedCode code;
-    CompileText(text, code);
-    return UnpackCode(code.bytes);
+    std::string scratch;
+    return Compile(text, scratch);
+}
+
+TVanethCodePtr TNS_VanethDictionary::Compile(const std::string& text, std::string& scratch) {
+    // The tree is read straight from the buffer the compiler wrote the word
+    // in; the buffer is the caller's, so that a text compiled often (a
+    // script run again and again) neither allocates nor zero-fills it anew.
+    TVanethLexer lexer(text);
+    size_t end = 0;
+    CompileWordAt(scratch, end, lexer, 0);
+    TVanethCodePtr tree = UnpackCode(scratch.data(), end);
+    // A buffer that one long text made large is not kept for the next.
+    if (scratch.size() > kKeptScratch) std::string().swap(scratch);
+    return tree;
 }
 
 void TNS_VanethDictionary::Reserve(size_t moreWords, size_t moreEntries) {

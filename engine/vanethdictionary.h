@@ -64,6 +64,11 @@ public:
 
     // The whole text as one word (blanks at both ends kept); null when it holds nothing.
     static TVanethCodePtr Compile(const std::string& text);
+    // The same with a buffer for the packed code that the caller keeps from
+    // text to text (its contents do not matter and are left undefined).
+    static TVanethCodePtr Compile(const std::string& text, std::string& scratch);
+    // The largest such buffer that is kept for the next text.
+    static constexpr size_t kKeptScratch = 4096;
 
     unsigned CreateEntry(const std::string& name);
     // The same with the name's EntryNameHash, computed ahead.

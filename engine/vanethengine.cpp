@@ -117,7 +117,9 @@ void TVanethEngine::HoldWord(unsigned word) { dictionary->Hold(word); }
 void TVanethEngine::ReleaseWord(unsigned word) { dictionary->Release(word); }
 
 std::string TVanethEngine::RunScript(const std::string& text) {
-    TVanethCodePtr tree = TNS_VanethDictionary::Compile(text);
+    // A script that runs a script compiles it only after its own compile is
+    // done, so one buffer serves them all.
+    TVanethCodePtr tree = TNS_VanethDictionary::Compile(text, scriptScratch);
     if (!tree) return std::string();
     TVanethCode_base* raw = tree.release();
     TVanethCodePtr top(raw->WrapInContext());

@@ -115,4 +115,6 @@ private:
     std::unique_ptr<TNS_VanethMatchDictionary> matches;
     std::set<unsigned> protectedEntries;
     int loadWorkers = -1;
+    // The packed code of the script RunScript compiles, kept from call to call.
+    std::string scriptScratch;
 };

@@ -19,6 +19,27 @@ tglobalblock StringToGlobalBlock(const std::string& text, long& length)
     return block;
 }
 
+tglobalblock PiecesToGlobalBlock(const std::string_view* pieces, size_t count, long& length)
+{
+    length = 0;
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i)
+        size += pieces[i].size();
+    if (size == 0)
+        return nullptr;
+    // Every byte is written below: the block needs no zero fill first.
+    tglobalblock block(GlobalAlloc(GMEM_FIXED, size));
+    if (!block)
+        return block;
+    char* at = static_cast<char*>(static_cast<void*>(block.get()));
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(at, pieces[i].data(), pieces[i].size());
+        at += pieces[i].size();
+    }
+    length = static_cast<long>(size);
+    return block;
+}
+
 std::string GlobalBlockToString(tglobalblock block, long length)
 {
     if (!block)

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/handles.h"
 
@@ -13,6 +14,9 @@ tglobalblock StringToGlobalBlock(const std::string& text);
 // The same, and `length` receives the byte count the receiver is told: the text's length, or 0
 // when no block was made (a module must never see a stale length beside no block).
 tglobalblock StringToGlobalBlock(const std::string& text, long& length);
+// The same for the text made of the pieces joined, written straight into the block: one
+// allocation, no joined copy first.
+tglobalblock PiecesToGlobalBlock(const std::string_view* pieces, size_t count, long& length);
 // Copies `length` bytes of a block a module returned (never more than the block holds; nothing
 // from a block whose size the system cannot tell); the block is freed. A null block gives the
 // empty text.

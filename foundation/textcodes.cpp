@@ -439,6 +439,11 @@ std::string DecodeCharset(const std::string& text, const std::string& charset, u
     return text;
 }
 
+bool CharsetIsDecoded(const std::string& charset)
+{
+    return EqualNoCase(charset, "ISO-2022-JP") || EqualNoCase(charset, "EUC-JP") || EqualNoCase(charset, "UTF-8");
+}
+
 unsigned CodePageOfLocale(const std::string& word)
 {
     if (EqualNoCase(word, "japan"))

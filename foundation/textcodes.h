@@ -25,6 +25,8 @@ std::string ConvertTextCode(const std::string& text, int target);
 // "ISO-2022-JP" and "EUC-JP" become Shift_JIS, "UTF-8" the given code page (0 = the system's ANSI
 // code page); names compare without case; any other name leaves the text as it is.
 std::string DecodeCharset(const std::string& text, const std::string& charset, unsigned code_page);
+// Whether DecodeCharset converts texts of the charset; for any other it gives the text unchanged.
+bool CharsetIsDecoded(const std::string& charset);
 // "japan" 932, "korea" 949, "usa" 437 (without case), anything else 0.
 unsigned CodePageOfLocale(const std::string& word);
 

@@ -3,6 +3,7 @@
 #include "host/characters/surfacehost.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "foundation/drawhelpers.h"
@@ -102,6 +103,30 @@ void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
     } else {
         BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCCOPY);
     }
+}
+
+// Copies an area of a picture of the target's size to the same place in the target. A small area
+// (the overlay's fast paint redraws a few) is copied straight between the pixels, as DrawCopy
+// does: the window system's call costs more than such a copy. Any other goes by BitBlt.
+void CopyArea(TBitmap& target, TBitmap& source, HDC sourcedc, const RECT& area)
+{
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0)
+        return;
+    uint32_t* to = target.ScanLine(0);
+    const uint32_t* from = source.ScanLine(0);
+    if (to && from && w * h <= 64 * 64 && source.GetWidth() == target.GetWidth() &&
+        source.GetHeight() == target.GetHeight() && area.left >= 0 && area.top >= 0 &&
+        area.right <= target.GetWidth() && area.bottom <= target.GetHeight()) {
+        const size_t width = size_t(target.GetWidth());
+        for (int y = area.top; y < area.bottom; ++y) {
+            const size_t at = size_t(y) * width + size_t(area.left);
+            std::memcpy(to + at, from + at, size_t(w) * sizeof(uint32_t));
+        }
+        return;
+    }
+    BitBlt(target.Canvas().Handle(), area.left, area.top, w, h, sourcedc, area.left, area.top, SRCCOPY);
+    GdiFlush();  // the copies after it write the pixels directly
 }
 
 void Unite(RECT& into, const RECT& r)
@@ -667,10 +692,10 @@ RECT tsurfacehost::ComposeChanges(int c)
         }
     }
     HDC dc = ch.backbuffer.Canvas().Handle();
-    if (picture)
-        BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, picture, dirty.left,
-               dirty.top, SRCCOPY);
+    // The pixels are written directly below: what the window system still has to draw comes first.
     GdiFlush();
+    if (picture)
+        CopyArea(ch.backbuffer, *s->image, picture, dirty);
     for (const tdrawitem& d : items)
         DrawCopy(ch.backbuffer, d, dirty);
     if (collisionvisible) {

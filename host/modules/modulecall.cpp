@@ -97,6 +97,19 @@ bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string&
     return true;
 }
 
+bool CallModuleText(ModuleTextEntry entry, const std::string_view* pieces, size_t count, std::string& answer)
+{
+    answer.clear();
+    if (!entry)
+        return false;
+    TextCall call{entry, nullptr, 0, std::string()};
+    call.block = PiecesToGlobalBlock(pieces, count, call.length).release();  // the module takes it over
+    if (!Guarded(&TextCall::Run, &call))
+        return false;
+    answer = std::move(call.answer);
+    return true;
+}
+
 bool CallModuleQuery(ModuleQueryEntry entry, std::string& answer)
 {
     answer.clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "host/modules/modulelibrary.h"
 
@@ -12,6 +13,8 @@
 bool CallModuleLoad(ModuleLoadEntry entry, const std::string& text);
 bool CallModuleUnload(ModuleUnloadEntry entry);
 bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string& answer);
+// The same for the text made of the pieces joined, which go straight into the block.
+bool CallModuleText(ModuleTextEntry entry, const std::string_view* pieces, size_t count, std::string& answer);
 bool CallModuleQuery(ModuleQueryEntry entry, std::string& answer);
 
 // How many module calls are on the stack now (GUI thread): a module that handles window messages

@@ -189,32 +189,59 @@ std::string DisplayChangeRequest(int bits_per_pixel, int width, int height)
                         {std::to_string(bits_per_pixel), std::to_string(width), std::to_string(height)});
 }
 
-std::string CompleteRequest(const std::string& text)
+size_t CompletedRequestPieces::Size() const
+{
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i)
+        size += piece[i].size();
+    return size;
+}
+
+CompletedRequestPieces CompleteRequestPieces(const std::string& text)
 {
     const bool add_sender = !HasHeader(text, "Sender");
     // The Sender line never makes or hides a Charset line: the text's own lines decide.
     const bool add_charset = !HasHeader(text, "Charset");
-    const char kSenderLine[] = "Sender: velmor\r\n";
-    const char kCharsetLines[] = "\r\nCharset: Shift_JIS\r\n\r\n";
-    std::string out;
-    out.reserve(text.size() + sizeof kSenderLine + sizeof kCharsetLines + 2);
-    const size_t end_of_first = add_sender ? text.find(kCrlf) : std::string::npos;
+    static const char kSenderLine[] = "Sender: velmor\r\n";
+    static const char kCharsetLines[] = "\r\nCharset: Shift_JIS\r\n\r\n";
+    CompletedRequestPieces out;
+    auto add = [&out](std::string_view piece) { out.piece[out.count++] = piece; };
+    const std::string_view all = text;
+    const size_t end_of_first = add_sender ? all.find(kCrlf) : std::string_view::npos;
     if (!add_sender) {
-        out.append(text);
-    } else if (end_of_first == std::string::npos) {
-        out.append(text).append(kCrlf).append(kSenderLine);
+        add(all);
+    } else if (end_of_first == std::string_view::npos) {
+        add(all);
+        add(kCrlf);
+        add(kSenderLine);
     } else {
-        out.append(text, 0, end_of_first + 2).append(kSenderLine).append(text, end_of_first + 2, std::string::npos);
+        add(all.substr(0, end_of_first + 2));
+        add(kSenderLine);
+        add(all.substr(end_of_first + 2));
     }
     if (add_charset) {
         // Only line ends are taken off before the header goes on: a text that lacks its closing
-        // empty line keeps every byte of its last line.
-        size_t end = out.size();
-        while (end > 0 && (out[end - 1] == '\r' || out[end - 1] == '\n'))
-            --end;
-        out.resize(end);
-        out.append(kCharsetLines);
+        // empty line keeps every byte of its last line. They may reach back over several pieces.
+        while (out.count > 0) {
+            std::string_view& last = out.piece[out.count - 1];
+            while (!last.empty() && (last.back() == '\r' || last.back() == '\n'))
+                last.remove_suffix(1);
+            if (!last.empty())
+                break;
+            --out.count;
+        }
+        add(kCharsetLines);
     }
+    return out;
+}
+
+std::string CompleteRequest(const std::string& text)
+{
+    const CompletedRequestPieces pieces = CompleteRequestPieces(text);
+    std::string out;
+    out.reserve(pieces.Size());
+    for (size_t i = 0; i < pieces.count; ++i)
+        out.append(pieces.piece[i]);
     return out;
 }
 

@@ -56,6 +56,15 @@ std::string DisplayChangeRequest(int bits_per_pixel, int width, int height);
 // "Charset: Shift_JIS" before the closing empty line when none is named "Charset". Only header
 // names count: a value that holds the word (a script in a reference) changes nothing.
 std::string CompleteRequest(const std::string& text);
+// The same bytes as pieces of the text and of constant lines, in order, so that a caller can
+// write them straight where they go (the block handed to a module) without joining them first.
+// The pieces point into the text, which must outlive them.
+struct CompletedRequestPieces {
+    std::string_view piece[5];
+    size_t count = 0;
+    size_t Size() const;
+};
+CompletedRequestPieces CompleteRequestPieces(const std::string& text);
 // The protocol version (x 10) a module needs for the request: 22 for events (a header line named
 // "Event"), else 20.
 int RequiredVersion(const std::string& text);

@@ -123,3 +123,10 @@ std::string ShioriAnswerText(const ShioriAnswer& answer, unsigned code_page)
         return Utf8ToEscapedText(answer.value);
     return DecodeCharset(answer.value, answer.charset, code_page);
 }
+
+std::string ShioriAnswerText(ShioriAnswer&& answer, unsigned code_page)
+{
+    if (!answer.escape_utf8 && !CharsetIsDecoded(answer.charset))
+        return std::move(answer.value);
+    return ShioriAnswerText(static_cast<const ShioriAnswer&>(answer), code_page);
+}

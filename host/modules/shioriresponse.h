@@ -29,3 +29,6 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
 // The answer's value in the host's code page (0: the system's); a UTF-8 sentence for this ghost
 // keeps its characters outside ASCII as character escapes.
 std::string ShioriAnswerText(const ShioriAnswer& answer, unsigned code_page);
+// The same for an answer read only for its text: a value that needs no conversion is handed over
+// rather than copied.
+std::string ShioriAnswerText(ShioriAnswer&& answer, unsigned code_page);

@@ -184,6 +184,16 @@ bool tai::Request(const std::string& text, std::string& answer)
     return false;
 }
 
+bool tai::Request(const CompletedRequestPieces& request, std::string& answer)
+{
+    if (!request_)
+        return false;
+    if (CallModuleText(request_, request.piece, request.count, answer))
+        return true;
+    site_.DebugLine("shiori fault: request");
+    return false;
+}
+
 std::string tai::Ask(const std::string& text, const std::string& fallback)
 {
     std::string answer;
@@ -212,12 +222,13 @@ std::string tai::SendRequest(const std::string& text)
 {
     if (!loaded_)
         return std::string();
-    const int required = RequiredVersion(text);
-    const std::string request = CompleteRequest(text);
-    if (version_ < required)
+    if (version_ < RequiredVersion(text))
         return std::string();
     // A module that faults here gives an empty answer; the host goes on.
-    return Ask(request, std::string());
+    std::string answer;
+    if (!Request(CompleteRequestPieces(text), answer))
+        return std::string();
+    return ParseResponse(answer);
 }
 
 std::string tai::ParseResponse(const std::string& answer)

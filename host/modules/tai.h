@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/modules/modulelibrary.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/shioriresponse.h"
 
 class ModuleHostSite;
@@ -59,6 +60,8 @@ private:
 
     // The request entry, guarded; false when it is missing or faulted.
     bool Request(const std::string& text, std::string& answer);
+    // The same for a completed request, whose pieces go straight into the block.
+    bool Request(const CompletedRequestPieces& request, std::string& answer);
     // Sends a fixed request and reads the answer; the fallback when the module has no request
     // entry or faulted.
     std::string Ask(const std::string& text, const std::string& fallback);

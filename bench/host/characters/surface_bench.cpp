@@ -273,7 +273,12 @@ int main(int argc, char** argv)
                     regionpaint * 1e6, walk * 1e6, askregion * 1e6, floor * 1e6);
         // A change between two surfaces of one outline: no new outline, nothing uncovered.
         const double sameoutline = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2 ? 2 : 0, 0, 3, -1); });
-        std::printf("kind-3 change between two surfaces of one outline %.1f us\n", sameoutline * 1e6);
+        site.window = nullptr;
+        const double samenowindow = Best(5, 20, [&](int i) { host.ChangeSurface(i % 2 ? 2 : 0, 0, 3, -1); });
+        site.window = window;
+        host.ChangeSurface(0, 0, 4, -1);
+        std::printf("kind-3 change between two surfaces of one outline %.1f us (without a window %.1f us)\n",
+                    sameoutline * 1e6, samenowindow * 1e6);
         std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
         std::printf("figure: surface_change_kind3_window_system_floor %.2f (the calls above alone)\n", floor / blit);
         // The window system's part of a change that keeps the outline: the window's outline asked

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "classlib/application.h"
+#include "classlib/canvas.h"
 #include "classlib/controls.h"
 #include "classlib/editex.h"
 #include "foundation/drawhelpers.h"
@@ -89,6 +90,45 @@ double LoadAndRegion(const std::string& path)
     return took;
 }
 
+// The floor of an opening: the platform calls it makes, alone, on a hidden window and field made
+// before. The picture loaded and its region made (the baseline), the window sized and given a copy
+// of the region, the skin's description looked for, the field moved and given its font, its
+// background made and copied from the picture, and both marked for painting.
+double PlatformFloor(const std::string& dir, HWND window, HWND field)
+{
+    const Clock::time_point start = Clock::now();
+    TBitmap picture;
+    std::string used;
+    LoadImageFile(picture, dir + "balloonc0.png", used);
+    tregion region = RegionFromBitmap(picture, 0);
+    SetWindowPos(window, nullptr, 0, 0, picture.GetWidth(), picture.GetHeight(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(copy, region.get(), nullptr, RGN_COPY);
+    if (!SetWindowRgn(window, copy, FALSE))
+        DeleteObject(copy);
+    HANDLE file = CreateFileA((dir + "descript.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    SetWindowPos(field, nullptr, 8, 8, 409, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+    TFont record;
+    record.name = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+    record.height = 12;
+    HFONT font = CreateFontOf(record);
+    const HFONT old = reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0));
+    SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    TBitmap background;
+    background.SetSize(409, 20);
+    BitBlt(background.Canvas().Handle(), 0, 0, 409, 20, picture.Canvas().Handle(), 8, 8, SRCCOPY);
+    InvalidateRect(field, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+    const double took = Seconds(start);
+    SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(old), FALSE);
+    DeleteObject(font);
+    return took;
+}
+
 template <class Fn>
 double Best(int runs, Fn&& fn)
 {
@@ -141,6 +181,9 @@ int main()
         "\\";
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
 
+    // The window and field the floor works on, hidden as the box is while it opens.
+    PlainForm& floorForm = Application().CreateForm<PlainForm>();
+
     double perpixel[2] = {0, 0};
     const char* const sizes[2] = {"425x63", "1700x252"};
     const int pixels[2] = {425 * 63, 1700 * 252};
@@ -155,11 +198,16 @@ int main()
         const double open = Best(runs, [&] { return OpenBox(dir, false); });
         const double whole = Best(7, [&] { return OpenBox(dir, true); });
         const double base = Best(runs, [&] { return LoadAndRegion(skin); });
+        const double floor =
+            Best(runs, [&] { return PlatformFloor(dir, floorForm.Handle(), floorForm.edit->Handle()); });
         perpixel[k] = open / pixels[k];
         std::printf("open %s: skin, shape and field %.2f ms (%.1f ns per pixel); with the window made, shown and "
                     "painted %.2f ms; picture and region %.2f ms\n",
                     sizes[k], open * 1000, perpixel[k] * 1e9, whole * 1000, base * 1000);
         std::printf("figure: inputbox_open_%s %.2f (target 1.5)\n", sizes[k], open / base);
+        std::printf("figure: inputbox_open_%s_platform_floor %.2f (its platform calls alone, %.2f ms, same scale)\n",
+                    sizes[k], floor / base, floor * 1000);
+        std::printf("figure: inputbox_open_%s_vs_floor %.2f (target 1.5)\n", sizes[k], open / floor);
         std::printf("figure: inputbox_open_with_window_%s %.2f (no target: the window's making and mapping)\n",
                     sizes[k], whole / base);
     }
