@@ -45,8 +45,9 @@ void Tversionforms::Layout()
     layout.left = (width - (r.right - r.left)) / 2;
     layout.top = (height - (r.bottom - r.top)) / 2;
 
-    // "ファーストスタッフ"
+    // "ファーストスタッフ", Shift-JIS like the memo's lines, whatever the system's code page.
     beveltitlelabel = &Own<TLabel>("beveltitlelabel", 168, 10, 120, 14);
+    beveltitlelabel->CodePage = 932;
     beveltitlelabel->SetCaption("\x83t\x83@\x81[\x83X\x83g\x83X\x83^\x83" "b\x83t");
     memo = &Own<TMemo>("memo", 168, 32, 313, 217);
     memo->CodePage = 932;
