@@ -53,6 +53,19 @@ std::wstring Wide(const std::string& text, unsigned codepage)
     return std::wstring(units.begin(), units.end());
 }
 
+template <class tclass, class tchar>
+void FillFormClass(tclass& wc, const tchar* name)
+{
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = FormWindowProc;
+    wc.hInstance = Application().Instance();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hIcon = Application().Icon();
+    wc.hIconSm = Application().SmallIcon();
+    wc.lpszClassName = name;
+}
+
 // A wide class makes wide windows: their procedure gets the wide forms of the text messages.
 void RegisterFormClass(const char* name, bool wide)
 {
@@ -62,25 +75,11 @@ void RegisterFormClass(const char* name, bool wide)
     if (wide) {
         const std::wstring classname = Wide(name, 0);
         WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = FormWindowProc;
-        wc.hInstance = Application().Instance();
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hIcon = Application().Icon();
-        wc.hIconSm = Application().SmallIcon();
-        wc.lpszClassName = classname.c_str();
+        FillFormClass(wc, classname.c_str());
         RegisterClassExW(&wc);
     } else {
         WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = FormWindowProc;
-        wc.hInstance = Application().Instance();
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hIcon = Application().Icon();
-        wc.hIconSm = Application().SmallIcon();
-        wc.lpszClassName = name;
+        FillFormClass(wc, name);
         RegisterClassExA(&wc);
     }
     registered.insert(name);
@@ -188,9 +187,10 @@ void TForm::CreateHandle()
     // Visibility is set through Show, so that the show notification runs.
     if (WideWindow()) {
         layout.codepage = params.codepage;
-        CreateWindowExW(params.exstyle, Wide(WindowClassName(), 0).c_str(), Wide(params.caption, params.codepage).c_str(),
-                        params.style & ~WS_VISIBLE, params.left, params.top, r.right - r.left, r.bottom - r.top,
-                        parent, nullptr, Application().Instance(), this);
+        CreateWindowExW(params.exstyle, Wide(WindowClassName(), 0).c_str(),
+                        Wide(params.caption, params.codepage).c_str(), params.style & ~WS_VISIBLE, params.left,
+                        params.top, r.right - r.left, r.bottom - r.top, parent, nullptr, Application().Instance(),
+                        this);
     } else {
         CreateWindowExA(params.exstyle, WindowClassName(), params.caption.c_str(), params.style & ~WS_VISIBLE,
                         params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,

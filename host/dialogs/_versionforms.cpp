@@ -37,6 +37,9 @@ void Tversionforms::Layout()
     layout.clientheight = 281;
     layout.font.name = DefaultWindowFontName;
     layout.font.codepage = 932;
+    // The Japanese face's character set too: on another system the face name alone may find a
+    // font without kana.
+    layout.font.charset = SHIFTJIS_CHARSET;
     layout.font.height = 12;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);

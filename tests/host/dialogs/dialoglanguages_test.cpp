@@ -166,16 +166,23 @@ TEST_F(DialogLanguagesTest, TheDialogTitlesReadInTheLanguageWhateverTheSystemCod
         EXPECT_EQ(title, l.preferencetitle);
 
         std::wstring frame;
+        int framecharset = -1;
         RunLater(50, [&] {
             Tversionforms* box = form.versiondialog().form();
             if (!box || !box->ready())
                 return false;
             frame = WideText(box->beveltitlelabel->Handle());
+            LOGFONTW font = {};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box->beveltitlelabel->Handle(), WM_GETFONT, 0, 0)),
+                       sizeof font, &font);
+            framecharset = font.lfCharSet;
             SendMessageA(box->Handle(), WM_KEYDOWN, VK_RETURN, 0);
             return true;
         });
         form.firststaffbuttonClick();
         EXPECT_EQ(frame, kAboutFrameTitle);
+        // A face of the Japanese character set, whose glyphs the title needs.
+        EXPECT_EQ(framecharset, SHIFTJIS_CHARSET);
 
         testing_support::ClearLater();
         Application().DestroyForms();
