@@ -168,6 +168,8 @@ void TEdit::Notify(WORD code)
 {
     if (code == EN_CHANGE && OnChange)
         OnChange(*this);
+    else if (code == EN_KILLFOCUS && OnExit)
+        OnExit(*this);
 }
 
 void TComboBox::AddItem(const std::string& text)

@@ -72,9 +72,12 @@ private:
 class TLabel : public TControl {
 public:
     using TControl::TControl;
+    // The code page of the caption (see TextCodePage); set before the window is made.
+    unsigned CodePage = 0;
 
 protected:
     const char* ClassName() const override { return "STATIC"; }
+    unsigned TextCodePage() const override { return CodePage; }
     DWORD Style() const override { return SS_LEFT | SS_NOPREFIX; }
 };
 
@@ -120,6 +123,8 @@ public:
     // Masked entry (passwords): the field shows this byte for every character.
     char PasswordChar = 0;
     std::function<void(TEdit&)> OnChange;
+    // The field loses the keyboard focus (the user leaves it).
+    std::function<void(TEdit&)> OnExit;
     void Notify(WORD code) override;
 
 protected:

@@ -5,6 +5,8 @@
 #include "mainmenu.h"
 #include "menu.h"
 
+#include "core/codepage.h"
+
 #include <windowsx.h>
 
 #include <set>
@@ -45,12 +47,15 @@ TShiftState MouseShiftState(WPARAM wparam)
     return s;
 }
 
-void RegisterFormClass(const char* name)
+std::wstring Wide(const std::string& text, unsigned codepage)
 {
-    static std::set<std::string> registered;
-    if (registered.count(name))
-        return;
-    WNDCLASSEXA wc = {};
+    const std::u16string units = CodePageToWide(text, codepage);
+    return std::wstring(units.begin(), units.end());
+}
+
+template <class tclass, class tchar>
+void FillFormClass(tclass& wc, const tchar* name)
+{
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = FormWindowProc;
@@ -59,8 +64,32 @@ void RegisterFormClass(const char* name)
     wc.hIcon = Application().Icon();
     wc.hIconSm = Application().SmallIcon();
     wc.lpszClassName = name;
-    RegisterClassExA(&wc);
+}
+
+// A wide class makes wide windows: their procedure gets the wide forms of the text messages.
+void RegisterFormClass(const char* name, bool wide)
+{
+    static std::set<std::string> registered;
+    if (registered.count(name))
+        return;
+    if (wide) {
+        const std::wstring classname = Wide(name, 0);
+        WNDCLASSEXW wc = {};
+        FillFormClass(wc, classname.c_str());
+        RegisterClassExW(&wc);
+    } else {
+        WNDCLASSEXA wc = {};
+        FillFormClass(wc, name);
+        RegisterClassExA(&wc);
+    }
     registered.insert(name);
+}
+
+// The system's handling of a message, in the form the window takes its messages.
+LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return IsWindowUnicode(hwnd) ? DefWindowProcW(hwnd, message, wparam, lparam)
+                                 : DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 }  // namespace
@@ -75,15 +104,15 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     }
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!form)
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefaultProcedure(hwnd, message, wparam, lparam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         form->handle_ = nullptr;
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefaultProcedure(hwnd, message, wparam, lparam);
     }
     // Once the program is ending no handler runs any more: the windows only wait to be destroyed.
     if (Application().ExitRequested())
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefaultProcedure(hwnd, message, wparam, lparam);
     LRESULT result = 0;
     try {
         result = form->CallWndProc(message, wparam, lparam);
@@ -151,14 +180,22 @@ void TForm::CreateHandle()
 {
     TCreateParams params = layout;
     CreateParams(params);
-    RegisterFormClass(WindowClassName());
+    RegisterFormClass(WindowClassName(), WideWindow());
     RECT r = {0, 0, params.clientwidth, params.clientheight};
     AdjustWindowRectEx(&r, params.style & ~WS_VISIBLE, FALSE, params.exstyle);
     HWND parent = params.parent ? params.parent : Application().Handle();
     // Visibility is set through Show, so that the show notification runs.
-    CreateWindowExA(params.exstyle, WindowClassName(), params.caption.c_str(), params.style & ~WS_VISIBLE,
-                    params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
-                    Application().Instance(), this);
+    if (WideWindow()) {
+        layout.codepage = params.codepage;
+        CreateWindowExW(params.exstyle, Wide(WindowClassName(), 0).c_str(),
+                        Wide(params.caption, params.codepage).c_str(), params.style & ~WS_VISIBLE, params.left,
+                        params.top, r.right - r.left, r.bottom - r.top, parent, nullptr, Application().Instance(),
+                        this);
+    } else {
+        CreateWindowExA(params.exstyle, WindowClassName(), params.caption.c_str(), params.style & ~WS_VISIBLE,
+                        params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
+                        Application().Instance(), this);
+    }
     if (!handle_)
         throw std::runtime_error("cannot create the window " + Name());
     for (size_t i = 0; i < ComponentCount(); ++i)
@@ -385,6 +422,13 @@ std::string TForm::Caption() const
 {
     if (!handle_)
         return layout.caption;
+    if (IsWindowUnicode(handle_)) {
+        const int n = GetWindowTextLengthW(handle_);
+        std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+        const int got = GetWindowTextW(handle_, &text[0], n + 1);
+        std::u16string units(text.begin(), text.begin() + (got > 0 ? got : 0));
+        return WideToCodePage(units.data(), units.size(), layout.codepage);
+    }
     const int n = GetWindowTextLengthA(handle_);
     std::string text(static_cast<size_t>(n) + 1, '\0');
     GetWindowTextA(handle_, &text[0], n + 1);
@@ -395,7 +439,9 @@ std::string TForm::Caption() const
 void TForm::SetCaption(const std::string& caption)
 {
     layout.caption = caption;
-    if (handle_)
+    if (handle_ && IsWindowUnicode(handle_))
+        SetWindowTextW(handle_, Wide(caption, layout.codepage).c_str());
+    else if (handle_)
         SetWindowTextA(handle_, caption.c_str());
 }
 
@@ -457,7 +503,7 @@ void TForm::Paint()
 
 LRESULT TForm::DefaultHandler(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    return DefWindowProcA(handle_, message, wparam, lparam);
+    return DefaultProcedure(handle_, message, wparam, lparam);
 }
 
 LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)

@@ -108,11 +108,18 @@ public:
 protected:
     // Window class name and creation values; Layout sets the latter.
     virtual const char* WindowClassName() const { return "TForm"; }
+    // A form whose caption is in a code page of its own (a language file's) is a wide window: its
+    // caption is converted from `layout.codepage` on its way in and out, so it reads right whatever
+    // the system's code page. An ANSI window would take it through the system's code page and
+    // lose what that lacks. Fixed per window class (the class is registered once).
+    virtual bool WideWindow() const { return false; }
     struct TCreateParams {
         DWORD style = WS_OVERLAPPEDWINDOW;
         DWORD exstyle = 0;
         int left = CW_USEDEFAULT, top = CW_USEDEFAULT, clientwidth = 320, clientheight = 240;
         std::string caption;
+        // The code page of the caption (0: the system's); read by wide forms only.
+        unsigned codepage = 0;
         HWND parent = nullptr;  // null: owned by the application's window
         TFont font;
     };

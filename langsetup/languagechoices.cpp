@@ -7,6 +7,7 @@
 #include "foundation/filebytes.h"
 #include "foundation/leadbyte.h"
 #include "core/stream.h"
+#include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 
@@ -135,10 +136,20 @@ tlanguagelist BuildLanguageList(const tstringlistex& paths)
     sorted.SortByCompare(CompareNamesOrdinal);
     tlanguagelist list;
     for (int32_t i = 0; i < sorted.Count(); ++i) {
-        list.filenames.Add(ExtractFileName(sorted[i]));
-        list.displaynames.Add(LanguageDisplayName(sorted[i]));
+        const std::string filename = ExtractFileName(sorted[i]);
+        const std::string shown = LanguageDisplayName(sorted[i]);
+        list.filenames.Add(filename);
+        list.displaynames.Add(shown);
+        // A file name comes from the folder listing, in the system's code page.
+        list.codepages.push_back(shown == filename ? 0u : LanguageTextCodePage(filename));
     }
     return list;
+}
+
+unsigned LanguageTextCodePage(const std::string& filename)
+{
+    const unsigned codepage = CodePageOfLocale(BareFileName(ExtractFileName(filename)));
+    return codepage ? codepage : 932u;
 }
 
 tlanguagelist ReadLanguageFolder(const std::string& folder)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/tstringlistex.h"
 
@@ -8,7 +9,8 @@
 // is shown, which one is selected, and the write of the choice into velmor's settings file.
 //
 // A language file is any file directly in the folder "language\" of the program folder: a
-// settings file whose top-level key "name" is its display name (Shift-JIS bytes). The picker only
+// settings file whose top-level key "name" is its display name, in the file's own code page
+// (LanguageTextCodePage). The picker only
 // reads language files: each is read as the very file listed, decoded by its own extension, so
 // that listing deletes, renames or creates nothing (a settings store opened on it would remove a
 // ".dft" file, rename a ".dat" one and read an ".txt" twin instead of the file shown).
@@ -31,11 +33,17 @@ bool SameFileNameIgnoringCase(const std::string& a, const std::string& b);
 // it has none, the value is empty, or the file cannot be read.
 std::string LanguageDisplayName(const std::string& path);
 
-// The language files in the order shown: file names without folder and their display names,
+// The code page of a language file's texts, by its base name as velmor picks its own: "japan"
+// 932, "korea" 949, "usa" 437 (case-blind); Shift-JIS, the picker's own, for any other name.
+unsigned LanguageTextCodePage(const std::string& filename);
+
+// The language files in the order shown: file names without folder, their display names and the
+// code page each display name is in (0, the system's, for a file name shown in place of a name),
 // index for index.
 struct tlanguagelist {
     tstringlistex filenames;
     tstringlistex displaynames;
+    std::vector<unsigned> codepages;
 };
 
 // Sorts the paths by CompareNamesOrdinal and reads each file's display name.

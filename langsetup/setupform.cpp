@@ -1,13 +1,16 @@
 #include "langsetup/setupform.h"
 
 #include "classlib/controls.h"
+#include "core/codepage.h"
 #include "core/messagebox.h"
 #include "langsetup/languagechoices.h"
 
 namespace {
 
-// Display names and the form's font are Shift-JIS, shown through wide controls.
-const unsigned DisplayCodePage = 932;
+// The form's font is Shift-JIS. The display names come each in its file's code page (Korean in
+// 949, Japanese in 932): the list gets them all as UTF-8, through a wide control.
+const unsigned FontCodePage = 932;
+const unsigned ListCodePage = 65001;
 // "ＭＳ Ｐゴシック"
 const char* const FormFontName = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
 
@@ -53,14 +56,14 @@ void Tsetupform::Layout()
     layout.clientwidth = 427;
     layout.clientheight = 85;
     layout.font.name = FormFontName;
-    layout.font.codepage = DisplayCodePage;
+    layout.font.codepage = FontCodePage;
     layout.font.charset = SHIFTJIS_CHARSET;
     layout.font.height = -12;
 
     language = &Own<TLabel>("language", 13, 16, 45, 12);
     language->SetCaption("language");
     languagecbox = &Own<TComboBox>("languagecbox", 72, 14, 337, 20);
-    languagecbox->CodePage = DisplayCodePage;
+    languagecbox->CodePage = ListCodePage;
     languagecbox->TabOrder = 0;
     okbutton = &Own<TButton>("okbutton", 336, 48, 75, 25);
     okbutton->SetCaption("OK");
@@ -77,8 +80,10 @@ void Tsetupform::FormCreate()
     FitToCaption(*language, ControlFont());
     const tlanguagelist list = ReadLanguageFolder(appfolder_ + "language");
     filenames_ = list.filenames;
-    for (int32_t i = 0; i < list.displaynames.Count(); ++i)
-        languagecbox->AddItem(list.displaynames[i]);
+    for (int32_t i = 0; i < list.displaynames.Count(); ++i) {
+        const std::u16string shown = CodePageToWide(list.displaynames[i], list.codepages[static_cast<size_t>(i)]);
+        languagecbox->AddItem(WideToCodePage(shown.data(), shown.size(), ListCodePage));
+    }
     languagecbox->SetItemIndex(FindLanguageSelection(filenames_, current));
 }
 

@@ -59,6 +59,11 @@ warm() {
 ) 9>"$WINEPREFIX.lock"
 
 [ $# -gt 0 ] || exit 0
+# A run on another system code page names its locale in VELMOR_WINE_LOCALE (en_US.UTF-8 gives
+# 1252): the code page is taken per process, so the warmed server and its desktop stay as they are.
+if [ -n "${VELMOR_WINE_LOCALE:-}" ]; then
+  LOCALE_ENV=(env LC_ALL="$VELMOR_WINE_LOCALE" LANG="$VELMOR_WINE_LOCALE")
+fi
 # A wine process may start the desktop's explorer (it ends when no program uses the desktop, and
 # the next program with a window starts it again), and explorer keeps the standard handles it was
 # started with for as long as it lives: a test runner reading this program's output through a pipe

@@ -71,6 +71,7 @@ void Tpreferenceform::Layout()
     layout.font.name = DefaultWindowFontName;
     layout.font.height = 12;
     layout.font.codepage = site_.codepage;
+    layout.codepage = site_.codepage;
     if (!site_.languagefile.empty()) {
         tlanguagefile language(site_.languagefile);
         const tlanguagefonts fonts = language.Fonts();

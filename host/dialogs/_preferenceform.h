@@ -64,6 +64,8 @@ public:
 
 protected:
     const char* WindowClassName() const override { return "Tpreferenceform"; }
+    // The title is the language file's, in its code page whatever the system's.
+    bool WideWindow() const override { return true; }
     void Layout() override;
     void FormCreate() override;
     void FormDestroy() override;

@@ -37,6 +37,9 @@ void Tversionforms::Layout()
     layout.clientheight = 281;
     layout.font.name = DefaultWindowFontName;
     layout.font.codepage = 932;
+    // The Japanese face's character set too: on another system the face name alone may find a
+    // font without kana.
+    layout.font.charset = SHIFTJIS_CHARSET;
     layout.font.height = 12;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
@@ -45,8 +48,9 @@ void Tversionforms::Layout()
     layout.left = (width - (r.right - r.left)) / 2;
     layout.top = (height - (r.bottom - r.top)) / 2;
 
-    // "ファーストスタッフ"
+    // "ファーストスタッフ", Shift-JIS like the memo's lines, whatever the system's code page.
     beveltitlelabel = &Own<TLabel>("beveltitlelabel", 168, 10, 120, 14);
+    beveltitlelabel->CodePage = 932;
     beveltitlelabel->SetCaption("\x83t\x83@\x81[\x83X\x83g\x83X\x83^\x83" "b\x83t");
     memo = &Own<TMemo>("memo", 168, 32, 313, 217);
     memo->CodePage = 932;

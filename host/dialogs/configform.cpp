@@ -5,7 +5,6 @@
 #include "classlib/opendialog.h"
 #include "classlib/pagecontrol.h"
 #include "classlib/trackbar.h"
-#include "core/codepage.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/timerex.h"
 #include "host/windows/advancedform.h"
@@ -68,9 +67,10 @@ std::string Tconfigform::Text(const std::string& component, const char* fallback
     return targets_.language ? targets_.language->Caption(kSection, component, fallback) : std::string(fallback);
 }
 
-TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width)
+TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width,
+                              int height)
 {
-    TLabel& label = Own<tcoded<taccellabel>>(targets_.codepage, name, left, top, width, kLineHeight);
+    TLabel& label = Own<tcoded<taccellabel>>(targets_.codepage, name, left, top, width, height);
     label.SetParent(&page);
     label.SetCaption(Text(name, caption));
     return label;
@@ -116,7 +116,9 @@ void Tconfigform::Layout()
         layout.exstyle |= WS_EX_TOPMOST;
     layout.clientwidth = 361;
     layout.clientheight = 393;
-    layout.caption = DefaultCaption;
+    // The caption in the language's code page (a wide window keeps it so).
+    layout.caption = Text("form", DefaultCaption);
+    layout.codepage = targets_.codepage;
     // The dialogs' font of the language file; its character set by name.
     layout.font.name = targets_.fonts.systemfontname;
     layout.font.height = targets_.fonts.systemfontheight;
@@ -171,9 +173,16 @@ void Tconfigform::Layout()
     fademethodcbox->AddItem(Text("fademethodcbox.none", "\x82\xc8\x82\xb5"));
     fademethodcbox->AddItem(Text("fademethodcbox.background", "\x94w\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
     fademethodcbox->AddItem(Text("fademethodcbox.foreground", "\x91O\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
-    AddLabel(*gfxtab, "desktopbottomtitlelabel", "\x89\xe6\x96\xca\x82\xcc\x89\xba\x92[\x82\xa9\x82\xe7\x82\xcc\x8d\x82\x82\xb3", 8, 182, 130);
-    desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 140, 178, 60);
-    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 206, 182, 80);
+    // The number is where the characters' bottom edge stands, so the title says how each kind of
+    // value reads: "キャラクターの下端 (0: 作業領域の下端、正: 画面の上端からの y 座標、負: 作業領域
+    // の下端からその分だけ上)".
+    AddLabel(*gfxtab, "desktopbottomtitlelabel",
+             "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x82\xcc\x89\xba\x92[ (0: \x8d\xec\x8b\xc6\x97\xcc\x88\xe6\x82\xcc\x89\xba\x92[\x81" "A\x90\xb3: "
+             "\x89\xe6\x96\xca\x82\xcc\x8f\xe3\x92[\x82\xa9\x82\xe7\x82\xcc y \x8d\xc0\x95W\x81" "A\x95\x89: \x8d\xec\x8b\xc6\x97\xcc\x88\xe6\x82\xcc\x89\xba\x92["
+             "\x82\xa9\x82\xe7\x82\xbb\x82\xcc\x95\xaa\x82\xbe\x82\xaf\x8f\xe3)",
+             8, 180, 325, 3 * kLineHeight);
+    desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 26, 226, 60);
+    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 92, 229, 80);
 
     // SSTP
     localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", "\x83\x8d\x81[\x83J\x83\x8b(&L)", 8, 8);
@@ -264,6 +273,7 @@ void Tconfigform::Layout()
     alphabar1->OnChange = [this](TTrackBar&) { alphabar1Change(); };
     alwayslayeredcbox->OnClick = [this](TCheckBox&) { alwayslayeredcboxClick(); };
     desktopbottomedit->OnChange = [this](TEdit&) { desktopbottomeditChange(); };
+    desktopbottomedit->OnExit = [this](TEdit&) { desktopbottomeditExit(); };
     autochangecbox->OnClick = [this](TCheckBox&) { autochangecboxClick(); };
     statevisiblecbox->OnClick = [this](TCheckBox&) { statevisiblecboxClick(); };
     browserbrowsebutton->OnClick = [this](TButton&) { browserbrowsebuttonClick(); };
@@ -271,14 +281,7 @@ void Tconfigform::Layout()
 
 void Tconfigform::Loaded()
 {
-    // The caption in the language's code page, and the window centred on the screen.
-    const std::string caption = Text("form", DefaultCaption);
-    if (targets_.codepage) {
-        const std::u16string wide = CodePageToWide(caption, targets_.codepage);
-        SetWindowTextW(Handle(), reinterpret_cast<const wchar_t*>(wide.c_str()));
-    } else {
-        SetCaption(caption);
-    }
+    // Centred on the screen.
     SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2, Width(),
               Height());
 }
@@ -394,6 +397,8 @@ tconfigvalues Tconfigform::Values() const
 void Tconfigform::okbuttonClick()
 {
     okpressed_ = true;
+    // Enter presses OK without leaving the field: a bottom line typed last takes effect here.
+    ApplyDesktopBottom();
     tserverswitches server;
     if (targets_.server) {
         server.localenabled = targets_.server->localenabled;
@@ -508,8 +513,22 @@ void Tconfigform::alwayslayeredcboxClick()
 
 void Tconfigform::desktopbottomeditChange()
 {
-    if (filling_)
+    // Every keystroke would move the characters to a bottom line on the way to the one meant
+    // ("7" and "70" on the way to "700"): the number takes effect once the field is left.
+    if (!filling_)
+        desktopbottomtyped_ = true;
+}
+
+void Tconfigform::desktopbottomeditExit()
+{
+    ApplyDesktopBottom();
+}
+
+void Tconfigform::ApplyDesktopBottom()
+{
+    if (!desktopbottomtyped_)
         return;
+    desktopbottomtyped_ = false;
     settings_.desktopbottom = TypedDesktopBottom(desktopbottomedit->Text());
     // At the top of the screen the windows settle on the (new) bottom again.
     for (tadvancedform* window : targets_.characters)

@@ -1,7 +1,9 @@
 // The settings dialog: the main window's settings and the SSTP server's switches on nine pages.
-// Some changes act at once (the message speed, the opacities, the layered style, the bottom
-// offset, the status window, the accounts); the rest is stored when OK is pressed, and OK is the
-// only way out (Esc presses it; the close box alone does nothing).
+// Some changes act at once (the message speed, the opacities, the layered style, the status
+// window, the accounts); the characters' bottom line acts when its field is left or OK is
+// pressed; the rest is stored when OK is pressed, and OK is the only way out (Esc presses it; the
+// close box alone does nothing). The window is a wide one: its title, like its controls' texts,
+// is in the language file's code page whatever the system's.
 #pragma once
 
 #include "classlib/form.h"
@@ -106,13 +108,16 @@ public:
     void alphabar0Change();
     void alphabar1Change();
     void alwayslayeredcboxClick();
+    // Typing in the bottom-line field only marks it; leaving the field (or OK) applies it.
     void desktopbottomeditChange();
+    void desktopbottomeditExit();
     void autochangecboxClick();
     void statevisiblecboxClick();
     void browserbrowsebuttonClick();
 
 protected:
     const char* WindowClassName() const override { return "Tconfigform"; }
+    bool WideWindow() const override { return true; }
     void Layout() override;
     void Loaded() override;
     void FormCreate() override;
@@ -121,13 +126,16 @@ protected:
 private:
     // The caption of a component from the language file, the layout's as the default.
     std::string Text(const std::string& component, const char* fallback) const;
-    TLabel& AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width);
+    TLabel& AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width,
+                     int height = 14);
     TCheckBox& AddCheckBox(TTabSheet& page, const char* name, const char* caption, int left, int top);
     TEdit& AddEdit(TTabSheet& page, const char* name, int left, int top, int width);
     TTrackBar& AddTrackBar(TTabSheet& page, const char* name, int left, int top, int min, int max, int frequency);
     TComboBox& AddList(TTabSheet& page, const char* name, int left, int top, int width);
     void FillAccountList(TComboBox& list, const std::vector<std::string>& entries, int current);
     tconfigvalues Values() const;
+    // Stores a bottom line typed since it was last applied, and lets the characters settle on it.
+    void ApplyDesktopBottom();
 
     tconfigtargets targets_;
     tmainformsettings scratch_;
@@ -137,4 +145,6 @@ private:
     bool loading_ = false;
     // Set while the dialog fills itself: nothing acts at once meanwhile.
     bool filling_ = false;
+    // The bottom-line field was typed in since its value was last applied.
+    bool desktopbottomtyped_ = false;
 };

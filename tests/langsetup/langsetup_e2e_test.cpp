@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -44,6 +45,13 @@ public:
         std::string dft = "name," + std::string(kChinese) + "\r\n";
         datafilescramble::XorWithKey(dft, datafilescramble::DftKeyFor("zh.dft"));
         Write("language\\zh.dft", dft);
+    }
+    // The language files of the program folder as the build stages them.
+    void CopyStagedLanguages() const
+    {
+        CreateDirectoryA(File("language").c_str(), nullptr);
+        for (const char* f : {"japan.lcl", "korea.lcl", "usa.lcl"})
+            CopyFileA(Staged(std::string("language/") + f).c_str(), File(std::string("language\\") + f).c_str(), FALSE);
     }
     void WriteProfile(const std::string& bytes) const
     {
@@ -269,6 +277,31 @@ TEST(LangsetupE2e, EveryWayOutWritesTheSelection)
         EXPECT_EQ(folder.Languages(), languages);  // the ".dft" file included: nothing touched
         EXPECT_FALSE(folder.Exists("selvin.thl"));
     }
+}
+
+TEST(LangsetupE2e, RunsOnTheSystemCodePageItWasStartedFor)
+{
+    // langsetup.exe inherits this process's locale, and with it the system code page; the second
+    // run names its code page.
+    const char* asked = std::getenv("VELMOR_EXPECT_ACP");
+    EXPECT_EQ(GetACP(), asked ? static_cast<UINT>(std::strtoul(asked, nullptr, 10)) : 932u);
+}
+
+TEST(LangsetupE2e, TheShippedLanguagesShowTheirOwnNames)
+{
+    // Each name in its file's code page: Korean in 949, Japanese in 932, whatever the system's.
+    tprogramfolder folder;
+    folder.CopyStagedLanguages();
+    folder.WriteProfile("languagefilename,korea.lcl\r\n");
+    trun run(folder);
+    const tsetupwindow w = FindSetupWindow(run);
+    ASSERT_NE(w.combo, nullptr);
+    EXPECT_EQ(ComboItems(w.combo),
+              (std::vector<std::wstring>{L"\u65e5\u672c\u8a9e", L"\ud55c\uad6d\uc5b4", L"English"}));
+    EXPECT_EQ(Query(w.combo, CB_GETCURSEL), 1);
+    End(w, tending::enter);
+    EXPECT_EQ(run.WaitForExit(), 0u);
+    EXPECT_EQ(folder.Read("profile\\mainform.txt"), "languagefilename,korea.lcl\r\n");
 }
 
 TEST(LangsetupE2e, MissingFoldersAndProfile)

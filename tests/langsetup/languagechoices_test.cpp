@@ -164,6 +164,39 @@ TEST(LanguageChoices, TheFolderIsListedInByteOrder)
     EXPECT_EQ(none.displaynames.Count(), 0);
 }
 
+TEST(LanguageChoices, EachDisplayNameIsInItsFilesCodePage)
+{
+    struct Case { const char* file; unsigned codepage; const char* why; };
+    const Case cases[] = {
+        {"japan.lcl", 932, "Japanese"},
+        {"korea.lcl", 949, "Korean: not Shift-JIS"},
+        {"usa.lcl", 437, "English"},
+        {"KOREA.LCL", 949, "the base name without case, as velmor takes it"},
+        {"Korea.dft", 949, "any extension"},
+        {"korea", 949, "no extension"},
+        {"korean.lcl", 932, "another name: Shift-JIS"},
+        {"zh.dft", 932, "another name: Shift-JIS"},
+        {"", 932, "no name"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LanguageTextCodePage(c.file), c.codepage) << c.why << ": " << c.file;
+
+    DataFolder dir;
+    std::filesystem::create_directory(dir.File("language"));
+    const std::pair<const char*, const char*> files[] = {
+        {"usa.lcl", "name,English\r\n"},
+        {"japan.lcl", "name,\x93\xfa\x96\x7b\x8c\xea\r\n"},
+        {"korea.lcl", "name,\xc7\xd1\xb1\xb9\xbe\xee\r\n"},  // 한국어 in code page 949
+        {"plain.lcl", "version,1\r\n"},
+    };
+    for (const auto& f : files)
+        dir.Write(std::string("language/") + f.first, f.second);
+    const tlanguagelist list = ReadLanguageFolder(dir.File("language"));
+    EXPECT_EQ(Items(list.filenames), (std::vector<std::string>{"japan.lcl", "korea.lcl", "plain.lcl", "usa.lcl"}));
+    // A file name shown in place of a name is the listing's, in the system's code page.
+    EXPECT_EQ(list.codepages, (std::vector<unsigned>{932, 949, 0, 437}));
+}
+
 TEST(LanguageChoices, TheCurrentLanguageAndItsDefault)
 {
     DataFolder dir;

@@ -87,6 +87,13 @@ bool Shown(HWND window)
     return true;
 }
 
+// The user leaves a field: the keyboard focus goes from it to another control.
+void Leave(TEdit& edit, TControl& next)
+{
+    SetFocus(edit.Handle());
+    SetFocus(next.Handle());
+}
+
 void Click(TControl& control)
 {
     SendMessageA(control.Handle(), BM_CLICK, 0, 0);
@@ -294,6 +301,7 @@ TEST_F(ConfigformTest, ChangesMarkedAtOnceReachTheTimerAndTheWindowsWithoutOk)
         EXPECT_TRUE(w->alwayslayered()) << w->Name();
 
     Type(*d.desktopbottomedit, "30");
+    Leave(*d.desktopbottomedit, *d.fademethodcbox);
     EXPECT_EQ(settings.desktopbottom, 30);
     EXPECT_EQ(first->Top(), 0);
     EXPECT_EQ(second->Top(), 0);
@@ -309,6 +317,51 @@ TEST_F(ConfigformTest, ChangesMarkedAtOnceReachTheTimerAndTheWindowsWithoutOk)
     EXPECT_TRUE(settings.statevisible) << "the setting itself waits for OK";
     Click(*d.okbutton);
     EXPECT_FALSE(settings.statevisible);
+}
+
+TEST_F(ConfigformTest, TheBottomLineActsWhenItsFieldIsLeftOrOkIsPressedNotPerKeystroke)
+{
+    struct tcase {
+        const char* why;
+        const char* typed;  // typed a character at a time; null: nothing typed
+        bool leave;
+        bool ok;
+        int32_t stored;
+        bool moved;
+    };
+    const tcase cases[] = {
+        {"typing alone changes nothing", "700", false, false, 12, false},
+        {"leaving the field applies the whole number", "700", true, false, 700, true},
+        {"Enter presses OK in the field: OK applies it", "-50", false, true, -50, true},
+        {"passing through the field without typing moves nothing", nullptr, true, true, 12, false},
+        {"a text that is not a number is 0", "ab", true, false, 0, true},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.why);
+        settings.desktopbottom = 12;
+        first->SetTop(200);
+        second->SetTop(150);
+        Tconfigform& d = Open();
+        d.pagecontrol->SetActivePage(d.gfxtab);
+        EXPECT_EQ(d.desktopbottomedit->Text(), "12");
+        if (c.typed) {
+            const std::string typed = c.typed;
+            for (size_t n = 1; n <= typed.size(); ++n) {
+                Type(*d.desktopbottomedit, typed.substr(0, n));
+                EXPECT_EQ(settings.desktopbottom, 12);
+                EXPECT_EQ(first->Top(), 200);
+                EXPECT_EQ(second->Top(), 150);
+            }
+        }
+        if (c.leave)
+            Leave(*d.desktopbottomedit, *d.fademethodcbox);
+        if (c.ok)
+            Click(*d.okbutton);
+        EXPECT_EQ(settings.desktopbottom, c.stored);
+        EXPECT_EQ(first->Top(), c.moved ? 0 : 200);
+        EXPECT_EQ(second->Top(), c.moved ? 0 : 150);
+        Application().FreeForm(&d);
+    }
 }
 
 TEST_F(ConfigformTest, WithoutLayeredWindowsOrStatusWindowTheirControlsAreDisabled)
