@@ -213,6 +213,7 @@ public:
     void SetPasswordProtector(tpasswordprotector* protector) { protector_ = protector; }
 
     void SaveProfile() override;
+    // Nothing: a ghost's first start is told by the boot event, from the ghost's own profile.
     void FirstBoot() override {}
     void TrayDoubleClick() override;
 
