@@ -1,7 +1,7 @@
 // velmor.exe for real: started from a program folder made from the staged one, whose ghost runs
 // the logging test module; found through the shared memory "Sakura", driven by the window message
 // "Sakura", hot keys and WM_QUERYENDSESSION, its files and the module's log checked after.
-#include "tests/host/velmorhosting.h"
+#include "tests/host/velmorsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +40,7 @@ std::vector<std::string> InstanceLines()
     return lines;
 }
 
-class VelmorTest : public ::testing::Test {
-protected:
-    // The block stays while the tests run, so that keys a killed host leaves behind stay too;
-    // created here with no size word, as a host that has not yet written it would leave it.
-    static void SetUpTestSuite()
-    {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
-    }
-    static void TearDownTestSuite() { CloseHandle(mapping); }
-    static HANDLE mapping;
-};
-HANDLE VelmorTest::mapping = nullptr;
+class VelmorTest : public thostsuite {};
 
 // One whole run: listed with its four keys and the crash marker, the boot event, the message's
 // answers, the slots raised byte-exact, then the log-off: keys gone, the marker cleared, exit 0.

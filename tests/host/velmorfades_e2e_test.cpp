@@ -3,7 +3,7 @@
 // 9801 and by clicks posted to a balloon.
 #include "tests/net/sstppeer.h"
 
-#include "tests/host/velmorhosting.h"
+#include "tests/host/velmorsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,6 @@ namespace {
 
 using namespace velmorhosting;
 using sstppeer::Exchange;
-
-const unsigned short kPort = 9801;
-const char* const kLocal = "127.0.0.1";
-const char* const kGetName = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
-
-std::string Send(const std::string& script)
-{
-    return "SEND SSTP/1.1\r\nSender: e2e\r\nScript: " + script + "\r\nCharset: Shift_JIS\r\n\r\n";
-}
 
 // One top-level window of the host as seen at one moment.
 struct twindowseen {
@@ -115,27 +106,8 @@ private:
     std::thread thread_;
 };
 
-class VelmorFadeTest : public ::testing::Test {
+class VelmorFadeTest : public thostsuite {
 protected:
-    // As for the other tests of the real host: the block stays while the tests run.
-    static void SetUpTestSuite()
-    {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
-    }
-    static void TearDownTestSuite() { CloseHandle(mapping); }
-
-    // The host listed, shown, done with its boot talk and serving TCP: ready for a SEND.
-    static bool Ready(thost& host, const tprogramfolder& program)
-    {
-        if (!host.started || !host.WaitListed())
-            return false;
-        if (!WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
-            return false;
-        if (!WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000))
-            return false;
-        return WaitFor([&] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 30000);
-    }
-
     // Plays a script and waits until it has ended and every fade of the host is over.
     static void Play(thost& host, const std::string& script)
     {
@@ -153,10 +125,7 @@ protected:
         return true;
     }
 
-    static HANDLE mapping;
-    sstppeer::twinsock winsock;
 };
-HANDLE VelmorFadeTest::mapping = nullptr;
 
 // Both balloons shown, then the user clicks the first while the host is idle: each balloon hides,
 // and a shadow window at the balloon's very place fades out after it; then every shadow is gone.

@@ -2,7 +2,7 @@
 // (read back from the files and from a second start), a close the host refuses, the notification-
 // area icon (its picture on the screen and its double click), and the balloons' shapes after a
 // change of the system's settings.
-#include "tests/host/velmorhosting.h"
+#include "tests/host/velmorsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +82,7 @@ void StartAndSettle(thost& host)
     WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000);
 }
 
-class VelmorLifeTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
-    }
-    static void TearDownTestSuite() { CloseHandle(mapping); }
-    static HANDLE mapping;
-};
-HANDLE VelmorLifeTest::mapping = nullptr;
+class VelmorLifeTest : public thostsuite {};
 
 // The ghost's own files, each with a line the end must have written (none exists before the run).
 struct tsaved {

@@ -4,7 +4,7 @@
 // test modules' logs, SSTP replies, window state, "talk.log" and the screen's pixels.
 #include "tests/net/sstppeer.h"
 
-#include "tests/host/velmorhosting.h"
+#include "tests/host/velmorsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,6 @@ namespace {
 
 using namespace velmorhosting;
 using sstppeer::Exchange;
-
-const unsigned short kPort = 9801;
-const char* const kLocal = "127.0.0.1";
-const char* const kGetName = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
-
-std::string Send(const std::string& script)
-{
-    return "SEND SSTP/1.1\r\nSender: e2e\r\nScript: " + script + "\r\nCharset: Shift_JIS\r\n\r\n";
-}
 
 struct twindow {
     HWND handle;
@@ -55,18 +46,6 @@ std::vector<twindow> WindowsOf(const thost& host)
         },
         reinterpret_cast<LPARAM>(&collect));
     return collect.found;
-}
-
-// The host listed, shown, done with its boot talk and serving TCP.
-bool Ready(thost& host, const tprogramfolder& program)
-{
-    if (!host.started || !host.WaitListed())
-        return false;
-    if (!WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
-        return false;
-    if (!WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000))
-        return false;
-    return WaitFor([&] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 30000);
 }
 
 // The screen's pixels where the window stands.
@@ -132,17 +111,7 @@ void Settle(const thost& host)
     }
 }
 
-class VelmorPartsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
-    }
-    static void TearDownTestSuite() { CloseHandle(mapping); }
-    static HANDLE mapping;
-    sstppeer::twinsock winsock;
-};
-HANDLE VelmorPartsTest::mapping = nullptr;
+class VelmorPartsTest : public thostsuite {};
 
 // The PIRO module's load hears the folder, the main window and the second character's window,
 // one line each.

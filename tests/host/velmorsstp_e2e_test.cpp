@@ -3,7 +3,7 @@
 // in the shared memory and its life checked after.
 #include "tests/net/sstppeer.h"
 
-#include "tests/host/velmorhosting.h"
+#include "tests/host/velmorsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,8 @@ namespace {
 using namespace velmorhosting;
 using sstppeer::Exchange;
 
-const unsigned short kPort = 9801;
-const char* const kLocal = "127.0.0.1";
 const char* const kRemote = "127.0.0.2";
-const char* const kGetName = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetName\r\nCharset: Shift_JIS\r\n\r\n";
 const char* const kNames = "SSTP/1.1 200 OK\r\n\r\nTovani,Pip\r\n\r\n";
-
-std::string Send(const std::string& script, const std::string& headers = std::string())
-{
-    return "SEND SSTP/1.1\r\nSender: e2e\r\n" + headers + "Script: " + script + "\r\nCharset: Shift_JIS\r\n\r\n";
-}
 
 int CountOf(const std::string& text, const std::string& part)
 {
@@ -104,32 +96,7 @@ HWND MessageBoxOf(DWORD process, const std::string& text)
     return nullptr;
 }
 
-class VelmorSstpTest : public ::testing::Test {
-protected:
-    // As for the other tests of the real host: the block stays while the tests run.
-    static void SetUpTestSuite()
-    {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, "Sakura");
-    }
-    static void TearDownTestSuite() { CloseHandle(mapping); }
-
-    // The host listed, shown, done with its boot talk and serving TCP (the server starts a moment
-    // after the window): ready for a SEND.
-    static bool Ready(thost& host, const tprogramfolder& program)
-    {
-        if (!host.started || !host.WaitListed())
-            return false;
-        if (!WaitFor([&] { return program.Received().find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
-            return false;
-        if (!WaitFor([&] { return IsWindowVisible(host.window) != FALSE && host.Ask(140, 0) == 0; }, 30000))
-            return false;
-        return WaitFor([&] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 30000);
-    }
-
-    static HANDLE mapping;
-    sstppeer::twinsock winsock;
-};
-HANDLE VelmorSstpTest::mapping = nullptr;
+class VelmorSstpTest : public thostsuite {};
 
 // A peer that keeps writing SENDs with a choice on the connection whose SEND waits for the choice:
 // one request per connection, so the rest are dropped. Once the peer goes the host still runs,
