@@ -10,16 +10,6 @@ if [ -z "${VELMOR_SESSION_INNER:-}" ]; then
   exec unshare -n env VELMOR_SESSION_INNER=1 "$0" "$@"
 fi
 ip link set lo up
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX=$root/build/wineprefix wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-exec 8< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
-read -r -t 20 disp <&8 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$disp
+. "$root/tools/display.sh"
 echo "session display: $DISPLAY"
-"$root/tools/wine-run.sh" || { echo "wine did not start"; exit 1; }
 "$@"

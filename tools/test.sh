@@ -8,18 +8,7 @@ cd "$root"
 "$root/tools/build.sh" win64 win32 native || { echo "BUILD FAILED"; exit 1; }
 
 # A display of our own for the tests that draw; the wine server follows it.
-xvfb_pid=""
-cleanup() {
-  WINEPREFIX=$root/build/wineprefix wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-# Our own Xvfb by its process id: other displays on the machine are left alone.
-exec 8< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
-read -r -t 20 disp <&8 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$disp
-"$root/tools/wine-run.sh" || { echo "wine did not start"; exit 1; }
+. "$root/tools/display.sh"
 
 status=0
 jobs=$(nproc)
