@@ -32,8 +32,13 @@ public:
     // The section, selected into the canvas's context; null while the bitmap is empty.
     HBITMAP Handle() const { return bitmap_.get(); }
     TCanvas& Canvas() { return canvas_; }
-    // Row y (0 = top) of 32-bit pixels 0x00RRGGBB; null outside the picture.
+    // Row y (0 = top) of 32-bit pixels 0x00RRGGBB; null outside the picture. The window system's
+    // pending drawing is finished first.
     uint32_t* ScanLine(int y);
+    // The pixels, rows from the top, as ScanLine gives them but without finishing the pending
+    // drawing: for a caller that has called GdiFlush since its last drawing call (each flush is a
+    // call into the system, many copies a frame add up). Null while the bitmap is empty.
+    uint32_t* Pixels() const { return bits_; }
 
     // A copy of the palette handle given is kept (and freed) by the bitmap; null for none.
     HPALETTE Palette() const { return palette_.get(); }

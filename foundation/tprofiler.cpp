@@ -46,7 +46,7 @@ std::string SingleLine(const std::string& text)
 
 }  // namespace
 
-bool ParseIntegerText(const std::string& text, int32_t& value)
+bool ParseIntegerText(std::string_view text, int32_t& value)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/tstringlistex.h"
 
@@ -84,4 +85,4 @@ private:
 // The class library's integer parse: leading blanks, an optional sign, then decimal digits or
 // "$" and hexadecimal digits, nothing after; false (value untouched) otherwise or when the
 // number leaves the signed 32-bit range.
-bool ParseIntegerText(const std::string& text, int32_t& value);
+bool ParseIntegerText(std::string_view text, int32_t& value);

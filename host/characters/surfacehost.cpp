@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/drawhelpers.h"
 #include "core/exceptions.h"
@@ -18,10 +23,36 @@
 
 namespace {
 
-int32_t NumberOr(const std::string& text, int32_t fallback)
+int32_t NumberOr(std::string_view text, int32_t fallback)
 {
     int32_t v = 0;
-    return WholeNumber(text, v) ? v : fallback;
+    return ParseIntegerText(text, v) ? v : fallback;
+}
+
+// The first fields of a line split at its commas, read in place; the fields it lacks are empty.
+template <size_t N>
+void CommaFields(std::string_view line, std::array<std::string_view, N>& fields)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (start > line.size()) {
+            fields[i] = std::string_view();
+            continue;
+        }
+        const size_t comma = line.find(',', start);
+        fields[i] = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        start = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+    }
+}
+
+// A word with its ASCII capitals made small (the method names are ASCII).
+std::string AsciiLower(std::string_view word)
+{
+    std::string out(word);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 int16_t Clamp16(int32_t v)
@@ -62,6 +93,23 @@ void AddCopy(Items& items, tsurface& s, int x, int y)
                                                s.ImageWidth(), s.ImageHeight()});
 }
 
+// One row of a masked copy: each pixel keeps what the mask's AND leaves of it and takes the
+// picture's bits with OR.
+void MaskedRow(uint32_t* to, const uint32_t* mask, const uint32_t* from, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= count; x += 4) {
+        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)));
+        const __m128i added = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(kept, added));
+    }
+#endif
+    for (; x < count; ++x)
+        to[x] = (to[x] & mask[x]) | from[x];
+}
+
 // Draws the part of a copy inside `clip`: masked (the mask with AND, then the picture with OR)
 // or, without a mask, copied. Pictures of a few pixels are drawn straight into the back buffer's
 // pixels (the same bitwise operations): the window system's call costs more than such a copy.
@@ -77,9 +125,10 @@ void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
     HDC mask = d.surface->MaskDC();
     TBitmap& picture = *d.surface->image;
     TBitmap* maskbitmap = mask ? d.surface->mask.get() : nullptr;
-    uint32_t* to = target.ScanLine(0);
-    const uint32_t* from = picture.ScanLine(0);
-    const uint32_t* and_ = maskbitmap ? maskbitmap->ScanLine(0) : nullptr;
+    // The composition flushed the system's drawing before its copies (and after any drawing call).
+    uint32_t* to = target.Pixels();
+    const uint32_t* from = picture.Pixels();
+    const uint32_t* and_ = maskbitmap ? maskbitmap->Pixels() : nullptr;
     if (to && from && (!maskbitmap || (and_ && maskbitmap->GetWidth() == picture.GetWidth() &&
                                        maskbitmap->GetHeight() == picture.GetHeight())) &&
         w * h <= 64 * 64) {
@@ -88,11 +137,9 @@ void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
             uint32_t* row = to + size_t(part.top + y) * tw + size_t(part.left);
             const size_t at = size_t(sy + y) * pw + size_t(sx);
             if (and_)
-                for (int x = 0; x < w; ++x)
-                    row[x] = (row[x] & and_[at + size_t(x)]) | from[at + size_t(x)];
+                MaskedRow(row, and_ + at, from + at, w);
             else
-                for (int x = 0; x < w; ++x)
-                    row[x] = from[at + size_t(x)];
+                std::memcpy(row, from + at, size_t(w) * sizeof(uint32_t));
         }
         return;
     }
@@ -103,6 +150,7 @@ void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
     } else {
         BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCCOPY);
     }
+    GdiFlush();  // the copies after it may write the pixels directly
 }
 
 // Copies an area of a picture of the target's size to the same place in the target. A small area
@@ -113,8 +161,8 @@ void CopyArea(TBitmap& target, TBitmap& source, HDC sourcedc, const RECT& area)
     const int w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0)
         return;
-    uint32_t* to = target.ScanLine(0);
-    const uint32_t* from = source.ScanLine(0);
+    uint32_t* to = target.Pixels();
+    const uint32_t* from = source.Pixels();
     if (to && from && w * h <= 64 * 64 && source.GetWidth() == target.GetWidth() &&
         source.GetHeight() == target.GetHeight() && area.left >= 0 && area.top >= 0 &&
         area.right <= target.GetWidth() && area.bottom <= target.GetHeight()) {
@@ -255,14 +303,15 @@ tregion tsurfacehost::ComposedRegion(int c)
     // a part whose picture failed has an empty region, so a "reduce" by it keeps nothing.
     auto combineparts = [&](const tanimation& a, const char* method, int mode) {
         for (int32_t j = 0; j < a.patterns.Count(); ++j) {
-            const std::string& line = a.patterns[j];
-            if (CommaField(line, 2) != method)
+            std::array<std::string_view, 5> field;
+            CommaFields(a.patterns[j], field);
+            if (field[2] != method)
                 continue;
-            tsurface* part = store.Get(NumberOr(CommaField(line, 0), -1));
+            tsurface* part = store.Get(NumberOr(field[0], -1));
             if (!part)
                 continue;
-            part->bindx = Clamp16(NumberOr(CommaField(line, 3), 0));
-            part->bindy = Clamp16(NumberOr(CommaField(line, 4), 0));
+            part->bindx = Clamp16(NumberOr(field[3], 0));
+            part->bindy = Clamp16(NumberOr(field[4], 0));
             const tregion moved = MovedCopy(part->Region(), part->bindx, part->bindy);
             CombineRgn(r.get(), r.get(), moved.get(), mode);
         }
@@ -291,12 +340,16 @@ HRGN tsurfacehost::WindowRegionCopy(int c)
 
 tregion tsurfacehost::WindowRegion(int c)
 {
-    tregion copy = EmptyRegion();
     HWND window = site_.CharacterWindow(c);
+    const toutline& kept = outlines_[size_t(c)];
+    if (window && kept.window == window && kept.region)
+        return MovedCopy(kept.region.get(), 0, 0);
+    tregion copy = EmptyRegion();
     if (window && GetWindowRgn(window, copy.get()) == ERROR)
         SetRectRgn(copy.get(), 0, 0, 0, 0);
     return copy;
 }
+
 
 bool tsurfacehost::BuildRegion(int c, bool force)
 {
@@ -316,8 +369,15 @@ bool tsurfacehost::ApplyRegion(int c, bool force, HRGN old, HRGN now)
     // has already (forced or not) is not set again.
     const bool same = EqualRgn(old, r.get()) != FALSE;
     if (!same) {
-        if (SetWindowRgn(window, r.get(), FALSE))
+        toutline& kept = outlines_[size_t(c)];
+        tregion copy = MovedCopy(r.get(), 0, 0);
+        if (SetWindowRgn(window, r.get(), FALSE)) {
             r.release();  // the window owns it now
+            kept.window = window;
+            kept.region = std::move(copy);
+        } else {
+            kept = toutline{};
+        }
         WindowTouched(c);
     }
     PaintChange(c);
@@ -412,9 +472,11 @@ void tsurfacehost::Compile(int c, int n)
         const int steps = a.StepLimit();
         for (int j = 0; j < steps; ++j) {
             const std::string& line = a.patterns[j];
+            std::array<std::string_view, 5> field;
+            CommaFields(line, field);
             int32_t surface = 0, wait = 0;
             TSurfacePatternRecord& r = ch.Record(i, j);
-            if (!WholeNumber(CommaField(line, 0), surface) || !WholeNumber(CommaField(line, 1), wait)) {
+            if (!ParseIntegerText(field[0], surface) || !ParseIntegerText(field[1], wait)) {
                 // A step without its numbers does nothing (its place in the pattern stays, so the
                 // steps after it keep their order); the rest of the change goes on.
                 site_.DebugLine("surface " + std::to_string(compiled) + " animation " + std::to_string(i) + " step " +
@@ -428,9 +490,9 @@ void tsurfacehost::Compile(int c, int n)
             // A number beyond 16 bits names no surface; its wait is clamped.
             r.surface = surface < -32768 || surface > 32767 ? int16_t(-1) : static_cast<int16_t>(surface);
             r.wait = Clamp16(wait);
-            r.method = MethodCode(LowerText(CommaField(line, 2)));
-            r.x = Clamp16(NumberOr(CommaField(line, 3), 0));
-            r.y = Clamp16(NumberOr(CommaField(line, 4), 0));
+            r.method = MethodCode(AsciiLower(field[2]));
+            r.x = Clamp16(NumberOr(field[3], 0));
+            r.y = Clamp16(NumberOr(field[4], 0));
         }
     }
     ch.patternsurface = compiled;

@@ -203,6 +203,14 @@ private:
     std::vector<tdrawitem> collected_;
     std::unordered_map<std::string, tpartline> partlines_;
     std::array<tworkarea, 2> workareas_;
+    // The outline this host last gave each character's window, and that window. Asking a window
+    // for its region is a round trip to the window system that costs more than the rest of a
+    // change which keeps the outline; only this host sets these windows' regions.
+    struct toutline {
+        HWND window = nullptr;
+        tregion region;
+    };
+    std::array<toutline, 2> outlines_;
 };
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.

@@ -281,12 +281,13 @@ int main(int argc, char** argv)
                     sameoutline * 1e6, samenowindow * 1e6);
         std::printf("figure: surface_change_kind3 %.2f (target 10)\n", change / blit);
         std::printf("figure: surface_change_kind3_window_system_floor %.2f (the calls above alone)\n", floor / blit);
-        // The window system's part of a change that keeps the outline: the window's outline asked
-        // for and compared with the new one (a copy of the surface's), the new picture composed in
-        // memory and copied to the window through its device context.
+        // The window system's part of a change that keeps the outline: the outline the window has
+        // (kept by the host, which alone sets it) compared with the new one (a copy of the
+        // surface's), the new picture composed in memory and copied to the window through its
+        // device context.
         TBitmap backbuffer(300, 400);
         const double samefloor = Best(5, 20, [&](int i) {
-            GetWindowRgn(window, current.get());
+            CombineRgn(current.get(), outlines[0].get(), nullptr, RGN_COPY);
             tregion copy(CreateRectRgn(0, 0, 0, 0));
             CombineRgn(copy.get(), outlines[0].get(), nullptr, RGN_COPY);
             EqualRgn(current.get(), copy.get());
@@ -295,7 +296,16 @@ int main(int argc, char** argv)
             const twindowdc wdc(window);
             BitBlt(wdc.get(), 0, 0, 300, 400, backbuffer.Canvas().Handle(), 0, 0, SRCCOPY);
         });
-        std::printf("the window system's part of a change keeping the outline %.1f us\n", samefloor * 1e6);
+        // Where the rest goes: the picture composed afresh with its four worn parts (32 masked
+        // copies) and copied to a memory picture, without any window.
+        TBitmap composed(300, 400);
+        const double composing = Best(5, 20, [&](int) {
+            host.Compose(0);
+            host.Paint(0, composed.Canvas().Handle());
+        });
+        std::printf("the window system's part of a change keeping the outline %.1f us; the picture composed with "
+                    "its worn parts and copied to memory %.1f us\n",
+                    samefloor * 1e6, composing * 1e6);
         std::printf("figure: surface_change_kind3_same_outline %.2f (target 10)\n", sameoutline / blit);
         std::printf("figure: surface_change_kind3_same_outline_window_system_floor %.2f (the calls above alone)\n",
                     samefloor / blit);

@@ -848,6 +848,18 @@ TEST_F(WindowComposeTest, TheWindowRegionIsSetOnlyWhenTheOutlineChanges)
     EXPECT_EQ(box.bottom, 35);
 }
 
+TEST_F(WindowComposeTest, AWindowMadeAgainTakesTheOutlineItsPredecessorHad)
+{
+    host.ChangeSurface(0, 0, 4, -1);
+    // The character's window is made anew (no region yet); the outline stays the same.
+    DestroyWindow(site.window[0]);
+    site.window[0] = Window(100, 100, 40, 30);
+    host.ChangeSurface(0, 0, 4, -1);
+    const tregion shown(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(GetWindowRgn(site.window[0], shown.get()), ERROR);
+    EXPECT_TRUE(EqualRgn(shown.get(), host.store.Get(0)->Region()));
+}
+
 TEST_F(WindowComposeTest, OverlayChangesDrawWhereTheyChangeWhatAWholePaintDraws)
 {
     // A worn part under the overlays, so that a redrawn place has layers to keep in order.
