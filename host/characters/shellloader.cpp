@@ -184,6 +184,8 @@ void tsurfacehost::ReloadShell()
     store.shellloaded = false;
     ForgetComposition(0);
     ForgetComposition(1);
+    for (tpartsregion& kept : partsregions_)
+        kept = tpartsregion{};
 
     // A cache of another phase of the program is not trusted.
     {

@@ -299,9 +299,13 @@ tregion tsurfacehost::ComposedRegion(int c)
     tsurface* s = store.Get(ch.currentsurface);
     tregion r = MovedCopy(s ? s->Region() : nullptr, 0, 0);
     tsurface* p = store.Get(ch.patternsurface);
-    // The worn parts of one method ("add" or "reduce") combined into the region at their offsets;
-    // a part whose picture failed has an empty region, so a "reduce" by it keeps nothing.
-    auto combineparts = [&](const tanimation& a, const char* method, int mode) {
+    // What goes onto the surface's region, in order: the worn parts of one method ("add" or
+    // "reduce") at their offsets, and the overlays; a part whose picture failed has an empty
+    // region, so a "reduce" by it keeps nothing.
+    std::vector<tregionop>& ops = regionops_;
+    ops.clear();
+    bool onlyadded = true;
+    auto wornparts = [&](const tanimation& a, const char* method, int mode) {
         for (int32_t j = 0; j < a.patterns.Count(); ++j) {
             std::array<std::string_view, 5> field;
             CommaFields(a.patterns[j], field);
@@ -312,24 +316,41 @@ tregion tsurfacehost::ComposedRegion(int c)
                 continue;
             part->bindx = Clamp16(NumberOr(field[3], 0));
             part->bindy = Clamp16(NumberOr(field[4], 0));
-            const tregion moved = MovedCopy(part->Region(), part->bindx, part->bindy);
-            CombineRgn(r.get(), r.get(), moved.get(), mode);
+            ops.push_back(tregionop{part, part->bindx, part->bindy, mode});
+            onlyadded = onlyadded && mode == RGN_OR;
         }
     };
     for (int i = 0; i < AnimationSlots; ++i) {
         tanimation* a = p ? &p->animations[size_t(i)] : nullptr;
         const bool worn = a && a->interval == intervalbind && ch.bindgroups[size_t(i)];
         if (worn)
-            combineparts(*a, "add", RGN_OR);
+            wornparts(*a, "add", RGN_OR);
         if (ch.overlays[size_t(i)] >= 0) {
-            if (tsurface* o = store.Get(ch.overlays[size_t(i)])) {
-                const tregion moved = MovedCopy(o->Region(), a ? a->x : 0, a ? a->y : 0);
-                CombineRgn(r.get(), r.get(), moved.get(), RGN_OR);
-            }
+            if (tsurface* o = store.Get(ch.overlays[size_t(i)]))
+                ops.push_back(tregionop{o, a ? a->x : 0, a ? a->y : 0, RGN_OR});
         }
         if (worn)
-            combineparts(*a, "reduce", RGN_AND);
+            wornparts(*a, "reduce", RGN_AND);
     }
+    auto apply = [](HRGN into, const tregionop& op) {
+        const tregion moved = MovedCopy(op.surface->Region(), op.x, op.y);
+        CombineRgn(into, into, moved.get(), op.mode);
+    };
+    if (!onlyadded || ops.size() < 2) {
+        for (const tregionop& op : ops)
+            apply(r.get(), op);
+        return r;
+    }
+    // Only additions: their union is kept, since a script changes between faces that wear the
+    // same parts many times a second, and each part costs the window system several calls.
+    tpartsregion& kept = partsregions_[size_t(c)];
+    if (!kept.region || kept.ops != ops) {
+        kept.region = EmptyRegion();
+        for (const tregionop& op : ops)
+            apply(kept.region.get(), op);
+        kept.ops = ops;
+    }
+    CombineRgn(r.get(), r.get(), kept.region.get(), RGN_OR);
     return r;
 }
 
@@ -795,6 +816,12 @@ void tsurfacehost::ForgetComposition(int c)
 
 void tsurfacehost::ForgetSurface(const tsurface* s)
 {
+    for (tpartsregion& kept : partsregions_)
+        for (const tregionop& op : kept.ops)
+            if (op.surface == s) {
+                kept = tpartsregion{};
+                break;
+            }
     for (int c = 0; c < 2; ++c) {
         const tcomposition& k = compositions_[size_t(c)];
         bool used = k.base == s;

@@ -211,6 +211,24 @@ private:
         tregion region;
     };
     std::array<toutline, 2> outlines_;
+    // One region call of a composed outline: a surface's region at an offset, combined with a mode.
+    struct tregionop {
+        tsurface* surface;
+        int x, y, mode;
+        bool operator==(const tregionop& o) const
+        {
+            return surface == o.surface && x == o.x && y == o.y && mode == o.mode;
+        }
+        bool operator!=(const tregionop& o) const { return !(*this == o); }
+    };
+    std::vector<tregionop> regionops_;
+    // The union of the regions a character's outline last added, and what it was made of; forgotten
+    // when one of those surfaces loads its picture again or the shell is loaded.
+    struct tpartsregion {
+        std::vector<tregionop> ops;
+        tregion region;
+    };
+    std::array<tpartsregion, 2> partsregions_;
 };
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.

@@ -701,6 +701,24 @@ TEST_F(ComposeTest, TheRegionUnitesOverlaysAndWornPartsAndReducesByParts)
     DeleteObject(r);
 }
 
+TEST_F(ComposeTest, TheOutlineFollowsWornPartsThatMoveOrLoadTheirPictureAgain)
+{
+    host.characters[0].bindgroups[1] = true;
+    Anim(1, intervalbind, {"2,5,add,35,25", "3,5,add,0,0"});
+    auto box = [&] {
+        const tregion r = host.ComposedRegion(0);
+        RECT b{};
+        GetRgnBox(r.get(), &b);
+        return std::make_pair(b.right, b.bottom);
+    };
+    EXPECT_EQ(box(), std::make_pair(45L, 35L));
+    Anim(1, intervalbind, {"2,5,add,38,22", "3,5,add,0,0"});
+    EXPECT_EQ(box(), std::make_pair(48L, 32L));
+    // The part's picture is read again and fails: it adds nothing any more.
+    host.LoadSurfaceImage(2);
+    EXPECT_EQ(box(), std::make_pair(40L, 30L));
+}
+
 TEST_F(ComposeTest, ChangesByKind)
 {
     tcharacterstate& ch = host.characters[0];
