@@ -491,30 +491,36 @@ void tsurfacehost::Compile(int c, int n)
         a.running = false;
         a.hasrun = false;
         const int steps = a.StepLimit();
-        for (int j = 0; j < steps; ++j) {
-            const std::string& line = a.patterns[j];
-            std::array<std::string_view, 5> field;
-            CommaFields(line, field);
-            int32_t surface = 0, wait = 0;
-            TSurfacePatternRecord& r = ch.Record(i, j);
-            if (!ParseIntegerText(field[0], surface) || !ParseIntegerText(field[1], wait)) {
-                // A step without its numbers does nothing (its place in the pattern stays, so the
-                // steps after it keep their order); the rest of the change goes on.
-                site_.DebugLine("surface " + std::to_string(compiled) + " animation " + std::to_string(i) + " step " +
-                                std::to_string(j) + " skipped, not a number: " + LoggedLine(line));
-                r = TSurfacePatternRecord();
-                r.surface = -1;
-                r.wait = 0;
-                r.method = methodnone;
-                continue;
+        if (!a.CompiledAsIs(steps)) {
+            a.compiled.assign(size_t(steps), TSurfacePatternRecord());
+            a.compiledfrom.clear();
+            for (int j = 0; j < steps; ++j) {
+                const std::string& line = a.patterns[j];
+                a.compiledfrom.push_back(line);
+                std::array<std::string_view, 5> field;
+                CommaFields(line, field);
+                int32_t surface = 0, wait = 0;
+                TSurfacePatternRecord& r = a.compiled[size_t(j)];
+                if (!ParseIntegerText(field[0], surface) || !ParseIntegerText(field[1], wait)) {
+                    // A step without its numbers does nothing (its place in the pattern stays, so
+                    // the steps after it keep their order); the rest of the change goes on.
+                    site_.DebugLine("surface " + std::to_string(compiled) + " animation " + std::to_string(i) +
+                                    " step " + std::to_string(j) + " skipped, not a number: " + LoggedLine(line));
+                    r.surface = -1;
+                    r.wait = 0;
+                    r.method = methodnone;
+                    continue;
+                }
+                // A number beyond 16 bits names no surface; its wait is clamped.
+                r.surface = surface < -32768 || surface > 32767 ? int16_t(-1) : static_cast<int16_t>(surface);
+                r.wait = Clamp16(wait);
+                r.method = MethodCode(AsciiLower(field[2]));
+                r.x = Clamp16(NumberOr(field[3], 0));
+                r.y = Clamp16(NumberOr(field[4], 0));
             }
-            // A number beyond 16 bits names no surface; its wait is clamped.
-            r.surface = surface < -32768 || surface > 32767 ? int16_t(-1) : static_cast<int16_t>(surface);
-            r.wait = Clamp16(wait);
-            r.method = MethodCode(AsciiLower(field[2]));
-            r.x = Clamp16(NumberOr(field[3], 0));
-            r.y = Clamp16(NumberOr(field[4], 0));
         }
+        if (steps > 0)
+            std::memcpy(&ch.Record(i, 0), a.compiled.data(), size_t(steps) * sizeof(TSurfacePatternRecord));
     }
     ch.patternsurface = compiled;
 }

@@ -97,6 +97,21 @@ public:
 
     // The steps the engine walks: the compiled ones only.
     int StepLimit() const { return patterncount < CompiledSteps ? patterncount : CompiledSteps; }
+
+    // The steps as a change last read them, with the lines they were read from: a script changes
+    // between a few surfaces many times a second, and their lines seldom change.
+    std::vector<TSurfacePatternRecord> compiled;
+    std::vector<std::string> compiledfrom;
+    // Whether `compiled` holds the first `steps` lines as they are now.
+    bool CompiledAsIs(int steps) const
+    {
+        if (compiled.size() != size_t(steps) || compiledfrom.size() != size_t(steps))
+            return false;
+        for (int j = 0; j < steps; ++j)
+            if (compiledfrom[size_t(j)] != patterns[j])
+                return false;
+        return true;
+    }
 };
 
 struct tcollision {

@@ -786,6 +786,25 @@ TEST_F(ComposeTest, ChangesByKind)
     EXPECT_TRUE(site.Logged("surface 3 animation 0 step 0 skipped, not a number: x,0,overlay,0,0"));
 }
 
+TEST_F(ComposeTest, ASurfaceShownAgainReadsItsStepsAsTheyAreNow)
+{
+    tcharacterstate& ch = host.characters[0];
+    Anim(0, intervalalways, {"1,5,overlay,2,3", "2,6,overlay,0,0"}, 3);
+    host.ChangeSurface(3, 0, 3, -1);
+    host.ChangeSurface(0, 0, 3, -1);
+    host.ChangeSurface(3, 0, 3, -1);
+    EXPECT_EQ(ch.Record(0, 0).surface, 1);
+    EXPECT_EQ(ch.Record(0, 1).wait, 6);
+    // The lines change (a shell loaded again): the next change reads the new ones.
+    Anim(0, intervalalways, {"2,7,move,4,5", "3,8,overlay,0,0"}, 3);
+    host.ChangeSurface(0, 0, 3, -1);
+    host.ChangeSurface(3, 0, 3, -1);
+    EXPECT_EQ(ch.Record(0, 0).surface, 2);
+    EXPECT_EQ(ch.Record(0, 0).method, methodmove);
+    EXPECT_EQ(ch.Record(0, 0).x, 4);
+    EXPECT_EQ(ch.Record(0, 1).wait, 8);
+}
+
 // A character window and a window that stands for a balloon, both shown, under the display.
 class WindowComposeTest : public ComposeTest {
 protected:
