@@ -186,6 +186,8 @@ void tsurfacehost::ReloadShell()
     ForgetComposition(1);
     for (tpartsregion& kept : partsregions_)
         kept = tpartsregion{};
+    for (tlayer& layer : layers_)
+        layer = tlayer{};
 
     // A cache of another phase of the program is not trusted.
     {

@@ -2,6 +2,7 @@
 // anchoring.
 #include "host/characters/surfacehost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -785,8 +786,9 @@ RECT tsurfacehost::ComposeChanges(int c)
     GdiFlush();
     if (picture)
         CopyArea(ch.backbuffer, *s->image, picture, dirty);
-    for (const tdrawitem& d : items)
-        DrawCopy(ch.backbuffer, d, dirty);
+    if (!DrawLayer(c, items, dirty))
+        for (const tdrawitem& d : items)
+            DrawCopy(ch.backbuffer, d, dirty);
     if (collisionvisible) {
         HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -806,6 +808,86 @@ RECT tsurfacehost::ComposeChanges(int c)
     k.height = height;
     k.items.swap(items);
     return dirty;
+}
+
+bool tsurfacehost::DrawLayer(int c, const std::vector<tdrawitem>& items, const RECT& dirty)
+{
+    if (items.size() < 2)
+        return false;
+    TBitmap& target = characters[size_t(c)].backbuffer;
+    uint32_t* to = target.Pixels();
+    if (!to)
+        return false;
+    const int width = target.GetWidth(), height = target.GetHeight();
+    tlayer& layer = layers_[size_t(c)];
+    if (!layer.valid || layer.width != width || layer.height != height || layer.items != items) {
+        // Made again only for a picture drawn whole: a few changed copies are drawn on their own.
+        if (dirty.left > 0 || dirty.top > 0 || dirty.right < width || dirty.bottom < height)
+            return false;
+        layer = tlayer{};
+        const RECT all{0, 0, width, height};
+        RECT box{0, 0, 0, 0};
+        for (const tdrawitem& d : items) {
+            // Only pictures whose pixels can be read (and masks of their size) are drawn this way.
+            TBitmap& picture = *d.surface->image;
+            TBitmap* mask = d.surface->MaskDC() ? d.surface->mask.get() : nullptr;
+            if (!picture.Pixels() || picture.GetWidth() < d.width || picture.GetHeight() < d.height ||
+                (mask && (!mask->Pixels() || mask->GetWidth() != picture.GetWidth() ||
+                          mask->GetHeight() != picture.GetHeight())))
+                return false;
+            const RECT place{d.x, d.y, d.x + d.width, d.y + d.height};
+            RECT inside{};
+            if (IntersectRect(&inside, &place, &all))
+                Unite(box, inside);
+        }
+        const size_t boxwidth = size_t(box.right - box.left), boxheight = size_t(box.bottom - box.top);
+        layer.mask.assign(boxwidth * boxheight, 0xFFFFFFFFu);
+        layer.pixels.assign(boxwidth * boxheight, 0u);
+        // Each copy does to the layer what it does to the picture: (pixel AND mask) OR picture, or
+        // a plain copy, which is a mask of nothing.
+        for (const tdrawitem& d : items) {
+            const RECT place{d.x, d.y, d.x + d.width, d.y + d.height};
+            RECT part{};
+            if (!IntersectRect(&part, &place, &box))
+                continue;
+            TBitmap& picture = *d.surface->image;
+            TBitmap* mask = d.surface->MaskDC() ? d.surface->mask.get() : nullptr;
+            const size_t pictureswidth = size_t(picture.GetWidth());
+            for (int y = part.top; y < part.bottom; ++y) {
+                const size_t at = size_t(y - box.top) * boxwidth + size_t(part.left - box.left);
+                const size_t from = size_t(y - d.y) * pictureswidth + size_t(part.left - d.x);
+                const int count = part.right - part.left;
+                uint32_t* layermask = layer.mask.data() + at;
+                uint32_t* layerpixels = layer.pixels.data() + at;
+                const uint32_t* pixels = picture.Pixels() + from;
+                if (mask) {
+                    const uint32_t* bits = mask->Pixels() + from;
+                    for (int x = 0; x < count; ++x) {
+                        layermask[x] &= bits[x];
+                        layerpixels[x] = (layerpixels[x] & bits[x]) | pixels[x];
+                    }
+                } else {
+                    std::fill(layermask, layermask + count, 0u);
+                    std::memcpy(layerpixels, pixels, size_t(count) * sizeof(uint32_t));
+                }
+            }
+        }
+        layer.items = items;
+        layer.box = box;
+        layer.width = width;
+        layer.height = height;
+        layer.valid = true;
+    }
+    RECT part{};
+    if (!IntersectRect(&part, &layer.box, &dirty))
+        return true;
+    const size_t boxwidth = size_t(layer.box.right - layer.box.left);
+    for (int y = part.top; y < part.bottom; ++y) {
+        const size_t at = size_t(y - layer.box.top) * boxwidth + size_t(part.left - layer.box.left);
+        MaskedRow(to + size_t(y) * size_t(width) + size_t(part.left), layer.mask.data() + at,
+                  layer.pixels.data() + at, part.right - part.left);
+    }
+    return true;
 }
 
 void tsurfacehost::Compose(int c)
@@ -833,6 +915,12 @@ void tsurfacehost::ForgetSurface(const tsurface* s)
         bool used = k.base == s;
         for (const tdrawitem& d : k.items)
             used = used || d.surface == s;
+        for (const tdrawitem& d : layers_[size_t(c)].items)
+            if (d.surface == s) {
+                layers_[size_t(c)] = tlayer{};
+                used = true;
+                break;
+            }
         if (used)
             ForgetComposition(c);
     }

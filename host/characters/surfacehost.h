@@ -177,6 +177,12 @@ private:
     // Brings the back buffer up to the character's state, drawing again only where the copies
     // differ from the last composition; the rectangle that changed (empty for none).
     RECT ComposeChanges(int character);
+    // Draws the copies onto the back buffer inside `dirty` as one layer: what all of them together
+    // keep of the picture below (a mask) and what they put over it, made once for the same copies.
+    // A script changes between faces that wear the same parts many times a second. False (nothing
+    // drawn) when the copies are too few, a picture's pixels cannot be read directly, or the copies
+    // differ from the layer's while only part of the picture is drawn.
+    bool DrawLayer(int character, const std::vector<tdrawitem>& items, const RECT& dirty);
     // Paints after a change: only what changed when the window shows the last composition.
     void PaintChange(int character);
     // The window no longer shows the back buffer as it is (moved, resized, shown, new region).
@@ -200,6 +206,14 @@ private:
 
     tsurfacesite& site_;
     std::array<tcomposition, 2> compositions_;
+    struct tlayer {
+        bool valid = false;
+        std::vector<tdrawitem> items;
+        RECT box{0, 0, 0, 0};
+        int width = 0, height = 0;
+        std::vector<uint32_t> mask, pixels;
+    };
+    std::array<tlayer, 2> layers_;
     std::vector<tdrawitem> collected_;
     std::unordered_map<std::string, tpartline> partlines_;
     std::array<tworkarea, 2> workareas_;

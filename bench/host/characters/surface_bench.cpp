@@ -297,7 +297,8 @@ int main(int argc, char** argv)
             BitBlt(wdc.get(), 0, 0, 300, 400, backbuffer.Canvas().Handle(), 0, 0, SRCCOPY);
         });
         // Where the rest goes: the picture composed afresh with its four worn parts (32 masked
-        // copies) and copied to a memory picture, without any window.
+        // copies, drawn as the one layer they make) and copied to a memory picture, without any
+        // window.
         TBitmap composed(300, 400);
         const double composing = Best(5, 20, [&](int) {
             host.Compose(0);

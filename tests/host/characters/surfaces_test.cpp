@@ -643,6 +643,43 @@ TEST_F(ComposeTest, OverlaysAndWornPartsAreDrawnPixelExact)
     EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
 }
 
+TEST_F(ComposeTest, WornPartsOverlappingWithTransparentEdgesStayExactAcrossFaces)
+{
+    Make(5, 40, 30, 0x000080, RECT{0, 0, 40, 30});
+    tcharacterstate& ch = host.characters[0];
+    ch.bindgroups[1] = true;
+    Anim(1, intervalbind, {"1,5,add,0,0", "4,5,add,-5,0", "2,5,add,30,20"});
+    struct tcase {
+        int x, y;
+        uint32_t colour;
+    };
+    auto check = [&](uint32_t base) {
+        const tcase cases[] = {
+            {2, 2, 0xFF0000},    // the first part, where the second is transparent
+            {6, 2, 0x808080},    // the second part over the first
+            {35, 25, 0x0000FF},  // the third part over the second
+            {3, 15, base},       // the second part's transparent edge: the face shows
+            {39, 0, 0x808080},
+        };
+        for (const tcase& k : cases)
+            EXPECT_EQ(Pixel(k.x, k.y) & 0xFFFFFFu, k.colour) << k.x << "," << k.y << " on " << std::hex << base;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ch.currentsurface = 0;
+        host.Compose(0);
+        check(0xFFFFFF);
+        ch.currentsurface = 5;
+        host.Compose(0);
+        check(0x000080);
+    }
+    // An overlay of a later slot put over them redraws only its place, the parts around it as
+    // they were.
+    ch.overlays[2] = 3;
+    host.Paint(0, host.characters[0].backbuffer.Canvas().Handle());
+    EXPECT_EQ(Pixel(2, 2), 0x00FF00u);
+    EXPECT_EQ(Pixel(35, 25) & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST_F(ComposeTest, InsertsDrawAnotherSlotInPlaceAndChainsEnd)
 {
     tcharacterstate& ch = host.characters[0];
