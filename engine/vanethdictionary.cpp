@@ -231,11 +231,6 @@ unsigned TNS_VanethDictionary::GetEntryWords(unsigned entry, std::vector<unsigne
     return static_cast<unsigned>(list->size());
 }
 
-const std::vector<unsigned>* TNS_VanethDictionary::EntryWordList(unsigned entry) const {
-    if (entry >= hasList.size() || !hasList[entry]) return nullptr;
-    return &entryWords[entry];
-}
-
 unsigned TNS_VanethDictionary::CollectReachableWords(unsigned entry, std::set<unsigned>& out) const {
     if (!EntryWordList(entry)) return 0;
     std::set<unsigned> visited;

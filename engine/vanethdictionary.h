@@ -108,7 +108,10 @@ public:
     unsigned GetFirstWordId(unsigned entry) const;
     unsigned GetEntryWords(unsigned entry, std::vector<unsigned>& out) const;
     // The entry's word list without a copy; null when it has none.
-    const std::vector<unsigned>* EntryWordList(unsigned entry) const;
+    const std::vector<unsigned>* EntryWordList(unsigned entry) const {
+        if (entry >= hasList.size() || !hasList[entry]) return nullptr;
+        return &entryWords[entry];
+    }
     unsigned CollectReachableWords(unsigned entry, std::set<unsigned>& out) const;
     unsigned CollectCommonWords(const std::vector<unsigned>& entries, std::set<unsigned>& out) const;
 

@@ -73,7 +73,11 @@ std::string TVanethEngine::RunStoredWord(unsigned word) {
 }
 
 std::string TVanethEngine::RunFirstWord(const std::string& name) {
-    return RunStoredWord(dictionary->GetFirstWordId(dictionary->FindEntry(name)));
+    return RunFirstWordId(dictionary->FindEntry(name));
+}
+
+std::string TVanethEngine::RunFirstWordId(unsigned entry) {
+    return RunStoredWord(dictionary->GetFirstWordId(entry));
 }
 
 std::string TVanethEngine::RunEntryId(unsigned entry) {

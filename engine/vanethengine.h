@@ -97,6 +97,11 @@ public:
     // file's size and the machine's cores suit.
     void SetLoadWorkers(int workers) { loadWorkers = workers; }
 
+    // RunEntry and RunFirstWord for an entry's id (TNS_VanethDictionary::FindEntry): a caller that
+    // asks for the same entry again and again finds its name once.
+    std::string RunEntryId(unsigned entry);
+    std::string RunFirstWordId(unsigned entry);
+
     // Seeds the random source that every pick draws from.
     void SeedRandom(uint32_t seed);
 
@@ -106,7 +111,6 @@ public:
     bool IsProtected(unsigned entry) const { return protectedEntries.count(entry) != 0; }
 
 private:
-    std::string RunEntryId(unsigned entry);
     // Runs a stored word, held while it runs; "" for an id of no stored word.
     std::string RunStoredWord(unsigned word);
 

@@ -42,18 +42,22 @@ tglobalblock PiecesToGlobalBlock(const std::string_view* pieces, size_t count, l
 
 std::string GlobalBlockToString(tglobalblock block, long length)
 {
-    if (!block)
-        return std::string();
     std::string text;
-    if (length > 0) {
-        // A module may report a length beyond its block: copy no more than the block holds.
-        SIZE_T size = GlobalSize(block.get());
-        SIZE_T n = static_cast<SIZE_T>(length);
-        if (n > size)
-            n = size;
-        const tgloballock lock(block.get());
-        if (lock)
-            text.assign(static_cast<const char*>(lock.get()), n);
-    }
+    GlobalBlockToString(std::move(block), length, text);
     return text;
+}
+
+void GlobalBlockToString(tglobalblock block, long length, std::string& out)
+{
+    out.clear();
+    if (!block || length <= 0)
+        return;
+    // A module may report a length beyond its block: copy no more than the block holds.
+    SIZE_T size = GlobalSize(block.get());
+    SIZE_T n = static_cast<SIZE_T>(length);
+    if (n > size)
+        n = size;
+    const tgloballock lock(block.get());
+    if (lock)
+        out.assign(static_cast<const char*>(lock.get()), n);
 }

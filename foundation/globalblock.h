@@ -21,3 +21,5 @@ tglobalblock PiecesToGlobalBlock(const std::string_view* pieces, size_t count, l
 // from a block whose size the system cannot tell); the block is freed. A null block gives the
 // empty text.
 std::string GlobalBlockToString(tglobalblock block, long length);
+// The same into `out`, whose storage is reused.
+void GlobalBlockToString(tglobalblock block, long length, std::string& out);

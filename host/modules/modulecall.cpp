@@ -34,16 +34,17 @@ struct UnloadCall {
     static void Run(void* p) { static_cast<UnloadCall*>(p)->entry(); }
 };
 
+// The answer is copied straight into the caller's text, reusing its storage.
 struct TextCall {
     ModuleTextEntry entry;
     HGLOBAL block;
     long length;
-    std::string answer;
+    std::string* answer;
     static void Run(void* p)
     {
         auto* c = static_cast<TextCall*>(p);
         tglobalblock out(c->entry(c->block, &c->length));
-        c->answer = GlobalBlockToString(std::move(out), c->length);
+        GlobalBlockToString(std::move(out), c->length, *c->answer);
     }
 };
 
@@ -89,12 +90,13 @@ bool CallModuleText(ModuleTextEntry entry, const std::string& text, std::string&
     answer.clear();
     if (!entry)
         return false;
-    TextCall call{entry, nullptr, 0, std::string()};
+    TextCall call{entry, nullptr, 0, &answer};
     call.block = StringToGlobalBlock(text, call.length).release();  // the module takes it over
-    if (!Guarded(&TextCall::Run, &call))
-        return false;
-    answer = std::move(call.answer);
-    return true;
+    if (Guarded(&TextCall::Run, &call))
+        return true;
+    // A fault in the copy may have left part of it.
+    answer.clear();
+    return false;
 }
 
 bool CallModuleText(ModuleTextEntry entry, const std::string_view* pieces, size_t count, std::string& answer)
@@ -102,12 +104,13 @@ bool CallModuleText(ModuleTextEntry entry, const std::string_view* pieces, size_
     answer.clear();
     if (!entry)
         return false;
-    TextCall call{entry, nullptr, 0, std::string()};
+    TextCall call{entry, nullptr, 0, &answer};
     call.block = PiecesToGlobalBlock(pieces, count, call.length).release();  // the module takes it over
-    if (!Guarded(&TextCall::Run, &call))
-        return false;
-    answer = std::move(call.answer);
-    return true;
+    if (Guarded(&TextCall::Run, &call))
+        return true;
+    // A fault in the copy may have left part of it.
+    answer.clear();
+    return false;
 }
 
 bool CallModuleQuery(ModuleQueryEntry entry, std::string& answer)

@@ -7,21 +7,57 @@ namespace {
 
 const char kCrlf[] = "\r\n";
 
-// A line after the first begins with `name` + ":". Plain loops: requests are short, and the
-// host asks this of every request it sends.
-bool HasHeader(const std::string& text, std::string_view name)
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// A nonzero value when one of the eight bytes is zero.
+inline uint64_t ZeroByteIn(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+// Where the next CR lies, from `from` on; the text's size when there is none. Eight bytes at a
+// time: a request's lines are long beside the line ends, and the host asks this of every
+// request it sends.
+size_t FindCr(std::string_view text, size_t from)
 {
-    const size_t n = name.size();
-    for (size_t i = 0; i + 2 + n < text.size(); ++i) {
-        if (text[i] != '\r' || text[i + 1] != '\n' || text[i + 2 + n] != ':')
-            continue;
-        size_t k = 0;
-        while (k < n && text[i + 2 + k] == name[k])
-            ++k;
-        if (k == n)
-            return true;
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // The lowest flagged byte is the first CR (a false flag only ever follows a true one).
+        if (const uint64_t found = ZeroByteIn(word ^ (kOnes * '\r')))
+            return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
     }
-    return false;
+    while (i < text.size() && text[i] != '\r')
+        ++i;
+    return i;
+}
+
+// The bytes at `at` are `name` followed by ":", and the colon lies inside the text.
+bool NameAt(std::string_view text, size_t at, std::string_view name)
+{
+    return at + name.size() < text.size() && text[at + name.size()] == ':' &&
+           std::memcmp(text.data() + at, name.data(), name.size()) == 0;
+}
+
+// Which of the names the host looks for begin a line after the first ("\r\n" + name + ":"),
+// found in one walk over the line ends.
+struct HeaderNames {
+    bool sender = false;
+    bool charset = false;
+    bool event = false;
+};
+
+HeaderNames FindHeaderNames(std::string_view text)
+{
+    HeaderNames found;
+    for (size_t i = FindCr(text, 0); i + 1 < text.size(); i = FindCr(text, i + 1)) {
+        if (text[i + 1] != '\n')
+            continue;
+        const size_t at = i + 2;
+        found.sender = found.sender || NameAt(text, at, "Sender");
+        found.charset = found.charset || NameAt(text, at, "Charset");
+        found.event = found.event || NameAt(text, at, "Event");
+    }
+    return found;
 }
 
 }  // namespace
@@ -31,27 +67,6 @@ std::string RequestLineValue(const std::string& value)
     std::string out;
     AppendRequestLineValue(value, out);
     return out;
-}
-
-size_t FindLineBreakOrNul(std::string_view text, size_t from)
-{
-    // Eight bytes at a time: a word with none of the three bytes is passed over whole.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto has_zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (has_zero_byte(word) | has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')))
-            break;
-    }
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n' || c == '\0')
-            return i;
-    }
-    return std::string_view::npos;
 }
 
 void AppendRequestLineValue(std::string_view value, std::string& out)
@@ -199,12 +214,14 @@ size_t CompletedRequestPieces::Size() const
 
 CompletedRequestPieces CompleteRequestPieces(const std::string& text)
 {
-    const bool add_sender = !HasHeader(text, "Sender");
+    const HeaderNames names = FindHeaderNames(text);
+    const bool add_sender = !names.sender;
     // The Sender line never makes or hides a Charset line: the text's own lines decide.
-    const bool add_charset = !HasHeader(text, "Charset");
+    const bool add_charset = !names.charset;
     static const char kSenderLine[] = "Sender: velmor\r\n";
     static const char kCharsetLines[] = "\r\nCharset: Shift_JIS\r\n\r\n";
     CompletedRequestPieces out;
+    out.required_version = names.event ? 22 : 20;
     auto add = [&out](std::string_view piece) { out.piece[out.count++] = piece; };
     const std::string_view all = text;
     const size_t end_of_first = add_sender ? all.find(kCrlf) : std::string_view::npos;
@@ -247,7 +264,7 @@ std::string CompleteRequest(const std::string& text)
 
 int RequiredVersion(const std::string& text)
 {
-    return HasHeader(text, "Event") ? 22 : 20;
+    return FindHeaderNames(text).event ? 22 : 20;
 }
 
 int VersionNumber(const std::string& version_text)

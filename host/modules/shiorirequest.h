@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,7 +15,30 @@ std::string RequestLineValue(const std::string& value);
 // The same appended to `out`.
 void AppendRequestLineValue(std::string_view value, std::string& out);
 // Where the first CR, LF or NUL byte of the text lies, from `from` on; npos when there is none.
-size_t FindLineBreakOrNul(std::string_view text, size_t from = 0);
+// Inline: readers of requests ask it once per line.
+inline size_t FindLineBreakOrNul(std::string_view text, size_t from = 0)
+{
+    // Eight bytes at a time: a word with none of the three bytes is passed over whole, and in
+    // one with any the lowest flagged byte is the first of them (a false flag only ever follows
+    // a true one of the same byte).
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto zero_byte_in = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (const uint64_t found =
+                zero_byte_in(word) | zero_byte_in(word ^ (kOnes * '\r')) | zero_byte_in(word ^ (kOnes * '\n')))
+            return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+    }
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\0')
+            return i;
+    }
+    return std::string_view::npos;
+}
 
 // Builds a request line by line.
 class ShioriRequest {
@@ -62,6 +87,8 @@ std::string CompleteRequest(const std::string& text);
 struct CompletedRequestPieces {
     std::string_view piece[5];
     size_t count = 0;
+    // RequiredVersion of the text, found in the same walk.
+    int required_version = 20;
     size_t Size() const;
 };
 CompletedRequestPieces CompleteRequestPieces(const std::string& text);

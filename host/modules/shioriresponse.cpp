@@ -1,10 +1,10 @@
 #include "host/modules/shioriresponse.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/textcodes.h"
-#include "foundation/texthelpers.h"
 #include "foundation/unicodetext.h"
 
 namespace {
@@ -27,29 +27,92 @@ int64_t NumberOrZero(std::string_view text)
     return negative ? -value : value;
 }
 
-// Where the next CR LF starts, from `from` on; npos when none. A plain loop: answers are short
-// and their lines few, so a library search per line costs more than the bytes.
+// Where the next CR LF starts, from `from` on; npos when none. The CRs are looked for eight
+// bytes at a time: an answer's lines are long beside their ends.
 size_t FindLineEnd(std::string_view text, size_t from)
 {
-    for (size_t i = from; i + 1 < text.size(); ++i)
-        if (text[i] == '\r' && text[i + 1] == '\n')
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = from;
+    for (;;) {
+        bool found = false;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            word ^= kOnes * '\r';
+            // The lowest flagged byte is the first CR (a false flag only ever follows a true one).
+            if (const uint64_t flags = (word - kOnes) & ~word & kHighs) {
+                i += static_cast<size_t>(__builtin_ctzll(flags) / 8);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            while (i < text.size() && text[i] != '\r')
+                ++i;
+        if (i + 1 >= text.size())
+            return std::string_view::npos;
+        if (text[i + 1] == '\n')
             return i;
-    return std::string_view::npos;
+        ++i;
+    }
 }
 
-// The three characters appear somewhere in the line.
-bool HoldsCode(std::string_view line, const char (&code)[4])
+// The status codes the reader tells apart, as bits: which of them the status line holds.
+enum : unsigned {
+    kHolds200 = 1,
+    kHolds204 = 2,
+    kHolds310 = 4,
+    kHolds311 = 8,
+    kHolds312 = 16,
+    kHolds400 = 32,
+    kHolds501 = 64,
+};
+
+// Every code of three digits that appears somewhere in the line (overlapping ones included), as
+// the bits above.
+unsigned CodesHeld(std::string_view line)
 {
-    for (size_t i = 0; i + 3 <= line.size(); ++i)
-        if (line[i] == code[0] && line[i + 1] == code[1] && line[i + 2] == code[2])
-            return true;
-    return false;
+    unsigned held = 0;
+    for (size_t i = 0; i + 3 <= line.size(); ++i) {
+        const unsigned a = static_cast<unsigned char>(line[i]) - '0';
+        const unsigned b = static_cast<unsigned char>(line[i + 1]) - '0';
+        const unsigned c = static_cast<unsigned char>(line[i + 2]) - '0';
+        if (a > 9 || b > 9 || c > 9)
+            continue;
+        switch (a * 100 + b * 10 + c) {
+        case 200: held |= kHolds200; break;
+        case 204: held |= kHolds204; break;
+        case 310: held |= kHolds310; break;
+        case 311: held |= kHolds311; break;
+        case 312: held |= kHolds312; break;
+        case 400: held |= kHolds400; break;
+        case 501: held |= kHolds501; break;
+        default: break;
+        }
+    }
+    return held;
 }
 
 // The lines that carry the answer's value; a later one wins.
 bool IsValueName(std::string_view name)
 {
     return name == "String" || name == "Sentence" || name == "Word" || name == "Status" || name == "Version";
+}
+
+// ASCII letters of either case alike; the charset names compared are ASCII.
+bool SameNameNoCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -61,16 +124,19 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
     const std::string_view all = answer;
     const size_t first_end = FindLineEnd(all, 0);
     const std::string_view first = first_end == std::string_view::npos ? std::string_view() : all.substr(0, first_end);
-    auto holds = [&first](const char (&code)[4]) { return HoldsCode(first, code); };
+    const unsigned held = CodesHeld(first);
 
-    if (holds("204") || holds("400") || holds("501"))
+    if (held & (kHolds204 | kHolds400 | kHolds501))
         return result;
-    if (!holds("200") && !holds("310") && !holds("311") && !holds("312")) {
+    if (!(held & (kHolds200 | kHolds310 | kHolds311 | kHolds312))) {
         result.value = answer;
         return result;
     }
 
-    fields.status = first.size() > 11 ? std::string(first.substr(11, 3)) : std::string();
+    if (first.size() > 11)
+        fields.status.assign(first.substr(11, 3));
+    else
+        fields.status.clear();
     for (std::string& reference : fields.reference)
         reference.clear();
 
@@ -113,7 +179,7 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
     if (value_came)
         result.value.assign(value_line);
     result.escape_utf8 =
-        !result.value.empty() && sentence_came && fields.to.empty() && LowerText(result.charset) == "utf-8";
+        !result.value.empty() && sentence_came && fields.to.empty() && SameNameNoCase(result.charset, "utf-8");
     return result;
 }
 

@@ -5,6 +5,8 @@
 namespace {
 
 constexpr std::string_view kVersion = "SHIORI/2.5";
+// The lines of a value answer before its value line.
+constexpr std::string_view kValueAnswerHead = "SHIORI/2.5 200 OK\r\nCharset: Shift_JIS\r\n";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -43,9 +45,9 @@ bool ReadFirstLine(std::string_view line, ShioriIncomingRequest& out)
     size_t count = 0;
     size_t p = 0;
     while (p <= line.size()) {
-        size_t q = line.find(' ', p);
-        if (q == std::string_view::npos)
-            q = line.size();
+        size_t q = p;
+        while (q < line.size() && line[q] != ' ')
+            ++q;
         if (count == 3)
             return false;
         parts[count++] = line.substr(p, q - p);
@@ -90,12 +92,13 @@ bool ShioriIncomingRequest::HasHeader(std::string_view name) const
     return false;
 }
 
-bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out)
+namespace {
+
+// The request's lines read into views of `all`.
+bool ReadRequestLines(std::string_view all, ShioriIncomingRequest& out)
 {
     out.method = out.command = out.version = std::string_view();
     out.headers.clear();
-    out.text.assign(text.data(), text.size());
-    const std::string_view all = out.text;
     if (all.empty())
         return false;
     size_t p = 0;
@@ -124,12 +127,31 @@ bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out)
         }
         if (line.empty())
             break;
-        const size_t colon = line.find(": ");
-        if (colon == std::string_view::npos || colon == 0)
+        // The name ends at the first ": " (a plain walk: names are short).
+        size_t colon = 0;
+        while (colon + 1 < line.size() && (line[colon] != ':' || line[colon + 1] != ' '))
+            ++colon;
+        if (colon + 1 >= line.size() || colon == 0)
             return false;
-        out.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+        // Filled in place: a pair built first and copied in would be stored and read back whole.
+        auto& header = out.headers.emplace_back();
+        header.first = std::string_view(line.data(), colon);
+        header.second = std::string_view(line.data() + colon + 2, line.size() - colon - 2);
     }
     return !first;
+}
+
+}  // namespace
+
+bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out)
+{
+    out.text.assign(text.data(), text.size());
+    return ReadRequestLines(out.text, out);
+}
+
+bool ReadShioriRequestInPlace(std::string_view text, ShioriIncomingRequest& out)
+{
+    return ReadRequestLines(text, out);
 }
 
 std::string ShioriValueAnswer(const std::string& name, const std::string& value)
@@ -141,13 +163,23 @@ std::string ShioriValueAnswer(const std::string& name, const std::string& value)
 
 void WriteShioriValueAnswer(std::string_view name, std::string_view value, std::string& out)
 {
-    constexpr std::string_view head = "SHIORI/2.5 200 OK\r\nCharset: Shift_JIS\r\n";
     out.clear();
-    out.reserve(head.size() + name.size() + value.size() + 6);
-    out.append(head);
+    out.reserve(kValueAnswerHead.size() + name.size() + value.size() + 6);
+    BeginShioriValueAnswer(name, out);
+    AppendRequestLineValue(value, out);
+    EndShioriValueAnswer(out);
+}
+
+void BeginShioriValueAnswer(std::string_view name, std::string& out)
+{
+    out.clear();
+    out.append(kValueAnswerHead);
     AppendRequestLineValue(name, out);
     out.append(": ");
-    AppendRequestLineValue(value, out);
+}
+
+void EndShioriValueAnswer(std::string& out)
+{
     out.append("\r\n\r\n");
 }
 

@@ -33,6 +33,9 @@ struct ShioriIncomingRequest {
 // another form, a NUL byte or a lone CR in a line, a header line without ": " or with an empty
 // name. A value read holds no CR, LF or NUL.
 bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out);
+// The same without the copy: the parts are views into `text` itself (`out.text` is left as it
+// is), for a caller that is done with them before the text goes.
+bool ReadShioriRequestInPlace(std::string_view text, ShioriIncomingRequest& out);
 
 // The answers of a module of protocol 2.5, closed by an empty line.
 // "SHIORI/2.5 200 OK", "Charset: Shift_JIS" and "<name>: <value>"; the value goes through
@@ -40,6 +43,10 @@ bool ReadShioriRequest(std::string_view text, ShioriIncomingRequest& out);
 std::string ShioriValueAnswer(const std::string& name, const std::string& value);
 // The same written into `out`, whose storage is reused.
 void WriteShioriValueAnswer(std::string_view name, std::string_view value, std::string& out);
+// The same in two steps around a value the caller appends itself (cleaned as RequestLineValue
+// does): the lines up to the value ("...<name>: "), then the line's end and the closing empty line.
+void BeginShioriValueAnswer(std::string_view name, std::string& out);
+void EndShioriValueAnswer(std::string& out);
 // "SHIORI/2.5 200 OK" with only the charset line.
 const std::string& ShioriOkAnswer();
 const std::string& ShioriNoContentAnswer();

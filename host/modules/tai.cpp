@@ -222,13 +222,14 @@ std::string tai::SendRequest(const std::string& text)
 {
     if (!loaded_)
         return std::string();
-    if (version_ < RequiredVersion(text))
+    const CompletedRequestPieces request = CompleteRequestPieces(text);
+    if (version_ < request.required_version)
         return std::string();
-    // A module that faults here gives an empty answer; the host goes on.
-    std::string answer;
-    if (!Request(CompleteRequestPieces(text), answer))
+    // A module that faults here gives an empty answer; the host goes on. The answer's copy goes
+    // into the kept buffer, whose storage serves every request.
+    if (!Request(request, answer_))
         return std::string();
-    return ParseResponse(answer);
+    return ParseResponse(answer_);
 }
 
 std::string tai::ParseResponse(const std::string& answer)

@@ -74,6 +74,8 @@ private:
     bool loaded_ = false;
     int version_ = 0;
     ShioriAnswerFields fields_;
+    // The last answer's bytes as SendRequest copied them out of the module's block.
+    std::string answer_;
 
     ModuleLoadEntry load_ = nullptr;
     ModuleTextEntry request_ = nullptr;

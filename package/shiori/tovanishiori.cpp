@@ -115,6 +115,7 @@ void TovaniShiori::Load(const std::string& folder)
     load_problem_.clear();
     ticks_ = 0;
     references_set_ = false;
+    talk_entry_ = interval_entry_ = interval_word_ = 0;
     engine_.reset(new TVanethEngine());
     loader_.reset(new TNS_VanethANI());
     loader_->engine = engine_.get();
@@ -162,7 +163,9 @@ const std::string& TovaniShiori::Respond(std::string_view text)
     try {
         if (!request_)
             request_.reset(new ShioriIncomingRequest());
-        if (!ReadShioriRequest(text, *request_))
+        // The request is read where the caller holds it: its parts are used only until the
+        // answer is made.
+        if (!ReadShioriRequestInPlace(text, *request_))
             return ShioriBadRequestAnswer();
         Answer();
         return answer_;
@@ -216,7 +219,7 @@ void TovaniShiori::Answer()
                 value.clear();
             }
         } else {
-            value = Run(kTalkEntry);
+            value = Run(talk_entry_, kTalkEntry);
         }
     } else if (!load_problem_.empty() && (request.Header("Event") == "OnBoot" || request.Header("Event") == "OnFirstBoot")) {
         value = "\\h\\s[3]" + load_problem_ + "\\e";
@@ -226,13 +229,18 @@ void TovaniShiori::Answer()
 
 void TovaniShiori::AnswerValue(std::string_view name, std::string_view value)
 {
-    value_.clear();
-    AppendRequestLineValue(value, value_);
-    value_.resize(CharacterCut(value_, kMaxValue));
-    if (value_.empty())
+    // The value is cleaned and cut where it stands in the kept answer: no copy of it first.
+    BeginShioriValueAnswer(name, answer_);
+    const size_t start = answer_.size();
+    AppendRequestLineValue(value, answer_);
+    const std::string_view written(answer_.data() + start, answer_.size() - start);
+    const size_t kept = CharacterCut(written, kMaxValue);
+    if (kept == 0) {
         answer_ = ShioriNoContentAnswer();
-    else
-        WriteShioriValueAnswer(name, value_, answer_);
+        return;
+    }
+    answer_.resize(start + kept);
+    EndShioriValueAnswer(answer_);
 }
 
 std::string TovaniShiori::EventSentence(std::string_view event)
@@ -248,7 +256,7 @@ std::string TovaniShiori::EventSentence(std::string_view event)
             ticks_ = 0;
         } else if (++ticks_ >= interval) {
             ticks_ = 0;
-            std::string talk = Run(kTalkEntry);
+            std::string talk = Run(talk_entry_, kTalkEntry);
             if (!talk.empty())
                 return talk;
         }
@@ -347,10 +355,36 @@ std::string TovaniShiori::Run(const std::string& entry)
     }
 }
 
+std::string TovaniShiori::Run(unsigned& id, const std::string& entry)
+{
+    try {
+        // Entries are never taken out of a dictionary: an id once found stays that entry's.
+        if (id == 0)
+            id = engine_->Dictionary().FindEntry(entry);
+        return engine_->RunEntryId(id);
+    } catch (...) {
+        return std::string();
+    }
+}
+
 unsigned TovaniShiori::TalkInterval()
 {
     try {
-        return PlainCount(engine_->RunFirstWord(kIntervalEntry));
+        TNS_VanethDictionary& dictionary = engine_->Dictionary();
+        if (interval_entry_ == 0)
+            interval_entry_ = dictionary.FindEntry(kIntervalEntry);
+        // A stored word never changes and its id is never given to another, and a plain text
+        // gives itself whenever it runs: while the entry's first word is the same plain text,
+        // its count is the one read before.
+        const unsigned word = dictionary.GetFirstWordId(interval_entry_);
+        if (word != 0 && word == interval_word_)
+            return interval_;
+        const unsigned interval = PlainCount(engine_->RunWord(word));
+        const TVanethCode_base* tree = dictionary.GetWord(word);
+        const bool plain = tree && tree->GetKind() == TVanethCode_base::KindString;
+        interval_word_ = plain ? word : 0;
+        interval_ = interval;
+        return interval;
     } catch (...) {
         return 0;
     }

@@ -64,6 +64,8 @@ private:
     bool Holds(unsigned entry, unsigned word) const;
     bool HasWords(const std::string& entry) const;
     std::string Run(const std::string& entry);
+    // The same for an entry whose id is kept in `id` once the dictionary has it.
+    std::string Run(unsigned& id, const std::string& entry);
     unsigned TalkInterval();
 
     std::unique_ptr<TVanethEngine> engine_;
@@ -76,11 +78,16 @@ private:
     // The ids of "system.Reference0".."7" in the loaded dictionary (ids never change).
     unsigned reference_entries_[8] = {};
     bool references_set_ = false;
+    // The ids of "talk.random" and "config.talkinterval", 0 until the dictionary has them.
+    unsigned talk_entry_ = 0;
+    unsigned interval_entry_ = 0;
+    // The talk interval as last read, and the plain-text word it was read from (0: none).
+    unsigned interval_word_ = 0;
+    unsigned interval_ = 0;
     unsigned ticks_ = 0;
     // Kept from one request to the next, so that their storage is reused.
     std::unique_ptr<ShioriIncomingRequest> request_;
     std::string answer_;
-    std::string value_;
     std::string name_;
 };
 

@@ -55,6 +55,22 @@ TEST_F(EngineTest, AddSetClearAndCounts) {
     EXPECT_EQ(engine.GetDataPath(), "dic\\");
 }
 
+TEST_F(EngineTest, EntriesRunByTheirIds) {
+    engine.AddWord("one", "only");
+    engine.AddWord("first", "a");
+    engine.AddWord("first", "b");
+    const unsigned one = engine.Dictionary().FindEntry("one");
+    const unsigned first = engine.Dictionary().FindEntry("first");
+    EXPECT_EQ(engine.RunEntryId(one), "only");
+    EXPECT_EQ(engine.RunFirstWordId(first), engine.RunFirstWord("first"));
+    EXPECT_EQ(engine.RunFirstWordId(one), "only");
+    EXPECT_EQ(engine.RunEntryId(0), "");
+    EXPECT_EQ(engine.RunFirstWordId(0), "");
+    engine.ClearEntry("one");
+    EXPECT_EQ(engine.RunEntryId(one), "");
+    EXPECT_EQ(engine.RunFirstWordId(one), "");
+}
+
 TEST_F(EngineTest, WriteProtection) {
     engine.AddWord("p", "old");
     EXPECT_TRUE(engine.ProtectEntry("p"));

@@ -142,4 +142,20 @@ TEST(GlobalBlock, RoundTripAndLimits)
     EXPECT_EQ(GlobalBlockToString(StringToGlobalBlock("xy"), 1 << 20), "xy");  // never past the block
 }
 
+TEST(GlobalBlock, CopiedIntoAKeptText)
+{
+    std::string kept = "an older and much longer text than the blocks below";
+    const size_t capacity = kept.capacity();
+    GlobalBlockToString(StringToGlobalBlock("xyz"), 3, kept);
+    EXPECT_EQ(kept, "xyz");
+    EXPECT_EQ(kept.capacity(), capacity);  // the storage is reused
+    GlobalBlockToString(StringToGlobalBlock("xy"), 1 << 20, kept);
+    EXPECT_EQ(kept, "xy");  // never past the block
+    GlobalBlockToString(StringToGlobalBlock("abc"), 0, kept);
+    EXPECT_EQ(kept, "");
+    kept = "left over";
+    GlobalBlockToString(nullptr, 5, kept);
+    EXPECT_EQ(kept, "");
+}
+
 }  // namespace

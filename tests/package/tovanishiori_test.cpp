@@ -123,6 +123,32 @@ TEST(TovaniShiori, RandomTalkOnEveryNthTick)
         EXPECT_EQ(never.Ask(tick), ShioriNoContentAnswer()) << n;
 }
 
+TEST(TovaniShiori, TalkIntervalChangedByTheDictionaryCounts)
+{
+    Fixture f("talk.random : talk\nconfig.talkinterval : 3\n"
+              "event.OnFaster : $(set config.talkinterval 1)\nevent.OnNever : $(set config.talkinterval 0)\n"
+              "event.OnCleared : $(clear config.talkinterval)\n");
+    const std::string tick = "Event: OnSecondChange\r\nReference0: 0\r\n";
+    EXPECT_EQ(f.Ask(tick), ShioriNoContentAnswer());
+    EXPECT_EQ(f.Ask(tick), ShioriNoContentAnswer());
+    f.Ask("Event: OnFaster\r\n");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(f.Ask(tick), Sentence("talk")) << n;
+    f.Ask("Event: OnNever\r\n");
+    EXPECT_EQ(f.Ask(tick), ShioriNoContentAnswer());
+    f.Ask("Event: OnFaster\r\n");
+    EXPECT_EQ(f.Ask(tick), Sentence("talk"));
+    f.Ask("Event: OnCleared\r\n");
+    EXPECT_EQ(f.Ask(tick), ShioriNoContentAnswer());
+
+    // An interval that is worked out when it is read is read anew at every tick.
+    Fixture counted("talk.random : talk\nconfig.talkinterval : ${system.Reference0}\n");
+    EXPECT_EQ(counted.Ask("Event: OnSecondChange\r\nReference0: 1\r\n"), Sentence("talk"));
+    EXPECT_EQ(counted.Ask("Event: OnSecondChange\r\nReference0: 0\r\n"), ShioriNoContentAnswer());
+    EXPECT_EQ(counted.Ask("Event: OnSecondChange\r\nReference0: 2\r\n"), ShioriNoContentAnswer());
+    EXPECT_EQ(counted.Ask("Event: OnSecondChange\r\nReference0: 2\r\n"), Sentence("talk"));
+}
+
 TEST(TovaniShiori, BrokenDictionaryLineIsNamedAtBoot)
 {
     Fixture f("event.OnBoot : boot\nevent.OnClose : bye\nthis line has no colon\nevent.OnLater : later\n");

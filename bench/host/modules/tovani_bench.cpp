@@ -16,12 +16,14 @@
 #include "engine/vanethani.h"
 #include "foundation/filehelpers.h"
 #include "engine/vanethengine.h"
+#include "foundation/globalblock.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/modulelibrary.h"
 #include "host/modules/modulesite.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/shioriresponse.h"
 #include "host/modules/tai.h"
+#include "package/shiori/tovanishiori.h"
 
 namespace {
 
@@ -159,6 +161,11 @@ int main()
     // Where the module host's own share goes: the request completed, the guarded call with its
     // blocks, the answer read.
     double completing = 1e9, guarded = 1e9, reading = 1e9;
+    // The parts without the platform: the module's answer made in this process (no blocks, no
+    // guard), the host's own work (the request completed into pieces, the answer read with the
+    // kept fields); and the platform's parts the floor leaves out: the answer's block read back
+    // into a kept text (its size, lock, copy, unlock) and the new text of the answer's value.
+    double module_only = 1e9, host_only = 1e9, answer_block = 1e9, value_text = 1e9;
     size_t answered = 0, bytes = 0;
     {
         QuietSite site;
@@ -175,10 +182,16 @@ int main()
         TNS_VanethANI loader;
         loader.engine = &engine;
         loader.Load(folder, folder + "vaneth.ini");
+        TovaniShiori in_process;
+        in_process.Load(folder);
+        ShioriAnswerFields kept_fields;
+        std::string kept_answer, last_answer;
         for (int i = 0; i < 100; ++i) {
             host.SendRequest(tick);
             loader.RunEntry("talk.random");
+            last_answer = in_process.Respond(full);
         }
+        const std::string value = ShioriAnswerText(ReadShioriAnswer(last_answer, kept_fields), 932);
         // The turns: the round trip through the module host, the module's request entry alone
         // (the module's own share), a request the entry refuses at once (the two block hand-overs
         // and the module's guard: the platform's part of every call), the host's side of a
@@ -232,6 +245,31 @@ int main()
                 bytes += ShioriAnswerText(ReadShioriAnswer(answer, fields), 932).size();
             }
             reading = std::min(reading, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i)
+                bytes += in_process.Respond(full).size();
+            module_only = std::min(module_only, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                const CompletedRequestPieces pieces = CompleteRequestPieces(tick);
+                bytes += pieces.Size() + static_cast<size_t>(pieces.required_version);
+                bytes += ShioriAnswerText(ReadShioriAnswer(last_answer, kept_fields), 932).size();
+            }
+            host_only = std::min(host_only, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                HGLOBAL block = GlobalAlloc(GMEM_FIXED, last_answer.size());
+                CopyMemory(block, last_answer.data(), last_answer.size());
+                GlobalBlockToString(tglobalblock(block), static_cast<long>(last_answer.size()), kept_answer);
+                bytes += kept_answer.size();
+            }
+            answer_block = std::min(answer_block, Seconds(start));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                const std::string copy(value.data(), value.size());
+                bytes += copy.size();
+            }
+            value_text = std::min(value_text, Seconds(start));
         }
         loader.Unload();
         unload();
@@ -246,6 +284,12 @@ int main()
                 "%.2f us (the request entry alone %.2f us) + reading the answer %.2f us; RunEntry %.2f us\n",
                 through_host * 1e6 / rounds, completing * 1e6 / rounds, guarded * 1e6 / rounds,
                 through_entry * 1e6 / rounds, reading * 1e6 / rounds, direct * 1e6 / rounds);
+    std::printf("per tick without the platform: the module's answer made in this process %.2f us; the host's own "
+                "work (request completed, answer read) %.2f us\n",
+                module_only * 1e6 / rounds, host_only * 1e6 / rounds);
+    std::printf("per tick, the platform beyond the floor: an answer block made, filled, read back into a kept text "
+                "and freed %.2f us (made, filled and freed alone %.2f us); the answer's value as a new text %.2f us\n",
+                answer_block * 1e6 / rounds, handover * 1e6 / rounds, value_text * 1e6 / rounds);
     std::printf("figure: tovani_secondchange_roundtrip %.2f (target 3)\n", through_host / direct);
     std::printf("figure: tovani_secondchange_roundtrip_platform_floor %.2f (RunEntry and a refused request: the "
                 "block hand-overs and the guard)\n",

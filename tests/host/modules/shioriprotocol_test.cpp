@@ -102,6 +102,11 @@ TEST(ShioriRequest, RequiredVersionAndVersionNumbers)
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), 22);
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.0\r\n\r\n"), 20);
     EXPECT_EQ(RequiredVersion("GET Word SHIORI/2.0\r\nSentence: Event: x\r\n\r\n"), 20);
+    // The completion finds the same in its own walk over the text.
+    for (const char* text : {"GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n", "GET Sentence SHIORI/2.0\r\n\r\n",
+                             "GET Word SHIORI/2.0\r\nSentence: Event: x\r\n\r\n", "GET Sentence SHIORI/2.2\r\nEvent:",
+                             "GET Sentence SHIORI/2.2\r\nEvent", "GET Sentence SHIORI/2.2\r\nSender: x\r\nEvent: y\r\n"})
+        EXPECT_EQ(CompleteRequestPieces(text).required_version, RequiredVersion(text)) << text;
     const struct {
         const char* text;
         int version;

@@ -36,6 +36,35 @@ TEST(ShioriServe, ReadsWhatTheHostWrites)
     EXPECT_EQ(r.headers.size(), 1u);
 }
 
+TEST(ShioriServe, ReadsInPlace)
+{
+    const std::string text = "GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\nReference0: a: b\r\n\r\nID: x\r\n";
+    ShioriIncomingRequest copied, in_place;
+    ASSERT_TRUE(ReadShioriRequest(text, copied));
+    ASSERT_TRUE(ReadShioriRequestInPlace(text, in_place));
+    EXPECT_EQ(in_place.method, copied.method);
+    EXPECT_EQ(in_place.command, copied.command);
+    EXPECT_EQ(in_place.version, copied.version);
+    EXPECT_EQ(in_place.headers, copied.headers);
+    // The parts are the text's own bytes, not a copy's.
+    ASSERT_EQ(in_place.headers.size(), 2u);
+    EXPECT_EQ(in_place.headers[1].second.data(), text.data() + text.find("a: b"));
+    EXPECT_EQ(in_place.method.data(), text.data());
+    // What the copying reader refuses, this one refuses too.
+    EXPECT_FALSE(ReadShioriRequestInPlace("GET Sentence SHIORI/2.2\r\nEvent OnBoot\r\n\r\n", in_place));
+    EXPECT_FALSE(ReadShioriRequestInPlace(std::string("GET Sentence SHIORI/2.2\r\nEvent: a\0b\r\n\r\n", 40), in_place));
+    EXPECT_FALSE(ReadShioriRequestInPlace("", in_place));
+}
+
+TEST(ShioriServe, ValueAnswerInTwoSteps)
+{
+    std::string out = "left over";
+    BeginShioriValueAnswer("Sentence", out);
+    out += "\\h\\s[0]hi\\e";
+    EndShioriValueAnswer(out);
+    EXPECT_EQ(out, ShioriValueAnswer("Sentence", "\\h\\s[0]hi\\e"));
+}
+
 TEST(ShioriServe, AnswersReadBackByTheHost)
 {
     ShioriAnswerFields fields;
