@@ -144,76 +144,74 @@ int main()
     first.ShowBalloon();
     double perkb[3] = {0, 0, 0};
     const size_t sizes[3] = {16 * 1024, 32 * 1024, 64 * 1024};
-    double ratio64 = 0;
-    for (int k = 0; k < 3; ++k) {
-        const std::string script = Script(sizes[k]);
-        double best = 1e9;
-        for (int r = 0; r < 3; ++r) {
+    const std::string scripts[3] = {Script(sizes[0]), Script(sizes[1]), Script(sizes[2])};
+    const std::string& script = scripts[2];
+    TBitmap baseline(text.ColourLayer(0).GetWidth(), text.ColourLayer(0).GetHeight());
+    TFont& font = baseline.Canvas().Font();
+    font.name = "IPAGothic";
+    font.height = 12;
+    baseline.Canvas().Prepare();
+    HDC dc = baseline.Canvas().Handle();
+    SetBkMode(dc, TRANSPARENT);
+    const int characters = CountCharacters(script);
+    // The three sizes and the baseline take turns, so that a busy spell of the machine falls on
+    // all of them alike; the least of each counts.
+    double layout[3] = {1e9, 1e9, 1e9}, base = 1e9;
+    for (int r = 0; r < 5; ++r) {
+        for (int k = 0; k < 3; ++k) {
             const Clock::time_point start = Clock::now();
-            RunScript(player, rec, script);
-            best = std::min(best, Seconds(start));
+            RunScript(player, rec, scripts[k]);
+            layout[k] = std::min(layout[k], Seconds(start));
         }
-        perkb[k] = best / (sizes[k] / 1024.0);
-        if (k == 2) {
-            TBitmap baseline(text.ColourLayer(0).GetWidth(), text.ColourLayer(0).GetHeight());
-            TFont& font = baseline.Canvas().Font();
-            font.name = "IPAGothic";
-            font.height = 12;
-            baseline.Canvas().Prepare();
-            HDC dc = baseline.Canvas().Handle();
-            SetBkMode(dc, TRANSPARENT);
-            const int characters = CountCharacters(script);
-            double base = 1e9;
-            for (int r = 0; r < 3; ++r) {
-                const Clock::time_point start = Clock::now();
-                int x = 0, y = 0;
-                for (size_t i = 0; i < script.size(); ++i) {
-                    const int n = static_cast<unsigned char>(script[i]) >= 0x81 ? 2 : 1;
-                    TextOutA(dc, x, y, script.data() + i, n);
-                    i += size_t(n - 1);
-                    x = (x + 12) % 300;
-                    y = (y + 1) % 800;
-                }
-                base = std::min(base, Seconds(start));
-            }
-            // The player and interpreter alone (the balloons' role recorded, nothing drawn).
-            trecordingstage bare;
-            tscriptplayer alone(tscriptstage{bare, bare, bare, bare, bare, bare, bare, bare});
-            double interpreter = 1e9;
-            for (int r = 0; r < 3; ++r) {
-                bare.effects.clear();
-                bare.effects.shrink_to_fit();
-                const Clock::time_point start = Clock::now();
-                RunScript(alone, bare, script);
-                interpreter = std::min(interpreter, Seconds(start));
-            }
-            std::printf("64 KB quick section through the player with nothing drawn: %.1f ms\n", interpreter * 1000);
-            // The drawing calls of the layers alone: shadow and text into the colour and mask layers.
-            {
-                HDC c = text.ColourLayer(0).Canvas().Handle(), m = text.MaskLayer(0).Canvas().Handle();
-                const Clock::time_point start = Clock::now();
-                int x = 0, y = 0;
-                for (size_t i = 0; i < script.size(); ++i) {
-                    const int n = static_cast<unsigned char>(script[i]) >= 0x81 ? 2 : 1;
-                    SetBkMode(c, TRANSPARENT);
-                    SetBkMode(m, TRANSPARENT);
-                    SetTextColor(m, 0);
-                    SetTextColor(c, 0x808080);
-                    TextOutA(c, x + 1, y + 1, script.data() + i, n);
-                    TextOutA(m, x + 1, y + 1, script.data() + i, n);
-                    SetTextColor(c, 0);
-                    TextOutA(c, x, y, script.data() + i, n);
-                    TextOutA(m, x, y, script.data() + i, n);
-                    i += size_t(n - 1);
-                    x = (x + 12) % 300;
-                    y = (y + 1) % 800;
-                }
-                std::printf("64 KB of the layers' drawing calls alone: %.1f ms\n", Seconds(start) * 1000);
-            }
-            ratio64 = best / base;
-            std::printf("64 KB quick section: %.1f ms, %d TextOut calls: %.1f ms\n", best * 1000, characters, base * 1000);
+        const Clock::time_point start = Clock::now();
+        int x = 0, y = 0;
+        for (size_t i = 0; i < script.size(); ++i) {
+            const int n = static_cast<unsigned char>(script[i]) >= 0x81 ? 2 : 1;
+            TextOutA(dc, x, y, script.data() + i, n);
+            i += size_t(n - 1);
+            x = (x + 12) % 300;
+            y = (y + 1) % 800;
         }
+        base = std::min(base, Seconds(start));
     }
+    for (int k = 0; k < 3; ++k)
+        perkb[k] = layout[k] / (sizes[k] / 1024.0);
+    // The player and interpreter alone (the balloons' role recorded, nothing drawn).
+    trecordingstage bare;
+    tscriptplayer alone(tscriptstage{bare, bare, bare, bare, bare, bare, bare, bare});
+    double interpreter = 1e9;
+    for (int r = 0; r < 3; ++r) {
+        bare.effects.clear();
+        bare.effects.shrink_to_fit();
+        const Clock::time_point start = Clock::now();
+        RunScript(alone, bare, script);
+        interpreter = std::min(interpreter, Seconds(start));
+    }
+    std::printf("64 KB quick section through the player with nothing drawn: %.1f ms\n", interpreter * 1000);
+    // The drawing calls of the layers alone: shadow and text into the colour and mask layers.
+    {
+        HDC c = text.ColourLayer(0).Canvas().Handle(), m = text.MaskLayer(0).Canvas().Handle();
+        const Clock::time_point start = Clock::now();
+        int x = 0, y = 0;
+        for (size_t i = 0; i < script.size(); ++i) {
+            const int n = static_cast<unsigned char>(script[i]) >= 0x81 ? 2 : 1;
+            SetBkMode(c, TRANSPARENT);
+            SetBkMode(m, TRANSPARENT);
+            SetTextColor(m, 0);
+            SetTextColor(c, 0x808080);
+            TextOutA(c, x + 1, y + 1, script.data() + i, n);
+            TextOutA(m, x + 1, y + 1, script.data() + i, n);
+            SetTextColor(c, 0);
+            TextOutA(c, x, y, script.data() + i, n);
+            TextOutA(m, x, y, script.data() + i, n);
+            i += size_t(n - 1);
+            x = (x + 12) % 300;
+            y = (y + 1) % 800;
+        }
+        std::printf("64 KB of the layers' drawing calls alone: %.1f ms\n", Seconds(start) * 1000);
+    }
+    const double ratio64 = layout[2] / base;
+    std::printf("64 KB quick section: %.1f ms, %d TextOut calls: %.1f ms\n", layout[2] * 1000, characters, base * 1000);
     std::printf("figure: balloon_quick_layout_64k %.2f (target 6)\n", ratio64);
     const double lo = std::min({perkb[0], perkb[1], perkb[2]}), hi = std::max({perkb[0], perkb[1], perkb[2]});
     std::printf("cost per KB: 16 KB %.3f ms, 32 KB %.3f ms, 64 KB %.3f ms\n", perkb[0] * 1000, perkb[1] * 1000,
