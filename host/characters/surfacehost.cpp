@@ -372,7 +372,6 @@ tregion tsurfacehost::WindowRegion(int c)
     return copy;
 }
 
-
 bool tsurfacehost::BuildRegion(int c, bool force)
 {
     const tregion old = WindowRegion(c);
