@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
@@ -215,7 +216,10 @@ std::string SelfPath() {
 bool RunFresh(const std::string& self, const std::string& path, int workers, TRun& run) {
     const std::string out = path + ".run";
     std::remove(out.c_str());
-    if (!RunSelf(self, {"--one", path, std::to_string(workers), out})) return false;
+    if (!RunSelf(self, {"--one", path, std::to_string(workers), out})) {
+        std::remove(out.c_str());
+        return false;
+    }
     std::ifstream in(out);
     in >> run.baseline >> run.load >> run.firstBaseline >> run.firstLoad >> run.peak >> run.held >> run.words >> run.entries;
     std::remove(out.c_str());
@@ -261,7 +265,11 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--one") return RunOnce(argv[2], std::atoi(argv[3]), argv[4]);
     // --write path: only writes the dictionary, for a look with a profiler.
     const bool writeOnly = argc == 3 && std::string(argv[1]) == "--write";
-    const std::string path = writeOnly ? argv[2] : argc > 1 ? argv[1] : "dictionaryload_bench.txt";
+    // By default the dictionary goes to the system's temporary folder, not the folder the
+    // benchmark is started from.
+    const std::string path = writeOnly ? argv[2]
+                             : argc > 1 ? argv[1]
+                                        : (std::filesystem::temp_directory_path() / "dictionaryload_bench.txt").string();
     {
         std::string text = GenerateDictionary(100000);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
