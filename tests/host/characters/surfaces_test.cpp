@@ -1288,6 +1288,22 @@ protected:
             Sleep(1);
         }
     }
+    // Pictures for surfaces 0 and 5, and the main window talking to a module of the ghost that
+    // answers "OnSurfaceRestore" with face 0 (`restoring`).
+    Tmainform& MakeWithRestoringModule()
+    {
+        ShellPicture("surface0.png", "ragged.png");
+        ShellPicture("surface5.png", "other.png");
+        const std::string master = host.folders.master;
+        restoring.reset(
+            new testing_support::TestModule("testshiori", master.substr(0, master.size() - 1), "shiori.dll"));
+        restoring->SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
+        Tmainform& m = Make();
+        m.shiorihost.reset(new tai(master, "sakura", modulesite));
+        return m;
+    }
+    std::unique_ptr<testing_support::TestModule> restoring;
+    modulehost_testing::RecordingSite modulesite;
 };
 
 TEST_F(MainWindowTest, ShowsSurfaceZeroAnchoredWithItsRegionAndSurfaceFiveByScript)
@@ -1414,19 +1430,12 @@ TEST_F(MainWindowTest, ABadPatternLineIsSkippedAndTheSurfaceChangeIsWhole)
 // "OnSurfaceRestore" waits.
 TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
 {
-    ShellPicture("surface0.png", "ragged.png");
-    ShellPicture("surface5.png", "other.png");
-    const std::string master = host.folders.master;
-    testing_support::TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
-    module.SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
-    Tmainform& m = Make();
+    Tmainform& m = MakeWithRestoringModule();
+    ASSERT_TRUE(m.shiorihost->Loaded());
     Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
     Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
     first.SetSecond(&second);
     m.AttachBalloons(&first, &second);
-    modulehost_testing::RecordingSite modulesite;
-    m.shiorihost.reset(new tai(master, "sakura", modulesite));
-    ASSERT_TRUE(m.shiorihost->Loaded());
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(5, 0, 4, -1);
     ShowWindow(m.Handle(), SW_SHOWNA);
@@ -1436,10 +1445,10 @@ TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
     for (const auto& c : cases) {
         ShowWindow(first.Handle(), c.first ? SW_SHOWNA : SW_HIDE);
         ShowWindow(second.Handle(), c.second ? SW_SHOWNA : SW_HIDE);
-        module.ClearLogs();
+        restoring->ClearLogs();
         m.restorefacetimer->SetEnabled(true);
         m.restorefacetimer->OnTimer(*m.restorefacetimer);
-        EXPECT_EQ(module.Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
+        EXPECT_EQ(restoring->Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
             << "first balloon shown " << c.first << ", second " << c.second;
     }
     m.shiorihost.reset();
@@ -1447,28 +1456,21 @@ TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
 
 TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
 {
-    ShellPicture("surface0.png", "ragged.png");
-    ShellPicture("surface5.png", "other.png");
-    const std::string master = host.folders.master;
-    testing_support::TestModule module("testshiori", master.substr(0, master.size() - 1), "shiori.dll");
-    module.SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
-    Tmainform& m = Make();
-    modulehost_testing::RecordingSite modulesite;
-    m.shiorihost.reset(new tai(master, "sakura", modulesite));
+    Tmainform& m = MakeWithRestoringModule();
     ASSERT_TRUE(m.shiorihost->Loaded());
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(0, 0, 4, -1);
     ShowWindow(m.Handle(), SW_SHOWNA);
     // Both defaults shown: nothing is said.
-    module.ClearLogs();
+    restoring->ClearLogs();
     m.restorefacetimer->SetEnabled(true);
     m.restorefacetimer->OnTimer(*m.restorefacetimer);
     EXPECT_FALSE(m.restorefacetimer->Enabled());
-    EXPECT_EQ(module.Received().find("OnSurfaceRestore"), std::string::npos);
+    EXPECT_EQ(restoring->Received().find("OnSurfaceRestore"), std::string::npos);
 
     m.surfaces().ChangeSurface(5, 0, 3, -1);
     m.restorefacetimer->OnTimer(*m.restorefacetimer);
-    const std::string got = module.Received();
+    const std::string got = restoring->Received();
     EXPECT_NE(got.find("GET Sentence SHIORI/2.2\r\n"), std::string::npos) << got;
     EXPECT_NE(got.find("Event: OnSurfaceRestore\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << got;
     m.shiorihost.reset();
