@@ -15,58 +15,6 @@ namespace {
 using namespace velmorhosting;
 using sstppeer::Exchange;
 
-// One top-level window of the host as seen at one moment.
-struct twindowseen {
-    HWND window = nullptr;
-    std::string classname, caption;
-    bool visible = false;
-    RECT rect{0, 0, 0, 0};
-    int opacity = 255;
-};
-
-// The opacity the system shows the window with: 255 unless it is layered with less.
-int Opacity(HWND window)
-{
-    BYTE alpha = 255;
-    COLORREF key = 0;
-    DWORD flags = 0;
-    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, &key, &alpha, &flags) &&
-        (flags & LWA_ALPHA))
-        return alpha;
-    return 255;
-}
-
-std::vector<twindowseen> WindowsOf(DWORD process)
-{
-    struct tfind {
-        DWORD process;
-        std::vector<twindowseen> found;
-    } find{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            tfind& f = *reinterpret_cast<tfind*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != f.process)
-                return TRUE;
-            twindowseen seen;
-            seen.window = window;
-            char text[256] = {};
-            GetClassNameA(window, text, sizeof text);
-            seen.classname = text;
-            text[0] = 0;
-            GetWindowTextA(window, text, sizeof text);
-            seen.caption = text;
-            seen.visible = IsWindowVisible(window) != FALSE;
-            GetWindowRect(window, &seen.rect);
-            seen.opacity = Opacity(window);
-            f.found.push_back(seen);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    return find.found;
-}
-
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -120,7 +68,7 @@ protected:
     static bool Settled(const thost& host)
     {
         for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
-            if (w.visible && (w.caption == "shadow" || w.opacity != 255))
+            if (w.visible && (w.title == "shadow" || w.opacity != 255))
                 return false;
         return true;
     }
@@ -139,7 +87,7 @@ TEST_F(VelmorFadeTest, ClickedAwayBalloonsFadeOutThroughTheirShadows)
     const std::vector<twindowseen> before = WindowsOf(host.info.dwProcessId);
     HWND first = nullptr;
     for (const twindowseen& w : before)
-        if (w.visible && w.classname == "TForm" && w.caption == "Tovani")
+        if (w.visible && w.classname == "TForm" && w.title == "Tovani")
             first = w.window;
     ASSERT_NE(first, nullptr) << "the first balloon is not shown";
 
@@ -151,7 +99,7 @@ TEST_F(VelmorFadeTest, ClickedAwayBalloonsFadeOutThroughTheirShadows)
     {
         twatcher watcher(host.info.dwProcessId, [&](const std::vector<twindowseen>& now) {
             for (const twindowseen& w : now)
-                if (w.visible && w.caption == "shadow")
+                if (w.visible && w.title == "shadow")
                     shadows.push_back({w.rect, w.opacity});
         });
         RECT client{};
@@ -169,7 +117,7 @@ TEST_F(VelmorFadeTest, ClickedAwayBalloonsFadeOutThroughTheirShadows)
     std::vector<RECT> hidden;
     const std::vector<twindowseen> after = WindowsOf(host.info.dwProcessId);
     for (const twindowseen& w : before) {
-        if (!w.visible || w.caption == "shadow")
+        if (!w.visible || w.title == "shadow")
             continue;
         for (const twindowseen& a : after)
             if (a.window == w.window && !a.visible)
@@ -185,7 +133,7 @@ TEST_F(VelmorFadeTest, ClickedAwayBalloonsFadeOutThroughTheirShadows)
                            << " looks at a shown shadow)";
     }
     for (const twindowseen& w : after)
-        EXPECT_FALSE(w.visible && w.caption == "shadow") << "a shadow still shows at " << Describe(w.rect);
+        EXPECT_FALSE(w.visible && w.title == "shadow") << "a shadow still shows at " << Describe(w.rect);
 }
 
 // A hidden character that a script shows again ("\s", also a "\_b" whose file is missing) comes
@@ -232,7 +180,7 @@ TEST_F(VelmorFadeTest, HiddenCharactersComeBackThroughTheirFadeAndAreNeverLeftTr
     play("\\1\\s[10]\\e");
     HWND kero = nullptr;
     for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
-        if (w.visible && w.classname == "TForm" && w.caption == "Pip")
+        if (w.visible && w.classname == "TForm" && w.title == "Pip")
             kero = w.window;
     ASSERT_NE(kero, nullptr) << "the second character is not shown";
 

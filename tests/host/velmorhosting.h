@@ -99,6 +99,59 @@ public:
     std::unique_ptr<TestModule> module;
 };
 
+// One top-level window as seen at one moment.
+struct twindowseen {
+    HWND window = nullptr;
+    std::string classname, title;
+    bool visible = false;
+    RECT rect{0, 0, 0, 0};
+    int opacity = 255;
+};
+
+// The opacity the system shows the window with: 255 unless it is layered with less.
+inline int Opacity(HWND window)
+{
+    BYTE alpha = 255;
+    COLORREF key = 0;
+    DWORD flags = 0;
+    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) && GetLayeredWindowAttributes(window, &key, &alpha, &flags) &&
+        (flags & LWA_ALPHA))
+        return alpha;
+    return 255;
+}
+
+// The top-level windows of a process (0: of every process), as they are now.
+inline std::vector<twindowseen> WindowsOf(DWORD process)
+{
+    struct tfind {
+        DWORD process;
+        std::vector<twindowseen> found;
+    } find{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            tfind& f = *reinterpret_cast<tfind*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (f.process != 0 && owner != f.process)
+                return TRUE;
+            twindowseen seen;
+            seen.window = window;
+            char text[256] = {};
+            GetClassNameA(window, text, sizeof text);
+            seen.classname = text;
+            text[0] = 0;
+            GetWindowTextA(window, text, sizeof text);
+            seen.title = text;
+            seen.visible = IsWindowVisible(window) != FALSE;
+            GetWindowRect(window, &seen.rect);
+            seen.opacity = Opacity(window);
+            f.found.push_back(seen);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
 // Every host a test starts ends with the test program, even when the program itself is stopped.
 inline HANDLE HostJob()
 {

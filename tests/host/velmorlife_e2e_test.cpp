@@ -10,47 +10,9 @@ namespace {
 
 using namespace velmorhosting;
 
-struct twindowinfo {
-    HWND window = nullptr;
-    std::string classname;
-    std::string title;
-};
-
-struct tenumeration {
-    DWORD process = 0;
-    std::vector<twindowinfo> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
-{
-    auto* e = reinterpret_cast<tenumeration*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (e->process != 0 && process != e->process)
-        return TRUE;
-    twindowinfo info;
-    info.window = window;
-    char text[256] = {};
-    GetClassNameA(window, text, sizeof text);
-    info.classname = text;
-    GetWindowTextA(window, text, sizeof text);
-    info.title = text;
-    e->found.push_back(info);
-    return TRUE;
-}
-
-// The top-level windows of a process (0: of every process).
-std::vector<twindowinfo> WindowsOf(DWORD process)
-{
-    tenumeration e;
-    e.process = process;
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&e));
-    return e.found;
-}
-
 HWND FindWindowOf(DWORD process, const std::string& classname, const std::string& title = std::string())
 {
-    for (const twindowinfo& w : WindowsOf(process))
+    for (const twindowseen& w : WindowsOf(process))
         if (w.classname == classname && (title.empty() || w.title == title))
             return w.window;
     return nullptr;
@@ -209,7 +171,7 @@ TEST_F(VelmorLifeTest, TheTrayIconShowsTheProgramsIconAndItsDoubleClickRestores)
     int shown = 0;
     WaitFor([&] {
         shown = 0;
-        for (const twindowinfo& w : WindowsOf(0))
+        for (const twindowseen& w : WindowsOf(0))
             if (w.classname.find("tray") != std::string::npos && IsWindowVisible(w.window))
                 shown += TilePixels(w.window);
         return shown > 20;

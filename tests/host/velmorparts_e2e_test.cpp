@@ -18,36 +18,6 @@ namespace {
 using namespace velmorhosting;
 using sstppeer::Exchange;
 
-struct twindow {
-    HWND handle;
-    std::string classname, title;
-    bool visible;
-};
-
-// The top-level windows of the host's process.
-std::vector<twindow> WindowsOf(const thost& host)
-{
-    struct tcollect {
-        DWORD process;
-        std::vector<twindow> found;
-    } collect{host.info.dwProcessId, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            tcollect& c = *reinterpret_cast<tcollect*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process != c.process)
-                return TRUE;
-            char classname[64] = {}, title[256] = {};
-            GetClassNameA(window, classname, sizeof classname);
-            GetWindowTextA(window, title, sizeof title);
-            c.found.push_back(twindow{window, classname, title, IsWindowVisible(window) != FALSE});
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&collect));
-    return collect.found;
-}
-
 // The screen's pixels where the window stands.
 std::vector<uint32_t> ScreenPixels(HWND window)
 {
@@ -93,10 +63,10 @@ HWND WindowOf(const std::string& number)
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(number.c_str(), nullptr, 10)));
 }
 
-std::string Describe(const std::vector<twindow>& windows)
+std::string Describe(const std::vector<twindowseen>& windows)
 {
     std::string text;
-    for (const twindow& w : windows)
+    for (const twindowseen& w : windows)
         text += w.classname + " \"" + w.title + "\" visible=" + std::to_string(w.visible) + "\n";
     return text;
 }
@@ -129,8 +99,8 @@ TEST_F(VelmorPartsTest, PiroModuleIsToldBothCharactersWindows)
     HWND second = WindowOf(lines[2]);
     ASSERT_NE(second, nullptr) << text;
     bool found = false;
-    for (const twindow& w : WindowsOf(host))
-        if (w.handle == second && w.handle != host.window && w.title == "Pip")
+    for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+        if (w.window == second && w.window != host.window && w.title == "Pip")
             found = true;
     EXPECT_TRUE(found) << "the second window named is no window of the second character: " << lines[2];
 }
@@ -147,9 +117,9 @@ TEST_F(VelmorPartsTest, ChoicePickedDuringASendPlaysItsAnswer)
     std::future<std::string> reply = sstppeer::ExchangeAsync(kLocal, kPort, Send("\\0\\q0[a][Yes]\\e"));
     HWND balloon = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-        for (const twindow& w : WindowsOf(host))
+        for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
             if (w.classname == "TForm" && w.title == "Tovani" && w.visible)
-                balloon = w.handle;
+                balloon = w.window;
         return balloon && host.Ask(140, 0) == 2;
     }, 20000));
     // The user's click on the choice: its place is searched down the balloon's first lines.
@@ -185,11 +155,11 @@ TEST_F(VelmorPartsTest, SecondBalloonScrollsByKeysAndWheelGivenOverTheSecondChar
     ASSERT_EQ(Exchange(kLocal, kPort, Send(script)), "SSTP/1.1 200 OK\r\n\r\n");
     HWND balloon = nullptr;
     ASSERT_TRUE(WaitFor([&] {
-        for (const twindow& w : WindowsOf(host))
-            if (w.classname == "TForm" && w.title == "Pip" && w.visible && w.handle != character)
-                balloon = w.handle;
+        for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+            if (w.classname == "TForm" && w.title == "Pip" && w.visible && w.window != character)
+                balloon = w.window;
         return balloon && host.Ask(140, 0) == 0;
-    }, 20000)) << Describe(WindowsOf(host));
+    }, 20000)) << Describe(WindowsOf(host.info.dwProcessId));
     Settle(host);
     const std::vector<uint32_t> shown = ScreenPixels(balloon);
     Settle(host);

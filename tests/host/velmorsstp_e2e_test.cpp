@@ -35,20 +35,13 @@ void AddGhost(const tprogramfolder& program, const std::string& folder, const st
 }
 
 // The visible top-level windows of a process.
-std::vector<HWND> WindowsOf(DWORD process)
+std::vector<HWND> ShownWindowsOf(DWORD process)
 {
-    std::pair<DWORD, std::vector<HWND>> search{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.first && IsWindowVisible(window))
-                s.second.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.second;
+    std::vector<HWND> shown;
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.visible)
+            shown.push_back(w.window);
+    return shown;
 }
 
 std::string ClassOf(HWND window)
@@ -68,7 +61,7 @@ std::string TextOf(HWND window)
 // The process's window of the class with the caption; null when none is shown.
 HWND WindowOf(DWORD process, const std::string& windowclass, const std::string& caption)
 {
-    for (HWND window : WindowsOf(process))
+    for (HWND window : ShownWindowsOf(process))
         if (ClassOf(window) == windowclass && TextOf(window) == caption)
             return window;
     return nullptr;
@@ -77,7 +70,7 @@ HWND WindowOf(DWORD process, const std::string& windowclass, const std::string& 
 // The process's message box whose text holds `text`; null when none is shown.
 HWND MessageBoxOf(DWORD process, const std::string& text)
 {
-    for (HWND window : WindowsOf(process)) {
+    for (HWND window : ShownWindowsOf(process)) {
         if (ClassOf(window) != "#32770")
             continue;
         std::pair<const std::string*, bool> found{&text, false};
