@@ -224,11 +224,8 @@ TEST_F(VelmorTest, MessageOneMendsTheOwnHandleAndKeepsTheOtherKeys)
 // tells the other running ghosts wParam 4, whose modules hear the names again.
 TEST_F(VelmorTest, GhostChangeRewritesTheKeysAndTellsThePeers)
 {
-    namespace fs = std::filesystem;
     tprogramfolder first("velmor-change");
-    fs::copy(first.folder.File("ghost\\tovani"), first.folder.File("ghost\\zeta"), fs::copy_options::recursive);
-    first.folder.Write("ghost\\zeta\\ghost\\master\\descript.txt",
-                       "charset,Shift_JIS\r\ntype,ghost\r\nname,Zeta\r\nsakura.name,Zeta\r\nkero.name,Pop\r\n");
+    AddGhost(first, "zeta", "Zeta", "Pop");
     first.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
     tprogramfolder second("velmor-peer");
     thost a(first.Exe());

@@ -99,6 +99,17 @@ public:
     std::unique_ptr<TestModule> module;
 };
 
+// A second ghost in the program folder: a copy of the first under other names, with its own
+// descript.txt lines added.
+inline void AddGhost(const tprogramfolder& program, const std::string& folder, const std::string& name, const std::string& kero,
+              const std::string& more = std::string())
+{
+    namespace fs = std::filesystem;
+    fs::copy(program.folder.File("ghost\\tovani"), program.folder.File("ghost\\" + folder), fs::copy_options::recursive);
+    program.folder.Write("ghost\\" + folder + "\\ghost\\master\\descript.txt",
+                         "charset,Shift_JIS\r\ntype,ghost\r\nname," + name + "\r\nsakura.name," + name + "\r\nkero.name," + kero + "\r\n" + more);
+}
+
 // One top-level window as seen at one moment.
 struct twindowseen {
     HWND window = nullptr;

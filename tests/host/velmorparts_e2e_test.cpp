@@ -183,11 +183,8 @@ TEST_F(VelmorPartsTest, SecondBalloonScrollsByKeysAndWheelGivenOverTheSecondChar
 // the new ghost's greeting names it (seen in the talk log).
 TEST_F(VelmorPartsTest, LastGhostNameIsTheGhostThatWasLeft)
 {
-    namespace fs = std::filesystem;
     tprogramfolder program("velmor-lastghost");
-    fs::copy(program.folder.File("ghost\\tovani"), program.folder.File("ghost\\zeta"), fs::copy_options::recursive);
-    program.folder.Write("ghost\\zeta\\ghost\\master\\descript.txt",
-                         "charset,Shift_JIS\r\ntype,ghost\r\nname,Zeta\r\nsakura.name,Zeta\r\nkero.name,Pop\r\n");
+    AddGhost(program, "zeta", "Zeta", "Pop");
     TestModule::WriteAll(program.folder.File("ghost\\zeta\\ghost\\master\\shiori.table"),
                          std::string(kTable) + "[OnGhostChanged]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]left (%lastghostname)\\e\n");
     program.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");

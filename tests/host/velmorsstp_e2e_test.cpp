@@ -23,17 +23,6 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-// A second ghost in the program folder: a copy of the first under other names, with its own
-// descript.txt lines added.
-void AddGhost(const tprogramfolder& program, const std::string& folder, const std::string& name, const std::string& kero,
-              const std::string& more = std::string())
-{
-    namespace fs = std::filesystem;
-    fs::copy(program.folder.File("ghost\\tovani"), program.folder.File("ghost\\" + folder), fs::copy_options::recursive);
-    program.folder.Write("ghost\\" + folder + "\\ghost\\master\\descript.txt",
-                         "charset,Shift_JIS\r\ntype,ghost\r\nname," + name + "\r\nsakura.name," + name + "\r\nkero.name," + kero + "\r\n" + more);
-}
-
 // The visible top-level windows of a process.
 std::vector<HWND> ShownWindowsOf(DWORD process)
 {
