@@ -7,30 +7,6 @@ namespace {
 
 const char kCrlf[] = "\r\n";
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// A nonzero value when one of the eight bytes is zero.
-inline uint64_t ZeroByteIn(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
-
-// Where the next CR lies, from `from` on; the text's size when there is none. Eight bytes at a
-// time: a request's lines are long beside the line ends, and the host asks this of every
-// request it sends.
-size_t FindCr(std::string_view text, size_t from)
-{
-    size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        // The lowest flagged byte is the first CR (a false flag only ever follows a true one).
-        if (const uint64_t found = ZeroByteIn(word ^ (kOnes * '\r')))
-            return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
-    }
-    while (i < text.size() && text[i] != '\r')
-        ++i;
-    return i;
-}
-
 // The bytes at `at` are `name` followed by ":", and the colon lies inside the text.
 bool NameAt(std::string_view text, size_t at, std::string_view name)
 {

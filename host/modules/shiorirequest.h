@@ -14,29 +14,62 @@
 std::string RequestLineValue(const std::string& value);
 // The same appended to `out`.
 void AppendRequestLineValue(std::string_view value, std::string& out);
+// Texts are searched eight bytes at a time: a word is read whole and its bytes equal to one
+// value flagged together. Of the flags the lowest is the first such byte: a false flag only ever
+// follows a true one.
+namespace shioritext {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+// A nonzero value when one of the word's bytes is zero.
+inline uint64_t ZeroByteIn(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+inline uint64_t Word(std::string_view text, size_t at)
+{
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    return word;
+}
+inline size_t FirstFlagged(uint64_t flags) { return static_cast<size_t>(__builtin_ctzll(flags) / 8); }
+}  // namespace shioritext
+
 // Where the first CR, LF or NUL byte of the text lies, from `from` on; npos when there is none.
 // Inline: readers of requests ask it once per line.
 inline size_t FindLineBreakOrNul(std::string_view text, size_t from = 0)
 {
-    // Eight bytes at a time: a word with none of the three bytes is passed over whole, and in
-    // one with any the lowest flagged byte is the first of them (a false flag only ever follows
-    // a true one of the same byte).
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto zero_byte_in = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    using namespace shioritext;
     size_t i = from;
     for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
+        const uint64_t word = Word(text, i);
         if (const uint64_t found =
-                zero_byte_in(word) | zero_byte_in(word ^ (kOnes * '\r')) | zero_byte_in(word ^ (kOnes * '\n')))
-            return i + static_cast<size_t>(__builtin_ctzll(found) / 8);
+                ZeroByteIn(word) | ZeroByteIn(word ^ (kOnes * '\r')) | ZeroByteIn(word ^ (kOnes * '\n')))
+            return i + FirstFlagged(found);
     }
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n' || c == '\0')
             return i;
     }
+    return std::string_view::npos;
+}
+
+// Where the next CR lies, from `from` on; the text's size when there is none.
+inline size_t FindCr(std::string_view text, size_t from)
+{
+    using namespace shioritext;
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8)
+        if (const uint64_t found = ZeroByteIn(Word(text, i) ^ (kOnes * '\r')))
+            return i + FirstFlagged(found);
+    while (i < text.size() && text[i] != '\r')
+        ++i;
+    return i;
+}
+
+// Where the next CR LF starts, from `from` on; npos when there is none.
+inline size_t FindCrLf(std::string_view text, size_t from = 0)
+{
+    for (size_t i = FindCr(text, from); i + 1 < text.size(); i = FindCr(text, i + 1))
+        if (text[i + 1] == '\n')
+            return i;
     return std::string_view::npos;
 }
 

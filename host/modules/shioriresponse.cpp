@@ -1,11 +1,11 @@
 #include "host/modules/shioriresponse.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "foundation/textcodes.h"
 #include "foundation/unicodetext.h"
+#include "host/modules/shiorirequest.h"
 
 namespace {
 
@@ -25,37 +25,6 @@ int64_t NumberOrZero(std::string_view text)
         value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
-}
-
-// Where the next CR LF starts, from `from` on; npos when none. The CRs are looked for eight
-// bytes at a time: an answer's lines are long beside their ends.
-size_t FindLineEnd(std::string_view text, size_t from)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    size_t i = from;
-    for (;;) {
-        bool found = false;
-        for (; i + 8 <= text.size(); i += 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            word ^= kOnes * '\r';
-            // The lowest flagged byte is the first CR (a false flag only ever follows a true one).
-            if (const uint64_t flags = (word - kOnes) & ~word & kHighs) {
-                i += static_cast<size_t>(__builtin_ctzll(flags) / 8);
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            while (i < text.size() && text[i] != '\r')
-                ++i;
-        if (i + 1 >= text.size())
-            return std::string_view::npos;
-        if (text[i + 1] == '\n')
-            return i;
-        ++i;
-    }
 }
 
 // The status codes the reader tells apart, as bits: which of them the status line holds.
@@ -122,7 +91,7 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
     ShioriAnswer result;
     // Complete lines only: what follows the last CR LF is no line.
     const std::string_view all = answer;
-    const size_t first_end = FindLineEnd(all, 0);
+    const size_t first_end = FindCrLf(all, 0);
     const std::string_view first = first_end == std::string_view::npos ? std::string_view() : all.substr(0, first_end);
     const unsigned held = CodesHeld(first);
 
@@ -146,7 +115,7 @@ ShioriAnswer ReadShioriAnswer(const std::string& answer, ShioriAnswerFields& fie
     bool value_came = false;
     bool sentence_came = false;
     for (size_t p = first_end + 2;;) {
-        const size_t q = FindLineEnd(all, p);
+        const size_t q = FindCrLf(all, p);
         if (q == std::string_view::npos)
             break;
         const std::string_view line = all.substr(p, q - p);
