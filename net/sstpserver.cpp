@@ -13,6 +13,15 @@ const char kUnavailable[] = "SSTP/0.0 503 Service Unavailable\r\n\r\n";
 const char kTooLarge[] = "SSTP/1.0 400 Bad Request\r\n\r\n";
 const char kTimeout[] = "SSTP/1.0 408 Request Timeout\r\n\r\n";
 
+// Raises a flag for the life of a scope, whatever way the scope is left.
+struct tscopeflag {
+    bool& flag;
+    explicit tscopeflag(bool& f) : flag(f) { flag = true; }
+    ~tscopeflag() { flag = false; }
+    tscopeflag(const tscopeflag&) = delete;
+    tscopeflag& operator=(const tscopeflag&) = delete;
+};
+
 bool EndsWith(const std::string& text, const char* tail)
 {
     const size_t n = std::char_traits<char>::length(tail);
@@ -89,17 +98,13 @@ void tsstpserver::AcceptPeer(SOCKET s)
         Refuse(s, kConflict);
         return;
     }
-    struct tflag {
-        bool& flag;
-        explicit tflag(bool& f) : flag(f) { flag = true; }
-        ~tflag() { flag = false; }
-    } guard(accepting);
+    const tscopeflag guard(accepting);
     const std::string address = listener_->PeerAddress(s);
     if (address.empty() || BlackListed(address))
         Refuse(s, kBlackListed);
     else if ((address == "127.0.0.1" && !localenabled) || (address != "127.0.0.1" && !remoteenabled))
         Refuse(s, kUnavailable);
-    else if (busy || inservice || waiting)
+    else if (busy || inservice || waiting || inhand)
         Refuse(s, kConflict);
     else {
         peeraddress = address;
@@ -133,15 +138,18 @@ void tsstpserver::Receive(SOCKET s, const std::string& bytes)
     }
     if (!EndsWith(receivebuffer, "\r\n\r\n"))
         return;
+    // Another request is in hand (a direct one waiting for its choice): this one is not handled
+    // inside it, where it would take over the first one's fields.
+    if (inhand) {
+        Refuse(s, kConflict);
+        return;
+    }
     tstringlistex lines;
     SplitRequestLines(receivebuffer, lines);
     receivebuffer.clear();
     ClearRequest();
-    struct thandling {
-        bool& flag;
-        explicit thandling(bool& f) : flag(f) { flag = true; }
-        ~thandling() { flag = false; }
-    } guard(handling);
+    const tscopeflag guard(handling);
+    const tscopeflag held(inhand);
     peeraddress = clientaddress_;
     HandleRequest(lines, static_cast<intptr_t>(s), 0);
     // HandleRequest closed the connection (ClientClosed reset the service) unless it was gone.
@@ -149,6 +157,14 @@ void tsstpserver::Receive(SOCKET s, const std::string& bytes)
         client = -1;
         inservice = false;
     }
+}
+
+std::string tsstpserver::HandleDirect(const tstringlistex& lines, uintptr_t window)
+{
+    ClearRequest();
+    replywindow = window;
+    const tscopeflag held(inhand);
+    return HandleRequest(lines, -1, 1);
 }
 
 void tsstpserver::ClientClosed(SOCKET s)

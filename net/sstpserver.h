@@ -43,6 +43,13 @@ public:
     // a choice meanwhile): one request per connection, so its further bytes are read and dropped
     // instead of starting a request inside the first one's wait.
     bool handling = false;
+    // A request is in hand, whatever its route (a peer's, or a direct one by window message): the
+    // server takes one at a time, so a peer's request that completes meanwhile is refused as busy
+    // instead of being handled inside the first one's choice wait.
+    bool inhand = false;
+    // A direct request (the lines of a WM_COPYDATA message, replies going to `window` unless the
+    // request names another) handled under that rule; returns the reply.
+    std::string HandleDirect(const tstringlistex& lines, uintptr_t window);
 
 protected:
     void SendReply(intptr_t socket, const std::string& reply) override;

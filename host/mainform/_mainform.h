@@ -422,7 +422,7 @@ public:
     // A headline site's menu item: with Shift the ghost opens the site's page, else it is sensed.
     void HeadlineSiteClick(const tghostmenuitem& item);
     void SenseHeadlineSite(int site, bool shift);
-    // Direct SSTP is refused: network or modal work, a click or choice wait, or a SEND waiting.
+    // Direct SSTP is refused: network or modal work, a click or choice wait, or a request in hand.
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;

@@ -232,7 +232,7 @@ bool Tmainform::SstpBusy() const
 {
     const tscriptplayer& p = *player_;
     return p.networkbusy || p.modalbusy || (p.playerstate != tscriptplayer::idle && p.playerstate != tscriptplayer::playing) ||
-           sstp->waiting;
+           sstp->waiting || sstp->inhand;
 }
 
 void Tmainform::sstpreceived(int32_t flags)
@@ -375,9 +375,7 @@ LRESULT Tmainform::WMCopyData(WPARAM wparam, LPARAM lparam)
     }
     tstringlistex lines;
     tsstpgrammar::SplitRequestLines(text, lines);
-    sstp->ClearRequest();
-    sstp->replywindow = static_cast<uintptr_t>(wparam);
-    const std::string reply = sstp->HandleRequest(lines, -1, 1);
+    const std::string reply = sstp->HandleDirect(lines, static_cast<uintptr_t>(wparam));
     const HWND window = reinterpret_cast<HWND>(sstp->replywindow);
     // Only a live window hears the reply, and a hung one does not hold the host.
     if (window && IsWindow(window))
