@@ -454,6 +454,12 @@ void Tmainform::closebuttonClick()
     AddStatusLine("entering terminate session.");
     quitstarted = true;
     if (Visible()) {
+        // No script plays while a SEND waits for its choice: the wait ends first (its sender hears
+        // the time-out's answer), so that the goodbye plays and the host ends.
+        if (sstp && sstp->waiting) {
+            sstpstage_->SetSstpChoiceResult("timeout");
+            sstpstage_->EndSstpChoiceWait();
+        }
         const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnClose")) : std::string();
         // An empty goodbye leaves the host running.
         if (!answer.empty())

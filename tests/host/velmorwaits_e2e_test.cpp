@@ -35,6 +35,20 @@ HWND ShownWindowOf(DWORD process, const std::string& classname, const std::strin
     return nullptr;
 }
 
+// Keys as the keyboard gives them to the focused window.
+void Keys(std::initializer_list<std::pair<WORD, bool>> strokes)
+{
+    std::vector<INPUT> inputs;
+    for (const auto& stroke : strokes) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = stroke.first;
+        input.ki.dwFlags = stroke.second ? 0 : KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 // The window of a local program that sends direct SSTP: the host's reply arrives by WM_COPYDATA
 // 9801 while the program is still inside its own send call.
 LRESULT CALLBACK SenderWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -147,6 +161,27 @@ TEST_F(VelmorWaitsTest, APeersRequestCompletingDuringADirectChoiceWaitIsRefused)
     EXPECT_EQ(CountOf(log, ",127.0.0.2,"), 0) << log;
     EXPECT_EQ(CountOf(log, "\\0far\\e"), 0) << log;
     EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 20000));
+}
+
+// Ctrl+Q while a peer's SEND waits for its choice: the wait ends first, the peer hears the
+// time-out's answer, the ghost's goodbye plays and the host ends.
+TEST_F(VelmorWaitsTest, CtrlQWhileASendWaitsForItsChoiceEndsTheHost)
+{
+    tprogramfolder program("velmor-quitwait");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    std::future<std::string> peer = sstppeer::ExchangeAsync(kLocal, kPort, Send("\\0\\q0[a][Yes]\\q1[b][No]\\e"));
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2; }, 15000)) << "the SEND's choice does not wait";
+    program.module->ClearLogs();
+
+    SetForegroundWindow(host.window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+
+    ASSERT_EQ(peer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(peer.get(), "SSTP/1.1 204 No Content\r\n\r\n");
+    EXPECT_EQ(host.ExitCode(30000), 0u) << "Ctrl+Q did not end the host";
+    EXPECT_NE(program.Received().find("Event: OnClose\r\n"), std::string::npos) << program.Received();
 }
 
 }  // namespace
