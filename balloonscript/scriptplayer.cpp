@@ -101,8 +101,22 @@ bool tscriptplayer::SetNetworkBusy(bool busy)
 
 void tscriptplayer::SetModalBusy(bool busy)
 {
-    modalbusy = busy;
+    scriptmodal = busy;
+    modalbusy = scriptmodal || opendialogs > 0;
     stage_.sstp.SetServerBusy(Busy());
+}
+
+void tscriptplayer::OpenDialog()
+{
+    ++opendialogs;
+    SetModalBusy(scriptmodal);
+}
+
+void tscriptplayer::CloseDialog()
+{
+    if (opendialogs > 0)
+        --opendialogs;
+    SetModalBusy(scriptmodal);
 }
 
 void tscriptplayer::StepTimerTick()

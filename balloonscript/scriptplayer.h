@@ -36,7 +36,13 @@ public:
 
     void SetPlayerState(uint8_t state);
     bool SetNetworkBusy(bool busy);
+    // The modal work a script or an install does (the time-critical section "\t"): a script's
+    // end clears it.
     void SetModalBusy(bool busy);
+    // A dialog opens or closes. Each open dialog keeps the host busy until it closes, whatever
+    // scripts end meanwhile.
+    void OpenDialog();
+    void CloseDialog();
     // The server's busy condition: network or modal work, or a click or choice wait.
     bool Busy() const;
 
@@ -67,7 +73,12 @@ public:
     uint32_t scriptposition = 0;
     uint8_t playerstate = idle;
     bool networkbusy = false;
+    // Modal work runs: a dialog is open, or the script's or an install's own flag is set. Derived
+    // from the two by SetModalBusy, OpenDialog and CloseDialog.
     bool modalbusy = false;
+    // The script's or an install's part of it, and the dialogs open now.
+    bool scriptmodal = false;
+    int32_t opendialogs = 0;
     int scope = 0;
     std::string sendermark;
     bool notranslate = false;

@@ -427,7 +427,7 @@ public:
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
     bool SstpQuiet() const;
     // ---- The modal dialogs: settings, preference, about box (host/mainform/mainformdialogs.cpp) ----
-    // Each dialog runs with `modalbusy` set, so the server refuses requests while it is open; the
+    // Each dialog keeps the host modal-busy, so the server refuses requests while it is open; the
     // settings and preference dialogs save the settings after it.
     void configurationinternalbuttonClick();
     // What the settings dialog shows and changes: this window's settings and windows.
@@ -538,11 +538,11 @@ protected:
 
 private:
     std::optional<std::string> playertitleformat_;
-    // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` with
-    // `modalbusy` set and drops the flag on every path, exceptions included. RunModal makes a form
-    // of class Dialog from `args` under WhileModal, shows it modally and frees it when it closes,
-    // on every path; then `closed` runs, still under the flag, unless the dialog failed. It returns
-    // the dialog's modal result.
+    // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` counted
+    // as an open dialog of the player (the host is modal-busy) and uncounts it on every path,
+    // exceptions included. RunModal makes a form of class Dialog from `args` under WhileModal,
+    // shows it modally and frees it when it closes, on every path; then `closed` runs, still
+    // counted, unless the dialog failed. It returns the dialog's modal result.
     void WhileModal(const std::function<void()>& show);
     template <class Dialog, class Closed, class... Args>
     int RunModal(Closed&& closed, Args&&... args);

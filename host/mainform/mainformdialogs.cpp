@@ -1,5 +1,5 @@
 // The main window's modal dialogs: the settings dialog, the preference dialog and the about box,
-// each opened from the menu with `modalbusy` set while it is open.
+// each opened from the menu and keeping the host busy while it is open.
 // winsock2.h comes before windows.h.
 #include "net/sstpserver.h"
 
@@ -19,10 +19,11 @@
 
 void Tmainform::WhileModal(const std::function<void()>& show)
 {
+    // Counted apart from the script's own flag, which the end of a script playing meanwhile clears.
     struct tmodalbusy {
         tscriptplayer& player;
-        explicit tmodalbusy(tscriptplayer& p) : player(p) { player.SetModalBusy(true); }
-        ~tmodalbusy() { player.SetModalBusy(false); }
+        explicit tmodalbusy(tscriptplayer& p) : player(p) { player.OpenDialog(); }
+        ~tmodalbusy() { player.CloseDialog(); }
     } busy(player());
     show();
 }

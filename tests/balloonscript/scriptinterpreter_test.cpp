@@ -385,4 +385,31 @@ TEST(ScriptInterpreter, TimeCriticalSectionKeepsTheHostBusy)
     EXPECT_FALSE(stage.server_busy);
 }
 
+// A dialog opened while a script plays keeps the host busy after the script ends (whether or not
+// the script set "\t"); the host is free once every dialog has closed.
+TEST(ScriptInterpreter, AnOpenDialogKeepsTheHostBusyPastTheEndOfAScript)
+{
+    for (const char* script : {"ab", "\tab"}) {
+        SCOPED_TRACE(script);
+        trecordingstage stage;
+        tscriptplayer player(stage);
+        player.PlayScript(script, tscriptorigin::ghost, true);
+        player.OpenDialog();
+        player.OpenDialog();
+        EXPECT_TRUE(stage.server_busy);
+        while (stage.timer_running) {
+            player.StepTimerTick();
+            player.StepMessage();
+        }
+        EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+        EXPECT_TRUE(player.modalbusy);
+        EXPECT_TRUE(stage.server_busy);
+        player.CloseDialog();
+        EXPECT_TRUE(stage.server_busy);
+        player.CloseDialog();
+        EXPECT_FALSE(player.modalbusy);
+        EXPECT_FALSE(stage.server_busy);
+    }
+}
+
 }  // namespace

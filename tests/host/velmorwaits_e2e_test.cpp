@@ -49,6 +49,11 @@ void Keys(std::initializer_list<std::pair<WORD, bool>> strokes)
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+void Press(WORD key)
+{
+    Keys({{key, true}, {key, false}});
+}
+
 // The window of a local program that sends direct SSTP: the host's reply arrives by WM_COPYDATA
 // 9801 while the program is still inside its own send call.
 LRESULT CALLBACK SenderWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -182,6 +187,67 @@ TEST_F(VelmorWaitsTest, CtrlQWhileASendWaitsForItsChoiceEndsTheHost)
     EXPECT_EQ(peer.get(), "SSTP/1.1 204 No Content\r\n\r\n");
     EXPECT_EQ(host.ExitCode(30000), 0u) << "Ctrl+Q did not end the host";
     EXPECT_NE(program.Received().find("Event: OnClose\r\n"), std::string::npos) << program.Received();
+}
+
+// A script that is playing when the settings dialog opens ends while the dialog is open: the host
+// stays busy (SSTP is refused) until the dialog closes, then serves again.
+TEST_F(VelmorWaitsTest, TheSettingsDialogKeepsTheHostBusyAfterAScriptPlayingAsItOpenedEnds)
+{
+    tprogramfolder program("velmor-dialogbusy");
+    thost host(program.Exe(), "-noownerdrawmenu");
+    ASSERT_TRUE(Ready(host, program));
+    const DWORD process = host.info.dwProcessId;
+
+    // About nine seconds of script, ending on a surface the module hears.
+    std::string script = "\\0\\s[0]long";
+    for (int i = 0; i < 20; ++i)
+        script += "\\w9";
+    script += "\\s[7]\\e";
+    program.module->ClearLogs();
+    ASSERT_EQ(Exchange(kLocal, kPort, Send(script)), "SSTP/1.1 200 OK\r\n\r\n");
+    const auto ended = [&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 0\r\n") != std::string::npos; },
+                        5000))
+        << "the script does not play";
+    ASSERT_EQ(host.Ask(140, 0), 1);
+
+    // The menu by Esc on the first character, then "settings" twice (its submenu, its item), each
+    // key once the menu it is meant for shows.
+    SetForegroundWindow(host.window);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    const auto menus = [] {
+        int shown = 0;
+        for (const twindowseen& w : WindowsOf(0))
+            shown += w.visible && w.classname == "#32768";
+        return shown;
+    };
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return menus() == 1; }, 5000)) << "no menu";
+    Sleep(300);
+    Press('P');
+    ASSERT_TRUE(WaitFor([&] { return menus() == 2; }, 5000)) << "no settings submenu";
+    Sleep(300);
+    Press('P');
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = ShownWindowOf(process, "Tconfigform")) != nullptr; }, 10000)) << "no settings dialog";
+    ASSERT_FALSE(ended()) << "the script ended before the dialog opened";
+
+    std::string states;
+    ASSERT_TRUE(WaitFor([&] { states += std::to_string(host.Ask(140, 0)); return ended(); }, 30000))
+        << "the script did not end; states " << states << "\n" << program.Received();
+    Sleep(500);
+    ASSERT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(host.Ask(140, 0), 2);
+    EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[8]over the dialog\\e")), kConflict);
+    EXPECT_EQ(program.Received().find("Event: OnSurfaceChange\r\nReference0: 8\r\n"), std::string::npos);
+
+    // Esc presses OK.
+    SetForegroundWindow(dialog);
+    WaitFor([&] { return GetForegroundWindow() == dialog; }, 5000);
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return ShownWindowOf(process, "Tconfigform") == nullptr; }, 10000)) << "the dialog stays open";
+    EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 10000));
+    EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[8]after the dialog\\e")), "SSTP/1.1 200 OK\r\n\r\n");
 }
 
 }  // namespace
