@@ -249,6 +249,54 @@ TEST_F(SstpServer, ChoiceWait)
     EXPECT_EQ(Ask("127.0.0.1", kSend), "SSTP/1.1 200 OK\r\n\r\n");
 }
 
+// A peer's request that completes while a direct request waits for its choice is refused as busy,
+// and the direct request keeps its fields: its reply window, script, entries and address.
+TEST_F(SstpServer, APeersRequestCompletingDuringADirectChoiceWaitIsRefused)
+{
+    tsstpserver& server = Start();
+    std::promise<void> rest;
+    std::shared_future<void> go = rest.get_future().share();
+    auto peer = std::async(std::launch::async, [this, go] {
+        SOCKET s = Connect("127.0.0.2", port_);
+        SendAll(s, "SEND SSTP/1.1\r\n");
+        go.wait_for(std::chrono::seconds(20));
+        SendAll(s, "Sender: far\r\nEntry: a,\\0far-entry\\e\r\nScript: \\0far\\e\r\n\r\n");
+        const std::string reply = ReadToClose(s);
+        closesocket(s);
+        return reply;
+    });
+    ASSERT_TRUE(PumpWhile([&] { return !server.inservice; }));
+
+    bool told = false;
+    server.choicegone = [&] {
+        if (!told) {
+            told = true;
+            rest.set_value();
+        } else if (peer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+            server.choiceresult = "Pick";
+        }
+        return false;
+    };
+    tstringlistex lines;
+    tsstpgrammar::SplitRequestLines(
+        "SEND SSTP/1.1\r\nSender: local\r\nEntry: a,\\0local-entry\\e\r\nScript: \\0\\q0[a][Pick]\\e\r\n\r\n", lines);
+    EXPECT_EQ(server.HandleDirect(lines, 0x1234), "SSTP/1.1 200 OK\r\nPick\r\n\r\n");
+    EXPECT_EQ(peer.get(), "SSTP/0.0 409 Conflict\r\n\r\n");
+    EXPECT_EQ(server.replywindow, 0x1234u);
+    EXPECT_EQ(server.peeraddress, "127.0.0.1");
+    EXPECT_EQ(server.Script, "\\0\\q0[a][Pick]\\e");
+    ASSERT_EQ(server.entrylist.Count(), 2);
+    EXPECT_EQ(server.entrylist[1], "\\0local-entry\\e");
+    EXPECT_EQ(played_, "\\0\\q0[a][Pick]\\e;");
+    EXPECT_FALSE(server.inhand);
+    EXPECT_FALSE(server.inservice);
+    const std::string log = ReadAll(dir_ + "log\\sstp.log");
+    EXPECT_NE(log.find(",127.0.0.1,SEND,\\0\\q0[a][Pick]\\e\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("far"), std::string::npos) << log;
+    server.choicegone = nullptr;
+    EXPECT_EQ(Ask("127.0.0.2", kSend), "SSTP/1.1 200 OK\r\n\r\n");
+}
+
 TEST_F(SstpServer, SocketLayer)
 {
     tsstpserver& server = Start();
