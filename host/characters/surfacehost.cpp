@@ -999,8 +999,9 @@ void tsurfacehost::WindowPosChanging(int c, WINDOWPOS& position)
     RECT client{};
     GetClientRect(window, &client);
     position.y = BottomLine(window) - client.bottom;
-    if (position.x != 0)
-        ch.baseleft = position.x;
+    // A move carries its x (one without was let go above): a drag to the screen's left edge is x 0,
+    // and the balloon must follow there too.
+    ch.baseleft = position.x;
     ch.basetop = position.y;
     site_.PlaceBalloon(c);
 }
