@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,16 @@ bool Talk(const thost& host, HWND second)
     return shown;
 }
 
+// The screen's pixel at a window's point.
+uint32_t ScreenPixel(HWND window, int x, int y)
+{
+    const RECT r = RectOf(window);
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, r.left + x, r.top + y);
+    ReleaseDC(nullptr, screen);
+    return static_cast<uint32_t>(c) & 0xFFFFFF;
+}
+
 class VelmorBalloonTest : public thostsuite {};
 
 // Each balloon follows its character: a move by another program, also one to the screen's left
@@ -137,6 +148,79 @@ TEST_F(VelmorBalloonTest, BalloonsFollowTheirCharactersToTheLeftEdgeAndBackToThe
         << "first balloon at " << Text(RectOf(Balloon(host, "Tovani", nullptr))) << ", its character at " << Text(RectOf(host.window));
     EXPECT_EQ(From(RectOf(second), RectOf(Balloon(host, "Pip", second))), secondleft)
         << "second balloon at " << Text(RectOf(Balloon(host, "Pip", second))) << ", its character at " << Text(RectOf(second));
+}
+
+// A balloon folder without the first or the second balloon's image 0: that balloon can show
+// nothing and is never shown (no empty window at the screen's corner to take clicks); the other
+// balloon talks as before.
+TEST_F(VelmorBalloonTest, ABalloonWithoutItsImageZeroIsNeverShown)
+{
+    struct tcase {
+        const char* missing;
+        const char* silent;
+        const char* talking;
+    };
+    for (const tcase& c : {tcase{"balloons", "Tovani", "Pip"}, tcase{"balloonk", "Pip", "Tovani"}}) {
+        SCOPED_TRACE(c.missing);
+        tprogramfolder program(std::string("velmor-noimage-") + c.missing);
+        namespace fs = std::filesystem;
+        fs::copy(program.folder.File("balloon\\default"), program.folder.File("balloon\\half"), fs::copy_options::recursive);
+        for (const fs::directory_entry& entry : fs::directory_iterator(program.folder.File("balloon\\half"))) {
+            const std::string leaf = entry.path().filename().string();
+            if (leaf.rfind(c.missing, 0) == 0 && entry.path().extension() == ".png")
+                fs::remove(entry.path());
+        }
+        program.folder.Write("ghost\\tovani\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\nballoonname,half\r\n");
+        program.folder.Write("profile\\mainform.txt", "autoclose,0\r\n");
+        TestModule piro("testpiro", program.master, "piro.dll");
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        const HWND second = SecondCharacter(piro);
+        ASSERT_TRUE(IsWindow(second)) << piro.Received();
+        ASSERT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]one\\1\\s[10]two\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+        ASSERT_TRUE(WaitFor([&] { return Balloon(host, c.talking, second) && host.Ask(140, 0) == 0; }, 20000));
+        Settle(host);
+        const HWND shown = Balloon(host, c.silent, second);
+        EXPECT_EQ(shown, nullptr) << "shown at " << Text(RectOf(shown));
+    }
+}
+
+// A first balloon lower than its scrolling's fixed limit: scrolled to its end, its up arrow shows
+// and its down arrow is gone (nothing more below), as with the second balloon.
+TEST_F(VelmorBalloonTest, TheFirstBalloonsDownArrowGoesWhereItsScrollingEnds)
+{
+    tprogramfolder program("velmor-lowballoon");
+    const std::string pictures = BinaryPath("tests/host/balloonpictures") + "\\";
+    std::filesystem::create_directories(program.folder.File("balloon\\low"));
+    const std::pair<const char*, const char*> files[] = {
+        {"low200.png", "balloons0.png"}, {"plain200.png", "balloonk0.png"}, {"arrow.png", "arrow0.png"}, {"arrow.png", "arrow1.png"}};
+    for (const auto& file : files)
+        ASSERT_TRUE(CopyFileA((pictures + file.first).c_str(), program.folder.File("balloon\\low\\" + std::string(file.second)).c_str(), FALSE))
+            << file.first;
+    // The arrows at (160,10) and (160,40), 10 x 10; the sender's mark out of the picture.
+    program.folder.Write("balloon\\low\\descript.txt",
+                         "zeropoint.x,10\r\nzeropoint.y,10\r\narrow0.x,150\r\narrow0.y,0\r\narrow1.x,150\r\narrow1.y,30\r\n"
+                         "sstpmarker.y,--100\r\nsstpmessage.y,--100\r\n");
+    program.folder.Write("ghost\\tovani\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\nballoonname,low\r\n");
+    program.folder.Write("profile\\mainform.txt", "autoclose,0\r\n");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    std::string script = "\\0\\_q";
+    for (int i = 1; i <= 40; ++i)
+        script += "line" + std::to_string(i) + "\\n";
+    ASSERT_EQ(Exchange(kLocal, kPort, Send(script + "\\_q\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+    HWND balloon = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (balloon = Balloon(host, "Tovani", nullptr)) != nullptr && host.Ask(140, 0) == 0; }, 20000));
+    const RECT r = RectOf(balloon);
+    ASSERT_EQ(r.bottom - r.top, 60) << Text(r);
+    for (int i = 0; i < 8; ++i) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(balloon, WM_KEYDOWN, VK_NEXT, 0, SMTO_BLOCK, 10000, &result);
+    }
+    Settle(host);
+    const uint32_t blue = RGB(0, 0, 255);
+    EXPECT_EQ(ScreenPixel(balloon, 165, 15), blue) << "no up arrow: the balloon never scrolled";
+    EXPECT_NE(ScreenPixel(balloon, 165, 45), blue) << "the down arrow stays at the end of the scrolling";
 }
 
 }  // namespace
