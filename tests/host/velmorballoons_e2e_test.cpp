@@ -48,6 +48,13 @@ RECT RectOf(HWND window)
     return r;
 }
 
+RECT WorkArea()
+{
+    RECT r{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}
+
 std::string Text(const RECT& r)
 {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," + std::to_string(r.bottom) +
@@ -221,6 +228,70 @@ TEST_F(VelmorBalloonTest, TheFirstBalloonsDownArrowGoesWhereItsScrollingEnds)
     const uint32_t blue = RGB(0, 0, 255);
     EXPECT_EQ(ScreenPixel(balloon, 165, 15), blue) << "no up arrow: the balloon never scrolled";
     EXPECT_NE(ScreenPixel(balloon, 165, 45), blue) << "the down arrow stays at the end of the scrolling";
+}
+
+// A wider face on the first character: it stays inside the work area, also when it stood at the
+// screen's right edge, and the second character, which stood just left of it, is not covered.
+TEST_F(VelmorBalloonTest, AWiderFaceStaysInsideTheWorkAreaAndBesideTheSecondCharacter)
+{
+    tprogramfolder program("velmor-widerface");
+    ASSERT_TRUE(CopyFileA(BinaryPath("tests/host/shellpictures/ragged.png").c_str(),
+                          program.folder.File("ghost\\tovani\\shell\\master\\surface30.png").c_str(), FALSE));
+    TestModule piro("testpiro", program.master, "piro.dll");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const HWND second = SecondCharacter(piro);
+    ASSERT_TRUE(IsWindow(second)) << piro.Received();
+    const RECT area = WorkArea();
+    const int narrow = RectOf(host.window).right - RectOf(host.window).left;
+    ASSERT_LT(narrow, 300);
+    auto face = [&](int surface, int width) {
+        return Exchange(kLocal, kPort, Send("\\0\\s[" + std::to_string(surface) + "]face\\e")) == "SSTP/1.1 200 OK\r\n\r\n" &&
+               WaitFor([&] { return RectOf(host.window).right - RectOf(host.window).left == width && host.Ask(140, 0) == 0; }, 20000);
+    };
+    // Where it stood at the start, the second character just left of it; then at the right edge.
+    for (const char* where : {"start", "right edge"}) {
+        SCOPED_TRACE(where);
+        if (std::string(where) == "right edge") {
+            ASSERT_TRUE(face(0, narrow));
+            MoveTo(host.window, area.right - narrow);
+            Settle(host);
+            ASSERT_EQ(RectOf(host.window).right, area.right);
+        }
+        ASSERT_TRUE(face(30, 300)) << Text(RectOf(host.window));
+        Settle(host);
+        const RECT first = RectOf(host.window), kero = RectOf(second);
+        EXPECT_TRUE(first.left >= area.left && first.right <= area.right) << "first character at " << Text(first) << ", work area " << Text(area);
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &first, &kero)) << "first character at " << Text(first) << ", second at " << Text(kero);
+    }
+}
+
+// With the second character's pictures missing its window has no size; its balloon still stands
+// on the screen, inside the work area.
+TEST_F(VelmorBalloonTest, TheSecondBalloonStaysOnTheScreenWithoutTheSecondCharactersPictures)
+{
+    tprogramfolder program("velmor-nosecondpictures");
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(program.folder.File("ghost\\tovani\\shell\\master"))) {
+        const std::string leaf = entry.path().filename().string();
+        for (const char* picture : {"surface10", "surface11", "surface19"})
+            if (leaf.rfind(picture, 0) == 0 && (leaf[9] == '.' || leaf[9] == 's'))
+                fs::remove(entry.path());
+    }
+    program.folder.Write("profile\\mainform.txt", "autoclose,0\r\n");
+    TestModule piro("testpiro", program.master, "piro.dll");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const HWND second = SecondCharacter(piro);
+    ASSERT_TRUE(IsWindow(second)) << piro.Received();
+    ASSERT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]one\\1\\s[10]two\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+    HWND balloon = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (balloon = Balloon(host, "Pip", second)) != nullptr && host.Ask(140, 0) == 0; }, 20000));
+    Settle(host);
+    const RECT r = RectOf(balloon), area = WorkArea();
+    EXPECT_TRUE(r.top >= area.top && r.bottom <= area.bottom && r.left >= area.left && r.right <= area.right)
+        << "second balloon at " << Text(r) << ", its character at " << Text(RectOf(second)) << ", work area " << Text(area);
 }
 
 }  // namespace
