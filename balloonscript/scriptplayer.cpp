@@ -220,6 +220,13 @@ std::string StripMarkup(const std::string& name)
     return ReplaceAll(s, "\x02\x02", "\\%");
 }
 
+int BalloonTopInside(int top, int height, int areatop, int areabottom)
+{
+    if (top + height > areabottom)
+        top = areabottom - height;
+    return top < areatop ? areatop : top;
+}
+
 tballoonposition PlaceBalloon(const tballoonplacement& in)
 {
     tballoonposition out;

@@ -129,3 +129,6 @@ struct tballoonposition {
     int left = 0, top = 0, image = 0;
 };
 tballoonposition PlaceBalloon(const tballoonplacement& in);
+// The top nearest `top` that keeps a balloon of `height` between `areatop` and `areabottom`; its
+// top stays visible when it is higher than the area.
+int BalloonTopInside(int top, int height, int areatop, int areabottom);

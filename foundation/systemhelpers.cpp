@@ -316,6 +316,11 @@ int WorkAreaBottomOf(HWND window)
     return IsPrimaryMonitorOf(window) ? WorkAreaBottom() : MonitorRectOf(window).bottom;
 }
 
+RECT WorkAreaRectOf(HWND window)
+{
+    return IsPrimaryMonitorOf(window) ? WorkArea() : MonitorRectOf(window);
+}
+
 int MonitorCenterX(HWND window)
 {
     const RECT r = MonitorRectOf(window);

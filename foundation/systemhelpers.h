@@ -95,6 +95,9 @@ int WorkAreaBottom();
 RECT MonitorRectOf(HWND window);
 bool IsPrimaryMonitorOf(HWND window);
 int WorkAreaBottomOf(HWND window);
+// The work area of the window's monitor: the desktop's work area on the primary monitor, the whole
+// monitor elsewhere (as its bottom above).
+RECT WorkAreaRectOf(HWND window);
 int MonitorCenterX(HWND window);
 int CursorX();
 int CursorY();

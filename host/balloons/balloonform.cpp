@@ -207,7 +207,8 @@ int tballoonform::Image0Width() const
 
 void tballoonform::ShowBalloon()
 {
-    if (Handle() && !IsWindowVisible(Handle()))
+    // Without its image 0 the balloon can show nothing: no empty window that takes clicks.
+    if (loaded && Handle() && !IsWindowVisible(Handle()))
         ShowWindow(Handle(), SW_SHOWNA);
 }
 
@@ -464,7 +465,8 @@ void tballoonform::Compose()
         BitBlt(dc, 0, bottom, width, height - bottom, image, 0, bottom, SRCCOPY);
 
     if (firstballoon) {
-        DrawArrows(dc, first.testdisplay, 290);
+        // Its down arrow goes at the fixed row, or sooner where a low balloon's scrolling stops.
+        DrawArrows(dc, first.testdisplay, std::min(290, MaxScroll()));
         // The blinking click marker at the down arrow's place.
         if (first.clickmarker && first.blink && scrolloffset < 3 * Image0Height())
             DrawMasked(dc, downarrow.left, downarrow.top, first.arrowimage[1].GetWidth(),

@@ -454,6 +454,16 @@ RECT tsurfacehost::MonitorRect(HWND window)
     return w.monitor;
 }
 
+RECT tsurfacehost::WorkAreaRect(HWND window)
+{
+    tworkarea& w = WorkAreaOf(window);
+    if (!w.hasarea) {
+        w.area = WorkAreaRectOf(window);
+        w.hasarea = true;
+    }
+    return w.area;
+}
+
 void tsurfacehost::DisplayChanged()
 {
     workareas_.fill(tworkarea{});
@@ -543,7 +553,14 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
     const int top = BottomLine(window) - height;
     RECT rect{};
     GetWindowRect(window, &rect);
-    const int left = CentredLeft(rect.left, width, oldwidth >= 0 ? oldwidth : rect.right - rect.left);
+    int left = CentredLeft(rect.left, width, oldwidth >= 0 ? oldwidth : rect.right - rect.left);
+    // A character that stood inside the work area is not pushed past its side by a wider face
+    // (one at the screen's right edge would lose half the extra width there).
+    if (width != rect.right - rect.left) {
+        const RECT area = WorkAreaRect(window);
+        if (rect.left >= area.left && rect.right <= area.right)
+            left = LeftInside(left, width, area.left, area.right);
+    }
     if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height) {
         ch.movingbyprogram = true;
         SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -554,6 +571,28 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
     ch.basetop = top;
     site_.PlaceBalloon(c);
     ch.anchoring = true;
+}
+
+void tsurfacehost::KeepSecondBeside(const RECT& firstbefore, const RECT& secondbefore)
+{
+    HWND first = site_.CharacterWindow(0), second = site_.CharacterWindow(1);
+    if (!first || !second)
+        return;
+    RECT a{}, b{}, overlap{};
+    GetWindowRect(first, &a);
+    GetWindowRect(second, &b);
+    if (IntersectRect(&overlap, &firstbefore, &secondbefore) || !IntersectRect(&overlap, &a, &b))
+        return;
+    // On the side where it stood.
+    const bool leftofit = secondbefore.left + secondbefore.right <= firstbefore.left + firstbefore.right;
+    const int left = leftofit ? a.left - (b.right - b.left) : a.right;
+    tcharacterstate& ch = characters[1];
+    ch.movingbyprogram = true;
+    SetWindowPos(second, nullptr, left, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ch.movingbyprogram = false;
+    WindowTouched(1);
+    ch.baseleft = left;
+    site_.PlaceBalloon(1);
 }
 
 bool tsurfacehost::ChangeSurface(int n, int c, int kind, int slot)
@@ -592,8 +631,16 @@ bool tsurfacehost::ChangeSurface(int n, int c, int kind, int slot)
             const int32_t y = s ? (c == 0 ? s->sakuraballoony : s->keroballoony) : NoBalloonOffset;
             ch.balloonoffsetx = x == NoBalloonOffset ? ch.defaultballoonoffsetx : x;
             ch.balloonoffsety = y == NoBalloonOffset ? ch.defaultballoonoffsety : y;
+            // Only a change of width can bring the characters together.
+            const bool resized = CurrentWidth(0) != widths[0] || CurrentWidth(1) != widths[1];
+            RECT before[2]{};
+            for (int w = 0; w < 2 && resized; ++w)
+                if (HWND other = site_.CharacterWindow(w))
+                    GetWindowRect(other, &before[w]);
             PlaceWindow(0, widths[0]);
             PlaceWindow(1, widths[1]);
+            if (resized)
+                KeepSecondBeside(before[0], before[1]);
             RegionAfterChange(c, kind == 3 || kind == 4);
             for (int w = 0; w < 2; ++w) {
                 HWND other = site_.CharacterWindow(w);
@@ -999,8 +1046,9 @@ void tsurfacehost::WindowPosChanging(int c, WINDOWPOS& position)
     RECT client{};
     GetClientRect(window, &client);
     position.y = BottomLine(window) - client.bottom;
-    if (position.x != 0)
-        ch.baseleft = position.x;
+    // A move carries its x (one without was let go above): a drag to the screen's left edge is x 0,
+    // and the balloon must follow there too.
+    ch.baseleft = position.x;
     ch.basetop = position.y;
     site_.PlaceBalloon(c);
 }

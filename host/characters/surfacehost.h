@@ -118,6 +118,7 @@ public:
     // place (so its monitor) and the screen does not change.
     int WorkAreaBottom(HWND window);
     RECT MonitorRect(HWND window);
+    RECT WorkAreaRect(HWND window);
     // The screen's layout or work area changed (WM_DISPLAYCHANGE, WM_SETTINGCHANGE): the work-area
     // bottoms and monitors kept for the windows are asked again.
     void DisplayChanged();
@@ -136,6 +137,9 @@ private:
     void StartOne(tsurface& surface, int animation, int character, bool sethasrun);
     void Compile(int character, int surface);
     void PlaceWindow(int character, int oldwidth);
+    // After a change of width: the second character moved beside the first when the change made
+    // them overlap (they stood apart before).
+    void KeepSecondBeside(const RECT& firstbefore, const RECT& secondbefore);
     // The region rebuild after a change and the redraw of what the character uncovered.
     void RegionAfterChange(int character, bool force);
     // Sets the composed region when it differs from `old`; paints. `now` (when given) receives a
@@ -200,6 +204,8 @@ private:
         int bottom = 0;
         bool hasmonitor = false;
         RECT monitor{0, 0, 0, 0};
+        bool hasarea = false;
+        RECT area{0, 0, 0, 0};
     };
     // The answers kept for the window where it stands now (none yet when it moved).
     tworkarea& WorkAreaOf(HWND window);
@@ -247,6 +253,14 @@ private:
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.
 inline int CentredLeft(int left, int newwidth, int oldwidth) { return left - (newwidth - oldwidth) / 2; }
+// The left edge nearest `left` that keeps a window of `width` between `arealeft` and `arearight`;
+// `left` itself when it is too wide for them.
+inline int LeftInside(int left, int width, int arealeft, int arearight)
+{
+    if (width > arearight - arealeft)
+        return left;
+    return left < arealeft ? arealeft : left + width > arearight ? arearight - width : left;
+}
 // The bottom line of a character: the work-area bottom, or "desktopbottom" above 0, or the
 // work-area bottom plus a negative "desktopbottom".
 inline int BottomLineOf(int workareabottom, int desktopbottom)

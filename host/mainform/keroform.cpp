@@ -247,7 +247,9 @@ void Tkeroform::PlaceBalloon()
     const tballoonposition out = PlaceKeroBalloon(in);
     if (out.image != balloon->currentimage)
         balloon->SelectBalloonImage(out.image);
-    MoveWindowTo(balloon->Handle(), out.left, out.top);
+    // On the screen also beside a character too low for it (or one without pictures).
+    const RECT area = main_.surfaces().WorkAreaRect(Handle());
+    MoveWindowTo(balloon->Handle(), out.left, BalloonTopInside(out.top, balloon->ClientHeight(), area.top, area.bottom));
 }
 
 // ---- Mouse and keys ----

@@ -83,5 +83,7 @@ void Tmainform::PlaceBalloon()
     const tballoonposition out = ::PlaceBalloon(in);
     if (out.image != messageform->currentimage)
         messageform->SelectBalloonImage(out.image);
-    MoveWindowTo(messageform->Handle(), out.left, out.top);
+    // On the screen also beside a character too low for it (or one without pictures).
+    const RECT area = surfaces().WorkAreaRect(Handle());
+    MoveWindowTo(messageform->Handle(), out.left, BalloonTopInside(out.top, messageform->ClientHeight(), area.top, area.bottom));
 }

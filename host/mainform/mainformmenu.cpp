@@ -417,4 +417,8 @@ void Tmainform::switchmovetodefaultpositionbuttonClick()
         second.movingbyprogram = false;
         second.baseleft = left - 64;
     }
+    // The program's own moves leave the balloons to it: they follow their characters here.
+    PlaceBalloon();
+    if (keroform)
+        keroform->PlaceBalloon();
 }
