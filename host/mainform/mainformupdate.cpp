@@ -77,8 +77,8 @@ struct tupdatetarget {
 // another program holds the old file, or no free temporary name was left.
 const char kCannotReplace[] = "cannot replace";
 
-// Where a list path goes: its local form (with "") and the folder it lies in; `shell` is set
-// when it belongs to the shells (their surfaces are loaded again after the update).
+// Where a list path goes: its local form (with "\" between folders) and the folder it lies in;
+// `shell` is set when it belongs to the shells (their surfaces are loaded again afterwards).
 std::string PlaceOfListPath(const std::string& listpath, const std::string& targetfolder, const std::string& ghostdir,
                             const std::vector<std::string>& surfacenames, std::string& local, bool& shell)
 {
