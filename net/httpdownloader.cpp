@@ -193,11 +193,11 @@ void thttpdownloader::Failed()
     if (closed_)
         return;
     // The client closes its socket and runs the close steps when it had begun connecting.
-    if (client_) {
-        ttcpipclient* client = client_.get();
+    ttcpipclient* const client = client_.get();
+    if (client)
         client->Disconnect();
-    }
-    if (!closed_)
+    // The close steps may have started the next download (from `ondisconnect`): that one goes on.
+    if (!closed_ && client_.get() == client)
         Closed();
 }
 
@@ -249,9 +249,11 @@ void thttpdownloader::Read()
     // while bytes wait); a read that would wait or fails ends the round, and an error is left to
     // the close notification.
     static char buffer[ReadSize];
-    const SOCKET s = client_->Socket();
+    ttcpipclient* const client = client_.get();
+    const SOCKET s = client->Socket();
     size_t taken = 0;
-    while (client_ && !closed_ && taken < ReadBound) {
+    // Until this download ends (a download started from its end has a client of its own).
+    while (client_.get() == client && !closed_ && taken < ReadBound) {
         const int n = recv(s, buffer, int(sizeof buffer), 0);
         if (n <= 0)
             break;
@@ -296,41 +298,46 @@ void thttpdownloader::Consume(const std::string& bytes)
     if (!statusseen_) {
         statusseen_ = true;
         status = responselines.Count() > 0 ? StatusOf(responselines[0]) : "000";
-        if (status >= "200" && status <= "206") {
-            success = true;
-            bodystarted = true;
-            for (int32_t i = 1; i < responselines.Count(); ++i) {
-                const std::string& l = responselines[i];
-                if (!StartsWithIgnoreCase(l, "content-length:"))
-                    continue;
-                int64_t n = 0;
-                bool digits = false;
-                size_t k = 15;
-                while (k < l.size() && (l[k] == ' ' || l[k] == '\t'))
-                    ++k;
-                for (; k < l.size() && l[k] >= '0' && l[k] <= '9' && n < (int64_t(1) << 50); ++k) {
-                    n = n * 10 + (l[k] - '0');
-                    digits = true;
-                }
-                if (digits)
-                    contentlength_ = n;
+        // Nothing of another answer's body is kept, and a redirection's target is in its
+        // header: the connection ends here, however long the body would go on.
+        if (!(status >= "200" && status <= "206")) {
+            pendingdata.clear();
+            Failed();
+            return;
+        }
+        success = true;
+        bodystarted = true;
+        for (int32_t i = 1; i < responselines.Count(); ++i) {
+            const std::string& l = responselines[i];
+            if (!StartsWithIgnoreCase(l, "content-length:"))
+                continue;
+            int64_t n = 0;
+            bool digits = false;
+            size_t k = 15;
+            while (k < l.size() && (l[k] == ' ' || l[k] == '\t'))
+                ++k;
+            for (; k < l.size() && l[k] >= '0' && l[k] <= '9' && n < (int64_t(1) << 50); ++k) {
+                n = n * 10 + (l[k] - '0');
+                digits = true;
             }
-            // A body announced larger than this use takes is not begun.
-            if (contentlength_ > bodylimit) {
-                overlong = true;
-                pendingdata.clear();
-                Failed();
-                return;
-            }
-            if (!targetfile.empty()) {
-                const HANDLE h = CreateFileA(targetfile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr);
-                if (h != INVALID_HANDLE_VALUE) {
-                    file_ = h;
-                    created_ = true;
-                } else {
-                    writefailed_ = true;
-                }
+            if (digits)
+                contentlength_ = n;
+        }
+        // A body announced larger than this use takes is not begun.
+        if (contentlength_ > bodylimit) {
+            overlong = true;
+            pendingdata.clear();
+            Failed();
+            return;
+        }
+        if (!targetfile.empty()) {
+            const HANDLE h = CreateFileA(targetfile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                file_ = h;
+                created_ = true;
+            } else {
+                writefailed_ = true;
             }
         }
     }
@@ -559,9 +566,15 @@ void thttpdownloader::Abort()
 bool thttpdownloader::Fetch(const std::function<void()>& started, const std::function<bool()>& quitting)
 {
     int redirects = 0;
+    uint32_t first = 0;
     for (;;) {
         if (!Start())
             return false;
+        // The deadline counts from the first start: redirections share it.
+        if (redirects == 0)
+            first = starttick_;
+        else
+            starttick_ = first;
         if (started)
             started();
         Wait(quitting);

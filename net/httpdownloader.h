@@ -6,14 +6,16 @@
 // client's window notifications.
 //
 // What reaches the target file: nothing until a success status (200-206) has been read; from
-// then on every byte of the body, written as it arrives. A download that ends in any other way
+// then on every byte of the body, written as it arrives. Any other status ends the download as
+// soon as its header is complete: the connection is closed there, its body never read. A download that ends in any other way
 // (another status, a body shorter or longer than its "Content-Length", a body past `bodylimit`,
 // a write that failed, an abort, the deadline) deletes the file it created, so a target file that
 // exists after a failed download was never touched by it.
 //
 // Every download is bounded: the body ends at its "Content-Length" (the connection is closed
 // there, whether the server closes it or not), a body without one at `bodylimit`, and the whole
-// download at `deadlinems` after its start, however steadily bytes arrive. The owner's
+// download at `deadlinems` after its start (for Fetch, after the first start: the redirections
+// share it), however steadily bytes arrive. The owner's
 // `timeoutcount` only catches a download that makes no progress.
 #include <cstdint>
 #include <functional>
@@ -57,8 +59,8 @@ public:
     // idle, success off, and the target file this download created is deleted.
     void Abort();
     // Start and Wait, again after each "302" (at most RedirectLimit times) while the next
-    // download starts; each of them has its own deadline. `started` runs after each start (the
-    // owner starts its time-out there).
+    // download starts; all of them share one deadline, counted from the first start. `started`
+    // runs after each start (the owner starts its time-out there).
     // True when the last download succeeded.
     bool Fetch(const std::function<void()>& started = nullptr, const std::function<bool()>& quitting = nullptr);
 

@@ -39,6 +39,8 @@ bool tmailcountchecker::Start()
     state = connecting;
     success = false;
     failed = false;
+    expired = false;
+    starttick_ = uint32_t(GetTickCount());
     pending_.clear();
     dialogue_.Reset(mode, username, password);
     const size_t colon = host.find(':');
@@ -78,18 +80,33 @@ bool tmailcountchecker::Quitting() const
     return dialogue_.step >= 4;
 }
 
+bool tmailcountchecker::PastDeadline() const
+{
+    return uint32_t(GetTickCount()) - starttick_ >= deadlinems;
+}
+
 void tmailcountchecker::Read()
 {
     if (!client_)
         return;
     state = receiving;
+    // A peer that keeps sending is not progress by itself: the deadline ends the check all the same.
+    if (PastDeadline()) {
+        expired = true;
+        Abort();
+        return;
+    }
     // A peer that keeps talking after "QUIT" makes no progress the check needs.
     const bool quitting = Quitting();
-    timeoutcount = quitting ? std::min(timeoutcount, QuitGraceSeconds) : TimeoutSeconds;
+    if (quitting)
+        timeoutcount = std::min(timeoutcount, QuitGraceSeconds);
     pending_ += client_->ReceiveText();
     const size_t end = pending_.find("\r\n");
     bool over = false;
     if (end != std::string::npos) {
+        // A whole line is progress; bytes still short of their line end are not.
+        if (!quitting)
+            timeoutcount = TimeoutSeconds;
         const std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 2);
         const std::string reply = dialogue_.Answer(line);
@@ -122,6 +139,11 @@ void tmailcountchecker::Wait(const std::function<bool()>& quitting)
     while (state != idle) {
         if (quitting && quitting()) {
             Abort();
+            break;
+        }
+        if (PastDeadline()) {
+            Abort();
+            expired = true;
             break;
         }
         // At most a millisecond's rest, ended early by the socket's notification.

@@ -2,11 +2,14 @@
 // Counts the messages waiting in a POP3 mailbox: one short dialogue (see pop3dialogue.h) over a
 // ttcpipclient, driven by the client's window notifications.
 //
-// The check always ends: once "QUIT" has been sent, the first line that comes back ends the
-// dialogue and this side closes the connection, whatever else the peer sends; until that line,
-// reads no longer restore `timeoutcount`, which is held to `QuitGraceSeconds`. Received bytes
-// waiting for their line end are kept up to `PendingLimit`; a peer that sends more without one
-// is cut off.
+// The check always ends. Only a whole line taken from the peer is progress: it restores
+// `timeoutcount`, while bytes that still wait for their line end do not, so a peer that drips a
+// line byte by byte runs out of time as a silent one does. Once "QUIT" has been sent, the first
+// line that comes back ends the dialogue and this side closes the connection, whatever else the
+// peer sends; until that line the count is held to `QuitGraceSeconds`. Received bytes waiting for
+// their line end are kept up to `PendingLimit`; a peer that sends more without one is cut off.
+// And the whole check ends `deadlinems` after its start, however steadily lines come: it is then
+// aborted, neither failed nor succeeded, which the owner reports as a time-out.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +28,9 @@ public:
     static constexpr int32_t QuitGraceSeconds = 3;
     // The most received bytes kept while they wait for their line's end.
     static constexpr size_t PendingLimit = 65536;
+    // A whole check (five short lines each way) takes a few seconds; this bounds a peer that
+    // answers every line just before the count runs out.
+    static constexpr uint32_t DefaultDeadlineMs = 60 * 1000;
 
     tmailcountchecker();
     ~tmailcountchecker();
@@ -47,6 +53,11 @@ public:
     uint8_t state = idle;
     bool failed = false;
     bool success = false;
+    // Milliseconds from the start after which the check is aborted (`expired`), counted by Wait
+    // and at every read.
+    uint32_t deadlinems = DefaultDeadlineMs;
+    // The last check ran into its deadline; cleared by the next start.
+    bool expired = false;
     int32_t MessageCount() const { return dialogue_.messagecount; }
     int32_t TotalSize() const { return dialogue_.totalsize; }
     // Every line sent and received; passwords and digests masked.
@@ -61,9 +72,12 @@ private:
     void Retire();
     // The dialogue has sent "QUIT": only the peer's last answer is still awaited.
     bool Quitting() const;
+    bool PastDeadline() const;
 
     tpop3dialogue dialogue_;
     std::string pending_;
+    // The tick count at the start of the check in hand.
+    uint32_t starttick_ = 0;
     std::unique_ptr<ttcpipclient> client_;
     // A client whose own close handler is still on the stack: freed on the next call.
     std::unique_ptr<ttcpipclient> retired_;

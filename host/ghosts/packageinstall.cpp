@@ -334,9 +334,17 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
         }
     }
 
-    const bool currentghost = type == "supplement" || type == "ghost supplement" ||
-                              (!site_.GhostDir().empty() && IsSameOrInside(target, site_.GhostDir()));
+    const std::string ghostdir = site_.GhostDir();
+    // A ghost package whose folder is or holds the running ghost's (one without "directory"
+    // unpacks into "ghost\" itself) and that brings files into the running ghost's folder is an
+    // install into the current ghost: its modules are let go first and it is loaded again whole
+    // afterwards.
+    const bool holdsghost = newghost && !ghostdir.empty() && IsSameOrInside(ghostdir, target) &&
+                            FolderExists(staging + "\\" + DropTrailingBackslash(ghostdir.substr(target.size())));
+    const bool currentghost = type == "supplement" || type == "ghost supplement" || holdsghost ||
+                              (!ghostdir.empty() && IsSameOrInside(target, ghostdir));
     const bool reload = !accept.empty() && !name.empty();
+    const bool reloadghost = reload || holdsghost;
     std::vector<std::string> remove{"install.txt"};
     if (!IsExistingFile(staging + "\\readme.txt"))
         remove.push_back("readme.txt");
@@ -371,7 +379,7 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     const bool merged = MergeStagedTree(staging, target, remove, backup, program, error, placeballoon);
     if (merged && balloonsetaside)
         DeleteDirectoryTree(balloonaside, program);
-    if (currentghost && !(merged && reload))
+    if (currentghost && !(merged && reloadghost))
         site_.RestoreGhostModules();
     if (!merged) {
         AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
@@ -398,6 +406,8 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
         if (!script.empty())
             site_.PlayScript(site_.ExpandVariables(script));
     } else {
+        if (holdsghost)
+            site_.ReloadGhost();
         AskAndPlay("OnInstallComplete", {typetext, balloonfolder.empty() ? name : name + "," + balloonname});
     }
     if (type == "ghost supplement")

@@ -73,6 +73,52 @@ struct tupdatetarget {
     std::string host, basepath, folder;
 };
 
+// Reference0 of "OnUpdateFailure" when a fetched file (or the list) could not be put in place:
+// another program holds the old file, or no free temporary name was left.
+const char kCannotReplace[] = "cannot replace";
+
+// Where a list path goes: its local form (with "\" between folders) and the folder it lies in;
+// `shell` is set when it belongs to the shells (their surfaces are loaded again afterwards).
+std::string PlaceOfListPath(const std::string& listpath, const std::string& targetfolder, const std::string& ghostdir,
+                            const std::vector<std::string>& surfacenames, std::string& local, bool& shell)
+{
+    local = listpath;
+    for (size_t i = 0; i < local.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(local[i])) && i + 1 < local.size())
+            ++i;
+        else if (local[i] == '/')
+            local[i] = '\\';
+    }
+    shell = false;
+    const std::string lower = LowerText(local);
+    if (lower.find("shell\\") != std::string::npos) {
+        shell = true;
+        return ghostdir;
+    }
+    if (lower.find("ghost\\") != std::string::npos) {
+        if (IsShellFile(local, surfacenames)) {
+            shell = true;
+            return ghostdir + "shell\\";
+        }
+        return ghostdir;
+    }
+    return targetfolder;
+}
+
+// The update's own record of a target folder: its list, the list being fetched and the list of
+// the last update. A server's list that names one is not followed: it would rewrite the record.
+bool IsUpdateRecord(const std::string& path, const std::vector<tupdatetarget>& targets)
+{
+    const std::string name = LowerText(ExtractFileName(path));
+    if (name != "updates2.dau" && name != "updates2.da2" && name != "updates2.bak")
+        return false;
+    const std::string folder = LowerText(ExtractFolder(path));
+    for (const tupdatetarget& t : targets)
+        if (LowerText(t.folder) == folder)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Downloads ----
@@ -384,6 +430,8 @@ void Tmainform::updatebuttonClick()
     bool lastsucceeded = true;
     std::string lastfolder = MasterDir();
     std::vector<tupdateline> fetched;
+    // A fetched file could not be put in place: the update ends, and says so.
+    bool placefailed = false;
     for (tupdatetarget& target : targets) {
         if (quitting())
             break;
@@ -405,6 +453,7 @@ void Tmainform::updatebuttonClick()
         }
         if (!ReplaceUpdatedFile()) {
             updateresult = 3;
+            placefailed = true;
             break;
         }
         const std::vector<tupdateline> fresh = ParseUpdateList(ReadBytes(target.folder + "updates2.dau"));
@@ -412,10 +461,18 @@ void Tmainform::updatebuttonClick()
         const bool hasprevious = FileThere(bakpath);
         const std::vector<tupdateline> previous =
             hasprevious ? ParseUpdateList(ReadBytes(bakpath)) : std::vector<tupdateline>();
-        // A line whose path would leave its folder is neither fetched nor written.
-        for (const tupdateline& line : FilesToFetch(fresh, previous))
-            if (IsSafeRelativePath(line.path) && line.path.back() != '/' && line.path.back() != '\\')
-                fetched.push_back(line);
+        // A line whose path would leave its folder, or would name the update's own record, is
+        // neither fetched nor written.
+        for (const tupdateline& line : FilesToFetch(fresh, previous)) {
+            if (!IsSafeRelativePath(line.path) || line.path.back() == '/' || line.path.back() == '\\')
+                continue;
+            std::string local, final;
+            bool shell = false;
+            const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), surfacenames, local, shell);
+            if (!ResolveInsideRoot(root, local, final) || IsUpdateRecord(final, targets))
+                continue;
+            fetched.push_back(line);
+        }
         if (fetched.empty())
             continue;
         const int last = int(fetched.size()) - 1;
@@ -434,25 +491,11 @@ void Tmainform::updatebuttonClick()
             const tupdateline& line = fetched[size_t(k)];
             if (messageform)
                 messageform->progresscurrent = k;
-            std::string local = line.path;
-            for (size_t i = 0; i < local.size(); ++i) {
-                if (IsLeadByte(static_cast<unsigned char>(local[i])) && i + 1 < local.size())
-                    ++i;
-                else if (local[i] == '/')
-                    local[i] = '\\';
-            }
-            const std::string lower = LowerText(local);
-            std::string root = target.folder;
-            if (lower.find("shell\\") != std::string::npos) {
-                root = GhostDir();
+            std::string local;
+            bool shell = false;
+            const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), surfacenames, local, shell);
+            if (shell)
                 reloadsurfaces = true;
-            } else if (lower.find("ghost\\") != std::string::npos) {
-                root = GhostDir();
-                if (IsShellFile(local, surfacenames)) {
-                    root = GhostDir() + "shell\\";
-                    reloadsurfaces = true;
-                }
-            }
             std::string final, temp;
             if (!ResolveInsideRoot(root, local, final))
                 continue;
@@ -464,6 +507,7 @@ void Tmainform::updatebuttonClick()
             });
             if (tempname.empty() || !ResolveInsideRoot(root, tempname, temp)) {
                 updateresult = 3;
+                placefailed = true;
                 leave = true;
                 break;
             }
@@ -499,6 +543,7 @@ void Tmainform::updatebuttonClick()
                     // Only a file that is in place is reported and recorded.
                     if (!ReplaceUpdatedFile()) {
                         updateresult = 3;
+                        placefailed = true;
                         leave = true;
                         break;
                     }
@@ -572,7 +617,9 @@ void Tmainform::updatebuttonClick()
     } else {
         RestoreUpdateList(lastfolder);
         // A stall was told as "too slow" already; a success status is never a failure word.
-        if (!lastsucceeded && !httptimedout) {
+        if (placefailed) {
+            ask(EventRequest("OnUpdateFailure", {kCannotReplace}), false);
+        } else if (!lastsucceeded && !httptimedout) {
             const std::string& status = http->status;
             ask(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}), false);
         }

@@ -203,6 +203,10 @@ package("supplement_plain.zip", "type,supplement\r\n", [("ghost/master/added.txt
 package("supplement_whole.zip", "type,supplement\r\naccept,Emily\r\nname,Whole\r\n",
         [("ghost/master/descript.txt", "name,Tovani\r\nsakura.name,Emilia\r\nkero.name,Pyon\r\n"),
          ("shell/master/descript.txt", "name,master\r\nsakura.bindgroup0.name,Hats,Cap\r\nsakura.menuitem0,0\r\n")])
+# A ghost without "directory" whose members lie in the folder of the running test ghost "tovani".
+package("ghost_nodir_current.zip", "type,ghost\r\nname,Renewed\r\n",
+        [("tovani/ghost/master/descript.txt", "name,Tovani\r\nsakura.name,Emilio\r\nkero.name,Kyon\r\n"),
+         ("tovani/ghost/master/renewed.txt", "renewed")])
 package("shells.zip", "type,ghost supplement\r\n",
         [("surface.txt", "Red,red\r\nEvil,..\\..\\evil\r\n"), ("red/surface0.png", "png"),
          ("red/descript.txt", "name,old\r\ncraftman,someone\r\n")])

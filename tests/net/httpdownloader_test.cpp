@@ -309,6 +309,70 @@ TEST_F(HttpDownloader, AnEndlessBodyEndsAtTheBodyLimitOrAtTheDeadline)
     EXPECT_TRUE(http_->expired);
 }
 
+TEST_F(HttpDownloader, AFailedAnswerEndsAtItsHeader)
+{
+    // Bodies that never end behind a status that keeps nothing: the connection ends with the
+    // header, long before any deadline (10 minutes by default).
+    struct row {
+        const char* path;
+        const char* status;
+    };
+    const row rows[] = {
+        {"/endless-status/404/x", "404"},
+        {"/endless-status/500/x", "500"},
+        {"/endless-status/302/big/10", "302"},
+        {"/endless-status/301/x", "301"},
+    };
+    CreateDirectoryA(tmp_.File("down").c_str(), nullptr);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        std::ofstream(http_->targetfile, std::ios::binary) << "kept";
+        const DWORD took = GuardedGet(*http_, r.path, 30000);
+        EXPECT_FALSE(http_->quitseen) << "still running after " << took << " ms";
+        EXPECT_LT(took, 5000u);
+        EXPECT_FALSE(http_->success);
+        EXPECT_FALSE(http_->expired);
+        EXPECT_EQ(http_->status, r.status);
+        EXPECT_EQ(http_->state, thttpdownloader::idle);
+        EXPECT_EQ(ReadFile(http_->targetfile), "kept");
+        http_->host = "127.0.0.1";
+        http_->port = port_;
+    }
+    // A redirection whose body never ends is followed at once.
+    DeleteFileA(http_->targetfile.c_str());
+    http_->path = "/endless-status/302/big/10";
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(http_->Fetch(nullptr, [&] { return GetTickCount() - start > 30000; }));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(10));
+}
+
+TEST_F(HttpDownloader, RedirectionsShareOneDeadline)
+{
+    // Five answers 0.7 s apart, then the file: each hop is well inside 2 s, the chain is not.
+    http_->deadlinems = 2000;
+    http_->path = "/slowredirect/4/big/10";
+    int starts = 0;
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(http_->Fetch([&] { ++starts; }, [&] { return GetTickCount() - start > 30000; }));
+    const DWORD took = GetTickCount() - start;
+    EXPECT_FALSE(http_->quitseen);
+    EXPECT_TRUE(http_->expired);
+    EXPECT_GE(took, 1900u);
+    EXPECT_LT(took, 4000u);
+    EXPECT_LE(starts, 4);
+    EXPECT_FALSE(PathExists(http_->targetfile));
+
+    // A chain inside the deadline ends with its file.
+    http_->host = "127.0.0.1";
+    http_->port = port_;
+    http_->deadlinems = 10000;
+    http_->path = "/slowredirect/2/big/10";
+    EXPECT_TRUE(http_->Fetch());
+    EXPECT_FALSE(http_->expired);
+    EXPECT_EQ(ReadFile(http_->targetfile), Pattern(10));
+}
+
 TEST_F(HttpDownloader, ABodyLongerThanItsLengthFails)
 {
     const DWORD took = GuardedGet(*http_, "/overlong");

@@ -21,6 +21,11 @@ Paths:
                         2 ms until the client closes
   /exact                a 200 header announcing 100 bytes, those 100 bytes, then the connection
                         held open until the client closes
+  /endless-status/<code>/<rest>
+                        that status (302 with a Location of /<rest>), then a body of 1 KB every
+                        2 ms until the client closes
+  /slowredirect/<n>/<rest>
+                        as /redirect, but each answer comes only after 0.7 seconds
   anything else         the file <dir>/www/<path>, or 404
 """
 import http.server
@@ -126,6 +131,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "1000")
             self.end_headers()
             self.wfile.write(b"x" * 500)
+        elif p.startswith("/endless-status/"):
+            _, _, code, rest = p.split("/", 3)
+            location = b"Location: http://" + authority.encode() + b"/" + rest.encode() + b"\r\n"
+            try:
+                self.wfile.write(b"HTTP/1.0 " + code.encode() + b" Whatever\r\n" +
+                                 (location if code == "302" else b"") + b"\r\n" + b"w" * 150)
+                self.wfile.flush()
+                while True:
+                    self.wfile.write(b"w" * 1024)
+                    self.wfile.flush()
+                    time.sleep(0.002)
+            except OSError:
+                pass
+        elif p.startswith("/slowredirect/"):
+            _, _, n, rest = p.split("/", 3)
+            n = int(n)
+            nxt = "/slowredirect/%d/%s" % (n - 1, rest) if n > 0 else "/" + rest
+            time.sleep(0.7)
+            self.answer(302, b"moved", [("Location", "http://" + authority + nxt)])
         elif p.startswith("/redirect/"):
             _, _, n, rest = p.split("/", 3)
             n = int(n)

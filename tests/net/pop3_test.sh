@@ -2,8 +2,10 @@
 # Runs the mail check test program against a real POP3 server (dovecot, with a configuration,
 # a password file and a mailbox of two known messages written into the test folder, listening on
 # 127.0.0.1 on a free port), a peer that accepts and never speaks, a peer that answers the
-# dialogue and keeps talking after QUIT (for 25 seconds at most), and a closed port. Everything
-# started here is stopped by its process id when the run ends.
+# dialogue and keeps talking after QUIT (for 25 seconds at most), a peer that greets without a
+# line end and then drips a byte every 50 ms, never ending the line (for 120 seconds at most), a
+# peer that answers the whole dialogue but each line only after 1.5 seconds, and a closed port.
+# Everything started here is stopped by its process id when the run ends.
 #   pop3_test.sh <test folder> <test program> [runner...]
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -11,9 +13,9 @@ parent=$1
 dir=$parent/pop3-$$
 shift
 rm -rf "$dir" && mkdir -p "$dir"
-dovecot_pid="" silent_pid="" chatty_pid=""
+dovecot_pid="" silent_pid="" chatty_pid="" drip_pid="" slow_pid=""
 stop() {
-  for pid in $dovecot_pid $silent_pid $chatty_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $dovecot_pid $silent_pid $chatty_pid $drip_pid $slow_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
 trap stop EXIT
@@ -146,17 +148,60 @@ while True:
     threading.Thread(target=talk, args=(c,), daemon=True).start()
 ' "$dir/chatty.port" &
 chatty_pid=$!
+# The dripping and the slow peer: one program, its kind named first.
+cat > "$dir/slowpeers.py" <<'PY'
+import os, socket, sys, threading, time
+kind = sys.argv[1]
+def drip(c):
+    try:
+        c.sendall(b"+OK drip ready")
+        end = time.time() + 120
+        while time.time() < end:
+            time.sleep(0.05)
+            c.sendall(b".")
+    except OSError:
+        pass
+    c.close()
+def slow(c):
+    try:
+        time.sleep(1.5)
+        c.sendall(b"+OK slow ready\r\n")
+        for line in c.makefile("rb"):
+            word = line.split(b" ")[0].strip().upper()
+            time.sleep(1.5)
+            c.sendall(b"+OK 1 10\r\n" if word == b"STAT" else b"+OK\r\n")
+            if word == b"QUIT":
+                break
+    except OSError:
+        pass
+    c.close()
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=drip if kind == "drip" else slow, args=(c,), daemon=True).start()
+PY
+python3 "$dir/slowpeers.py" drip "$dir/drip.port" &
+drip_pid=$!
+python3 "$dir/slowpeers.py" slow "$dir/slow.port" &
+slow_pid=$!
 
 for _ in $(seq 100); do
   if python3 -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1); sys.exit(0 if s.recv(64).startswith(b"+OK") else 1)' "$port" 2>/dev/null \
-     && [ -f "$dir/silent.port" ] && [ -f "$dir/chatty.port" ]; then break; fi
+     && [ -f "$dir/silent.port" ] && [ -f "$dir/chatty.port" ] && [ -f "$dir/drip.port" ] \
+     && [ -f "$dir/slow.port" ]; then break; fi
   sleep 0.1
 done
 [ -f "$dir/silent.port" ] || { echo "the silent peer did not start"; exit 1; }
 [ -f "$dir/chatty.port" ] || { echo "the chatty peer did not start"; exit 1; }
+[ -f "$dir/drip.port" ] || { echo "the dripping peer did not start"; exit 1; }
+[ -f "$dir/slow.port" ] || { echo "the slow peer did not start"; exit 1; }
 
 export VELMOR_POP3_PORT=$port
 export VELMOR_POP3_SILENT=$(cat "$dir/silent.port")
 export VELMOR_POP3_CHATTY=$(cat "$dir/chatty.port")
+export VELMOR_POP3_DRIP=$(cat "$dir/drip.port")
+export VELMOR_POP3_SLOW=$(cat "$dir/slow.port")
 export VELMOR_POP3_CLOSED=$(free_port)
 "$@"

@@ -231,7 +231,10 @@ TEST(TovaniPackage, ModuleTalksThroughTheModuleHost)
         {Event("OnChoiceSelect", "Reference0: nothing\r\n"), "\\e"},
         {Event("OnSNTPBegin", "Reference0: test\r\nReference1: test\r\n"), "\\e"},
         {Event("OnBIFFBegin", "Reference0: test\r\nReference1: test\r\n"), "\\e"},
-        {Event("OnSNTPComplete"), "\\e"},
+        // What the host sends after a successful time check.
+        {Event("OnSNTPCompare",
+               "Reference0: ntp.example\r\nReference1: 2024,1,1,0,0,5,\r\nReference2: 2024,1,1,0,0,0,\r\nReference3: 5\r\n"),
+         "\\e"},
         {Event("OnBIFFComplete", "Reference0: 3\r\n"), "\\e"},
         {Event("OnUpdateFailure"), "\\e"},
         {Event("OnInstallComplete"), "\\e"},

@@ -209,4 +209,42 @@ TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGho
     EXPECT_FALSE(m.player().modalbusy);
 }
 
+// A ghost package without "directory" unpacks into the ghost folder itself; one whose members lie
+// in the running ghost's folder is an install into that ghost: its module is let go while its
+// files are replaced and the ghost is loaded again whole afterwards.
+TEST_F(MainformInstallReload, AGhostPackageOverTheRunningGhostIsAnInstallIntoIt)
+{
+    Write("profile\\mainform.txt", "ghostname,ghost\\tovani\r\n");
+    Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nsakura.name,Emily\r\nkero.name,Unyu\r\n");
+    Write("ghost\\tovani\\shell\\master\\descript.txt", "name,master\r\n");
+    Copy("shellpictures/red.png", "ghost\\tovani\\shell\\master\\surface0.png");
+    Copy("shellpictures/blue.png", "ghost\\tovani\\shell\\master\\surface10.png");
+    Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    m.reloadsurfacebuttonClick();
+    ASSERT_NE(m.keroform, nullptr);
+    ASSERT_EQ(WindowText(m.Handle()), "Emily");
+
+    shiori->ClearLogs();
+    const std::string package = testing_support::BinaryPath("archives/packages/ghost_nodir_current.zip");
+    SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({package})), 0);
+    EXPECT_EQ(tmp.Read("ghost\\tovani\\ghost\\master\\renewed.txt"), "renewed");
+    ASSERT_NE(tmp.Read("ghost\\tovani\\ghost\\master\\descript.txt").find("Emilio"), std::string::npos);
+    // Let go for the install and loaded again; the ghost shows its new names.
+    EXPECT_EQ(shiori->CountCalls("unload"), 1);
+    EXPECT_EQ(shiori->CountCalls("load"), 1);
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    EXPECT_EQ(WindowText(m.Handle()), "Emilio");
+    EXPECT_EQ(WindowText(m.keroform->Handle()), "Kyon");
+    // The reloaded module hears how the install ended.
+    const std::string log = shiori->Received();
+    EXPECT_NE(log.find("Event: OnInstallComplete\r\nReference0: ghost\r\nReference1: Renewed\r\n"), std::string::npos)
+        << log;
+    EXPECT_LT(log.find("Event: OnInstallBegin\r\n"), log.find("Event: OnInstallComplete\r\n"));
+    EXPECT_FALSE(m.player().modalbusy);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The mail check on the real main window with the test conversation module recording the
-// events, against dovecot, a peer that never speaks, a peer that keeps talking after QUIT and a
-// closed port (pop3_test.sh starts them and names their ports in the environment).
+// events, against dovecot, a peer that never speaks, a peer that keeps talking after QUIT, a peer
+// that drips bytes without ever ending a line, a peer that answers every line slowly and a closed
+// port (pop3_test.sh starts them and names their ports in the environment).
 #include "host/mainform/_mainform.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,82 @@ TEST_F(MainformMail, APeerTalkingOnAfterQuitDoesNotHoldTheCheck)
     EXPECT_EQ(lines[8], "+OK bye");
     EXPECT_EQ(form_->mail->state, tmailcountchecker::idle);
     EXPECT_FALSE(form_->player().networkbusy);
+}
+
+// Handles window messages for about `ms` milliseconds.
+void PumpFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        Application().ProcessMessages();
+        Sleep(5);
+    }
+}
+
+TEST_F(MainformMail, BytesWithoutALineEndAreNoProgress)
+{
+    // A byte every 50 ms, never a line end: between two ticks of the time-out, bytes arrive.
+    form_->mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mail;
+    mail.host = Server("VELMOR_POP3_DRIP");
+    ASSERT_TRUE(mail.Start());
+    for (int i = 0; i < 5000 && mail.state != tmailcountchecker::receiving; ++i)
+        Application().ProcessMessages(), Sleep(1);
+    ASSERT_EQ(mail.state, tmailcountchecker::receiving);
+    shiori_->ClearLogs();
+    for (int tick = 1; tick <= 20 && mail.state != tmailcountchecker::idle; ++tick) {
+        form_->mailtimeouttimerTimer();
+        PumpFor(150);
+    }
+    EXPECT_TRUE(Has(shiori_->Received(), "Event: OnBIFFFailure\r\nReference0: timeout\r\n")) << mail.timeoutcount;
+    EXPECT_EQ(mail.state, tmailcountchecker::idle);
+    EXPECT_TRUE(mail.Lines().empty());
+}
+
+Tmainform* sampled = nullptr;
+int busysamples = 0;
+void CALLBACK SampleBusy(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (sampled && sampled->SstpBusy())
+        ++busysamples;
+}
+
+TEST_F(MainformMail, ACheckEndsAtItsDeadlineAndTheHostAnswersAgain)
+{
+    // The dripping peer, and a peer whose every line is whole but comes 1.5 s late (the whole
+    // dialogue would take 7.5 s): both end at the check's deadline as a time-out, with the
+    // host refusing requests only meanwhile.
+    for (const char* peer : {"VELMOR_POP3_DRIP", "VELMOR_POP3_SLOW"}) {
+        SCOPED_TRACE(peer);
+        const std::string server = Server(peer);
+        form_->mail = std::make_shared<tmailcountchecker>();
+        form_->mail->deadlinems = 3000;
+        Account(0, server);
+        sampled = form_;
+        busysamples = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, SampleBusy);
+        const DWORD start = GetTickCount();
+        const std::string log = Check();
+        const DWORD took = GetTickCount() - start;
+        KillTimer(nullptr, timer);
+        sampled = nullptr;
+        EXPECT_GE(took, 2900u);
+        EXPECT_LT(took, 6000u);
+        EXPECT_TRUE(form_->mail->expired);
+        EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: timeout\r\nReference2: " + server + "\r\n")) << log;
+        EXPECT_EQ(log.find("OnBIFFComplete"), std::string::npos) << log;
+        EXPECT_GT(busysamples, 10);
+        EXPECT_FALSE(form_->SstpBusy());
+        EXPECT_FALSE(form_->player().networkbusy);
+    }
+    // The next check starts afresh and succeeds.
+    form_->mail = std::make_shared<tmailcountchecker>();
+    const std::string dovecot = Server("VELMOR_POP3_PORT");
+    Account(0, dovecot);
+    const std::string log = Check();
+    EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + dovecot + "\r\n"))
+        << log;
+    EXPECT_FALSE(form_->mail->expired);
 }
 
 TEST_F(MainformMail, AccountsRotateToTheNextWithAHost)

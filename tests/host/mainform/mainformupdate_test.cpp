@@ -506,9 +506,64 @@ TEST_F(MainformUpdate, AFileThatCannotBeReplacedFailsTheUpdate)
     CloseHandle(held);
     EXPECT_TRUE(Only(events, "OnUpdate.OnMD5CompareComplete").empty());
     EXPECT_TRUE(Only(events, "OnUpdateComplete").empty());
+    // The ghost is told why the update ended.
+    EXPECT_EQ(Only(events, "OnUpdateFailure"), std::vector<std::string>{"OnUpdateFailure|cannot replace"});
+    EXPECT_EQ(events.back(), "OnUpdateFailure|cannot replace");
     EXPECT_EQ(ReadFile(master_ + "held.txt"), "old");
     // Not recorded: the list put back holds no line for it, so the next run fetches it again.
     EXPECT_EQ(ReadFile(master_ + "updates2.dau"), "");
+    ExpectNoTemporaries();
+
+    // The same when the list itself is held.
+    const HANDLE list = CreateFileA((master_ + "updates2.dau").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(list, INVALID_HANDLE_VALUE);
+    const std::vector<std::string> again = Update();
+    CloseHandle(list);
+    EXPECT_EQ(Only(again, "OnUpdate"), (std::vector<std::string>{"OnUpdateBegin", "OnUpdateFailure|cannot replace"}));
+    EXPECT_EQ(ReadFile(master_ + "updates2.dau"), "");
+    ExpectNoTemporaries();
+}
+
+TEST_F(MainformUpdate, AListNamingTheUpdatesOwnRecordsIsNotFollowedThere)
+{
+    const std::string shell = form_->GhostDir() + "shell\\master\\";
+    WriteFile(shell + "descript.txt", "homeurl,http://127.0.0.1:" + port_ + "/s1/\r\n");
+    WriteFile(shell + "updates2.dau", "");
+    WriteFile(www_ + "s1\\updates2.dau", "");
+    const std::string previous = Line("a.txt", "old a");
+    WriteFile(master_ + "a.txt", "old a");
+    WriteFile(master_ + "updates2.dau", previous);
+    // What a server could serve under the record's names.
+    for (const char* name : {"updates2.bak", "UPDATES2.BAK", "updates2.da2", "updates2.dau"})
+        WriteFile(www_ + "g1\\" + name, std::string("server bytes of ") + name);
+    WriteFile(www_ + "g1\\shell\\master\\updates2.dau", "server bytes");
+    WriteFile(www_ + "g1\\a.txt", "new a");
+    WriteFile(www_ + "g1\\sub\\updates2.bak", "an ordinary file");
+    const std::string list = Line("updates2.bak", "server bytes of updates2.bak") +
+                             Line("UPDATES2.BAK", "server bytes of UPDATES2.BAK") +
+                             Line("updates2.da2", "server bytes of updates2.da2") +
+                             Line("updates2.dau", "server bytes of updates2.dau") +
+                             Line("shell/master/updates2.dau", "server bytes") + Line("a.txt", "new a") +
+                             Line("sub/updates2.bak", "an ordinary file");
+    WriteFile(www_ + "g1\\updates2.dau", list);
+
+    // Two files to fetch; the names told at the end are the last target's (the shell's: none).
+    const std::vector<std::string> events = Update();
+    EXPECT_EQ(Only(events, "OnUpdateReady"), std::vector<std::string>{"OnUpdateReady|1"});
+    EXPECT_EQ(Only(events, "OnUpdate.OnDownloadBegin"),
+              (std::vector<std::string>{"OnUpdate.OnDownloadBegin|a.txt|0|1", "OnUpdate.OnDownloadBegin|updates2.bak|1|1"}));
+    EXPECT_EQ(events.back(), "OnUpdateComplete|changed|");
+    EXPECT_EQ(Requested(), (std::vector<std::string>{Get("/g1/updates2.dau") + " (no-cache)", Get("/g1/a.txt"),
+                                                     Get("/g1/sub/updates2.bak"),
+                                                     Get("/s1/updates2.dau") + " (no-cache)"}));
+    EXPECT_EQ(ReadFile(master_ + "a.txt"), "new a");
+    EXPECT_EQ(ReadFile(master_ + "sub\\updates2.bak"), "an ordinary file");
+    // The record is the previous list with the lines of the files fetched in place of theirs.
+    EXPECT_EQ(ReadFile(master_ + "updates2.bak"), Line("a.txt", "new a") +
+                                                      Line("sub/updates2.bak", "an ordinary file"));
+    EXPECT_EQ(ReadFile(master_ + "updates2.dau"), list);
+    EXPECT_EQ(ReadFile(shell + "updates2.dau"), "");
     ExpectNoTemporaries();
 }
 
