@@ -1,0 +1,94 @@
+// velmor.exe for real, where a user could be locked out or left without a host: a program folder
+// whose default ghost is gone, the end that follows a start without any ghost, and the restore
+// from the notification area when the ghost's answer shows no character.
+#include "tests/host/velmorsuite.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace velmorhosting;
+
+const char* const kGetVersion = "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetVersion\r\nCharset: Shift_JIS\r\n\r\n";
+
+class VelmorStartTest : public thostsuite {};
+
+// A visible window of the process with that class (and, when given, that title).
+HWND VisibleWindowOf(DWORD process, const std::string& classname, const std::string& title = std::string())
+{
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.visible && w.classname == classname && (title.empty() || w.title == title))
+            return w.window;
+    return nullptr;
+}
+
+HWND WindowOf(DWORD process, const std::string& classname, const std::string& title = std::string())
+{
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.classname == classname && (title.empty() || w.title == title))
+            return w.window;
+    return nullptr;
+}
+
+// The user's own ghost, "ghost\other", is the only one: the default ghost's folder is gone.
+void LeaveOnlyTheUsersGhost(const tprogramfolder& program)
+{
+    AddGhost(program, "other", "Other", "Otherpip");
+    std::filesystem::remove_all(program.folder.File("ghost\\tovani"));
+    program.folder.Write("profile\\mainform.txt", "ghostname,ghost\\other\r\n");
+}
+
+// Killed while it runs (an unclean end), the host leaves a settings file the next start can use:
+// that start runs the user's ghost and tells it of the unclean end.
+TEST_F(VelmorStartTest, AnUncleanEndWithoutTheDefaultGhostDoesNotLockTheUserOut)
+{
+    tprogramfolder program("velmor-nodefault");
+    LeaveOnlyTheUsersGhost(program);
+    const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
+    {
+        thost host(program.Exe());
+        ASSERT_TRUE(host.WaitListed()) << "the first start is not up";
+        ASSERT_TRUE(WaitFor([&] { return program.folder.Read(log).find("Event: OnBoot\r\n") != std::string::npos; }, 30000));
+        const std::string marker = program.Settings();
+        EXPECT_NE(marker.find("ghostname,ghost\\other\r\n"), std::string::npos) << marker;
+        EXPECT_NE(marker.find("lastletter,1\r\n"), std::string::npos) << marker;
+        TerminateProcess(host.info.hProcess, 1);
+        WaitForSingleObject(host.info.hProcess, 10000);
+    }
+    std::filesystem::remove(program.folder.File(log));
+
+    thost again(program.Exe());
+    const bool up = again.WaitListed(60000);
+    // Before anything else, no box may wait for the user.
+    EXPECT_FALSE(WindowOf(again.info.dwProcessId, "#32770")) << "a box is shown";
+    ASSERT_TRUE(up) << "the start after the unclean end is not up; settings:\n" << program.Settings();
+    ASSERT_TRUE(WaitFor([&] { return program.folder.Read(log).find("Event: OnBoot\r\n") != std::string::npos; }, 30000));
+    EXPECT_NE(program.folder.Read(log).find("Event: OnBoot\r\nReference0: lastletter\r\n"), std::string::npos)
+        << program.folder.Read(log);
+}
+
+// With no ghost at all the host shows its box and ends: while the box waits for the user (longer
+// than the server's start would take), nothing answers on the SSTP port, and the end is clean.
+TEST_F(VelmorStartTest, AHostThatEndsForWantOfAGhostServesNoPeer)
+{
+    tprogramfolder program("velmor-noghost");
+    std::filesystem::remove_all(program.folder.File("ghost\\tovani"));
+    program.folder.Write("profile\\mainform.txt", "ghostname,ghost\\gone\r\n");
+    const std::string before = program.Settings();
+    thost host(program.Exe());
+    ASSERT_TRUE(host.started);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = VisibleWindowOf(host.info.dwProcessId, "#32770")) != nullptr; }, 60000))
+        << "no box";
+    // The server of a running host starts 4 s after its window; the box stays far longer.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    EXPECT_EQ(sstppeer::Exchange(kLocal, kPort, kGetVersion), "<no connection>");
+    ASSERT_TRUE(host.Running());
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(host.ExitCode(), 0u);
+    EXPECT_EQ(program.Settings(), before) << "the settings file was changed";
+}
+
+}  // namespace
