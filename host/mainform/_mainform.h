@@ -255,6 +255,9 @@ public:
     // The one-second clock.
     void timerTimer();
     void hidebuttonClick();
+    // The end of the script that answered a restore: when it showed neither character, both are
+    // shown with the surfaces they have, so that a restored host is never left invisible.
+    void FinishRestore();
     void quitbuttonClick();
     void closebuttonClick();
     // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
@@ -601,6 +604,8 @@ private:
     bool closedone_ = false;
     // The session ends: the settings are written as at the end ("lastletter" 0).
     bool sessionending_ = false;
+    // A restore waits for the end of its answer's script to show what that left hidden.
+    bool restorepending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
     // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the

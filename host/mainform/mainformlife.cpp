@@ -391,6 +391,7 @@ void Tmainform::timerTimer()
 void Tmainform::hidebuttonClick()
 {
     SetMinimized(!minimized());
+    restorepending_ = false;
     if (minimized()) {
         PlayScript("\\e");
         if (shiorihost)
@@ -399,8 +400,26 @@ void Tmainform::hidebuttonClick()
         ApplyTaskbarVisible();
     } else {
         const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnWindowStateRestore")) : std::string();
+        restorepending_ = true;
         PlayScript(answer);
+        // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
+        if (restorepending_ && (player().playerstate == tscriptplayer::idle || sstpstage_->SstpWaitingForChoice()))
+            FinishRestore();
     }
+}
+
+void Tmainform::FinishRestore()
+{
+    if (!restorepending_)
+        return;
+    restorepending_ = false;
+    // A script that showed a character decided what the restore shows.
+    if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
+        (keroform && IsWindowVisible(keroform->Handle())))
+        return;
+    ShowWithFade(*this);
+    if (keroform)
+        ShowWithFade(*keroform);
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)

@@ -32,6 +32,20 @@ HWND WindowOf(DWORD process, const std::string& classname, const std::string& ti
     return nullptr;
 }
 
+// The second character's window: of the two windows with its name (it and its balloon), the one
+// lower on the screen, as it stands on the desktop's bottom line and its balloon sits above it.
+HWND SecondCharacter(DWORD process, const std::string& name)
+{
+    HWND found = nullptr;
+    LONG bottom = -100000;
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.classname == "TForm" && w.title == name && w.rect.bottom > bottom) {
+            found = w.window;
+            bottom = w.rect.bottom;
+        }
+    return found;
+}
+
 // The user's own ghost, "ghost\other", is the only one: the default ghost's folder is gone.
 void LeaveOnlyTheUsersGhost(const tprogramfolder& program)
 {
@@ -89,6 +103,63 @@ TEST_F(VelmorStartTest, AHostThatEndsForWantOfAGhostServesNoPeer)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(host.ExitCode(), 0u);
     EXPECT_EQ(program.Settings(), before) << "the settings file was changed";
+}
+
+// Hot key 0 (Ctrl+Shift+Enter) as the system delivers it: minimise, and again restore.
+void PressHideKey(const thost& host)
+{
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(host.window, WM_HOTKEY, 0, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_RETURN), SMTO_BLOCK, 10000, &answer);
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Restored while the ghost's answer shows neither character: both come back as they were (the
+// same places and surfaces, so the same rectangles), the notification-area icon goes, and a SEND
+// is served again.
+TEST_F(VelmorStartTest, ARestoreWhoseAnswerShowsNoCharacterShowsBoth)
+{
+    tprogramfolder program("velmor-restore");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const DWORD process = host.info.dwProcessId;
+    const HWND second = SecondCharacter(process, "Pip");
+    ASSERT_TRUE(second);
+    RECT first0{}, second0{};
+    GetWindowRect(host.window, &first0);
+    GetWindowRect(second, &second0);
+    struct tcase {
+        const char* table;
+        const char* what;
+    } cases[] = {
+        {"", "no answer"},
+        {"[OnWindowStateRestore]\nSHIORI/2.5 200 OK\nSentence: \\e\n", "an answer that ends at once"},
+        {"[OnWindowStateRestore]\nSHIORI/2.5 200 OK\nSentence: \\_w[300]\\e\n", "an answer that only waits"},
+    };
+    for (const tcase& c : cases) {
+        program.module->SetTable(std::string(kTable) + c.table);
+        PressHideKey(host);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(host.window) && !IsWindowVisible(second); }, 10000)) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return WindowOf(process, "ttrayiconwindow") != nullptr; }, 5000)) << c.what;
+        program.module->ClearLogs();
+        PressHideKey(host);
+        EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnWindowStateRestore\r\n") != std::string::npos; }, 5000))
+            << c.what;
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) && IsWindowVisible(second); }, 10000))
+            << c.what << ": first " << IsWindowVisible(host.window) << ", second " << IsWindowVisible(second);
+        EXPECT_TRUE(WaitFor([&] { return WindowOf(process, "ttrayiconwindow") == nullptr; }, 5000)) << c.what;
+        RECT first1{}, second1{};
+        GetWindowRect(host.window, &first1);
+        GetWindowRect(second, &second1);
+        EXPECT_TRUE(SameRect(first0, first1)) << c.what;
+        EXPECT_TRUE(SameRect(second0, second1)) << c.what;
+        WaitFor([&] { return host.Ask(140, 0) == 0; }, 10000);
+        EXPECT_EQ(sstppeer::Exchange(kLocal, kPort, Send("\\0\\s[0]back\\e")), "SSTP/1.1 200 OK\r\n\r\n") << c.what;
+        WaitFor([&] { return host.Ask(140, 0) == 0; }, 10000);
+    }
 }
 
 }  // namespace
