@@ -254,6 +254,9 @@ public:
     void RaiseBoot();
     // The one-second clock.
     void timerTimer();
+    // A clock tick later than this after the last one came late (the clock's second is 1000 ms):
+    // a tick that missed no more than this is still 800 ms or more before the timer's next one.
+    static constexpr uint32_t LateClockTickMs = 1200;
     void hidebuttonClick();
     // The end of the script that answered a restore: when it showed neither character, both are
     // shown with the surfaces they have, so that a restored host is never left invisible.

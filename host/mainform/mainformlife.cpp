@@ -368,6 +368,14 @@ void Tmainform::timerTimer()
     settings.mailautocheckinterval = mailautocheckinterval;
     settings.newssiteautocheck = newssiteautocheck;
     settings.mailautocheck = mailautocheck;
+    // A tick the thread could only take late (it was held: a module's slow answer, the removal of
+    // the notification-area icon) is followed a moment later by the timer's next tick at its old
+    // pace, two "OnSecondChange" in one second. The timer starts its second afresh from a late
+    // tick instead.
+    if (lasttick != 0 && Clock().TickCount() - lasttick > LateClockTickMs && timer->Enabled()) {
+        timer->SetEnabled(false);
+        timer->SetEnabled(true);
+    }
     tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
     tmainformclock hooks(*this);
     struct tkeep {

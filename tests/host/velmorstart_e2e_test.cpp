@@ -162,4 +162,36 @@ TEST_F(VelmorStartTest, ARestoreWhoseAnswerShowsNoCharacterShowsBoth)
     }
 }
 
+// The clock sends "OnSecondChange" once a second, also around restores whose answer is empty:
+// no two of them come closer than half the clock's second.
+TEST_F(VelmorStartTest, RestoresKeepOneSecondChangePerSecond)
+{
+    tprogramfolder program("velmor-restoreclock");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    program.module->ClearLogs();
+    for (int round = 0; round < 3; ++round) {
+        PressHideKey(host);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(host.window); }, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        PressHideKey(host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
+    int restores = 0, seconds = 0;
+    unsigned long long last = 0;
+    std::string close;
+    for (const TestModule::Stamp& stamp : program.module->Times()) {
+        if (stamp.key == "OnWindowStateRestore")
+            ++restores;
+        if (stamp.key != "OnSecondChange")
+            continue;
+        if (seconds++ > 0 && stamp.ms - last < 500)
+            close += " " + std::to_string(stamp.ms - last) + " ms after the last";
+        last = stamp.ms;
+    }
+    EXPECT_EQ(restores, 3);
+    EXPECT_GE(seconds, 3);
+    EXPECT_EQ(close, "") << seconds << " OnSecondChange";
+}
+
 }  // namespace
