@@ -63,7 +63,8 @@ TEST_F(VelmorStartTest, AnUncleanEndWithoutTheDefaultGhostDoesNotLockTheUserOut)
     const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
     {
         thost host(program.Exe());
-        ASSERT_TRUE(host.WaitListed()) << "the first start is not up";
+        // The first start of a session may find wine cold: a generous wait.
+        ASSERT_TRUE(host.WaitListed(120000)) << "the first start is not up";
         ASSERT_TRUE(WaitFor([&] { return program.folder.Read(log).find("Event: OnBoot\r\n") != std::string::npos; }, 30000));
         const std::string marker = program.Settings();
         EXPECT_NE(marker.find("ghostname,ghost\\other\r\n"), std::string::npos) << marker;
