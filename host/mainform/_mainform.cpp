@@ -310,7 +310,9 @@ void Tmainform::FormCreate()
         return FolderExists(programfolder_ + name);
     });
     if (!ghostfound) {
-        // Nothing to show: the settings file stays as it was.
+        // Nothing to show: the settings file stays as it was. A host that is ending serves no
+        // peer: the server, which would start while the box waits, never starts.
+        serverstarttimer->SetEnabled(false);
         ShowMessageBox("....", "", MB_OK);
         throw ProgramEnd("no ghost folder");
     }

@@ -254,7 +254,13 @@ public:
     void RaiseBoot();
     // The one-second clock.
     void timerTimer();
+    // A clock tick later than this after the last one came late (the clock's second is 1000 ms):
+    // a tick that missed no more than this is still 800 ms or more before the timer's next one.
+    static constexpr uint32_t LateClockTickMs = 1200;
     void hidebuttonClick();
+    // The end of the script that answered a restore: when it showed neither character, both are
+    // shown with the surfaces they have, so that a restored host is never left invisible.
+    void FinishRestore();
     void quitbuttonClick();
     void closebuttonClick();
     // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
@@ -601,6 +607,8 @@ private:
     bool closedone_ = false;
     // The session ends: the settings are written as at the end ("lastletter" 0).
     bool sessionending_ = false;
+    // A restore waits for the end of its answer's script to show what that left hidden.
+    bool restorepending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
     // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the

@@ -368,6 +368,14 @@ void Tmainform::timerTimer()
     settings.mailautocheckinterval = mailautocheckinterval;
     settings.newssiteautocheck = newssiteautocheck;
     settings.mailautocheck = mailautocheck;
+    // A tick the thread could only take late (it was held: a module's slow answer, the removal of
+    // the notification-area icon) is followed a moment later by the timer's next tick at its old
+    // pace, two "OnSecondChange" in one second. The timer starts its second afresh from a late
+    // tick instead.
+    if (lasttick != 0 && Clock().TickCount() - lasttick > LateClockTickMs && timer->Enabled()) {
+        timer->SetEnabled(false);
+        timer->SetEnabled(true);
+    }
     tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
     tmainformclock hooks(*this);
     struct tkeep {
@@ -391,6 +399,7 @@ void Tmainform::timerTimer()
 void Tmainform::hidebuttonClick()
 {
     SetMinimized(!minimized());
+    restorepending_ = false;
     if (minimized()) {
         PlayScript("\\e");
         if (shiorihost)
@@ -399,8 +408,26 @@ void Tmainform::hidebuttonClick()
         ApplyTaskbarVisible();
     } else {
         const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnWindowStateRestore")) : std::string();
+        restorepending_ = true;
         PlayScript(answer);
+        // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
+        if (restorepending_ && (player().playerstate == tscriptplayer::idle || sstpstage_->SstpWaitingForChoice()))
+            FinishRestore();
     }
+}
+
+void Tmainform::FinishRestore()
+{
+    if (!restorepending_)
+        return;
+    restorepending_ = false;
+    // A script that showed a character decided what the restore shows.
+    if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
+        (keroform && IsWindowVisible(keroform->Handle())))
+        return;
+    ShowWithFade(*this);
+    if (keroform)
+        ShowWithFade(*keroform);
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)

@@ -205,4 +205,5 @@ void tmainformcharacters::EndOfScript()
 {
     TellOtherGhost();
     form_.surfaces().StartAnimationsOf(form_.player().scope == 1 ? 1 : 0, intervalyene);
+    form_.FinishRestore();
 }

@@ -111,13 +111,16 @@ bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& pro
     ghostname = profile.ReadString("ghostname", "");
     if (!ghostname.empty() && (!IsSafeRelativePath(ghostname) || !ghostexists(ghostname)))
         ghostname.clear();
+    defaultghostmissing_ = !ghostexists(DefaultGhostName);
     if (ghostname.empty()) {
         ghostname = DefaultGhostName;
-        if (!ghostexists(ghostname))
+        if (defaultghostmissing_)
             return false;
     }
+    // Without the default ghost the crash marker names the ghost that ran, so its "lastletter"
+    // tells of that ghost's own end.
     lastletter = false;
-    if (ghostname == DefaultGhostName)
+    if (ghostname == DefaultGhostName || defaultghostmissing_)
         lastletter = profile.ReadBool("lastletter", false);
 
     newssitecounter = std::max<int32_t>(profile.ReadInteger("newssitecounter", 0), 0);
@@ -167,7 +170,7 @@ void tmainformsettings::WriteSettings(tprofiler& profile, tpasswordprotector& pr
     profile.WriteBool("mailautocheck", mailautocheck);
     profile.WriteBool("autoclose", autoclose);
     profile.WriteBool("activateontalk", activateontalk);
-    profile.WriteString("ghostname", final ? ghostname : std::string(DefaultGhostName));
+    profile.WriteString("ghostname", final ? ghostname : MarkerGhostName());
     profile.WriteBool("lastletter", !final);
     profile.WriteInteger("newssitecounter", newssitecounter);
     profile.WriteBool("newssiteautocheck", newssiteautocheck);
@@ -183,9 +186,14 @@ void tmainformsettings::WriteSettings(tprofiler& profile, tpasswordprotector& pr
     profile.WriteInteger("autochangeinterval", autochangeinterval);
 }
 
-void tmainformsettings::WriteCrashMarker(tprofiler& profile)
+std::string tmainformsettings::MarkerGhostName() const
 {
-    profile.WriteString("ghostname", DefaultGhostName);
+    return defaultghostmissing_ ? ghostname : std::string(DefaultGhostName);
+}
+
+void tmainformsettings::WriteCrashMarker(tprofiler& profile) const
+{
+    profile.WriteString("ghostname", MarkerGhostName());
     profile.WriteBool("lastletter", true);
     profile.Flush();
 }

@@ -66,7 +66,8 @@ public:
     // main window's own property and read by it. A "ghostname" that names no folder (or names one
     // outside the program folder) falls back to the default ghost; "lastletter" is read only for
     // the default ghost. False when not even the default ghost's folder exists: the caller ends
-    // the program, and the reading stops there.
+    // the program, and the reading stops there. Without the default ghost's folder a ghost that
+    // exists is kept, and its "lastletter" is read too (the crash marker named it).
     bool ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists);
 
     // Writes every key in the saving order. Only the save at the window's end (`final`) writes the
@@ -75,8 +76,10 @@ public:
     // the clear (its earlier protected form, or nothing, is kept).
     void WriteSettings(tprofiler& profile, tpasswordprotector& protector, bool final);
 
-    // The crash marker of the start: the default ghost and "lastletter" 1, saved at once.
-    static void WriteCrashMarker(tprofiler& profile);
+    // The crash marker of the start: the default ghost and "lastletter" 1, saved at once. When the
+    // default ghost's folder is missing, the marker names the ghost read instead, so that an
+    // unclean end never leaves a file that names no ghost at all.
+    void WriteCrashMarker(tprofiler& profile) const;
 
 private:
     // What a password key held in the file, and the plain text it opened to: an unchanged
@@ -93,4 +96,9 @@ private:
                        tpasswordprotector& protector, tstoredpassword& slot);
 
     std::array<tstoredpassword, AccountCount> storedproxypassword_, storedmailpassword_;
+    // The default ghost's folder was missing when the settings were read.
+    bool defaultghostmissing_ = false;
+
+    // The ghost the crash marker names.
+    std::string MarkerGhostName() const;
 };

@@ -4,6 +4,7 @@
 // moduletable.h for the table's lines and what each module records.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,34 @@ public:
                 ++n;
         return n;
     }
+    // When each request came (the system's tick count in ms) and its key (its "Event" value, else
+    // its "ID" value, else its request line); the conversation test module writes these.
+    struct Stamp {
+        unsigned long long ms;
+        std::string key;
+    };
+    std::vector<Stamp> Times() const
+    {
+        std::vector<Stamp> stamps;
+        const std::string text = testmodule::ReadBytes(base_ + ".times");
+        size_t p = 0;
+        while (p < text.size()) {
+            size_t q = text.find('\n', p);
+            if (q == std::string::npos)
+                break;
+            const std::string line = text.substr(p, q - p);
+            const size_t blank = line.find(' ');
+            if (blank != std::string::npos)
+                stamps.push_back({std::strtoull(line.c_str(), nullptr, 10), line.substr(blank + 1)});
+            p = q + 1;
+        }
+        return stamps;
+    }
     void ClearLogs() const
     {
         DeleteFileA((base_ + ".log").c_str());
         DeleteFileA((base_ + ".calls").c_str());
+        DeleteFileA((base_ + ".times").c_str());
     }
 
     static void WriteAll(const std::string& path, const std::string& bytes)

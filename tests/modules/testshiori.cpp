@@ -3,7 +3,8 @@
 // its request line; "[*]" answers what no block names. Without any, it answers
 // "<version> 204 No Content". The entries of the old protocol answer the block named after
 // them ("[getaistringrandom]" ...). "!version" sets what getversion gives (default by build),
-// "!fault <entry>" or "!fault <key>" makes that entry or that request fault.
+// "!fault <entry>" or "!fault <key>" makes that entry or that request fault. Each request's
+// time (the system's tick count in ms) and key are also written as a line to ".times".
 #include "tests/modules/moduletable.h"
 
 #ifndef TESTSHIORI_VERSION
@@ -80,6 +81,8 @@ HGLOBAL ts_request(HGLOBAL block, long* length)
     const Table table = ReadTable();
     FaultIf(table, "request");
     const std::string key = RequestKey(request);
+    // When each request came, for tests of how often an event is sent.
+    AppendBytes(BasePath() + ".times", std::to_string(GetTickCount64()) + " " + key + "\n");
     FaultIf(table, key);
     std::string answer;
     if (table.HasAnswer(key))

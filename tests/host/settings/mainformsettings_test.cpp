@@ -273,6 +273,10 @@ TEST(MainformSettings, GhostAndCrashMarker)
         {"ghostname,C:\\elsewhere\r\n", {"C:\\elsewhere", "ghost\\tovani"}, true, "ghost\\tovani", false},
         // No ghost folder at all.
         {"ghostname,ghost\\gone\r\n", {}, false, "ghost\\tovani", false},
+        // Without the default ghost the configured one runs and is told of its unclean end.
+        {"ghostname,ghost\\other\r\nlastletter,1\r\n", {"ghost\\other"}, true, "ghost\\other", true},
+        {"ghostname,ghost\\other\r\nlastletter,0\r\n", {"ghost\\other"}, true, "ghost\\other", false},
+        {"ghostname,ghost\\tovani\r\nlastletter,1\r\n", {"ghost\\other"}, false, "ghost\\tovani", false},
     };
     fakeprotector protector;
     for (const Case& c : cases) {
@@ -294,7 +298,7 @@ TEST(MainformSettings, CrashMarkerIsOnDiskUntilTheFinalSave)
     fakeprotector protector;
     tmainformsettings s = Changed();
     tprofiler profile(dir.File("mainform.txt"));
-    tmainformsettings::WriteCrashMarker(profile);
+    s.WriteCrashMarker(profile);
     std::string text = dir.Read("mainform.txt");
     EXPECT_NE(text.find("ghostname,ghost\\tovani\r\n"), std::string::npos);
     EXPECT_NE(text.find("lastletter,1\r\n"), std::string::npos);
@@ -311,6 +315,36 @@ TEST(MainformSettings, CrashMarkerIsOnDiskUntilTheFinalSave)
     text = dir.Read("mainform.txt");
     EXPECT_NE(text.find("ghostname,ghost\\other\r\n"), std::string::npos);
     EXPECT_NE(text.find("lastletter,0\r\n"), std::string::npos);
+}
+
+// Without the default ghost's folder the marker names the ghost that runs: an unclean end then
+// leaves a file the next start can use, and that start is told "lastletter".
+TEST(MainformSettings, CrashMarkerWithoutTheDefaultGhostNamesTheGhostThatRuns)
+{
+    TestFolder dir;
+    fakeprotector protector;
+    dir.Write("mainform.txt", "ghostname,ghost\\other\r\nlastletter,0\r\n");
+    const auto exists = [](const std::string& name) { return name == "ghost\\other"; };
+    {
+        tprofiler profile(dir.File("mainform.txt"));
+        tmainformsettings s;
+        ASSERT_TRUE(s.ReadSettings(profile, protector, exists));
+        s.WriteCrashMarker(profile);
+        std::string text = dir.Read("mainform.txt");
+        EXPECT_NE(text.find("ghostname,ghost\\other\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("lastletter,1\r\n"), std::string::npos) << text;
+        // A save while the host runs keeps that marker too.
+        s.WriteSettings(profile, protector, false);
+        profile.Flush();
+        text = dir.Read("mainform.txt");
+        EXPECT_NE(text.find("ghostname,ghost\\other\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("lastletter,1\r\n"), std::string::npos) << text;
+    }
+    tprofiler profile(dir.File("mainform.txt"));
+    tmainformsettings again;
+    ASSERT_TRUE(again.ReadSettings(profile, protector, exists));
+    EXPECT_EQ(again.ghostname, "ghost\\other");
+    EXPECT_TRUE(again.lastletter);
 }
 
 TEST(MainformSettings, PasswordsAreStoredProtected)
