@@ -10,7 +10,9 @@
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
 #include "core/exceptions.h"
+#ifdef _WIN32
 #include "core/messagebox.h"
+#endif
 #include "core/programend.h"
 #include "foundation/tprofiler.h"
 #include "tests/foundation/datafiletest.h"
@@ -236,7 +238,9 @@ TEST(DataFileCodec, DefaultKeyedDetStoreIsKeptAsReadAndTheProgramGoesOn)
     DataFolder dir;
     dir.Place("settings.det");
     const std::string before = dir.Read("settings.det");
+#ifdef _WIN32
     TakeExitNotices();
+#endif
     tprofiler::ReleaseFailed();
     {
         tprofiler store(dir.File("settings.txt"), true);
