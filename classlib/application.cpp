@@ -5,6 +5,7 @@
 #include "core/messagebox.h"
 #include "core/programend.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +30,41 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, L
 }
 
 const UINT ReleaseFormMessage = WM_APP + 1;
+const UINT ActivateFormMessage = WM_APP + 2;
+
+// Forms activated after a menu's command, by serial, each with the tick until which it is watched.
+// Where the window system answers the menu's end late (a window unmapped and mapped again as the
+// windows are restacked), the foreground then falls to the desktop: while watched, it is taken
+// back from there. Another program's window that takes it keeps it.
+const UINT_PTR ActivationTimerId = 1;
+const DWORD ActivationWatchMs = 2000;
+std::map<unsigned, DWORD>& WatchedActivations()
+{
+    static std::map<unsigned, DWORD> watched;
+    return watched;
+}
+
+void CALLBACK ActivationTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD)
+{
+    std::map<unsigned, DWORD>& watched = WatchedActivations();
+    const DWORD now = GetTickCount();
+    for (auto it = watched.begin(); it != watched.end();) {
+        TForm* form = nullptr;
+        for (size_t i = 0; i < Application().FormCount(); ++i)
+            if (Application().Form(i)->Serial() == it->first)
+                form = Application().Form(i);
+        if (!form || !form->Handle() || !form->Visible() || form->Destroying() ||
+            static_cast<LONG>(now - it->second) >= 0) {
+            it = watched.erase(it);
+            continue;
+        }
+        if (GetForegroundWindow() == GetDesktopWindow())
+            SetForegroundWindow(form->Handle());
+        ++it;
+    }
+    if (watched.empty())
+        KillTimer(hwnd, id);
+}
 
 LRESULT CALLBACK UtilityWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -36,6 +72,11 @@ LRESULT CALLBACK UtilityWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         // The form is looked up among the living ones by its serial, never trusted as a pointer.
         const unsigned serial = static_cast<unsigned>(lparam);
         GuardHandler([serial] { Application().FreeReleased(serial); });
+        return 0;
+    }
+    if (message == ActivateFormMessage) {
+        const unsigned serial = static_cast<unsigned>(lparam);
+        GuardHandler([serial] { Application().ActivateSerial(serial); });
         return 0;
     }
     return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -152,6 +193,24 @@ void TApplication::ReleaseForm(TForm* form)
         ShowWindow(form->Handle(), SW_HIDE);
     if (form)
         PostMessageA(utility_, ReleaseFormMessage, 0, static_cast<LPARAM>(form->Serial()));
+}
+
+void TApplication::ActivateLater(unsigned serial)
+{
+    PostMessageA(utility_, ActivateFormMessage, 0, static_cast<LPARAM>(serial));
+}
+
+void TApplication::ActivateSerial(unsigned serial)
+{
+    for (const auto& form : forms_)
+        if (form->Serial() == serial) {
+            if (form->Handle() && form->Visible() && !form->Destroying()) {
+                SetForegroundWindow(form->Handle());
+                WatchedActivations()[serial] = GetTickCount() + ActivationWatchMs;
+                SetTimer(utility_, ActivationTimerId, 50, ActivationTimerProc);
+            }
+            return;
+        }
 }
 
 void TApplication::FreeReleased(unsigned serial)

@@ -63,6 +63,11 @@ public:
     // The release itself (the utility window's message): frees the living form with that serial,
     // or marks it to be released again once its running handler has returned.
     void FreeReleased(unsigned serial);
+    // Makes the living, visible form with that serial the foreground window once the messages in
+    // hand are done.
+    void ActivateLater(unsigned serial);
+    // That activation (the utility window's message), of the living, visible form with that serial.
+    void ActivateSerial(unsigned serial);
     // Destroys every form, the last made first, each through its destruction handlers; a failure in
     // one does not keep the others alive.
     void DestroyForms();

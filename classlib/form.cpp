@@ -395,8 +395,11 @@ void TForm::Show()
 void TForm::ShowActive()
 {
     Show();
-    if (handle_ && Visible())
-        SetForegroundWindow(handle_);
+    if (!handle_ || !Visible())
+        return;
+    SetForegroundWindow(handle_);
+    // Chosen in a menu, it is activated again once the menu's end has been handled.
+    TPopupMenu::ActivateAfterCommand(*this);
 }
 
 void TForm::Hide()

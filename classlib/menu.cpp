@@ -216,8 +216,22 @@ tmenuhandle TMenuItem::BuildPopup() const
     return owned;
 }
 
+namespace {
+
+// How deep menu clicks are nested, and the forms (by serial) to activate once they are over.
+int commanding = 0;
+std::vector<unsigned> toactivate;
+
+}  // namespace
+
 TPopupMenu::TPopupMenu(std::string name) : TComponent(std::move(name))
 {
+}
+
+void TPopupMenu::ActivateAfterCommand(TForm& form)
+{
+    if (commanding > 0)
+        toactivate.push_back(form.Serial());
 }
 
 void TPopupMenu::Popup(TForm& owner, int x, int y)
@@ -236,6 +250,21 @@ void TPopupMenu::Popup(TForm& owner, int x, int y)
     if (chosen == 0)
         return;
     lastchosen_ = items_.FindCommand(chosen);
-    if (lastchosen_ && lastchosen_ != &items_)
+    if (lastchosen_ && lastchosen_ != &items_) {
+        // A window the click opens is activated after the click and after what the menu's caller
+        // does once the menu is closed (it may restack the windows, which takes the foreground
+        // away under some window systems): by a message, handled when all that is done.
+        struct tcommand {
+            tcommand() { ++commanding; }
+            ~tcommand()
+            {
+                if (--commanding > 0)
+                    return;
+                for (unsigned serial : toactivate)
+                    Application().ActivateLater(serial);
+                toactivate.clear();
+            }
+        } command;
         lastchosen_->Click();
+    }
 }

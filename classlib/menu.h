@@ -85,6 +85,10 @@ public:
     void Popup(TForm& owner, int x, int y);
     // The item the last Popup chose, or null.
     TMenuItem* LastChosen() const { return lastchosen_; }
+    // While a menu's chosen item is being clicked: makes the form the foreground window again
+    // once the click is over and the messages in hand are done (a window opened from a menu
+    // otherwise loses the foreground as the menu's end is handled). Otherwise nothing.
+    static void ActivateAfterCommand(TForm& form);
 
 private:
     TMenuItem items_;

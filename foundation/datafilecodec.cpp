@@ -295,6 +295,22 @@ void SaveDataFile(const tstringlistex& lines, const std::string& path)
     WriteKeepingDate(path, bytes, date);
 }
 
+bool DetFileKeyed(const std::string& path)
+{
+    if (ExtractFileExt(path) != ".det" || !DataFileExists(path))
+        return true;
+    DetDepth depth;
+    try {
+        DataFileRegistryLock lock(DataFileKeyRegistryName);
+        if (!lock.Locked())
+            return true;
+        tprofiler registry(DataFileKeyRegistryName, true);
+        return registry.KeyExists(RegistryEntry(path, ReadDataFileBytes(path)));
+    } catch (const Exception&) {
+        return true;  // the save finds the fault again and reports it
+    }
+}
+
 void SaveDataFileKeepDate(const tstringlistex& lines, const std::string& path, int32_t date)
 {
     SaveDataFile(lines, path);

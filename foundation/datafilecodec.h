@@ -25,6 +25,10 @@ std::string LoadDataFile(tstringlistex& lines, const std::string& base);
 // ProgramEnd for ".det") leaves the old file whole. An existing ".det" file without an entry in
 // the registry is never written over (ProgramEnd): its key may be another folder's.
 void SaveDataFile(const tstringlistex& lines, const std::string& path);
+// False for an existing ".det" file whose bytes have no entry in the key registry (it was read
+// with the default key, and SaveDataFile refuses to write over it); true otherwise, also when
+// the registry is busy (the save then reports that itself).
+bool DetFileKeyed(const std::string& path);
 // SaveDataFile, then the given date (nothing for -1).
 void SaveDataFileKeepDate(const tstringlistex& lines, const std::string& path, int32_t date);
 // Drops a first line that is exactly "[SAKURA]".

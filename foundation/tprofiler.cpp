@@ -119,6 +119,7 @@ void tprofiler::Load(const std::string& path)
     path_ = LoadDataFile(lines_, path);
     last_index_ = 0;
     changed_ = false;
+    unkeyed_ = scrambled_ && ExtractFileExt(path_) == ".det" && !DetFileKeyed(path_);
 }
 
 std::unique_ptr<tprofiler> tprofiler::CreateWithSeparator(const std::string& path, const std::string& separator)
@@ -136,8 +137,27 @@ std::unique_ptr<tprofiler> tprofiler::CreateSection(const std::string& path, con
     return store;
 }
 
+void tprofiler::DropUnkeyedChanges() noexcept
+{
+    if (unsaved_ && !told_) {
+        told_ = true;
+        try {
+            ReportLostSave(path_);
+        } catch (...) {
+            // Nothing more can tell it.
+        }
+    }
+    unsaved_ = false;
+}
+
 tprofiler::~tprofiler()
 {
+    if (unkeyed_) {
+        if (unsaved_)
+            release_failed = true;
+        DropUnkeyedChanges();
+        return;
+    }
     if (read_only_ || !changed_ || !unsaved_)
         return;
     try {
@@ -173,6 +193,10 @@ void tprofiler::Save()
 
 void tprofiler::Flush()
 {
+    if (unkeyed_) {
+        DropUnkeyedChanges();
+        return;
+    }
     if (read_only_ || !changed_)
         return;
     try {

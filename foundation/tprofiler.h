@@ -29,7 +29,10 @@ public:
     static std::unique_ptr<tprofiler> CreateSection(const std::string& path, const std::string& section);
 
     // Saves when something changed (again at every call); throws ProgramEnd when the file
-    // cannot be written, the old file then being left as it was.
+    // cannot be written, the old file then being left as it was. A scrambled store read from a
+    // ".det" file whose key the registry lacks is never saved (its key may be another folder's):
+    // the file stays as it is, the program goes on, and the first change that is not kept is
+    // reported once (ReportLostSave).
     void Flush();
 
     std::string Lookup(const std::string& key, const std::string& fallback, bool take);
@@ -71,6 +74,7 @@ private:
     int32_t FindKey(const std::string& key) const;
     void Save();
     void MarkChanged() { changed_ = true; unsaved_ = true; }
+    void DropUnkeyedChanges() noexcept;
 
     int32_t last_index_ = 0;
     std::string separator_ = ",";
@@ -78,6 +82,8 @@ private:
     bool scrambled_ = false;
     bool read_only_ = false;
     bool unsaved_ = false;  // changed since the last save
+    bool unkeyed_ = false;  // read from a ".det" file whose key the registry lacks: never saved
+    bool told_ = false;     // its lost changes were reported
     tstringlistex lines_;
     std::string path_;
 };

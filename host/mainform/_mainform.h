@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -296,6 +297,9 @@ public:
     bool sstpallowunspecifiedsend = true;
     // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
     tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
+    // Logs that `dropped` lines of the site list `key` were left out of the menu, once for each
+    // answer of the module: the menus ask again at every opening, and mostly get the same.
+    void NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped);
     // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
     // description and profiles and applies them to the windows.
     void LoadGhost();
@@ -618,6 +622,8 @@ private:
     bool a1pending_ = false;
     std::vector<std::unique_ptr<TMenuItem>> retireditems_;
     int menuclickdepth_ = 0;
+    // For each site list, a digest of the last answer whose cut was logged.
+    std::map<std::string, std::pair<size_t, size_t>> sitecutsnoted_;
     // While start-up rebuilds the menus right after giving both characters their surfaces.
     bool charactersshaped_ = false;
     void RetireItems(TMenuItem& root);

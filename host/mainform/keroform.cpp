@@ -372,9 +372,7 @@ void Tkeroform::popupmenu2Popup()
         // An empty answer keeps the list the ghost gave before.
         if (!lines.empty()) {
             main_.kerorecommendsites.SetText(lines);
-            if (const int32_t dropped = CapSiteLines(main_.kerorecommendsites))
-                main_.surfacesite().DebugLine("kero.recommendsites: " + std::to_string(dropped) + " lines beyond the first " +
-                                              std::to_string(MaxSiteLines) + " left out of the menu");
+            main_.NoteSiteListCut("kero.recommendsites", text, CapSiteLines(main_.kerorecommendsites));
         }
     }
     remakemenubuttonClick();

@@ -182,6 +182,19 @@ void GuardMenuBuild(Tmainform& form, const std::function<void()>& build)
     }
 }
 
+void Tmainform::NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped)
+{
+    if (dropped <= 0)
+        return;
+    const std::pair<size_t, size_t> digest(answer.size(), std::hash<std::string>()(answer));
+    auto noted = sitecutsnoted_.find(key);
+    if (noted != sitecutsnoted_.end() && noted->second == digest)
+        return;
+    sitecutsnoted_[key] = digest;
+    surfacesite().DebugLine(key + ": " + std::to_string(dropped) + " lines beyond the first " +
+                            std::to_string(MaxSiteLines) + " left out of the menu");
+}
+
 void Tmainform::MakeMenu()
 {
     TMenuItem* root = nullptr;
@@ -299,10 +312,10 @@ void Tmainform::popupmenu0Popup()
         tstringlistex& list;
     } sitelists[] = {{"sakura.portalsites", portalsites}, {"sakura.recommendsites", recommendsites},
                      {"kero.recommendsites", kerorecommendsites}};
-    for (const auto& sites : sitelists)
-        if (const int32_t dropped = SiteLines(text(sites.key, ""), sites.list))
-            surfacesite().DebugLine(std::string(sites.key) + ": " + std::to_string(dropped) + " lines beyond the first " +
-                                    std::to_string(MaxSiteLines) + " left out of the menu");
+    for (const auto& sites : sitelists) {
+        const std::string answer = text(sites.key, "");
+        NoteSiteListCut(sites.key, answer, SiteLines(answer, sites.list));
+    }
     BuildSiteMenu("portalrootbutton", portalsites, 1);
     BuildSiteMenu("recommendrootbutton", recommendsites, 0);
     MenuItem("recommandseparator")->Visible = MenuItem("portalrootbutton")->Visible || MenuItem("recommendrootbutton")->Visible;

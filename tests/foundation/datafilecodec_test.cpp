@@ -10,6 +10,9 @@
 #include "foundation/datafileio.h"
 #include "foundation/datafilescramble.h"
 #include "core/exceptions.h"
+#ifdef _WIN32
+#include "core/messagebox.h"
+#endif
 #include "core/programend.h"
 #include "foundation/tprofiler.h"
 #include "tests/foundation/datafiletest.h"
@@ -225,6 +228,42 @@ TEST(DataFileCodec, DetFromAnotherFolderIsNeverSavedOver)
     EXPECT_EQ(LoadDataFile(back, path), path);
     EXPECT_EQ(Items(back), Items(settings));
     std::filesystem::current_path(dir.Path());
+}
+
+// A ".det" file scrambled with the default key in the program's own folder reads, but its key is
+// in no registry, so it is never written over. A store of it keeps what it read and goes on: its
+// changes are not saved, the program does not end, and the loss is told once.
+TEST(DataFileCodec, DefaultKeyedDetStoreIsKeptAsReadAndTheProgramGoesOn)
+{
+    DataFolder dir;
+    dir.Place("settings.det");
+    const std::string before = dir.Read("settings.det");
+#ifdef _WIN32
+    TakeExitNotices();
+#endif
+    tprofiler::ReleaseFailed();
+    {
+        tprofiler store(dir.File("settings.txt"), true);
+        ASSERT_EQ(store.Path(), dir.File("settings.det"));
+        EXPECT_EQ(Items(store.Lines()), SettingsLines("det"));
+        store.WriteString("more", "1");
+        EXPECT_NO_THROW(store.Flush());
+        store.WriteString("more", "2");
+        EXPECT_NO_THROW(store.Flush());
+        EXPECT_EQ(store.ReadString("more", ""), "2");
+        store.WriteString("more", "3");
+    }
+    EXPECT_TRUE(tprofiler::ReleaseFailed());
+    EXPECT_EQ(dir.Read("settings.det"), before);
+    EXPECT_FALSE(dir.Exists("settings.txt"));
+#ifdef _WIN32
+    const std::vector<std::string> notices = TakeExitNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("settings.det"), std::string::npos) << notices[0];
+#endif
+    tstringlistex again;
+    EXPECT_EQ(LoadDataFile(again, dir.File("settings.txt")), dir.File("settings.det"));
+    EXPECT_EQ(Items(again), SettingsLines("det"));
 }
 
 TEST(DataFileCodec, DetWithARegistryEntry)

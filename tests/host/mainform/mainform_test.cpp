@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/messagebox.h"
 #include "core/programend.h"
+#include "foundation/datafilescramble.h"
 #include "foundation/soundthread.h"
 #include "foundation/timerex.h"
 #include "host/settings/languagefile.h"
@@ -144,6 +145,37 @@ TEST_F(MainformTest, NoGhostAtAllEndsWithoutTouchingTheSettings)
     EXPECT_EQ(lastbox, "....");
     Application().DestroyForms();
     EXPECT_EQ(Settings(), before);
+}
+
+// Settings kept in a ".det" file scrambled with the default key, in the program's own folder (the
+// current folder, which holds the key registry): read, and kept as they are on disk. The program
+// starts, runs and ends with them; saving changes nothing, and the loss of the changes is told.
+TEST_F(MainformTest, ADefaultKeyedDetProfileIsReadAndTheProgramGoesOn)
+{
+    Folder("ghost\\tovani");
+    Folder("ghost\\other");
+    std::string bytes = "ghostname,ghost\\other\r\nlastletter,0\r\nmessagespeed,70\r\n";
+    datafilescramble::XorWithKey(bytes, datafilescramble::SecondKeyWord + datafilescramble::FirstKeyWord);
+    datafilescramble::RandomMix(bytes, static_cast<int32_t>(bytes.size()), datafilescramble::SecondKeyWord);
+    tmp.Write("profile\\mainform.det", bytes);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+    TakeExitNotices();
+    try {
+        Tmainform& m = Make();
+        EXPECT_EQ(m.ghostname, "ghost\\other");
+        EXPECT_EQ(m.messagetimer2->Delay(), 70u);
+        m.SaveProfile();
+        Application().DestroyForms();
+    } catch (const ProgramEnd& e) {
+        ADD_FAILURE() << "the program ended: " << e.what();
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(tmp.Read("profile\\mainform.det"), bytes);
+    EXPECT_FALSE(tmp.Exists("profile\\mainform.txt"));
+    const std::vector<std::string> notices = TakeExitNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("mainform.det"), std::string::npos) << notices[0];
 }
 
 TEST_F(MainformTest, OldPlainPasswordsAreStoredProtected)

@@ -383,6 +383,42 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 }
 
+// The menu asks for the site lists at every opening; a cut list is logged once for each answer,
+// and again when the module answers otherwise.
+TEST_F(MenuTest, ACutSiteListIsLoggedOncePerAnswer)
+{
+    Tmainform& m = Start();
+    auto table = [&](int count) {
+        std::string sites;
+        for (int i = 0; i < count; ++i)
+            sites += (i ? "\x02" : "") + std::string("s") + std::to_string(i) + "\x01http://x.test/\x01";
+        module->SetTable("[sakura.portalsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n"
+                         "[kero.recommendsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n");
+    };
+    auto logged = [&](const std::string& line) {
+        const std::string log = tmp.Read("log\\debug.txt");
+        int n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string portal = "sakura.portalsites: " + std::to_string(300 - MaxSiteLines) + " lines beyond";
+    const std::string kero = "kero.recommendsites: " + std::to_string(300 - MaxSiteLines) + " lines beyond";
+    table(300);
+    for (int opening = 0; opening < 4; ++opening)
+        ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_EQ(logged(portal), 1);
+    EXPECT_EQ(logged(kero), 1);
+    EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
+
+    table(400);
+    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_EQ(logged("sakura.portalsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
+    EXPECT_EQ(logged("kero.recommendsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
+    EXPECT_EQ(logged(portal), 1);
+}
+
 TEST_F(MenuTest, DressUpPartsSeparatorsCategoriesAndRefusedGroups)
 {
     Folder("ghost\\tovani");
