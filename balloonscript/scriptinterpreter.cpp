@@ -105,9 +105,10 @@ tflow tscriptinterpreter::Dispatch(const std::string& token)
     player_.scriptposition = static_cast<uint32_t>(position);
 
     // The server cleaned the text a sender sent, but the player's own steps (the variable
-    // expansion, the deletion of double blanks) can join bytes into a tag the cleaning removes:
-    // in such text the tag is skipped with its argument here, where it would run.
-    if (player_.senttext && tag.sstp == tsstprule::removed)
+    // expansion, the deletion of double blanks) can join bytes into a tag the cleaning removes,
+    // or into a jump to a web address: in such text the tag is skipped with its argument here,
+    // where it would run.
+    if (player_.senttext && SentTextSkips(tag, call.argument))
         return tflow::continues;
     const bool allowed =
         OriginMayUse(player_.origin, call.argument, tag.remote) && NamesInsideFolder(call.argument, tag.folder);

@@ -481,7 +481,7 @@ const tscripttag kTags[] = {
     {"\\_a",            A::none,                 R::allowed,       S::kept,     F::none,        TestTalk,          nullptr},
     {"\\a",             A::none,                 R::allowed,       S::kept,     F::none,        RandomTalk,        nullptr},
     {"\\t",             A::none,                 R::allowed,       S::kept,     F::none,        TimeCritical,      nullptr},
-    {"\\j",             A::bracket,              R::linksrefused,  S::kept,     F::none,        Jump,              nullptr},
+    {"\\j",             A::bracket,              R::linksrefused,  S::webjump,  F::none,        Jump,              nullptr},
     {"\\+",             A::none,                 R::allowed,       S::removed,  F::none,        ChangeGhost,       nullptr},
     {"\\_+",            A::none,                 R::allowed,       S::removed,  F::none,        ChangeGhost,       nullptr},
     {"\\-",             A::none,                 R::quitrefused,   S::removed,  F::none,        Quit,              nullptr},
@@ -556,6 +556,34 @@ ttagarguments ReadTagArguments(targumentform form, const std::string& script, si
 bool SstpRemovesTag(const std::string& token)
 {
     return FindScriptTag(token).sstp == tsstprule::removed;
+}
+
+bool SstpRemovesWebJump(const std::string& token)
+{
+    return FindScriptTag(token).sstp == tsstprule::webjump;
+}
+
+bool SentTextSkips(const tscripttag& tag, const std::string& argument)
+{
+    switch (tag.sstp) {
+    case tsstprule::kept:
+        return false;
+    case tsstprule::removed:
+        return true;
+    case tsstprule::webjump: {
+        // The cleaning's test, "http://" in any letter case.
+        static const char web[] = "http://";
+        if (argument.size() < sizeof web - 1)
+            return false;
+        for (size_t i = 0; i + 1 < sizeof web; ++i) {
+            const char c = argument[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != web[i])
+                return false;
+        }
+        return true;
+    }
+    }
+    return false;
 }
 
 bool NamesInsideFolder(const std::string& argument, tfolderrule rule)

@@ -39,6 +39,9 @@ enum class tremoterule {
 enum class tsstprule {
     kept,
     removed,
+    // Removed when the script also jumps to a web address ("\j[http://" in any case); in text a
+    // peer sent, the interpreter skips the tag when its own argument is such an address.
+    webjump,
 };
 
 // Which parts of the argument name files that must stay inside the ghost's folder.
@@ -87,6 +90,11 @@ ttagarguments ReadTagArguments(targumentform form, const std::string& script, si
 
 // True when the cleaning of a script sent by SSTP removes the token (its row's SSTP rule).
 bool SstpRemovesTag(const std::string& token);
+// True when the cleaning removes the token from a script that also jumps to a web address.
+bool SstpRemovesWebJump(const std::string& token);
+// True when the interpreter skips the tag with this argument in text a peer sent: a tag the
+// cleaning removes, or a jump to a web address.
+bool SentTextSkips(const tscripttag& tag, const std::string& argument);
 
 // True when every name the rule finds in the argument stays inside the ghost's folder.
 bool NamesInsideFolder(const std::string& argument, tfolderrule rule);

@@ -81,11 +81,13 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
     if (s.find('%') != std::string::npos) {
         const LocalTime now = source.Now();
 
-        // Named SSTP entries; the search goes on behind each inserted script.
+        // Named SSTP entries; the search goes on behind each inserted script. Past the bound no
+        // entry is looked up or inserted any more.
         if (s.find("%j[") != std::string::npos) {
             std::string out;
             out.reserve(s.size());
             size_t from = 0;
+            bool full = false;
             for (;;) {
                 const size_t p = s.find("%j[", from);
                 if (p == std::string::npos)
@@ -93,7 +95,13 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
                 const size_t close = s.find(']', p + 3);
                 const size_t key_end = close == std::string::npos ? s.size() : close;
                 out.append(s, from, p - from);
-                out += source.FindSstpEntry(s.substr(p + 3, key_end - (p + 3)));
+                if (!full) {
+                    const std::string entry = source.FindSstpEntry(s.substr(p + 3, key_end - (p + 3)));
+                    if (out.size() + entry.size() <= EntryExpansionLimit)
+                        out += entry;
+                    else
+                        full = true;
+                }
                 from = close == std::string::npos ? s.size() : close + 1;
             }
             out.append(s, from, std::string::npos);

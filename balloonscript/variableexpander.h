@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     // word type without its backslash ("mc" for "%mc", "m" for "%m?"; WordByType of "\mc").
     virtual std::string Word(const std::string& type) = 0;
 };
+
+// What "%j[name]" inserts is what an SSTP sender wrote, and one short request can name a long
+// entry thousands of times. An entry is inserted only while the text built so far stays within
+// this many bytes; past it, the references left are removed as those of a missing entry are.
+constexpr size_t EntryExpansionLimit = 65536;
 
 // Replaces the "%" variables and the character entities "\&[name]" of a script.
 std::string ExpandVariables(const std::string& script, tvariablesource& source);

@@ -87,7 +87,7 @@ std::string RequestCharset(const tstringlistex& lines)
 // jumps to a web address.
 bool RemovedTag(const std::string& token, bool webjump)
 {
-    return SstpRemovesTag(token) || (webjump && token == "\\j");
+    return SstpRemovesTag(token) || (webjump && SstpRemovesWebJump(token));
 }
 
 // One cleaning pass; true when it changed anything.

@@ -6,7 +6,8 @@
 // the request's entries) and deletes double blanks before the interpreter sees the text, and both
 // can join bytes into a removed tag again. So every SEND the server accepts is played as the main
 // window plays it, by the real player and interpreter, at both SSTP origins, on a stage that traps
-// as soon as any hook a removed tag reaches is called.
+// as soon as any hook a removed tag reaches is called, or a web address opens other than by a
+// click on a choice (the cleaning removes every "\j" of a script that jumps to one).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,8 @@ public:
     // The first choice the script offered, for the simulated click on it.
     bool offered = false;
     std::string choiceid, choicecaption;
+    // The simulated click is being handled: a choice's address may open.
+    bool clicking = false;
 
     std::string ExpandVariables(const std::string& s) override { return ::ExpandVariables(s, variables_); }
     std::string FindSstpEntry(const std::string& key) override { return FindEntry(entries_, key); }
@@ -130,6 +133,11 @@ public:
     }
     void StartAnimation(int, int n) override { Violation("animation", std::to_string(n)); }
     void CopyTranscript(const std::string& t) override { Violation("transcript copy", t); }
+    void OpenLink(const std::string& url) override
+    {
+        if (!clicking)
+            Violation("web jump", url);
+    }
     void DrawBalloonText(int, const std::string& text, const std::string&, bool escape, bool) override
     {
         // The rows that only draw their own name.
@@ -183,7 +191,9 @@ void PlaySend(const tsend& send, tscriptorigin origin)
                 player.StartPlaying();
             } else if (player.playerstate == tscriptplayer::choicewait && stage.offered) {
                 stage.offered = false;
+                stage.clicking = true;
                 player.SelectChoice(stage.choiceid, stage.choicecaption, player.origin);
+                stage.clicking = false;
             } else {
                 return;
             }

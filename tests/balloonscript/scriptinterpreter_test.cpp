@@ -155,27 +155,39 @@ TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
               (V{"clear", "hideballoon1", "open:http://example/", "file:x.exe", "0:a", "quit"}));
 }
 
+// A stage whose variables expand for real, "%j[name]" from its entries.
+struct texpandingstage : trecordingstage, testing_support::tvariablesourcestandin {
+    std::string ExpandVariables(const std::string& s) override
+    {
+        return ::ExpandVariables(s, static_cast<tvariablesource&>(*this));
+    }
+    std::string FindSstpEntry(const std::string& key) override { return trecordingstage::FindSstpEntry(key); }
+};
+
+// What a script does on such a stage with these entries, played as what a peer sent or (`sent`
+// false) as the ghost's own script of that origin.
+V PlayedWithEntries(const std::string& script, tscriptorigin origin, const std::map<std::string, std::string>& entries,
+                    bool sent = true)
+{
+    texpandingstage stage;
+    stage.entries = entries;
+    tscriptplayer player(stage);
+    if (sent) {
+        player.PlaySentScript(script, origin);
+        RunScript(player, stage, std::string(), origin);
+    } else {
+        RunScript(player, stage, script, origin);
+    }
+    return stage.effects;
+}
+
 // What a peer sent runs none of the tags the server removes, whatever the player's own steps join
 // out of the cleaned text: the deletion of double blanks, the expansion of "%j" (also inside
 // brackets, where "\%" is not protected) and the jump to an entry. The ghost's own scripts keep
-// them.
+// them; an entry they jump to is still the sender's text.
 TEST(ScriptInterpreter, SentTextRunsNoRemovedTag)
 {
-    struct tstage : trecordingstage, testing_support::tvariablesourcestandin {
-        std::string ExpandVariables(const std::string& s) override
-        {
-            return ::ExpandVariables(s, static_cast<tvariablesource&>(*this));
-        }
-        std::string FindSstpEntry(const std::string& key) override { return trecordingstage::FindSstpEntry(key); }
-    };
-    auto sent = [](const std::string& script, tscriptorigin origin) {
-        tstage stage;
-        stage.entries = {{"plus", "+"}, {"minus", "-"}, {"walk", "\\5"}, {"quit", "x\\-y"}};
-        tscriptplayer player(stage);
-        player.PlaySentScript(script, origin);
-        RunScript(player, stage, std::string(), origin);
-        return stage.effects;
-    };
+    const std::map<std::string, std::string> entries = {{"plus", "+"}, {"minus", "-"}, {"walk", "\\5"}, {"quit", "x\\  -y"}};
     struct Case { std::string script; V effects; };
     const Case cases[] = {
         {"a\\  -b", {"clear", "hideballoon1", "0:a", "0:b", "end"}},
@@ -190,24 +202,74 @@ TEST(ScriptInterpreter, SentTextRunsNoRemovedTag)
     };
     for (tscriptorigin origin : {tscriptorigin::localsstp, tscriptorigin::remotesstp})
         for (const Case& c : cases)
-            EXPECT_EQ(sent(c.script, origin), c.effects) << c.script;
+            EXPECT_EQ(PlayedWithEntries(c.script, origin, entries), c.effects) << c.script;
+    // The ghost's own script that jumps to a peer's entry: the entry is still what the peer sent.
+    for (tscriptorigin origin : {tscriptorigin::ghost, tscriptorigin::localsstp})
+        EXPECT_EQ(PlayedWithEntries("a\\j[quit]b", origin, entries, false),
+                  (V{"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "clearballoon0", "0:x", "0:y", "end"}))
+            << static_cast<int>(origin);
     EXPECT_EQ(Effects("a\\  -b", tscriptorigin::localsstp), (V{"clear", "hideballoon1", "0:a", "quit"}));
     EXPECT_EQ(Effects("a\\+b"), (V{"clear", "hideballoon1", "0:a", "ghost:next", "end"}));
 }
 
+// The cleaning removes every "\j" of a sent script that jumps to a web address; a jump to one
+// that the player's own steps build (an entry's text in the bracket, a double blank before "[",
+// an entry reached by a jump) opens nothing either, in any letter case. The ghost's own "\j" and
+// the user's click on a sent choice still open their address; other jumps still play.
+TEST(ScriptInterpreter, SentTextOpensNoWebAddressByJump)
+{
+    const std::map<std::string, std::string> entries = {{"u", "http://example.com/1"},
+                                                        {"up", "HTTP://example.com/3"},
+                                                        {"blanks", "\\j  [http://example.com/4]z"},
+                                                        {"greet", "hi"}};
+    const V skipped = {"clear", "hideballoon1", "0:a", "0:b", "end"};
+    struct Case { std::string script; V effects; };
+    const Case cases[] = {
+        {"a\\j[%j[u]]b\\e", skipped},
+        {"a\\j  [http://example.com/2]b\\e", skipped},
+        {"a\\j[%j[up]]b\\e", skipped},
+        {"a\\j[hTtP://example.com/5]b\\e", skipped},
+        {"a\\j[blanks]b", {"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "clearballoon0", "0:z", "end"}},
+        {"a\\j[greet]b", {"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "clearballoon0", "0:h", "0:i", "end"}},
+    };
+    for (tscriptorigin origin : {tscriptorigin::localsstp, tscriptorigin::remotesstp})
+        for (const Case& c : cases)
+            EXPECT_EQ(PlayedWithEntries(c.script, origin, entries), c.effects) << c.script;
+    // Not sent: the ghost's own script opens its address, and so does a local peer's (the cleaning
+    // leaves no such jump in what it sends).
+    for (tscriptorigin origin : {tscriptorigin::ghost, tscriptorigin::localsstp})
+        EXPECT_EQ(PlayedWithEntries("a\\j[%j[u]]b", origin, entries, false),
+                  (V{"clear", "hideballoon1", "0:a", "open:http://example.com/1", "0:b", "end"}));
+
+    // A choice a local peer sent: the user's click opens its address.
+    texpandingstage stage;
+    stage.entries = entries;
+    tscriptplayer player(stage);
+    player.PlaySentScript("\\q0[%j[u]][go]\\e", tscriptorigin::localsstp);
+    RunScript(player, stage, std::string(), tscriptorigin::localsstp);
+    ASSERT_EQ(player.playerstate, tscriptplayer::choicewait);
+    player.SelectChoice("http://example.com/1", "go", tscriptorigin::localsstp);
+    EXPECT_EQ(stage.effects.end()[-2], "open:http://example.com/1");
+}
+
 // Entries that jump to each other end: a script jumps at most JumpLimit times, also in a quick
-// section, which plays on inside one step.
+// section, which plays on inside one step. The count is the script's own: the next script jumps
+// again.
 TEST(ScriptInterpreter, JumpsBetweenEntriesEnd)
 {
     struct tstage : trecordingstage {
         bool Quitting() override { return pumps > 100000; }
     } stage;
     stage.entries["a"] = "\\j[a]";
+    stage.entries["greet"] = "hi";
     tscriptplayer player(stage);
     RunScript(player, stage, "\\_q\\j[a]x", tscriptorigin::localsstp);
     EXPECT_LT(stage.pumps, 100000);
     EXPECT_EQ(std::count(stage.effects.begin(), stage.effects.end(), "clearballoon0"), tscriptplayer::JumpLimit);
     EXPECT_EQ(stage.effects.back(), "end");
+    stage.effects.clear();
+    RunScript(player, stage, "\\j[greet]", tscriptorigin::localsstp);
+    EXPECT_EQ(stage.effects, (V{"clear", "hideballoon1", "clear", "hideballoon1", "clearballoon0", "0:h", "0:i", "end"}));
 }
 
 // A step shows at most one character; scope changes, surfaces, choices and waits continue.

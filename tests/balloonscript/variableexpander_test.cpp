@@ -121,6 +121,39 @@ TEST(VariableExpander, SstpEntries)
     EXPECT_EQ(ExpandVariables("a%j[greeting", s), "ahello\\ world");  // the key runs to the end
 }
 
+// One short request that names a long entry many times: entries are inserted while the text
+// stays within the bound, the references after it go (and are not looked up), the rest of the
+// script stays.
+TEST(VariableExpander, SstpEntriesStopAtTheBound)
+{
+    struct tcounting : FakeSource {
+        int lookups = 0;
+        std::string FindSstpEntry(const std::string& key) override
+        {
+            ++lookups;
+            return FakeSource::FindSstpEntry(key);
+        }
+    };
+    std::string many;
+    for (int i = 0; i < 1000; ++i)
+        many += "%j[a]";
+    struct Case { size_t entry; std::string script; std::string expanded; int lookups; };
+    const Case cases[] = {
+        // 8 x 8000 bytes fit; the ninth would pass the bound.
+        {8000, "\\0" + many + "%j[b]\\e", "\\0" + std::string(8 * 8000, 'x') + "\\e", 9},
+        // Exactly at the bound is still inside it.
+        {EntryExpansionLimit / 2, "%j[a]%j[a]%j[a]%j[b]!", std::string(EntryExpansionLimit, 'x') + "!", 3},
+        {EntryExpansionLimit + 1, "<%j[b]%j[a]%j[b]>", "<y>", 2},
+    };
+    for (const Case& c : cases) {
+        tcounting s;
+        s.entries["a"] = std::string(c.entry, 'x');
+        s.entries["b"] = "y";
+        EXPECT_EQ(ExpandVariables(c.script, s), c.expanded) << c.entry;
+        EXPECT_EQ(s.lookups, c.lookups) << c.entry;
+    }
+}
+
 TEST(VariableExpander, Entities)
 {
     FakeSource s;

@@ -318,4 +318,126 @@ TEST_F(VelmorSstpTest, TheFirstBalloonFollowsACharacterMovedByAnotherProgram)
     }
 }
 
+// A direct request by WM_COPYDATA with `from` as the reply window: 1 when the host took it. Not
+// SMTO_BLOCK: the host sends its reply to `from` while this call waits.
+DWORD_PTR SendDirect(const thost& host, HWND from, std::string request)
+{
+    COPYDATASTRUCT data{9801, static_cast<DWORD>(request.size() + 1), &request[0]};
+    DWORD_PTR handled = 0;
+    SendMessageTimeoutA(host.window, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data),
+                        SMTO_NORMAL, 15000, &handled);
+    return handled;
+}
+
+// The first balloon while it is shown: the host's form of the first character's name.
+HWND FirstBalloon(const thost& host)
+{
+    for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+        if (w.visible && w.classname == "TForm" && w.title == "Tovani")
+            return w.window;
+    return nullptr;
+}
+
+// The host's browser is a program that writes down every address it is asked to open. What a
+// local peer sends (over TCP and by WM_COPYDATA) opens no web address by "\j", also when the
+// player's own steps build the jump: an entry's address put into the bracket, a double blank
+// before "[". The rest of each script still plays. The ghost's own "\j" and the user's click on a
+// sent choice still open theirs.
+TEST_F(VelmorSstpTest, SentTextOpensNoWebAddressByJumpButTheGhostAndAClickStillDo)
+{
+    tprogramfolder program("velmor-sstpwebjump");
+    ASSERT_TRUE(CopyFileA(BinaryPath("bin/linkmarker.exe").c_str(), program.folder.File("linkmarker.exe").c_str(), FALSE));
+    program.folder.Write("profile\\mainform.txt", "browserfilename," + program.folder.File("linkmarker.exe") + "\r\n");
+    program.module->SetTable(std::string(kTable) +
+                             "[OnOwnLink]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]\\j[http://example.com/own]\\s[8]\\e\n");
+    const auto links = [&] { return program.folder.Read("links.log"); };
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    HWND replies = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(replies, nullptr);
+
+    struct tcase {
+        bool direct;
+        std::string script;
+        std::string headers;
+    };
+    const tcase cases[] = {
+        {false, "\\0\\j[%j[u]]\\s[7]\\e", "Entry: u,http://example.com/1\r\n"},
+        {false, "\\0\\j  [http://example.com/2]\\s[7]\\e", ""},
+        {true, "\\0\\j[%j[u]]\\s[7]\\e", "Entry: u,http://example.com/3\r\n"},
+        {true, "\\0\\j  [http://example.com/4]\\s[7]\\e", ""},
+    };
+    const auto played = [&] { return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos; };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE((c.direct ? "direct " : "tcp ") + c.script);
+        program.module->ClearLogs();
+        if (c.direct)
+            EXPECT_EQ(SendDirect(host, replies, Send(c.script, c.headers + "HWnd: " +
+                                                           std::to_string(reinterpret_cast<uintptr_t>(replies)) + "\r\n")),
+                      1u);
+        else
+            EXPECT_EQ(Exchange(kLocal, kPort, Send(c.script, c.headers)), "SSTP/1.1 200 OK\r\n\r\n");
+        EXPECT_TRUE(WaitFor(played, 30000)) << program.Received();
+        // A browser the host started would have written by now; give a slow one a moment more.
+        Sleep(1500);
+        EXPECT_EQ(links(), "");
+        ASSERT_TRUE(host.Running());
+    }
+
+    // The ghost's own script opens its address.
+    ASSERT_TRUE(RaiseThroughSlots(host, "OnOwnLink"));
+    EXPECT_TRUE(WaitFor([&] { return links().find("http://example.com/own") != std::string::npos; }, 30000)) << links();
+
+    // A local peer's choice: the user's click on it opens its address, and the peer hears the caption.
+    SOCKET s = sstppeer::Connect(kLocal, kPort);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sstppeer::SendAll(s, Send("\\0\\s[0]\\q0[http://example.com/click][Open the page now]\\e"));
+    HWND first = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2 && (first = FirstBalloon(host)) != nullptr; }, 30000));
+    RECT client{};
+    GetClientRect(first, &client);
+    const auto clicked = [&] { return links().find("http://example.com/click") != std::string::npos; };
+    // The choice sits somewhere on the balloon's paper: click down its rows until it is hit.
+    for (int y = 2; y < client.bottom && !clicked() && host.Ask(140, 0) == 2; y += 3) {
+        for (int x = 2; x < client.right; x += 6) {
+            PostMessageA(first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            PostMessageA(first, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        }
+        Sleep(30);
+    }
+    EXPECT_TRUE(WaitFor(clicked, 30000)) << links();
+    EXPECT_EQ(sstppeer::ReadToClose(s), "SSTP/1.1 200 OK\r\nOpen the page now\r\n\r\n");
+    closesocket(s);
+    EXPECT_EQ(CountOf(links(), "\r\n"), 2) << links();
+    DestroyWindow(replies);
+}
+
+// One request of 13 KB that names an 8000-byte entry 1400 times would play 11 MB: the entries stop
+// at the bound, so the played text (the talk log's line) stays near it, the peer has its answer at
+// once and the host answers the next request.
+TEST_F(VelmorSstpTest, AnEntryNamedThousandsOfTimesStopsAtTheBound)
+{
+    tprogramfolder program("velmor-sstpexpand");
+    thost host(program.Exe(), "-log");
+    ASSERT_TRUE(Ready(host, program));
+    std::string script = "\\0";
+    for (int i = 0; i < 1400; ++i)
+        script += "%j[a]";
+    script += "\\e";
+    const std::string request = Send(script, "Entry: a," + std::string(8000, 'x') + "\r\n");
+    ASSERT_LT(request.size(), 16000u);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange(kRemote, kPort, request), "SSTP/1.1 200 OK\r\n\r\n");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    // Generous: the bounded text is handled in milliseconds; the unbounded one took seconds.
+    EXPECT_LT(took, 5000);
+    EXPECT_EQ(Exchange(kLocal, kPort, "EXECUTE SSTP/1.1\r\nSender: e2e\r\nCommand: GetVersion\r\nCharset: Shift_JIS\r\n\r\n")
+                  .rfind("SSTP/1.1 200 OK\r\n", 0),
+              0u);
+    const std::string talk = program.folder.Read("talk.log");
+    EXPECT_GT(talk.size(), 60000u);
+    EXPECT_LT(talk.size(), 80000u);
+    EXPECT_TRUE(host.Running());
+}
+
 }  // namespace

@@ -283,6 +283,7 @@ const tcleanrow kClean[] = {
     {"\\j[#x]", "\\j[#x]"},                       // no web jump: "\j" stays
     {"\\j[#x]\\j[http://a/]", "\r\n[#x]\r\n[http://a/]"},
     {"\\J[HTTP://a/]\\j[x]", "\\J[HTTP://a/]\r\n[x]"},
+    {"\\j\x01[http://a/]", "\r\n[http://a/]"},   // the web jump shows once the 0x01 is gone
     {"\\_b[a\x01]\x01z", "\\_b[a\x01]z"},         // 0x01 in an argument stays, outside it goes
     {"[\\-", "[\r\n"},                            // a bare "[" does not hide a tag
     {"\\\x01-", "-"},

@@ -87,6 +87,9 @@ TEST(ShioriRequest, CompleteRequestAddsMissingHeaders)
          "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nReference0: Sender Charset\r\nCharset: Shift_JIS\r\n\r\n"},
         {"GET Sentence SHIORI/2.2\r\nCharset: UTF-8\r\n\r\n",
          "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nCharset: UTF-8\r\n\r\n"},
+        // A longer name that begins with one of the host's names is another header.
+        {"GET Sentence SHIORI/2.2\r\nSenderX: a\r\nCharsetName: b\r\n\r\n",
+         "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nSenderX: a\r\nCharsetName: b\r\nCharset: Shift_JIS\r\n\r\n"},
         // A text without its closing empty line keeps its last line whole.
         {"GET Sentence SHIORI/2.2\r\nEvent: OnBoot",
          "GET Sentence SHIORI/2.2\r\nSender: velmor\r\nEvent: OnBoot\r\nCharset: Shift_JIS\r\n\r\n"},
@@ -102,6 +105,7 @@ TEST(ShioriRequest, RequiredVersionAndVersionNumbers)
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n"), 22);
     EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.0\r\n\r\n"), 20);
     EXPECT_EQ(RequiredVersion("GET Word SHIORI/2.0\r\nSentence: Event: x\r\n\r\n"), 20);
+    EXPECT_EQ(RequiredVersion("GET Sentence SHIORI/2.0\r\nEventful: x\r\n\r\n"), 20);
     // The completion finds the same in its own walk over the text.
     for (const char* text : {"GET Sentence SHIORI/2.2\r\nEvent: OnBoot\r\n\r\n", "GET Sentence SHIORI/2.0\r\n\r\n",
                              "GET Word SHIORI/2.0\r\nSentence: Event: x\r\n\r\n", "GET Sentence SHIORI/2.2\r\nEvent:",
@@ -148,6 +152,8 @@ TEST(ShioriAnswer, ValuesAndStatusLines)
         // Prefixes are case-sensitive and need their blank.
         {"SHIORI/2.0 200 OK\r\nsentence: a\r\nSentence:b\r\n\r\n", "", "200"},
         {"SHIORI/2.0 200\r\nSentence: x\r\n\r\n", "x", "200"},
+        // A lone CR is part of the value: only CR LF ends a line.
+        {"SHIORI/2.0 200 OK\r\nSentence: a\rb\r\n\r\n", "a\rb", "200"},
     };
     for (const auto& c : cases) {
         ShioriAnswerFields fields;
