@@ -2,7 +2,7 @@
 // between two ghosts (each with a conversation module and a PIRO module, loaded and freed at every
 // change) through the ghost menu's handler. The figure is the growth of the live heap
 // blocks (all heaps of the process, walked) per change, beside a baseline in the same run: the
-// growth per load of the same ghost again (the start-up alone, without a change).
+// growth per load of the same ghost again (the start-up alone, without a change, a fifth as often).
 // "--steps" repeats each stage of a change alone and prints what each keeps, to find a leak;
 // "--changes <n>" sets the number of changes (and of each stage's runs).
 // Run under wine with a display, in a session of its own (the host's server takes TCP 9801).
@@ -160,12 +160,14 @@ int main(int argc, char** argv)
     const std::string program = std::string(temp) + "ghostmemory_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
     MakeGhost(program, "one", picture, picture2, module);
     MakeGhost(program, "two", picture2, picture, module);
-    // Both ghosts talk through the default ghost's conversation module and dictionary, as staged
-    // beside the programs ("--testmodule": through the tests' module, which answers nothing).
+    // Both ghosts talk through the tests' module, which answers nothing at once ("--package":
+    // through the default ghost's conversation module and dictionary as staged beside the
+    // programs, whose talk makes each change take seconds).
     const std::string package = AppFolder() + "..\\stage\\ghost\\tovani\\ghost\\master\\";
-    bool testmodule = !IsExistingFile(package + "shiori.dll");
+    bool testmodule = true;
     for (int a = 1; a < argc; ++a)
-        testmodule = testmodule || std::string(argv[a]) == "--testmodule";
+        if (std::string(argv[a]) == "--package" && IsExistingFile(package + "shiori.dll"))
+            testmodule = false;
     if (!testmodule)
         for (const char* name : {"one", "two"})
             for (const char* file : {"shiori.dll", "tovani.txt", "vaneth.ini", "alias.txt"})
@@ -234,8 +236,9 @@ int main(int argc, char** argv)
             }
         } else {
             // The baseline: the same ghost started again, as a change does without the change.
+            const int loads = std::max(2, changes / 5);
             const theapuse base0 = HeapUse();
-            for (int i = 0; i < changes; ++i) {
+            for (int i = 0; i < loads; ++i) {
                 m.StartUp();
                 Pump(20);
             }
@@ -247,7 +250,7 @@ int main(int argc, char** argv)
             }
             const theapuse after = HeapUse();
             const double perchange = double(after.bytes - base1.bytes) / 1024 / changes;
-            const double perload = double(base1.bytes - base0.bytes) / 1024 / changes;
+            const double perload = double(base1.bytes - base0.bytes) / 1024 / loads;
             std::printf("%d changes between two ghosts, conversation module: %s\n", changes,
                         testmodule ? "the tests' module" : "the default ghost's");
             std::printf("heap %.1f kB in %lld blocks before the changes\n", double(base1.bytes) / 1024, base1.blocks);
@@ -255,8 +258,8 @@ int main(int argc, char** argv)
                         double(after.blocks - base1.blocks) / changes);
             std::printf("over the %d changes: GDI objects %lld -> %lld, windows %lld -> %lld\n", changes, gdi0,
                         GdiObjects(), windows0, ThreadWindows());
-            std::printf("per start-up of the same ghost (baseline): heap %+.2f kB (%+.1f blocks)\n", perload,
-                        double(base1.blocks - base0.blocks) / changes);
+            std::printf("per start-up of the same ghost, %d start-ups (baseline): heap %+.2f kB (%+.1f blocks)\n", loads,
+                        perload, double(base1.blocks - base0.blocks) / loads);
             std::printf("figure: ghost_change_heap_growth_kb %.2f (target 10)\n", perchange);
         }
         app.DestroyForms();
