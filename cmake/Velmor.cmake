@@ -82,10 +82,15 @@ endfunction()
 
 # velmor_dll(<target> SOURCES <files...> DEF <file.def> [LIBS <libs...>] [NOSTAGE])
 # A DLL looked up by its plain name: no "lib" prefix, undecorated exports from the .def file
-# (needed on i686 where the compiler decorates names), the runtime linked in statically.
+# (needed on i686 where the compiler decorates names), the runtime linked in statically, and
+# freed with the DLL (dlls/runtime/releaseonunload.cpp).
 function(velmor_dll target)
   cmake_parse_arguments(D "NOSTAGE" "DEF" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${D_SOURCES} ${D_DEF})
+  if(WIN32)
+    # The runtime's exception reserve goes back when the DLL is freed.
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/dlls/runtime/releaseonunload.cpp)
+  endif()
   set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "" )
   if(D_LIBS)
     target_link_libraries(${target} PRIVATE ${D_LIBS})

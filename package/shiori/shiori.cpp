@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/keptblocks.h"
 #include "foundation/guardedcall.h"
 #include "host/modules/shioriserve.h"
 #include "package/shiori/tovanishiori.h"
@@ -14,6 +15,21 @@
 namespace {
 
 HMODULE self = nullptr;
+// Set when the DLL goes because the process ends.
+bool processending = false;
+
+// The dictionary engine keeps the blocks of a dictionary let go for the next load, in a store
+// that is never destroyed. This DLL is loaded and freed again at every ghost change: the blocks
+// are given back when it is freed, else each load would leave its dictionary's blocks behind.
+// Made before the module's engine (on first use), this goes after it, with every block it let go.
+struct tkeptblocksrelease {
+    tkeptblocksrelease() {}
+    ~tkeptblocksrelease()
+    {
+        if (!processending)
+            FreeKeptBlocks();
+    }
+} keptblocksrelease;
 // Made once; `unload` only lets the dictionary go, so the entries always have a module to ask.
 TovaniShiori& Module()
 {
@@ -106,11 +122,14 @@ bool Protected(Call&& call)
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // Runs before the statics are destroyed; at the process's end nothing need be freed.
+        processending = reserved != nullptr;
     }
     return TRUE;
 }

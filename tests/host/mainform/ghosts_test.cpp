@@ -55,6 +55,24 @@ std::string Picture(const std::string& name)
     return BinaryPath("tests/host/shellpictures/" + name);
 }
 
+// The live blocks of all the process's heaps that hold at least `least` bytes.
+int LiveHeapBlocksOfAtLeast(size_t least)
+{
+    std::vector<HANDLE> heaps(512);
+    const DWORD count = GetProcessHeaps(DWORD(heaps.size()), heaps.data());
+    int blocks = 0;
+    for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heaps[i], &entry))
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && entry.cbData >= least)
+                ++blocks;
+        HeapUnlock(heaps[i]);
+    }
+    return blocks;
+}
+
 // ---- Conversion of the older layout (folders only) ----
 
 class ConversionTest : public ::testing::Test {
@@ -1287,6 +1305,50 @@ TEST_F(GhostTest, MenuSkinNeedsBothPicturesAndTakesTheGhostsColours)
     m.ownerdrawmenu = false;
     m.LoadGhost();
     EXPECT_FALSE(m.menuskin.enabled);
+}
+
+// Each ghost change frees the old ghost's modules and loads the new ones. The C++ runtime linked
+// into each module DLL the project builds sets aside a reserve of about 72 kB when the DLL is
+// loaded, and the dictionary engine of the program's own conversation module keeps the blocks of
+// a dictionary it let go: freeing the DLL gives both back, so changes back and forth through the
+// real start-up leave no large block behind (before, every change kept one reserve per module it
+// loaded and the blocks of the dictionary).
+TEST_F(GhostTest, GhostChangesKeepNoLargeBlockOfTheModulesTheyFreed)
+{
+    Ghost("one", "name,One\r\n", {"master"});
+    Ghost("two", "name,Two\r\n", {"master"});
+    std::vector<std::unique_ptr<TestModule>> pirs;
+    for (const char* ghost : {"one", "two"}) {
+        const std::string master = tmp.File(std::string("ghost\\") + ghost + "\\ghost\\master");
+        pirs.emplace_back(new TestModule("testpiro", master, "piro.dll"));
+        TestModule("testmakoto", master, "makoto.dll");
+    }
+    // The first ghost talks through the program's own conversation module and dictionary (the
+    // dictionary's blocks are kept by the module for its next load).
+    const std::string package = BinaryPath("stage/ghost/tovani/ghost/master/");
+    for (const char* file : {"shiori.dll", "vaneth.ini", "tovani.txt"})
+        ASSERT_TRUE(CopyFileA((package + file).c_str(), tmp.File(std::string("ghost\\one\\ghost\\master\\") + file).c_str(),
+                              FALSE))
+            << file;
+    tmp.Write("profile\\mainform.txt", "ghostname,ghost\\one\r\nfademethod,0\r\n");
+    // The program's own ghost site: the whole start-up runs at each change.
+    Tmainform& m = Application().CreateForm<Tmainform>(program);
+    m.fademethod = 0;
+    m.CreateCharacterWindows();
+    m.StartUp();
+    auto change = [&] { m.GhostMenuClick(steps.menu[m.ghostname == "ghost\\one" ? 1 : 0]); };
+    // What fills once (the first pictures, the system's own caches) fills here.
+    change();
+    change();
+    ASSERT_EQ(m.ghostname, "ghost\\one");
+    const int detached = pirs[0]->CountCalls("detach") + pirs[1]->CountCalls("detach");
+    const int before = LiveHeapBlocksOfAtLeast(64 * 1024);
+    for (int i = 0; i < 6; ++i)
+        change();
+    EXPECT_EQ(m.ghostname, "ghost\\one");
+    // The modules were loaded and freed at every change.
+    EXPECT_EQ(pirs[0]->CountCalls("detach") + pirs[1]->CountCalls("detach"), detached + 6);
+    EXPECT_EQ(LiveHeapBlocksOfAtLeast(64 * 1024), before);
 }
 
 }  // namespace
