@@ -276,21 +276,6 @@ TEST_F(VelmorTest, HotKeysBringTheCharactersBackAndClickTheBalloon)
     EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) != 2; }, 10000)) << "hot key 1 left the script in its click wait";
 }
 
-// Keys as the keyboard gives them to the active window: Ctrl+I on the first character opens the
-// inspector, which takes the keys, so Esc closes it; Ctrl+Q quits.
-void Keys(std::initializer_list<std::pair<WORD, bool>> strokes)
-{
-    std::vector<INPUT> inputs;
-    for (const auto& stroke : strokes) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = stroke.first;
-        input.ki.dwFlags = stroke.second ? 0 : KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 struct twindowsearch {
     DWORD process;
     std::string text;
@@ -319,6 +304,8 @@ HWND WindowOfProcess(DWORD process, const std::string& text)
     return search.found;
 }
 
+// Keys as the keyboard gives them to the active window: Ctrl+I on the first character opens the
+// inspector, which takes the keys, so Esc closes it; Ctrl+Q quits.
 TEST_F(VelmorTest, CtrlIOpensTheInspectorEscClosesItAndCtrlQQuits)
 {
     tprogramfolder program("velmor-keys");

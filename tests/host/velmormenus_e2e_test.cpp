@@ -11,16 +11,17 @@ namespace {
 
 using namespace velmorhosting;
 
-void Keys(const std::vector<WORD>& keys)
+int MenusShown();
+
+// Each key pressed and let go in turn, as a user walks a menu: a key that opens a submenu or closes
+// the menu is waited for before the next key comes.
+void PressInTurn(const std::vector<WORD>& keys)
 {
     for (WORD key : keys) {
-        INPUT inputs[2]{};
-        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-        inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, inputs, sizeof(INPUT));
-        // Each key is taken in turn: a submenu opens before the next one comes.
-        Sleep(300);
+        const int menus = MenusShown();
+        Keys({{key, true}, {key, false}});
+        WaitFor([&] { return MenusShown() != menus; }, 5000);
+        Sleep(100);
     }
 }
 
@@ -62,12 +63,18 @@ std::set<HWND> VisibleWindows(DWORD process)
     return shown;
 }
 
-bool MenuShown()
+int MenusShown()
 {
+    int shown = 0;
     for (const twindowseen& seen : WindowsOf(0))
         if (seen.visible && seen.classname == "#32768")
-            return true;
-    return false;
+            ++shown;
+    return shown;
+}
+
+bool MenuShown()
+{
+    return MenusShown() > 0;
 }
 
 class VelmorMenuTest : public thostsuite {};
@@ -99,11 +106,15 @@ TEST_F(VelmorMenuTest, AToolWindowChosenInTheMenuTakesTheKeys)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::set<HWND> before = VisibleWindows(process);
+        // The keys go where the desktop's focus is: on the character, as after the user's own click
+        // on it (a window another test left behind must not take them).
+        SetForegroundWindow(host.window);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
         POINT at{};
         ASSERT_TRUE(PointOn(host.window, at)) << "no point of the character is hit";
         RightClickAt(at);
         ASSERT_TRUE(WaitFor(MenuShown, 10000)) << "the right click opened no menu";
-        Keys(c.keys);
+        PressInTurn(c.keys);
         HWND opened = nullptr;
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -123,7 +134,7 @@ TEST_F(VelmorMenuTest, AToolWindowChosenInTheMenuTakesTheKeys)
         char seen[128] = {};
         GetClassNameA(GetForegroundWindow(), seen, sizeof seen);
         EXPECT_EQ(GetForegroundWindow(), opened) << "the foreground window is of class " << seen;
-        Keys({VK_ESCAPE});
+        Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 10000)) << "Esc left it open";
         if (IsWindow(opened) && IsWindowVisible(opened)) {
             PostMessageA(opened, WM_CLOSE, 0, 0);

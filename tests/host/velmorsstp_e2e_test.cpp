@@ -387,6 +387,8 @@ TEST_F(VelmorSstpTest, SentTextOpensNoWebAddressByJumpButTheGhostAndAClickStillD
     // The ghost's own script opens its address.
     ASSERT_TRUE(RaiseThroughSlots(host, "OnOwnLink"));
     EXPECT_TRUE(WaitFor([&] { return links().find("http://example.com/own") != std::string::npos; }, 30000)) << links();
+    // A peer that comes while that script still plays is refused as busy: wait for its end.
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
 
     // A local peer's choice: the user's click on it opens its address, and the peer hears the caption.
     SOCKET s = sstppeer::Connect(kLocal, kPort);

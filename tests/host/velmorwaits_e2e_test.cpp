@@ -35,20 +35,6 @@ HWND ShownWindowOf(DWORD process, const std::string& classname, const std::strin
     return nullptr;
 }
 
-// Keys as the keyboard gives them to the focused window.
-void Keys(std::initializer_list<std::pair<WORD, bool>> strokes)
-{
-    std::vector<INPUT> inputs;
-    for (const auto& stroke : strokes) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = stroke.first;
-        input.ki.dwFlags = stroke.second ? 0 : KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 void Press(WORD key)
 {
     Keys({{key, true}, {key, false}});

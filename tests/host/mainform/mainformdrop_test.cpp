@@ -147,6 +147,22 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(tmp.File(to)).parent_path());
         ASSERT_TRUE(CopyFileA(testing_support::BinaryPath("tests/host/" + from).c_str(), tmp.File(to).c_str(), FALSE)) << from;
     }
+    // The ghost "tovani" (Emily and Unyu) running with the logging module, both characters shown.
+    Tmainform& StartTovani()
+    {
+        Write("profile\\mainform.txt", "ghostname,ghost\\tovani\r\n");
+        Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nsakura.name,Emily\r\nkero.name,Unyu\r\n");
+        Write("ghost\\tovani\\shell\\master\\descript.txt", "name,master\r\n");
+        Copy("shellpictures/red.png", "ghost\\tovani\\shell\\master\\surface0.png");
+        Copy("shellpictures/blue.png", "ghost\\tovani\\shell\\master\\surface10.png");
+        Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
+        m.CreateCharacterWindows();
+        m.LoadGhost();
+        m.LoadShiori();
+        if (m.shiorihost && m.shiorihost->Loaded())
+            m.reloadsurfacebuttonClick();
+        return m;
+    }
     static std::string Captions(const TMenuItem& root)
     {
         std::string all;
@@ -167,17 +183,8 @@ protected:
 
 TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGhost)
 {
-    Write("profile\\mainform.txt", "ghostname,ghost\\tovani\r\n");
-    Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nsakura.name,Emily\r\nkero.name,Unyu\r\n");
-    Write("ghost\\tovani\\shell\\master\\descript.txt", "name,master\r\n");
-    Copy("shellpictures/red.png", "ghost\\tovani\\shell\\master\\surface0.png");
-    Copy("shellpictures/blue.png", "ghost\\tovani\\shell\\master\\surface10.png");
-    Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-    m.CreateCharacterWindows();
-    m.LoadGhost();
-    m.LoadShiori();
+    Tmainform& m = StartTovani();
     ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
-    m.reloadsurfacebuttonClick();
     m.ClickMenuItem("remakemenubutton");
     m.ClickMenuItem("remakekisekaetreebutton");
     ASSERT_NE(m.keroform, nullptr);
@@ -214,17 +221,8 @@ TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGho
 // files are replaced and the ghost is loaded again whole afterwards.
 TEST_F(MainformInstallReload, AGhostPackageOverTheRunningGhostIsAnInstallIntoIt)
 {
-    Write("profile\\mainform.txt", "ghostname,ghost\\tovani\r\n");
-    Write("ghost\\tovani\\ghost\\master\\descript.txt", "name,Tovani\r\nsakura.name,Emily\r\nkero.name,Unyu\r\n");
-    Write("ghost\\tovani\\shell\\master\\descript.txt", "name,master\r\n");
-    Copy("shellpictures/red.png", "ghost\\tovani\\shell\\master\\surface0.png");
-    Copy("shellpictures/blue.png", "ghost\\tovani\\shell\\master\\surface10.png");
-    Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-    m.CreateCharacterWindows();
-    m.LoadGhost();
-    m.LoadShiori();
+    Tmainform& m = StartTovani();
     ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
-    m.reloadsurfacebuttonClick();
     ASSERT_NE(m.keroform, nullptr);
     ASSERT_EQ(WindowText(m.Handle()), "Emily");
 
