@@ -314,8 +314,7 @@ TEST_F(VelmorTest, CtrlIOpensTheInspectorEscClosesItAndCtrlQQuits)
     ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && IsWindowVisible(host.window); }, 20000));
     const DWORD process = host.info.dwProcessId;
 
-    SetForegroundWindow(host.window);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    ASSERT_TRUE(TakeKeys(host.window));
     Keys({{VK_CONTROL, true}, {'I', true}, {'I', false}, {VK_CONTROL, false}});
     HWND inspector = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (inspector = WindowOfProcess(process, "inspector")) != nullptr; }, 10000))
@@ -327,8 +326,7 @@ TEST_F(VelmorTest, CtrlIOpensTheInspectorEscClosesItAndCtrlQQuits)
     const HWND menu = FindWindowA("#32768", nullptr);
     EXPECT_FALSE(menu && IsWindowVisible(menu)) << "a menu opened";
 
-    SetForegroundWindow(host.window);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    ASSERT_TRUE(TakeKeys(host.window));
     Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
     EXPECT_EQ(host.ExitCode(30000), 0u) << "Ctrl+Q did not end the host";
     EXPECT_NE(program.Received().find("Event: OnClose\r\n"), std::string::npos);

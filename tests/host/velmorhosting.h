@@ -66,6 +66,23 @@ inline bool WaitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
+// Makes the window the one that takes the keyboard: the foreground window, and the focus of its
+// own thread on it or a child of it. The second comes a moment after the first, once the window's
+// thread has handled its activation; a key sent between the two reaches no window of the program.
+inline bool TakeKeys(HWND window, int ms = 5000)
+{
+    SetForegroundWindow(window);
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return WaitFor(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) && info.hwndFocus &&
+                   (info.hwndFocus == window || IsChild(window, info.hwndFocus));
+        },
+        ms);
+}
+
 // The lines of the shared table.
 inline std::vector<std::string> TableLines()
 {

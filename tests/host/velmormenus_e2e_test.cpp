@@ -108,8 +108,7 @@ TEST_F(VelmorMenuTest, AToolWindowChosenInTheMenuTakesTheKeys)
         const std::set<HWND> before = VisibleWindows(process);
         // The keys go where the desktop's focus is: on the character, as after the user's own click
         // on it (a window another test left behind must not take them).
-        SetForegroundWindow(host.window);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+        ASSERT_TRUE(TakeKeys(host.window));
         POINT at{};
         ASSERT_TRUE(PointOn(host.window, at)) << "no point of the character is hit";
         RightClickAt(at);

@@ -122,8 +122,7 @@ TEST_F(VelmorWaitsTest, APeersRequestCompletingDuringADirectChoiceWaitIsRefused)
     ASSERT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName) == kConflict; }, 10000));
 
     // One of the host's windows in the foreground: the choice does not time out.
-    SetForegroundWindow(host.window);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    ASSERT_TRUE(TakeKeys(host.window));
     program.module->ClearLogs();
     std::future<tdirectsent> local = DirectAsync(
         host.window, "SEND SSTP/1.1\r\nSender: local\r\nEntry: a,\\s[7]\r\nScript: \\0\\q0[a][Pick]\\e\r\nCharset: Shift_JIS\r\n\r\n");
@@ -165,8 +164,7 @@ TEST_F(VelmorWaitsTest, CtrlQWhileASendWaitsForItsChoiceEndsTheHost)
     ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2; }, 15000)) << "the SEND's choice does not wait";
     program.module->ClearLogs();
 
-    SetForegroundWindow(host.window);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    ASSERT_TRUE(TakeKeys(host.window));
     Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
 
     ASSERT_EQ(peer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -199,15 +197,18 @@ TEST_F(VelmorWaitsTest, TheSettingsDialogKeepsTheHostBusyAfterAScriptPlayingAsIt
 
     // The menu by Esc on the first character, then "settings" twice (its submenu, its item), each
     // key once the menu it is meant for shows.
-    SetForegroundWindow(host.window);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 5000));
+    ASSERT_TRUE(TakeKeys(host.window));
     const auto menus = [] {
         int shown = 0;
         for (const twindowseen& w : WindowsOf(0))
             shown += w.visible && w.classname == "#32768";
         return shown;
     };
+    // On a loaded machine the first key can come while the host is still between its activation
+    // and its focus: a second Esc, once the window holds the keys, only when no menu came.
     Press(VK_ESCAPE);
+    if (!WaitFor([&] { return menus() == 1; }, 3000) && menus() == 0 && TakeKeys(host.window))
+        Press(VK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return menus() == 1; }, 5000)) << "no menu";
     Sleep(300);
     Press('P');
@@ -228,8 +229,7 @@ TEST_F(VelmorWaitsTest, TheSettingsDialogKeepsTheHostBusyAfterAScriptPlayingAsIt
     EXPECT_EQ(program.Received().find("Event: OnSurfaceChange\r\nReference0: 8\r\n"), std::string::npos);
 
     // Esc presses OK.
-    SetForegroundWindow(dialog);
-    WaitFor([&] { return GetForegroundWindow() == dialog; }, 5000);
+    TakeKeys(dialog);
     Press(VK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return ShownWindowOf(process, "Tconfigform") == nullptr; }, 10000)) << "the dialog stays open";
     EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 10000));
