@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/ghosts/updatelist.h"
@@ -75,24 +76,43 @@ std::vector<tupdateline> List(size_t n, int variant)
     return ParseUpdateList(bytes);
 }
 
-// Nanoseconds per line of one comparison of two lists of n lines (best of several).
-double DiffPerLine(size_t n)
+// Nanoseconds per line of the best of several rounds of `work` over two lists of n lines, each
+// round repeated to about 100,000 lines.
+template <class Work>
+double PerLine(size_t n, Work work)
 {
     const std::vector<tupdateline> fresh = List(n, 1), previous = List(n, 0);
     double best = 1e30;
-    size_t fetched = 0;
+    size_t seen = 0;
     for (int round = 0; round < 7; ++round) {
         const auto start = steady::now();
         const int repeat = int(100000 / n) + 1;
         for (int r = 0; r < repeat; ++r)
-            fetched += FilesToFetch(fresh, previous).size();
+            seen += work(fresh, previous);
         const double t = Seconds(start) / repeat;
         if (t < best)
             best = t;
     }
-    if (fetched == 0)
-        std::printf("no file to fetch\n");
+    if (seen == 0)
+        std::printf("nothing seen\n");
     return best * 1e9 / double(n);
+}
+
+// One comparison of the lists: the number of files to fetch.
+size_t Diff(const std::vector<tupdateline>& fresh, const std::vector<tupdateline>& previous)
+{
+    return FilesToFetch(fresh, previous).size();
+}
+
+// The floor of the comparison: the bytes it must read, each path and MD5 text of both lists
+// hashed once, with no table and no work per line besides.
+size_t ReadEveryLine(const std::vector<tupdateline>& fresh, const std::vector<tupdateline>& previous)
+{
+    size_t sum = 0;
+    for (const std::vector<tupdateline>* list : {&previous, &fresh})
+        for (const tupdateline& line : *list)
+            sum += std::hash<std::string_view>{}(line.path) ^ std::hash<std::string_view>{}(line.md5);
+    return sum | 1;
 }
 
 }  // namespace
@@ -140,9 +160,13 @@ int main()
     std::printf("cores: %lu\n", static_cast<unsigned long>(info.dwNumberOfProcessors));
     std::printf("http 10 MB: %.1f ms, blocking client: %.1f ms\n", viahttp * 1000, blocking * 1000);
     std::printf("figure: http_10mb_vs_blocking %.2f (target 3)\n", viahttp / blocking);
-    const double d1 = DiffPerLine(1000), d10 = DiffPerLine(10000);
+    const double d1 = PerLine(1000, Diff), d10 = PerLine(10000, Diff);
+    const double r1 = PerLine(1000, ReadEveryLine), r10 = PerLine(10000, ReadEveryLine);
     std::printf("update diff per line: 1,000 lines %.0f ns, 10,000 lines %.0f ns\n", d1, d10);
+    std::printf("reading both lists per line: 1,000 lines %.1f ns, 10,000 lines %.1f ns\n", r1, r10);
     std::printf("figure: update_diff_per_line_10000_vs_1000 %.2f (target 1.5)\n", d10 / d1);
+    // What the memory alone grows by: ten times the lines' bytes no longer stay in the caches.
+    std::printf("figure: update_diff_per_line_10000_vs_1000_floor %.2f (both lists read, no work per line)\n", r10 / r1);
     std::fflush(stdout);
     WSACleanup();
     return 0;

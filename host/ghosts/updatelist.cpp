@@ -1,7 +1,8 @@
 #include "host/ghosts/updatelist.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "foundation/leadbyte.h"
 
@@ -49,16 +50,43 @@ std::vector<tupdateline> ParseUpdateList(const std::string& bytes)
 
 std::vector<tupdateline> FilesToFetch(const std::vector<tupdateline>& fresh, const std::vector<tupdateline>& previous)
 {
-    std::unordered_map<std::string, std::unordered_set<std::string>> known;
-    known.reserve(previous.size());
-    for (const tupdateline& line : previous)
-        known[line.path].insert(line.md5);
-    std::vector<tupdateline> out;
-    for (const tupdateline& line : fresh) {
-        const auto it = known.find(line.path);
-        if (it == known.end() || it->second.count(line.md5) == 0)
-            out.push_back(line);
+    // The previous lines by path and MD5 text, in one open-addressed table of their indexes and
+    // hashes: one allocation for the whole list, small enough to stay an ordinary heap block
+    // (8 bytes a slot), and a string is compared only when the hashes agree.
+    struct tslot {
+        uint32_t hash = 0;
+        uint32_t line = 0;  // the index in `previous` and 1; 0 for an empty slot
+    };
+    const auto hashof = [](const tupdateline& line) {
+        const size_t path = std::hash<std::string_view>{}(line.path);
+        const size_t both = path ^ (std::hash<std::string_view>{}(line.md5) + size_t(0x9e3779b9) + (path << 6) + (path >> 2));
+        return static_cast<uint32_t>(both ^ (both >> 16) ^ (sizeof both > 4 ? both >> 32 : 0));
+    };
+    size_t capacity = 16;
+    while (capacity < previous.size() * 2)
+        capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<tslot> table(capacity);
+    for (size_t i = 0; i < previous.size(); ++i) {
+        const uint32_t hash = hashof(previous[i]);
+        size_t at = hash & mask;
+        while (table[at].line != 0)
+            at = (at + 1) & mask;
+        table[at] = {hash, static_cast<uint32_t>(i + 1)};
     }
+    const auto known = [&](const tupdateline& line) {
+        const uint32_t hash = hashof(line);
+        for (size_t at = hash & mask; table[at].line != 0; at = (at + 1) & mask) {
+            const tupdateline& seen = previous[table[at].line - 1];
+            if (table[at].hash == hash && seen.path == line.path && seen.md5 == line.md5)
+                return true;
+        }
+        return false;
+    };
+    std::vector<tupdateline> out;
+    for (const tupdateline& line : fresh)
+        if (!known(line))
+            out.push_back(line);
     return out;
 }
 
