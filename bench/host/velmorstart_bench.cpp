@@ -1,7 +1,7 @@
 // How long velmor takes to start with the default package: from the process start until its
 // keys are in the shared memory (written right after "Materialize." and the registration),
-// against an empty windowed program that signals once its window is shown. Ten runs each; the
-// medians, their difference and their ratio.
+// against an empty windowed program that signals once its window is shown. Ten rounds of the two
+// in turn; the medians, their difference, and the median of the rounds' ratios.
 #include "foundation/tprofilerfmo.h"
 
 #include <windows.h>
@@ -108,38 +108,56 @@ int main()
         return true;
     };
 
-    std::vector<double> velmor, empty;
-    for (int run = 0; run < runs; ++run) {
+    const std::string emptyexe = WinPath(VELMOR_BINARY_DIR) + "\\bin\\bench_emptywindow.exe";
+    HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, "velmorstart_bench_shown");
+    // Milliseconds until the host's keys are listed; negative when it did not start.
+    auto timehost = [&]() -> double {
         PROCESS_INFORMATION info{};
         std::fill(seen.begin(), seen.end(), '\0');
         const tclockpoint begin = std::chrono::steady_clock::now();
-        if (!Start((folder / "velmor.exe").string(), "", folder.string(), info)) {
-            std::printf("velmor.exe did not start\n");
-            return 1;
-        }
+        if (!Start((folder / "velmor.exe").string(), "", folder.string(), info))
+            return -1;
         while (!(changed() && Listed(folderkey, info.dwProcessId)) && Ms(begin) < 120000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        velmor.push_back(Ms(begin));
+        const double ms = Ms(begin);
         TerminateProcess(info.hProcess, 0);
         WaitForSingleObject(info.hProcess, 10000);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
-    }
-    const std::string emptyexe = WinPath(VELMOR_BINARY_DIR) + "\\bin\\bench_emptywindow.exe";
-    HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, "velmorstart_bench_shown");
-    for (int run = 0; run < runs; ++run) {
+        return ms;
+    };
+    // Milliseconds until the empty program's window shows; negative when it did not start.
+    auto timeempty = [&]() -> double {
         ResetEvent(shown);
         PROCESS_INFORMATION info{};
         const tclockpoint begin = std::chrono::steady_clock::now();
-        if (!Start(emptyexe, "velmorstart_bench_shown", folder.string(), info)) {
-            std::printf("the empty program did not start\n");
-            return 1;
-        }
+        if (!Start(emptyexe, "velmorstart_bench_shown", folder.string(), info))
+            return -1;
         WaitForSingleObject(shown, 60000);
-        empty.push_back(Ms(begin));
+        const double ms = Ms(begin);
         WaitForSingleObject(info.hProcess, 10000);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
+        return ms;
+    };
+
+    // The two in turn, host then empty window, so that a busy spell of the machine weighs on both
+    // sides of a round; the figure is the median of the rounds' ratios.
+    std::vector<double> velmor, empty, ratios;
+    for (int run = 0; run < runs; ++run) {
+        const double v = timehost();
+        if (v < 0) {
+            std::printf("velmor.exe did not start\n");
+            return 1;
+        }
+        const double e = timeempty();
+        if (e < 0) {
+            std::printf("the empty program did not start\n");
+            return 1;
+        }
+        velmor.push_back(v);
+        empty.push_back(e);
+        ratios.push_back(v / e);
     }
     CloseHandle(shown);
     if (view)
@@ -153,7 +171,7 @@ int main()
     std::printf("velmor start to its keys, median of %d: %.1f ms\n", runs, v);
     std::printf("empty window shown, median of %d: %.1f ms\n", runs, e);
     std::printf("difference: %.1f ms (target at most 300 ms)\n", v - e);
-    std::printf("figure: velmor_start_vs_empty_window %.2f (target %.2f)\n", v / e, (e + 300.0) / e);
+    std::printf("figure: velmor_start_vs_empty_window %.2f (target %.2f)\n", Median(ratios), (e + 300.0) / e);
     std::fflush(stdout);
     return 0;
 }
