@@ -2,6 +2,12 @@
 // 3,000 ghost folders (each with a description) and 50 balloons, against listing the same folders
 // and reading every description's bytes in the same run. The rebuild should cost a small multiple
 // of that, and the same per folder whatever the count. Run under wine.
+//
+// The floor of the growth per folder also looks up each ghost's thumbnail as the rebuild does: the
+// ghost's item names the picture of its master folder as its hint, which neither the listing of the
+// ghost folders nor the description tells, so the rebuild must look in each master folder once.
+// Ghosts cost that look-up more than balloons, and there are 30 ghosts of 80 folders at 30 but
+// 3,000 of 3,050 at 3,000: without it the floor would leave out a call the menu cannot do without.
 #include <windows.h>
 
 #include <algorithm>
@@ -55,6 +61,27 @@ size_t Baseline(const std::string& program)
     return bytes;
 }
 
+// The look-up the rebuild makes for each ghost's thumbnail: one listing of "thumbnail.*" in its
+// master folder. Returns the thumbnails found.
+size_t LookUpThumbnails(const std::string& program)
+{
+    size_t found = 0;
+    tstringlistex ghosts;
+    ListVisibleSubdirectories(program + "ghost", ghosts);
+    for (int32_t i = 0; i < ghosts.Count(); ++i) {
+        WIN32_FIND_DATAA entry;
+        HANDLE h = FindFirstFileA((ghosts[i] + "\\ghost\\master\\thumbnail.*").c_str(), &entry);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ++found;
+        } while (FindNextFileA(h, &entry));
+        FindClose(h);
+    }
+    return found;
+}
+
 }  // namespace
 
 int main()
@@ -71,7 +98,7 @@ int main()
     WriteBytes(program + "profile\\mainform.txt", "ghostname,ghost\\g0000\r\n");
     SetWindowProfileFolder(program + "profile\\");
 
-    double perfolder[3] = {0, 0, 0}, baselineperfolder[3] = {0, 0, 0};
+    double perfolder[3] = {0, 0, 0}, floorperfolder[3] = {0, 0, 0};
     const int sizes[3] = {30, 300, 3000};
     int made = 0;
     {
@@ -87,29 +114,35 @@ int main()
                            "name,Ghost " + std::to_string(100000 - made) + "\r\n" + kDescription);
             }
             const int rounds = sizes[s] >= 3000 ? 3 : 7;
-            double remake = 1e9, baseline = 1e9;
+            double remake = 1e9, baseline = 1e9, thumbnails = 1e9;
             size_t bytes = 0;
             for (int r = 0; r < rounds; ++r) {
                 auto start = Clock::now();
                 bytes += Baseline(program);
                 baseline = std::min(baseline, Seconds(start));
                 start = Clock::now();
+                LookUpThumbnails(program);
+                thumbnails = std::min(thumbnails, Seconds(start));
+                start = Clock::now();
                 m.remakemenubuttonClick();
                 remake = std::min(remake, Seconds(start));
             }
             perfolder[s] = remake / (sizes[s] + 50);  // the balloons are folders too
-            baselineperfolder[s] = baseline / (sizes[s] + 50);
-            std::printf("%d ghosts, 50 balloons: rebuild %.2f ms, listing and reading %.2f ms (%zu bytes read), %.1f us per folder\n",
-                        sizes[s], remake * 1e3, baseline * 1e3, bytes / size_t(rounds), perfolder[s] * 1e6);
+            floorperfolder[s] = (baseline + thumbnails) / (sizes[s] + 50);
+            std::printf("%d ghosts, 50 balloons: rebuild %.2f ms, listing and reading %.2f ms (%zu bytes read), "
+                        "thumbnail look-ups %.2f ms, %.1f us per folder\n",
+                        sizes[s], remake * 1e3, baseline * 1e3, bytes / size_t(rounds), thumbnails * 1e3, perfolder[s] * 1e6);
             std::printf("figure: remakemenu_vs_listing_%d %.2f (target 4)\n", sizes[s], remake / baseline);
         }
         Application().DestroyForms();
     }
     std::printf("figure: remakemenu_per_folder_3000_vs_30 %.2f (target 1)\n", perfolder[2] / perfolder[0]);
-    // The file system's own growth per folder: what listing and reading the folders alone costs
-    // more per folder at 3000 than at 30, the floor of the figure above.
-    std::printf("figure: remakemenu_per_folder_3000_vs_30_platform_floor %.2f (listing and reading the folders alone)\n",
-                baselineperfolder[2] / baselineperfolder[0]);
+    // The file system's own growth per folder: what listing and reading the folders and looking up
+    // each ghost's thumbnail alone cost more per folder at 3000 than at 30, the floor of the figure
+    // above (the calls the rebuild cannot do without; see the top of this file).
+    std::printf("figure: remakemenu_per_folder_3000_vs_30_platform_floor %.2f "
+                "(listing and reading the folders and looking up the ghosts' thumbnails alone)\n",
+                floorperfolder[2] / floorperfolder[0]);
     std::error_code ec;
     std::filesystem::remove_all(program, ec);
     return 0;
