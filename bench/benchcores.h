@@ -1,10 +1,14 @@
 #pragma once
 // The cores a benchmark may run on, printed beside its figures: the process's affinity mask
 // (which taskset or a container narrows) rather than the machine's count.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,3 +68,48 @@ struct BenchClock {
 #endif
     }
 };
+
+// Seconds that `reps` calls of `fn` in a row take.
+inline double BenchTimeRepeats(const std::function<void()>& fn, size_t reps)
+{
+    const auto start = BenchClock::now();
+    for (size_t i = 0; i < reps; ++i)
+        fn();
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// How many calls of `fn` in a row take at least `least` seconds. A piece of work that takes a
+// fraction of a millisecond, timed alone, swings by more than itself with a moment of the
+// machine's other work or (under wine) a step of the clock.
+inline size_t BenchRepeatsFor(const std::function<void()>& fn, double least)
+{
+    size_t reps = 1;
+    for (;;) {
+        const double took = BenchTimeRepeats(fn, reps);
+        if (took >= least)
+            return reps;
+        // Aimed a fifth past the mark from what this try took; a hundred times more when it took
+        // next to nothing.
+        const double grow = took > least / 100 ? least * 1.2 / took : 100;
+        reps = std::max(reps + 1, static_cast<size_t>(static_cast<double>(reps) * grow));
+    }
+}
+
+// Pieces of work measured side by side: each is repeated until one sample of it lasts at least
+// `least` seconds, and the pieces take turns for `rounds` rounds, a different one first each
+// round (the first of a turn may pay for the others' leftovers), so that a busy moment of the
+// machine falls on all alike. The best sample of each, in seconds a call.
+inline std::vector<double> BenchBestOfTurns(const std::vector<std::function<void()>>& pieces, int rounds,
+                                            double least = 0.05)
+{
+    std::vector<size_t> reps;
+    for (const auto& piece : pieces)
+        reps.push_back(BenchRepeatsFor(piece, least));
+    std::vector<double> best(pieces.size(), 1e30);
+    for (int round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const size_t i = (static_cast<size_t>(round) + k) % pieces.size();
+            best[i] = std::min(best[i], BenchTimeRepeats(pieces[i], reps[i]) / static_cast<double>(reps[i]));
+        }
+    return best;
+}

@@ -130,6 +130,8 @@ TDictionaryReader::TDictionaryReader(std::istream& in, unsigned workers, TOrdere
             break;
         }
     }
+    // Under the lock: the workers started above read it as they look for a chunk to step.
+    std::lock_guard<std::mutex> guard(lock);
     stepInWorkers = !threads.empty() && this->step;
 }
 
@@ -224,11 +226,21 @@ const TDictionaryChunk* TDictionaryReader::Next() {
         workReady.notify_one();
     }
     if (filled == 0) return nullptr;
-    // Waiting for its chunk, the caller steps the next one when no worker does.
+    // Waiting for its chunk, the caller steps the next one when no worker
+    // does, or else compiles the first chunk no worker has taken yet: with
+    // fewer workers than cores, it would otherwise only wait.
     const State wanted = stepInWorkers ? Ready : Compiled;
     callerWaiting = true;
-    while (states[head] != wanted)
-        if (!StepNext(guard)) stateChanged.wait(guard);
+    while (states[head] != wanted) {
+        if (StepNext(guard)) continue;
+        if (!queue.empty()) {
+            callerWaiting = false;
+            CompileQueued(guard);
+            callerWaiting = true;
+            continue;
+        }
+        stateChanged.wait(guard);
+    }
     callerWaiting = false;
     handedOut = true;
     TDictionaryChunk& chunk = *ring[head];
@@ -266,17 +278,21 @@ void TDictionaryReader::Work() {
             workReady.wait(guard);
             continue;
         }
-        const size_t slot = queue.front();
-        queue.pop_front();
-        guard.unlock();
-        TDictionaryChunk& chunk = *ring[slot];
-        try {
-            chunk.Compile();
-        } catch (...) {
-            chunk.failure = std::current_exception();
-        }
-        guard.lock();
-        states[slot] = Compiled;
-        stateChanged.notify_all();
+        CompileQueued(guard);
     }
+}
+
+void TDictionaryReader::CompileQueued(std::unique_lock<std::mutex>& guard) {
+    const size_t slot = queue.front();
+    queue.pop_front();
+    guard.unlock();
+    TDictionaryChunk& chunk = *ring[slot];
+    try {
+        chunk.Compile();
+    } catch (...) {
+        chunk.failure = std::current_exception();
+    }
+    guard.lock();
+    states[slot] = Compiled;
+    stateChanged.notify_all();
 }

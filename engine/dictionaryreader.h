@@ -7,8 +7,9 @@
 // of a large file are compiled by worker threads a chunk or more ahead of the
 // caller, and the ordered step runs on a worker or on the caller while it
 // waits, with no thread of its own: where cores are few, one thread more
-// only takes turns with the others. A small file is read, compiled and
-// stepped on the caller's thread, one chunk at a time.
+// only takes turns with the others. A caller that waits for its chunk with
+// no step to run compiles a chunk no worker has taken yet. A small file is
+// read, compiled and stepped on the caller's thread, one chunk at a time.
 #pragma once
 
 #include <condition_variable>
@@ -135,6 +136,9 @@ private:
     // Steps the next chunk in file order if it is compiled and no one steps
     // (the lock held, and held again on return); false when there was none.
     bool StepNext(std::unique_lock<std::mutex>& guard);
+    // Compiles the first queued chunk, on a worker or on the caller while it
+    // waits (the lock held, and held again on return; the queue not empty).
+    void CompileQueued(std::unique_lock<std::mutex>& guard);
     // Runs the step on the chunk unless stepping has stopped.
     void Step(TDictionaryChunk& chunk);
 };

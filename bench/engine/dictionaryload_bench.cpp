@@ -6,10 +6,14 @@
 // A dictionary is loaded by a program that has just started, so each
 // measurement runs in a fresh process of its own (this program started again
 // with --one): its first round, the baseline and then the load, takes all
-// its memory fresh from the system, as a starting host does ("fresh"). Two
+// its memory fresh from the system, as a starting host does ("fresh"). Six
 // more rounds follow in the same process, the load after an engine that
 // loaded the same file and was destroyed, as when a ghost is reloaded; the
-// best of the three is the "warm" figure. Both are printed as medians of ten
+// best of the seven is the "warm" figure (a warm load takes some 50 ms, and
+// on a shared machine one in two or three was slowed by half or more, so
+// two warm rounds gave a figure that swung from run to run). After them,
+// reading and compiling alone, storing nothing, gives the warm figures'
+// floor. Both are printed as medians of ten
 // processes at 1, 2 and 4 compiling workers. The runs at the three counts
 // take turns, so that a busy moment of the machine falls on all three alike.
 //
@@ -126,17 +130,19 @@ double CompileOnly(const std::string& path) {
 }
 
 struct TRun {
-    double baseline = 0, load = 0, firstBaseline = 0, firstLoad = 0;
+    double baseline = 0, load = 0, firstBaseline = 0, firstLoad = 0, compileOnly = 0;
     size_t peak = 0, held = 0, words = 0, entries = 0;
 };
 
-// One fresh run: three rounds of the baseline and then the load; the best
+constexpr int kRounds = 7;
+
+// One fresh run: kRounds rounds of the baseline and then the load; the best
 // of each, and the first round's pair, when every byte of memory the two
 // take comes fresh from the system. Written to `out` as one line.
 int RunOnce(const std::string& path, int workers, const std::string& out) {
     TRun run;
     run.baseline = run.load = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         const double baseline = Baseline(path);
         const size_t before = heapNow.load();
         heapPeak = before;
@@ -159,12 +165,17 @@ int RunOnce(const std::string& path, int workers, const std::string& out) {
         run.baseline = std::min(run.baseline, baseline);
         run.load = std::min(run.load, load);
     }
+    // The floor of the warm figures, after the loads so that it changes nothing they meet: the
+    // part of a load no store can save, reading the lines and compiling their words, with
+    // nothing stored, on one thread, best of five.
+    run.compileOnly = 1e9;
+    for (int round = 0; round < 5; ++round) run.compileOnly = std::min(run.compileOnly, CompileOnly(path));
     if (std::getenv("DICTIONARYLOAD_BENCH_TIMES"))
         std::fprintf(stderr, "load %.3f s, baseline %.3f s; first round %.3f s, %.3f s\n", run.load, run.baseline,
                      run.firstLoad, run.firstBaseline);
     std::ofstream o(out, std::ios::trunc);
     o << run.baseline << " " << run.load << " " << run.firstBaseline << " " << run.firstLoad << " " << run.peak << " " << run.held << " " << run.words << " "
-      << run.entries << "\n";
+      << run.entries << " " << run.compileOnly << "\n";
     return o ? 0 : 1;
 }
 
@@ -221,7 +232,8 @@ bool RunFresh(const std::string& self, const std::string& path, int workers, TRu
         return false;
     }
     std::ifstream in(out);
-    in >> run.baseline >> run.load >> run.firstBaseline >> run.firstLoad >> run.peak >> run.held >> run.words >> run.entries;
+    in >> run.baseline >> run.load >> run.firstBaseline >> run.firstLoad >> run.peak >> run.held >> run.words >> run.entries >>
+        run.compileOnly;
     std::remove(out.c_str());
     return static_cast<bool>(in) && run.baseline > 0;
 }
@@ -294,7 +306,7 @@ int main(int argc, char** argv) {
                 parse / baseline);
 
     const int counts[] = {1, 2, 4};
-    std::vector<double> ratios[3], firstRatios[3];
+    std::vector<double> ratios[3], firstRatios[3], floorRatios;
     size_t peak = 0, held = 0, words = 0, entries = 0;
     for (int k = 0; k < 10; ++k) {
         for (int c = 0; c < 3; ++c) {
@@ -306,6 +318,7 @@ int main(int argc, char** argv) {
             }
             ratios[c].push_back(run.load / run.baseline);
             firstRatios[c].push_back(run.firstLoad / run.firstBaseline);
+            floorRatios.push_back(run.compileOnly / run.baseline);
             peak = std::max(peak, run.peak);
             held = run.held;
             words = run.words;
@@ -319,20 +332,32 @@ int main(int argc, char** argv) {
         std::printf("  %d worker%s, 10 processes, load / baseline in the first round (fresh):", counts[c],
                     counts[c] == 1 ? "" : "s");
         for (double r : firstRatios[c]) std::printf(" %.2f", r);
-        std::printf("\n    best of 3 rounds (memory warm):");
+        std::printf("\n    best of %d rounds (memory warm):", kRounds);
         for (double r : ratios[c]) std::printf(" %.2f", r);
         std::printf(" (median %.2f)\n", Median(ratios[c]));
     }
+    std::printf("  reading and compiling alone, on one thread, storing nothing, / baseline, memory warm, "
+                "30 processes: median %.2f\n", Median(floorRatios));
     std::printf("  heap held after the first load: %.2f x file size\n",
                 static_cast<double>(held) / static_cast<double>(fileSize));
-    std::printf("  figures on %u cores; fresh: the first round of each process, warm: the best of its three\n",
-                UsableCores());
+    std::printf("  figures on %u cores; fresh: the first round of each process, warm: the best of its %d\n",
+                UsableCores(), kRounds);
     for (int c = 0; c < 3; ++c)
         std::printf("figure: dictionary_load_%d_worker%s %.2f (target 5)\n", counts[c], counts[c] == 1 ? "" : "s",
                     Median(firstRatios[c]));
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
         std::printf("figure: dictionary_load_warm_%d_worker%s %.2f (target 5)\n", counts[c],
                     counts[c] == 1 ? "" : "s", Median(ratios[c]));
+        // The warm baseline reads lines that are in the cache into memory already taken, which
+        // is all it does; a load must compile every word of them as well, and natively that
+        // alone comes to more than the target on one worker. The floor is that part: reading
+        // the same lines and compiling their words, storing nothing, on one thread (medians of
+        // the warm rounds of every process).
+        if (c == 0)
+            std::printf("figure: dictionary_load_warm_1_worker_floor %.2f (reading and compiling the words on one "
+                        "thread, storing nothing, against the same warm baseline)\n",
+                        Median(floorRatios));
+    }
     std::printf("figure: dictionary_load_peak_memory %.2f (target 4)\n",
                 static_cast<double>(peak) / static_cast<double>(fileSize));
     std::fflush(stdout);

@@ -1,7 +1,9 @@
 // Speed of the dictionary engine: compiling generated words and running
 // entry calls, each per item and as a ratio to a plain baseline measured in
-// the same run. Work and baseline take turns, the best of three turns kept,
-// so that a busy moment of the machine falls on both alike.
+// the same run. Work and baseline take turns, the best turn of each kept,
+// so that a busy moment of the machine falls on both alike; an entry call
+// takes well under a microsecond, so the calls are timed in repeated
+// batches that last 50 ms a turn.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,7 +94,6 @@ int main() {
                 storeSeconds * 1e9 / kWords, storeSeconds / lexSeconds);
 
     // Entry calls of a small entry: "${small}" run in a fresh context each time.
-    const size_t kCalls = 1000000;
     TVanethEngine engine;
     engine.SeedRandom(1);
     const char* const smallWords[] = {"good morning", "hello", "hi there", "hey"};
@@ -105,36 +106,38 @@ int main() {
     for (const char* w : smallWords) plain["small"].push_back(w);
     TVanethRandom random(1);
     size_t total = 0;
-    double plainSeconds = 1e9, callSeconds = 1e9, scriptSeconds = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        start = Clock::now();
-        for (size_t i = 0; i < kCalls; ++i) {
-            const std::vector<std::string>& list = plain.find("small")->second;
-            std::string picked = list[RandomIndexFor(random.Next(), static_cast<uint32_t>(list.size()))];
-            total += picked.size();
-        }
-        plainSeconds = std::min(plainSeconds, Seconds(start));
-
-        start = Clock::now();
-        for (size_t i = 0; i < kCalls; ++i) total += top->Run(&engine.Vxs()).size();
-        callSeconds = std::min(callSeconds, Seconds(start));
-
-        start = Clock::now();
-        for (size_t i = 0; i < kCalls / 10; ++i) total += engine.RunScript("${small}").size();
-        scriptSeconds = std::min(scriptSeconds, Seconds(start));
-    }
+    // Each in batches of 10,000 calls (the baseline's batch takes a fraction of a millisecond),
+    // repeated until a sample lasts 50 ms; the three take turns for seven rounds and the best
+    // sample of each counts.
+    const size_t kBatch = 10000;
+    const std::vector<double> perCall = BenchBestOfTurns(
+        {[&] {
+             for (size_t i = 0; i < kBatch; ++i) {
+                 const std::vector<std::string>& list = plain.find("small")->second;
+                 std::string picked = list[RandomIndexFor(random.Next(), static_cast<uint32_t>(list.size()))];
+                 total += picked.size();
+             }
+         },
+         [&] {
+             for (size_t i = 0; i < kBatch; ++i) total += top->Run(&engine.Vxs()).size();
+         },
+         [&] {
+             for (size_t i = 0; i < kBatch / 10; ++i) total += engine.RunScript("${small}").size();
+         }},
+        7, 0.05);
+    const double plainNs = perCall[0] * 1e9 / kBatch, callNs = perCall[1] * 1e9 / kBatch,
+                 scriptNs = perCall[2] * 1e9 / (kBatch / 10);
     sink = total;
 
-    std::printf("entry calls: %zu calls of an entry of 4 words\n", kCalls);
-    std::printf("  map lookup and pick (baseline) %6.0f ns/call\n", plainSeconds * 1e9 / kCalls);
-    std::printf("  compiled \"${small}\"            %6.0f ns/call  (%.2f x baseline)\n",
-                callSeconds * 1e9 / kCalls, callSeconds / plainSeconds);
-    std::printf("  RunScript(\"${small}\")          %6.0f ns/call  (%.2f x baseline)\n",
-                scriptSeconds * 1e9 / (kCalls / 10), scriptSeconds * 10 / plainSeconds);
+    std::printf("entry calls of an entry of 4 words\n");
+    std::printf("  map lookup and pick (baseline) %6.0f ns/call\n", plainNs);
+    std::printf("  compiled \"${small}\"            %6.0f ns/call  (%.2f x baseline)\n", callNs, callNs / plainNs);
+    std::printf("  RunScript(\"${small}\")          %6.0f ns/call  (%.2f x baseline)\n", scriptNs,
+                scriptNs / plainNs);
     std::printf("figure: vaneth_compile_vs_tokenize %.2f (target 5)\n", compileSeconds / lexSeconds);
-    std::printf("figure: vaneth_entry_call_vs_map_lookup %.2f (target 4)\n", callSeconds / plainSeconds);
+    std::printf("figure: vaneth_entry_call_vs_map_lookup %.2f (target 4)\n", callNs / plainNs);
     std::printf("figure: vaneth_small_inline_script_vs_map_lookup %.2f (target 8)\n",
-                scriptSeconds * 10 / plainSeconds);
+                scriptNs / plainNs);
     std::fflush(stdout);
     return 0;
 }

@@ -2,21 +2,22 @@
 // ranked, against reading the same four files into lists in the same run; and the cost per line
 // from 1,000 to 20,000 lines a file.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/benchcores.h"
 #include "foundation/datafilecodec.h"
 #include "foundation/tstringlistex.h"
 #include "host/dialogs/realizerate.h"
 
-namespace {
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 volatile size_t sink;
 
@@ -49,23 +50,11 @@ std::vector<std::string> MakeHosts(const std::filesystem::path& root, int lines)
     return files;
 }
 
-template <class Fn>
-double Best(int rounds, Fn fn)
-{
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 struct tresult {
     double read, total;
 };
 
-tresult Measure(const std::vector<std::string>& files, int rounds)
+tresult Measure(const std::vector<std::string>& files)
 {
     auto read = [&] {
         size_t count = 0;
@@ -87,20 +76,11 @@ tresult Measure(const std::vector<std::string>& files, int rounds)
         }
         sink = table.Rank().size() + static_cast<size_t>(table.Total());
     };
-    // The two alternate round by round, so that both meet the same load of a shared machine; the
-    // best round of each counts.
-    tresult best{1e30, 1e30};
-    for (int r = 0; r < rounds; ++r) {
-        // Which goes first changes too: the first of a pair may pay for the other's leftovers.
-        if (r % 2 == 0) {
-            best.read = std::min(best.read, Best(1, read));
-            best.total = std::min(best.total, Best(1, total));
-        } else {
-            best.total = std::min(best.total, Best(1, total));
-            best.read = std::min(best.read, Best(1, read));
-        }
-    }
-    return best;
+    // Each is repeated until a sample of it lasts 50 ms (four files of 1,000 lines are read in
+    // a fraction of a millisecond), the two take turns for seven rounds, and the best sample of
+    // each counts.
+    const std::vector<double> best = BenchBestOfTurns({read, total}, 7, 0.05);
+    return {best[0], best[1]};
 }
 
 }  // namespace
@@ -109,12 +89,23 @@ int main()
 {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "velmor_realize_bench";
     std::filesystem::remove_all(root);
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    PrintBenchCores();
+#ifdef __GLIBC__
+    // glibc gives the top of its heap back to the system whenever more than 128 KB of it is
+    // free, and gives each block of its mapping size (128 KB, then as large as the largest one
+    // freed) back as it is freed; the merged table of four files holds more than that. Every
+    // repetition of the merge then ended in returning its memory and faulting it in again, a
+    // cost of the C library (in a virtual machine, a flush of the address space's translations
+    // through the hypervisor, which took from 0.3 to over 1 ms a time as the host's load went)
+    // that outweighed the merge itself and swung the figures from run to run. Freed memory
+    // stays in the heap for the next repetition instead, for reading and merging alike.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     double perline1000 = 0, perline20000 = 0, readline1000 = 0, readline20000 = 0, worst = 0;
     for (int lines : {1000, 5000, 20000}) {
         const std::vector<std::string> files = MakeHosts(root, lines);
-        const int rounds = lines >= 20000 ? 9 : lines >= 5000 ? 21 : 61;
-        const tresult r = Measure(files, rounds);
+        const tresult r = Measure(files);
         const double ratio = r.total / r.read;
         worst = std::max(worst, ratio);
         const double perline = r.total / (4.0 * lines) * 1e9;
