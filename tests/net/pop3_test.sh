@@ -106,86 +106,12 @@ fi
 
 dovecot -F -c "$dir/dovecot.conf" > "$dir/dovecot.out" 2>&1 &
 dovecot_pid=$!
-python3 -c '
-import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-with open(sys.argv[1] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
-import os; os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-held = []
-while True:
-    c, _ = s.accept(); held.append(c)
-' "$dir/silent.port" &
-silent_pid=$!
-# Mailbox of three messages, 300 bytes; after "+OK bye" a line every 5 ms until the client
-# closes (or 25 seconds have passed).
-python3 -c '
-import os, socket, sys, threading, time
-def talk(c):
-    try:
-        c.sendall(b"+OK chatty ready <1.2@chatty>\r\n")
-        f = c.makefile("rb")
-        for line in f:
-            word = line.split(b" ")[0].strip().upper()
-            if word == b"STAT":
-                c.sendall(b"+OK 3 300\r\n")
-            elif word == b"QUIT":
-                c.sendall(b"+OK bye\r\n")
-                end = time.time() + 25
-                while time.time() < end:
-                    c.sendall(b"+OK still here\r\n")
-                    time.sleep(0.005)
-                break
-            else:
-                c.sendall(b"+OK\r\n")
-    except OSError:
-        pass
-    c.close()
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-with open(sys.argv[1] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=talk, args=(c,), daemon=True).start()
-' "$dir/chatty.port" &
-chatty_pid=$!
-# The dripping and the slow peer: one program, its kind named first.
-cat > "$dir/slowpeers.py" <<'PY'
-import os, socket, sys, threading, time
-kind = sys.argv[1]
-def drip(c):
-    try:
-        c.sendall(b"+OK drip ready")
-        end = time.time() + 120
-        while time.time() < end:
-            time.sleep(0.05)
-            c.sendall(b".")
-    except OSError:
-        pass
-    c.close()
-def slow(c):
-    try:
-        time.sleep(1.5)
-        c.sendall(b"+OK slow ready\r\n")
-        for line in c.makefile("rb"):
-            word = line.split(b" ")[0].strip().upper()
-            time.sleep(1.5)
-            c.sendall(b"+OK 1 10\r\n" if word == b"STAT" else b"+OK\r\n")
-            if word == b"QUIT":
-                break
-    except OSError:
-        pass
-    c.close()
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-with open(sys.argv[2] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-while True:
-    c, _ = s.accept()
-    threading.Thread(target=drip if kind == "drip" else slow, args=(c,), daemon=True).start()
-PY
-python3 "$dir/slowpeers.py" drip "$dir/drip.port" &
-drip_pid=$!
-python3 "$dir/slowpeers.py" slow "$dir/slow.port" &
-slow_pid=$!
+# The peers that misbehave: one that never answers, one that talks on after QUIT, one that
+# drips a greeting without its line end, one that answers late.
+for kind in silent chatty drip slow; do
+  python3 "$here/pop3peers.py" "$kind" "$dir/$kind.port" &
+  eval "${kind}_pid=\$!"
+done
 
 for _ in $(seq 100); do
   if python3 -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1); sys.exit(0 if s.recv(64).startswith(b"+OK") else 1)' "$port" 2>/dev/null \
