@@ -96,6 +96,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             return
 
+    def endless(self, head, first, fill):
+        # The head and the body's first 150 bytes in one write (the client sees them together),
+        # then the body without end, a kilobyte every 2 ms, until the client goes.
+        try:
+            self.wfile.write(head + first * 150)
+            self.wfile.flush()
+            while True:
+                self.wfile.write(fill * 1024)
+                self.wfile.flush()
+                time.sleep(0.002)
+        except OSError:
+            pass
+
     def answer(self, code, body=b"", headers=()):
         self.send_response_only(code)
         for k, v in headers:
@@ -134,26 +147,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p.startswith("/endless-status/"):
             _, _, code, rest = p.split("/", 3)
             location = b"Location: http://" + authority.encode() + b"/" + rest.encode() + b"\r\n"
-            try:
-                self.wfile.write(b"HTTP/1.0 " + code.encode() + b" Whatever\r\n" +
-                                 (location if code == "302" else b"") + b"\r\n" + b"w" * 150)
-                self.wfile.flush()
-                while True:
-                    self.wfile.write(b"w" * 1024)
-                    self.wfile.flush()
-                    time.sleep(0.002)
-            except OSError:
-                pass
-        elif p.startswith("/slowredirect/"):
-            _, _, n, rest = p.split("/", 3)
+            self.endless(b"HTTP/1.0 " + code.encode() + b" Whatever\r\n" + (location if code == "302" else b"") + b"\r\n",
+                         b"w", b"w")
+        elif p.startswith(("/redirect/", "/slowredirect/")):
+            # n more hops before the rest of the path; a slow hop answers 0.7 s late.
+            _, kind, n, rest = p.split("/", 3)
             n = int(n)
-            nxt = "/slowredirect/%d/%s" % (n - 1, rest) if n > 0 else "/" + rest
-            time.sleep(0.7)
-            self.answer(302, b"moved", [("Location", "http://" + authority + nxt)])
-        elif p.startswith("/redirect/"):
-            _, _, n, rest = p.split("/", 3)
-            n = int(n)
-            nxt = "/redirect/%d/%s" % (n - 1, rest) if n > 0 else "/" + rest
+            nxt = "/%s/%d/%s" % (kind, n - 1, rest) if n > 0 else "/" + rest
+            if kind == "slowredirect":
+                time.sleep(0.7)
             self.answer(302, b"moved", [("Location", "http://" + authority + nxt)])
         elif p == "/loop":
             self.answer(302, b"moved", [("Location", "http://" + authority + "/loop")])
@@ -171,16 +173,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
         elif p in ("/endless", "/overlong"):
             length = b"Content-Length: 100\r\n" if p == "/overlong" else b""
-            # The header and the first bytes in one write: the client sees them together.
-            try:
-                self.wfile.write(b"HTTP/1.0 200 OK\r\n" + length + b"\r\n" + b"y" * 150)
-                self.wfile.flush()
-                while True:
-                    self.wfile.write(b"z" * 1024)
-                    self.wfile.flush()
-                    time.sleep(0.002)
-            except OSError:
-                pass
+            self.endless(b"HTTP/1.0 200 OK\r\n" + length + b"\r\n", b"y", b"z")
         elif p == "/exact":
             self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + b"e" * 100)
             self.wfile.flush()
