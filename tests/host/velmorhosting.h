@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,6 +65,15 @@ inline bool WaitFor(const std::function<bool()>& done, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
+}
+
+// How many times the part stands in the text, counted without overlaps.
+inline int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size()))
+        ++n;
+    return n;
 }
 
 // Makes the window the one that takes the keyboard: the foreground window, and the focus of its
@@ -194,6 +204,25 @@ inline std::vector<twindowseen> WindowsOf(DWORD process)
         },
         reinterpret_cast<LPARAM>(&find));
     return find.found;
+}
+
+// The visible top-level windows of a process.
+inline std::set<HWND> VisibleWindowsOf(DWORD process)
+{
+    std::set<HWND> shown;
+    for (const twindowseen& seen : WindowsOf(process))
+        if (seen.visible)
+            shown.insert(seen.window);
+    return shown;
+}
+
+// The process's visible top-level window of the class (and caption, when given); null when none.
+inline HWND ShownWindowOf(DWORD process, const std::string& classname, const std::string& caption = std::string())
+{
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.visible && w.classname == classname && (caption.empty() || w.title == caption))
+            return w.window;
+    return nullptr;
 }
 
 // Every host a test starts ends with the test program, even when the program itself is stopped.

@@ -54,15 +54,6 @@ bool PointOn(HWND window, POINT& at)
     return false;
 }
 
-std::set<HWND> VisibleWindows(DWORD process)
-{
-    std::set<HWND> shown;
-    for (const twindowseen& seen : WindowsOf(process))
-        if (seen.visible)
-            shown.insert(seen.window);
-    return shown;
-}
-
 int MenusShown()
 {
     int shown = 0;
@@ -105,7 +96,7 @@ TEST_F(VelmorMenuTest, AToolWindowChosenInTheMenuTakesTheKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::set<HWND> before = VisibleWindows(process);
+        const std::set<HWND> before = VisibleWindowsOf(process);
         // The keys go where the desktop's focus is: on the character, as after the user's own click
         // on it (a window another test left behind must not take them).
         ASSERT_TRUE(TakeKeys(host.window));
@@ -117,7 +108,7 @@ TEST_F(VelmorMenuTest, AToolWindowChosenInTheMenuTakesTheKeys)
         HWND opened = nullptr;
         ASSERT_TRUE(WaitFor(
             [&] {
-                for (HWND window : VisibleWindows(process))
+                for (HWND window : VisibleWindowsOf(process))
                     if (!before.count(window)) {
                         char name[64] = {};
                         GetClassNameA(window, name, sizeof name);

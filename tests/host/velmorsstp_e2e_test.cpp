@@ -15,24 +15,6 @@ using sstppeer::Exchange;
 const char* const kRemote = "127.0.0.2";
 const char* const kNames = "SSTP/1.1 200 OK\r\n\r\nTovani,Pip\r\n\r\n";
 
-int CountOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size()))
-        ++n;
-    return n;
-}
-
-// The visible top-level windows of a process.
-std::vector<HWND> ShownWindowsOf(DWORD process)
-{
-    std::vector<HWND> shown;
-    for (const twindowseen& w : WindowsOf(process))
-        if (w.visible)
-            shown.push_back(w.window);
-    return shown;
-}
-
 std::string ClassOf(HWND window)
 {
     char name[64] = {};
@@ -47,19 +29,10 @@ std::string TextOf(HWND window)
     return text;
 }
 
-// The process's window of the class with the caption; null when none is shown.
-HWND WindowOf(DWORD process, const std::string& windowclass, const std::string& caption)
-{
-    for (HWND window : ShownWindowsOf(process))
-        if (ClassOf(window) == windowclass && TextOf(window) == caption)
-            return window;
-    return nullptr;
-}
-
 // The process's message box whose text holds `text`; null when none is shown.
 HWND MessageBoxOf(DWORD process, const std::string& text)
 {
-    for (HWND window : ShownWindowsOf(process)) {
+    for (HWND window : VisibleWindowsOf(process)) {
         if (ClassOf(window) != "#32770")
             continue;
         std::pair<const std::string*, bool> found{&text, false};
@@ -291,7 +264,7 @@ TEST_F(VelmorSstpTest, TheFirstBalloonFollowsACharacterMovedByAnotherProgram)
     thost host(program.Exe());
     ASSERT_TRUE(Ready(host, program));
     HWND balloon = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (balloon = WindowOf(host.info.dwProcessId, "TForm", "Tovani")) != nullptr; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return (balloon = ShownWindowOf(host.info.dwProcessId, "TForm", "Tovani")) != nullptr; }, 20000));
     const int screen = GetSystemMetrics(SM_CXSCREEN);
     for (const int left : {300, screen - 400, 40}) {
         SCOPED_TRACE(left);

@@ -18,23 +18,6 @@ using sstppeer::Exchange;
 const char* const kRemote = "127.0.0.2";
 const char* const kConflict = "SSTP/0.0 409 Conflict\r\n\r\n";
 
-int CountOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size()))
-        ++n;
-    return n;
-}
-
-// The process's visible top-level window of the class (and caption, when given); null when none.
-HWND ShownWindowOf(DWORD process, const std::string& classname, const std::string& caption = std::string())
-{
-    for (const twindowseen& w : WindowsOf(process))
-        if (w.visible && w.classname == classname && (caption.empty() || w.title == caption))
-            return w.window;
-    return nullptr;
-}
-
 void Press(WORD key)
 {
     Keys({{key, true}, {key, false}});
