@@ -48,7 +48,8 @@ public:
     virtual void DownloadBanners() = 0;
     // The restore-face talk is held back: modal or network work, a balloon shown.
     virtual bool RestoreFaceHeld() = 0;
-    virtual std::string SendShioriRequest(const std::string& request) = 0;
+    // The module's answer to the event with its references numbered from 0.
+    virtual std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) = 0;
     virtual void PlayScript(const std::string& script) = 0;
 };
 
