@@ -257,7 +257,7 @@ void Tkeroform::PlaceBalloon()
 bool Tkeroform::Busy() const
 {
     const tscriptplayer& p = main_.player();
-    return p.modalbusy || p.networkbusy || p.playerstate == 2;
+    return p.modalbusy || p.networkbusy || p.playerstate == tscriptplayer::choicewait;
 }
 
 teventrequest Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)

@@ -13,7 +13,7 @@ namespace {
 
 bool Held(const tscriptplayer& player)
 {
-    return player.networkbusy || player.modalbusy || player.playerstate == 2;
+    return player.networkbusy || player.modalbusy || player.playerstate == tscriptplayer::choicewait;
 }
 
 }  // namespace

@@ -789,10 +789,10 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
         if (player().modalbusy)
             return 2;
         switch (player().playerstate) {
-        case 0: return 0;
-        case 3: return 1;
-        case 1:
-        case 2: return 2;
+        case tscriptplayer::idle: return 0;
+        case tscriptplayer::playing: return 1;
+        case tscriptplayer::clickwait:
+        case tscriptplayer::choicewait: return 2;
         default: return 0;
         }
     case 256:
