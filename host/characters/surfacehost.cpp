@@ -17,6 +17,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
+#include "host/characters/regioncache.h"
 
 namespace {
 
@@ -125,48 +126,17 @@ void tsurfacehost::LoadSurfaceImage(int n)
     if (block) {
         PadToEvenWidth(*s.image);
         const int width = s.image->GetWidth(), height = s.image->GetHeight();
-        const std::string folder = folders.shell + "region\\";
         // A name from "alias.txt" names the cache file only when it cannot leave the folder.
         std::string name = store.surfacefilenames[size_t(n)];
         if (!IsSafeNameComponent(name))
             name = "surface" + std::to_string(n);
-        const std::string regionfile = folder + name + "r.dat";
-        const std::string key = "surface" + std::to_string(n);
-        const std::string stamp = std::to_string(FileWriteStamp(s.imagepath));
-        tprofiler cache(folder + "surface.txt");
-        const bool valid = cache.ReadString(key, "") == stamp;
-        if (!valid)
-            cache.WriteString(key, stamp);
-        if (valid && IsExistingFile(regionfile)) {
-            try {
-                s.region = LoadRegionFromFile(regionfile);
-            } catch (const Exception&) {
-                s.region.reset();
-            }
-            RECT box{};
-            // A cached region that leaves the picture belongs to another one: rebuilt.
-            if (s.region && (GetRgnBox(s.region.get(), &box) == ERROR || box.left < 0 || box.top < 0 ||
-                             box.right > width || box.bottom > height))
-                s.region.reset();
-        }
-        if (!s.region) {
+        // What the cache could not write is told in the log.
+        const tregioncache cache(folders.shell + "region\\",
+                                 [this](const std::string& line) { site_.DebugLine(line); });
+        s.region = cache.Region("surface" + std::to_string(n), name, s.imagepath, width, height, [&] {
             const tgloballock image(block.get());
-            s.region.reset(image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr);
-            if (s.region) {
-                CreateDirectoryA(folder.c_str(), nullptr);
-                try {
-                    SaveRegionToFile(s.region.get(), regionfile);
-                } catch (const Exception&) {
-                    site_.DebugLine("region cache not written: " + regionfile);
-                }
-            }
-        }
-        try {
-            cache.Flush();
-        } catch (const ProgramEnd&) {
-            // The cache only saves time: an unwritable one is skipped.
-            site_.DebugLine("region cache stamp not written: " + folder + "surface.txt");
-        }
+            return tregion(image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr);
+        });
         if (store.masklist.IndexOf(std::to_string(n)) >= 0) {
             const tregion outside(CreateRectRgn(0, 0, width, height));
             if (s.region)
