@@ -645,6 +645,10 @@ private:
     void RetireItems(TMenuItem& root);
     void RunMenuClick(const std::function<void()>& action);
     void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
+    // The folder submenus remakemenubuttonClick builds.
+    void RemakeShellMenu();
+    void RemakeBalloonMenu();
+    void RemakeGhostMenu();
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;
