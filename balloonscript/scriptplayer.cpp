@@ -85,7 +85,7 @@ bool tscriptplayer::Busy() const
     return networkbusy || modalbusy || (playerstate != idle && playerstate != playing);
 }
 
-void tscriptplayer::SetPlayerState(uint8_t state)
+void tscriptplayer::SetPlayerState(State state)
 {
     playerstate = state;
     stage_.sstp.SetServerBusy(Busy());

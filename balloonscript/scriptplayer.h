@@ -34,7 +34,7 @@ public:
     // program quits).
     void WaitScriptEnd();
 
-    void SetPlayerState(uint8_t state);
+    void SetPlayerState(State state);
     bool SetNetworkBusy(bool busy);
     // The modal work a script or an install does (the time-critical section "\t"): a script's
     // end clears it.
@@ -67,11 +67,13 @@ public:
     bool BreakChoice(const std::string& marker);
 
     tscriptstage& Stage() { return stage_; }
+    // The balloons add what they show (text, line breaks, name lines, chosen captions) as they draw.
+    void AppendTranscript(const std::string& text) { transcript += text; }
 
     // The state (names as the rest of the host uses them).
     std::string pendingscript;
     uint32_t scriptposition = 0;
-    uint8_t playerstate = idle;
+    State playerstate = idle;
     bool networkbusy = false;
     // Modal work runs: a dialog is open, or the script's or an install's own flag is set. Derived
     // from the two by SetModalBusy, OpenDialog and CloseDialog.

@@ -63,7 +63,7 @@ void tballoontext::Choice(int scope, int index, const std::string& id, const std
     // The next choice starts under this one, at the same x.
     peny[scope] = SaturatedAdd(peny[scope], int64_t(LineHeight()) + 2);
     if (player_)
-        player_->transcript += IsScriptLink(id) ? caption + " ( " + id + " )\r\n" : caption + "\r\n";
+        player_->AppendTranscript(IsScriptLink(id) ? caption + " ( " + id + " )\r\n" : caption + "\r\n");
 }
 
 int tballoontext::ChoiceUnder(int scope, int x, int y)

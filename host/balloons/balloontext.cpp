@@ -240,7 +240,7 @@ void tballoontext::DrawBalloonText(int scope, const std::string& text, const std
     DrawToken(scope, text);
     penx[scope] = SaturatedAdd(penx[scope], advance);
     if (player_)
-        player_->transcript += text;
+        player_->AppendTranscript(text);
     WrapLine(scope, text, next, quick);
 }
 
@@ -309,7 +309,7 @@ void tballoontext::NewLine(int scope, bool half)
         peny[scope] = SaturatedAdd(peny[scope], step);
     }
     if (player_)
-        player_->transcript += "\r\n";
+        player_->AppendTranscript("\r\n");
     ScrollCheck(player_ && player_->quickmode);
 }
 
@@ -357,9 +357,9 @@ void tballoontext::TranscriptLine(int scope)
     const std::string first = WholeCharacters(host_.CharacterName(0), 2);
     const std::string second = WholeCharacters(host_.CharacterName(1), 2);
     if (scope == 2)
-        player_->transcript += "\r\n" + first + " & " + second + kFullColon + "\r\n";
+        player_->AppendTranscript("\r\n" + first + " & " + second + kFullColon + "\r\n");
     else
-        player_->transcript += "\r\n" + (scope == 1 ? second : first) + kFullColon + "\r\n";
+        player_->AppendTranscript("\r\n" + (scope == 1 ? second : first) + kFullColon + "\r\n");
 }
 
 void tballoontext::CopyTranscript(const std::string& transcript)

@@ -3,7 +3,6 @@
 #include "host/characters/surfacehost.h"
 
 #include "foundation/texthelpers.h"
-#include "host/modules/shiorirequest.h"
 
 void tsurfacehost::StartOne(tsurface& s, int k, int c, bool sethasrun)
 {
@@ -179,10 +178,7 @@ void tsurfacehost::RestoreFaceTick()
         return;
     if (characters[0].patternsurface == 0 && characters[1].patternsurface == 10)
         return;
-    const std::string script = site_.SendShioriRequest(ShioriRequest("GET Sentence SHIORI/2.2")
-                                                           .Add("Event", "OnSurfaceRestore")
-                                                           .Add("Reference0", std::to_string(characters[0].currentsurface))
-                                                           .Add("Reference1", std::to_string(characters[1].patternsurface))
-                                                           .Text());
+    const std::string script = site_.RaiseEvent(
+        "OnSurfaceRestore", {std::to_string(characters[0].currentsurface), std::to_string(characters[1].patternsurface)});
     site_.PlayScript(script);
 }

@@ -182,12 +182,11 @@ void tsurfacehost::ReloadShell()
     LARGE_INTEGER counter0{};
     QueryPerformanceCounter(&counter0);
     store.shellloaded = false;
-    ForgetComposition(0);
-    ForgetComposition(1);
+    composer_.ForgetComposition(0);
+    composer_.ForgetComposition(1);
     for (tpartsregion& kept : partsregions_)
         kept = tpartsregion{};
-    for (tlayer& layer : layers_)
-        layer = tlayer{};
+    composer_.ForgetLayers();
 
     // A cache of another phase of the program is not trusted.
     {

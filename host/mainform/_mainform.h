@@ -31,6 +31,7 @@ class Tcpuloadform;
 class Tinspectorform;
 class Taistateform;
 struct tloadsources;
+struct teventrequest;
 class tai;
 class tpasswordprotector;
 class tpdhthread;
@@ -196,6 +197,23 @@ public:
     // The developer item "reloadtranslatorbutton": the translator chain is built again.
     void reloadtranslatorbuttonClick();
 
+    // ---- Asking the conversation module (host/mainform/mainformmodules.cpp) ----
+    // Every answer the window plays has its variables expanded by the play; the answers of some
+    // events are expanded once before that as well.
+    enum class texpansion { once, twice };
+    // The module's answer to a whole request; empty without a module.
+    std::string AskModule(const std::string& request);
+    // The answer to an event with its references numbered from 0, or to an event request that
+    // names its lines.
+    std::string AskEvent(const std::string& event, const std::vector<std::string>& references = {});
+    std::string AskEvent(const teventrequest& request);
+    // The same, played (nothing plays without an answer).
+    void RaiseAndPlay(const std::string& event, const std::vector<std::string>& references = {},
+                      texpansion expansion = texpansion::once);
+    void RaiseAndPlay(const teventrequest& request, texpansion expansion = texpansion::once);
+    // An answer played as RaiseAndPlay plays it.
+    void PlayAnswer(const std::string& answer, texpansion expansion = texpansion::once);
+
     // The script's sound ("\_v"): a file of the master folder played on a sound thread of its own;
     // dropped when it does not exist or another plays.
     void PlayScriptSound(const std::string& file);
@@ -248,10 +266,8 @@ public:
     void SetDefaultPosition() override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
     // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
-    // area hit on the pattern surface.
-    std::string MouseRequest(const std::string& event, int x, int y, const std::string& third);
-    // Sends a request, expands the answer and plays it.
-    void SendAndPlay(const std::string& request);
+    // area hit on the pattern surface. Its answer plays expanded twice.
+    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.

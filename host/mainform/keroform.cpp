@@ -257,29 +257,26 @@ void Tkeroform::PlaceBalloon()
 bool Tkeroform::Busy() const
 {
     const tscriptplayer& p = main_.player();
-    return p.modalbusy || p.networkbusy || p.playerstate == 2;
+    return p.modalbusy || p.networkbusy || p.playerstate == tscriptplayer::choicewait;
 }
 
-std::string Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
+teventrequest Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
 {
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Event", event).Add("Reference0", std::to_string(x)).Add("Reference1", std::to_string(y));
-    request.Add("Reference2", third).Add("Reference3", "1");
+    teventrequest request(event);
+    request.Reference(0, std::to_string(x)).Reference(1, std::to_string(y));
+    request.Reference(2, third).Reference(3, "1");
     const tsurfacehost& host = main_.surfaces();
     if (const tsurface* surface = host.store.Get(state().patternsurface)) {
         std::string area;
         if (surface->HitTest(x, y, area))
-            request.Add("Reference4", area);
+            request.Reference(4, area);
     }
-    return request.Text();
+    return request;
 }
 
-void Tkeroform::Send(const std::string& request)
+void Tkeroform::Send(const teventrequest& request)
 {
-    if (!main_.shiorihost)
-        return;
-    const std::string answer = main_.shiorihost->SendRequest(request);
-    main_.PlayScript(main_.player().Stage().modules.ExpandVariables(answer));
+    main_.RaiseAndPlay(request, Tmainform::texpansion::twice);
 }
 
 void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)

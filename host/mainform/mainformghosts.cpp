@@ -410,18 +410,13 @@ void StartClock(Tmainform& form)
     form.animationtimer->Start();
 }
 
-std::string Ask(Tmainform& form, const std::string& request)
-{
-    return form.shiorihost ? form.shiorihost->SendRequest(request) : std::string();
-}
-
 }  // namespace
 
 void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 {
     UpdateWindows();
     StopClock(*this);
-    PlayScript(Ask(*this, EventRequest("OnShellChanging", {item.caption})));
+    RaiseAndPlay("OnShellChanging", {item.caption});
     player_->WaitScriptEnd();
 
     newshellname = item.caption;
@@ -455,7 +450,7 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    PlayScript(Ask(*this, EventRequest("OnShellChanged", {newshellname})));
+    RaiseAndPlay("OnShellChanged", {newshellname});
     StartClock(*this);
 }
 
@@ -473,7 +468,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     const std::string nextname = next.Read("sakura.name", "nobody");
 
     if (!scriptghostchange) {
-        PlayScript(Ask(*this, EventRequest("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"})));
+        RaiseAndPlay("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"});
         player_->WaitScriptEnd();
         autochangeflag = false;
     }
@@ -516,9 +511,9 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     if (firstboot)
-        PlayScript(Ask(*this, EventRequest("OnFirstBoot")));
+        RaiseAndPlay("OnFirstBoot");
     else
-        PlayScript(Ask(*this, EventRequest("OnGhostChanged", {oldsakuraname})));
+        RaiseAndPlay("OnGhostChanged", {oldsakuraname});
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }
@@ -540,7 +535,7 @@ void OpenSite(Tmainform& form, const std::string& line)
 {
     const std::string name = NthControlAField(line, 0);
     const std::string address = NthControlAField(line, 1);
-    form.PlayScript(Ask(form, EventRequest("OnRecommendsiteChoice", {name, address})));
+    form.RaiseAndPlay("OnRecommendsiteChoice", {name, address});
     if (!IsOpenableSiteAddress(address))
         return;
     if (!form.browserfilename.empty())

@@ -117,8 +117,8 @@ void Tmainform::SenseHeadline(int site)
         return;
     // A copy: a reload of the list during the download's wait must not pull it away.
     const tplugin plugin = *listed;
-    auto ask = [this](const std::string& request, const std::string& entry) {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+    auto ask = [this](const std::string& event, const std::vector<std::string>& references, const std::string& entry) {
+        const std::string answer = AskEvent(event, references);
         if (!answer.empty()) {
             PlayScript(answer);
             return;
@@ -134,7 +134,7 @@ void Tmainform::SenseHeadline(int site)
     ForceFolders(ProgramFolder() + "temp");
     headlinesite = plugin.id;
     player().SetNetworkBusy(true);
-    ask(EventRequest("OnHeadlinesenseBegin", {plugin.name, plugin.url}), std::string());
+    ask("OnHeadlinesenseBegin", {plugin.name, plugin.url}, std::string());
 
     const std::string target = HeadlineFile(plugin);
     tstringlistex oldlines, newlines;
@@ -146,15 +146,15 @@ void Tmainform::SenseHeadline(int site)
     if (Quitting()) {
         // The program is ending: no more events.
     } else if (!downloaded) {
-        ask(EventRequest("OnHeadlinesenseFailure", {"can't download"}),
+        ask("OnHeadlinesenseFailure", {"can't download"},
             IsExistingFile(target) ? "#" + plugin.id + " failure download" : "#newssite failure download");
     } else {
         AnalyseHeadline(plugin, target, newlines);
         CollectWords(newlines);
         if (newlines.Count() == 0) {
-            ask(EventRequest("OnHeadlinesenseFailure", {"can't analyze"}), "#headline analyzemiss");
+            ask("OnHeadlinesenseFailure", {"can't analyze"}, "#headline analyzemiss");
         } else if (SameLines(oldlines, newlines)) {
-            ask(EventRequest("OnHeadlinesenseComplete", {"no update"}), "#" + plugin.id + " noupdate");
+            ask("OnHeadlinesenseComplete", {"no update"}, "#" + plugin.id + " noupdate");
         } else {
             BringToFrontQuietly();
             headlinestart = 0;
@@ -179,11 +179,7 @@ void Tmainform::HeadlinePage(const std::string& id, const std::string& name, con
     else
         headlinesite = id;
     const std::string text = HeadlineText(lines, page, fastheadline);
-    const std::string answer =
-        shiorihost ? shiorihost->SendRequest(EventRequest("OnHeadlinesense.OnFind", {name, url, page.place, text}))
-                   : std::string();
-    if (!answer.empty())
-        PlayScript(answer);
+    RaiseAndPlay("OnHeadlinesense.OnFind", {name, url, page.place, text});
 }
 
 bool Tmainform::NextHeadlinePage()

@@ -114,7 +114,7 @@ void Tmainform::sstpcommunicatebuttonClick()
 void Tmainform::teachbuttonClick()
 {
     if (!sstpclientform) {
-        SendAndPlay(EventRequest("OnTeachStart"));
+        RaiseAndPlay("OnTeachStart", {}, texpansion::twice);
         // The answer may have opened a box of its own meanwhile.
         if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname)) {
             sstpclientform->Prepare();

@@ -14,7 +14,7 @@
 
 std::string tmainforminstallsite::Ask(const std::string& request)
 {
-    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+    return form_.AskModule(request);
 }
 
 void tmainforminstallsite::PlayScript(const std::string& script)

@@ -136,7 +136,7 @@ const char* const kPortalCaption = "\x83|\x81[\x83^\x83\x8b(&P)";
 // The module's answer to a feature probe ("Reference0: test", "Reference1: test").
 std::string Probe(Tmainform& form, const char* event)
 {
-    return form.shiorihost ? form.shiorihost->SendRequest(EventRequest(event, {"test", "test"})) : std::string();
+    return form.AskEvent(event, {"test", "test"});
 }
 
 }  // namespace

@@ -188,8 +188,7 @@ void Tmainform::remakemenubuttonClick()
         RetireItems(root);
         const std::vector<theadlinesensoritem> sensors = HeadlineSensorList();
         root.Visible = false;
-        if (!sensors.empty() && shiorihost &&
-            !shiorihost->SendRequest(EventRequest("OnHeadlinesenseBegin", {"test", "test"})).empty()) {
+        if (!sensors.empty() && !AskEvent("OnHeadlinesenseBegin", {"test", "test"}).empty()) {
             for (size_t i = 0; i < sensors.size(); ++i) {
                 auto item = std::make_unique<tmenuitemex>(sensors[i].name);
                 item->index = static_cast<int32_t>(i);

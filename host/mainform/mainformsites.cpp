@@ -122,14 +122,9 @@ std::string tmainformstage::ExpandVariables(const std::string& script)
     return ::ExpandVariables(script, *form_.variables_);
 }
 
-std::string tmainformstage::SendShioriRequest(const std::string& request)
-{
-    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
-}
-
 std::string tmainformstage::RaiseEvent(const std::string& event, const std::vector<std::string>& references)
 {
-    return SendShioriRequest(EventRequest(event, references));
+    return form_.AskEvent(event, references);
 }
 
 std::string tmainformstage::CommunicateSentence(const std::string& sentence, const std::string& surface)

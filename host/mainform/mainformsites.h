@@ -41,8 +41,6 @@ public:
     std::string Translate(const std::string& script) override;
     std::string ExpandVariables(const std::string& script) override;
     std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override;
-    // A whole request, as the request builder made it.
-    std::string SendShioriRequest(const std::string& request);
     std::string CommunicateSentence(const std::string& sentence, const std::string& surface) override;
     std::string RandomSentence() override;
 

@@ -262,14 +262,13 @@ void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
 void Tmainform::sstpnotify()
 {
     const bool local = sstp->peeraddress == "127.0.0.1";
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
-    request.Add("SecurityLevel", local ? "local" : "external");
-    request.Add("Event", sstp->Event);
+    teventrequest request(sstp->Event);
+    request.Header("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
+    request.Header("SecurityLevel", local ? "local" : "external");
     for (int n = 0; n < 8; ++n)
         if (!sstp->Reference[n].empty())
-            request.Add("Reference" + std::to_string(n), sstp->Reference[n]);
-    const std::string answer = stage_->SendShioriRequest(request.Text());
+            request.Reference(n, sstp->Reference[n]);
+    const std::string answer = AskEvent(request);
     const std::string origin_peer = sstp->peeraddress;
     sstp->notifyanswer = stage_->ExpandVariables(answer);
     PlayScript(answer, origin_peer == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
@@ -307,7 +306,7 @@ void Tmainform::sstpgive()
         CrlfTextToList(text, lines);
         CollectWords(lines);
     } else if (!sstp->Songname.empty()) {
-        PlayScript(stage_->SendShioriRequest(EventRequest("OnMusicPlay", {sstp->Songname})), tscriptorigin::localsstp);
+        PlayScript(AskEvent("OnMusicPlay", {sstp->Songname}), tscriptorigin::localsstp);
     }
 }
 
@@ -318,7 +317,7 @@ void Tmainform::switchblacklistingbuttonClick()
     // The address is listed before the answer plays: a request arriving meanwhile changes the
     // remembered peer.
     const std::string peer = sstp->peeraddress;
-    const std::string answer = stage_->SendShioriRequest(EventRequest("OnSSTPBlacklisting", {peer}));
+    const std::string answer = AskEvent("OnSSTPBlacklisting", {peer});
     sstp->BlackListPeer();
     sstp->peeraddress.clear();
     PlayScript(answer);

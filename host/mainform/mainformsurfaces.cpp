@@ -113,9 +113,9 @@ void tmainformsurfacesite::DownloadBanners()
     form_.DownloadBanners();
 }
 
-std::string tmainformsurfacesite::SendShioriRequest(const std::string& request)
+std::string tmainformsurfacesite::RaiseEvent(const std::string& event, const std::vector<std::string>& references)
 {
-    return form_.shiorihost ? form_.shiorihost->SendRequest(request) : std::string();
+    return form_.AskEvent(event, references);
 }
 
 void tmainformsurfacesite::PlayScript(const std::string& script)

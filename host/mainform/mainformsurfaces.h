@@ -28,7 +28,7 @@ public:
     int WorkAreaBottomOf(HWND window) override;
     bool RestoreFaceHeld() override;
     void DownloadBanners() override;
-    std::string SendShioriRequest(const std::string& request) override;
+    std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override;
     void PlayScript(const std::string& script) override;
 
 private:

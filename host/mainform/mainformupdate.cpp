@@ -171,19 +171,14 @@ void Tmainform::timeouttimerTimer()
         return;
     }
     --http->timeoutcount;
-    const auto ask = [this](const std::string& request) {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-        if (!answer.empty())
-            PlayScript(answer);
-    };
     if (http->timeoutcount == 10)
-        ask(EventRequest("OnNetworkHeavy"));
+        RaiseAndPlay("OnNetworkHeavy");
     if (http->timeoutcount <= 0) {
         timeouttimer->SetEnabled(false);
         updateresult = 3;
         httptimedout = true;
         http->Abort();
-        ask(EventRequest("OnUpdateFailure", {"too slow"}));
+        RaiseAndPlay("OnUpdateFailure", {"too slow"});
     }
 }
 
@@ -376,9 +371,7 @@ void Tmainform::updatebuttonClick()
     const auto ask = [this, &quitting](const std::string& request, bool wait) {
         if (quitting())
             return;
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-        if (!answer.empty())
-            PlayScript(answer);
+        PlayAnswer(AskModule(request));
         if (wait)
             player().WaitScriptEnd();
     };

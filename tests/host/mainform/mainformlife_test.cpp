@@ -298,9 +298,9 @@ TEST_F(MainformLifeTest, MouseAndDisplayEventsReachTheModule)
     SendMessageA(m.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
     SendMessageA(m.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
     SendMessageA(m.Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
-    m.player().playerstate = 2;
+    m.player().playerstate = tscriptplayer::choicewait;
     SendMessageA(m.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(11, 21));
-    m.player().playerstate = 0;
+    m.player().playerstate = tscriptplayer::idle;
     const std::string log = shiori->Received();
     const std::string move = "Event: OnMouseMove\r\nReference0: 10\r\nReference1: 20\r\nReference2: 0\r\nReference3: 0\r\n";
     EXPECT_NE(log.find(move), std::string::npos) << log;
