@@ -24,6 +24,7 @@
 
 class TPopupMenu;
 class TTimer;
+class tghostdescription;
 class Tstateform;
 class Tbannerform;
 class Tcpuloadform;
@@ -649,6 +650,14 @@ private:
     void RemakeShellMenu();
     void RemakeBalloonMenu();
     void RemakeGhostMenu();
+    // The steps of LoadGhost.
+    void LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started);
+    void LoadMenuSkin(const std::string& master, const tghostdescription& d);
+    void ShowGhostNames();
+    void LoadUserProfile(const std::string& master, const std::string& defaultusername);
+    void LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
+                       const std::string& oldicon);
+    void LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;

@@ -191,10 +191,8 @@ void Tmainform::LoadGhost()
     mastername.clear();
     const std::string ghost = GhostDir();
 
-    if (NeedsLayoutConversion(ghost)) {
+    if (NeedsLayoutConversion(ghost))
         ConvertOldLayout(ghost);
-        mastername = "master";
-    }
     mastername = "master";
     shellname = StartingShellName(ghost, MasterDir());
 
@@ -211,18 +209,7 @@ void Tmainform::LoadGhost()
     // this and the window's left below; nothing between writes it.
     tghostdescription shellprofile;
     shellprofile.Add(shell + "profile\\mainform.txt");
-    {
-        tghostdescription profiles;
-        profiles.Add(shellprofile);
-        profiles.Add(master + "profile\\mainform.txt");
-        balloonname = profiles.Read("balloonname", "");
-        GhostSite().LoadBalloon(balloonname);
-        try {
-            WriteTextFile(ProgramFolder() + "log\\debug.txt",
-                          "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
-        } catch (const Exception&) {
-        }
-    }
+    LoadGhostBalloon(shellprofile, master, started);
 
     // The description: the shell's lines before the master's.
     tghostdescription d;
@@ -242,57 +229,9 @@ void Tmainform::LoadGhost()
         HandSstpValues();
     const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
 
-    // The menu skin: pictures of the master folder.
-    {
-        tmenuskin& skin = menuskin;
-        const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
-        const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
-        skin.enabled = false;
-        if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
-            LoadPicture(skin.foreground, foreground)) {
-            const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
-            skin.sidebarpresent = false;
-            for (int n = 0; n < 2; ++n) {
-                skin.sidebar[n].SetSize(0, 0);
-                std::string path = FileInside(master, WithNumberBeforeExtension(sidebar, n));
-                if (path.empty())
-                    path = FileInside(master, sidebar);
-                if (!path.empty() && LoadPicture(skin.sidebar[n], path))
-                    skin.sidebarpresent = true;
-            }
-            skin.backgroundfontcolor = static_cast<TColor>(Colour(d, "menu.background.font.color", 0));
-            skin.foregroundfontcolor = static_cast<TColor>(Colour(d, "menu.foreground.font.color", 255));
-            skin.separatorcolor = static_cast<TColor>(Colour(d, "menu.separator.color", 255));
-            skin.backgroundalign = d.Read("menu.background.alignment", "lefttop") == "lefttop" ? 0 : 1;
-            skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
-            skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
-            skin.enabled = true;
-            skinnedmenu = true;
-        } else {
-            skinnedmenu = false;
-        }
-        if (keroform)
-            keroform->CopyMenuSkin(*this);
-    }
-
-    // Names on the windows and the notification-area tip.
-    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
-    Application().SetTitle(sakuraname);
-    ShowCaption(*this, sakuraname);
-    if (keroform)
-        ShowCaption(*keroform, keroname);
-    GhostSite().SetBalloonCaptions(sakuraname, keroname);
-
-    // The user's name and the first start.
-    {
-        tprofiler profile(master + "profile\\mainform.txt");
-        username = profile.ReadString("username", defaultusername);
-        if (username.empty())
-            username = defaultusername;
-        firstboot = profile.ReadBool("firstboot", true);
-        profile.WriteBool("firstboot", false);
-        profile.Flush();
-    }
+    LoadMenuSkin(master, d);
+    ShowGhostNames();
+    LoadUserProfile(master, defaultusername);
 
     // The main window's left.
     {
@@ -300,7 +239,88 @@ void Tmainform::LoadGhost()
         SetLeft(left == -1 ? ScreenWidth() - ClientWidth() : left);
     }
 
-    // The icon: the master folder's file, else the shell's.
+    LoadGhostIcon(master, shell, iconname, oldicon);
+    LoadGhostCursor(master, masterdescription);
+
+    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
+                      std::to_string(Clock().MultimediaMs() - started) + " ms.");
+}
+
+void Tmainform::LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started)
+{
+    tghostdescription profiles;
+    profiles.Add(shellprofile);
+    profiles.Add(master + "profile\\mainform.txt");
+    balloonname = profiles.Read("balloonname", "");
+    GhostSite().LoadBalloon(balloonname);
+    try {
+        WriteTextFile(ProgramFolder() + "log\\debug.txt",
+                      "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
+    } catch (const Exception&) {
+    }
+}
+
+// The menu skin: pictures of the master folder.
+void Tmainform::LoadMenuSkin(const std::string& master, const tghostdescription& d)
+{
+    tmenuskin& skin = menuskin;
+    const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
+    const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
+    skin.enabled = false;
+    if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
+        LoadPicture(skin.foreground, foreground)) {
+        const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
+        skin.sidebarpresent = false;
+        for (int n = 0; n < 2; ++n) {
+            skin.sidebar[n].SetSize(0, 0);
+            std::string path = FileInside(master, WithNumberBeforeExtension(sidebar, n));
+            if (path.empty())
+                path = FileInside(master, sidebar);
+            if (!path.empty() && LoadPicture(skin.sidebar[n], path))
+                skin.sidebarpresent = true;
+        }
+        skin.backgroundfontcolor = static_cast<TColor>(Colour(d, "menu.background.font.color", 0));
+        skin.foregroundfontcolor = static_cast<TColor>(Colour(d, "menu.foreground.font.color", 255));
+        skin.separatorcolor = static_cast<TColor>(Colour(d, "menu.separator.color", 255));
+        skin.backgroundalign = d.Read("menu.background.alignment", "lefttop") == "lefttop" ? 0 : 1;
+        skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
+        skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
+        skin.enabled = true;
+        skinnedmenu = true;
+    } else {
+        skinnedmenu = false;
+    }
+    if (keroform)
+        keroform->CopyMenuSkin(*this);
+}
+
+// Names on the windows and the notification-area tip.
+void Tmainform::ShowGhostNames()
+{
+    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
+    Application().SetTitle(sakuraname);
+    ShowCaption(*this, sakuraname);
+    if (keroform)
+        ShowCaption(*keroform, keroname);
+    GhostSite().SetBalloonCaptions(sakuraname, keroname);
+}
+
+// The user's name and the first start.
+void Tmainform::LoadUserProfile(const std::string& master, const std::string& defaultusername)
+{
+    tprofiler profile(master + "profile\\mainform.txt");
+    username = profile.ReadString("username", defaultusername);
+    if (username.empty())
+        username = defaultusername;
+    firstboot = profile.ReadBool("firstboot", true);
+    profile.WriteBool("firstboot", false);
+    profile.Flush();
+}
+
+// The icon: the master folder's file, else the shell's.
+void Tmainform::LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
+                              const std::string& oldicon)
+{
     iconfile.clear();
     if (!ghostname.empty() && !iconname.empty()) {
         iconfile = FileInside(master, iconname);
@@ -332,18 +352,16 @@ void Tmainform::LoadGhost()
         RemoveTrayIcon();
         ShowTrayIcon();
     }
+}
 
-    // The cursor of both characters.
-    {
-        tcursorhandle& cursor = GhostCursor();
-        cursor.reset();
-        const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
-        if (!file.empty())
-            cursor.reset(LoadCursorFromFileA(file.c_str()));
-    }
-
-    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
-                      std::to_string(Clock().MultimediaMs() - started) + " ms.");
+// The cursor of both characters.
+void Tmainform::LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription)
+{
+    tcursorhandle& cursor = GhostCursor();
+    cursor.reset();
+    const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
+    if (!file.empty())
+        cursor.reset(LoadCursorFromFileA(file.c_str()));
 }
 
 // ---- Saving ----
