@@ -340,7 +340,7 @@ void Tmainform::popupmenu0Popup()
     MenuItem("hidebutton")->Checked = minimized();
     MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : stayontop();
     MenuItem("alwaystrayiconvisiblebutton")->Checked = alwaystrayiconvisible();
-    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && sstp->peeraddress != "127.0.0.1";
+    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && !sstp->PeerIsLocal();
     MenuItem("duibutton")->Visible = developui;
     MenuItem("developseparateline")->Visible = developui;
 
