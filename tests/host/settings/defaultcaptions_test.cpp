@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
 #include "tests/common/testfolder.h"
 
@@ -26,29 +27,27 @@ std::string StagedJapaneseFile()
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The key lines of every section of a language file as it is written, by section and key. No line
-// of the Japanese file holds a brace or a comma as the trail byte of a double-byte character.
+// The key lines of every section of a language file as it is written, by section and key, the
+// lines split as the program's reader splits them. No line of the Japanese file holds a brace or a
+// comma as the trail byte of a double-byte character.
 std::map<std::pair<std::string, std::string>, std::string> KeyLines(const std::string& data)
 {
+    tstringlistex lines;
+    lines.SetText(data);
     std::map<std::pair<std::string, std::string>, std::string> keys;
-    std::string previous, section;
+    std::string section;
     bool inside = false;
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find("\r\n", start);
-        if (end == std::string::npos)
-            end = data.size();
-        const std::string line = data.substr(start, end - start);
-        start = end + 2;
-        if (!inside && line == "{") {
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const size_t comma = line.find(',');
+        if (!inside && line == "{" && i > 0) {
             inside = true;
-            section = previous;
+            section = lines[i - 1];
         } else if (inside && line == "}") {
             inside = false;
-        } else if (inside && line.find(',') != std::string::npos) {
-            keys[{section, line.substr(0, line.find(','))}] = line.substr(line.find(',') + 1);
+        } else if (inside && comma != std::string::npos) {
+            keys[{section, line.substr(0, comma)}] = line.substr(comma + 1);
         }
-        previous = line;
     }
     return keys;
 }
