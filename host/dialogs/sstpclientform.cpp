@@ -12,7 +12,6 @@
 #include "foundation/imageloaders.h"
 #include "foundation/tprofiler.h"
 #include "host/characters/surfacemodel.h"
-#include "language/defaultcaptions.h"
 
 #include <climits>
 
@@ -21,7 +20,7 @@ Tsstpclientform* sstpclientform = nullptr;
 namespace {
 
 // "ＭＳ Ｐゴシック"
-const char* const kBoxFontName = defaultcaptions::system::system_font_name;
+const char kBoxFontName[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr int kFieldFontHeight = 12;
 // The move command by the caption, sent to drag the box by its body.
 constexpr WPARAM kMoveByCaption = 61458;

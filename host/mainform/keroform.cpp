@@ -22,7 +22,7 @@
 namespace {
 
 const char* const kRecommendCaption = "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)";
-const char* const kDressUpCaption = defaultcaptions::popupmenu::dressuprootbutton;
+const char* const kDressUpCaption = "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)";
 const char* const kQuitCaption = defaultcaptions::popupmenu::quitbutton;
 
 // The file extension of an address's last path part (with its dot), or "" when it has none that

@@ -81,7 +81,7 @@ void Tmainform::K6Click()
     for (TBitmap& layer : balloonbitmaps)
         layer.SetSize(0, 0);
     // The balloon font of the language file is not taken here.
-    balloons_->SetBalloonFonts(DefaultBalloonFontName, -12);
+    balloons_->SetBalloonFonts("\x82l\x82r \x83S\x83V\x83" "b\x83N", -12);
     const tballoonform* forms[2] = {messageform, messageformu};
     for (int scope = 0; scope < 2; ++scope) {
         if (!forms[scope])

@@ -7,13 +7,12 @@
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
 #include "host/ghosts/ghostfolders.h"
-#include "language/defaultcaptions.h"
 
 namespace {
 
 constexpr int kSide = 288;
-// "ＭＳ Ｐゴシック".
-const char* const kGothic = defaultcaptions::system::system_font_name;
+// "ＭＳ Ｐゴシック" in Shift-JIS.
+const char kGothic[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
 
 // The character height of a font of `points` on the screen.
 int PointsToHeight(int points)
