@@ -12,7 +12,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

@@ -24,7 +24,6 @@
 #include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
 #include "host/mainform/keroform.h"
-#include "host/mainform/mainformsites.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/shiorirequest.h"

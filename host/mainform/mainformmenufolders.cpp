@@ -16,7 +16,7 @@
 #include "foundation/tprofiler.h"
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
