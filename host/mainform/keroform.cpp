@@ -198,8 +198,6 @@ void Tkeroform::SaveBindGroups()
 
 void Tkeroform::PlaceWindow()
 {
-    tcharacterstate& s = state();
-    s.movingbyprogram = true;
     const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
     ShowCaption(*this, main_.keroname);
     int left = -1;
@@ -215,10 +213,8 @@ void Tkeroform::PlaceWindow()
         if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
             left = main_.Left() - ClientWidth();
     }
-    MoveWindowTo(Handle(), left, top);
-    s.movingbyprogram = false;
-    s.baseleft = left;
-    s.basetop = top;
+    main_.surfaces().MoveCharacter(1, left, top);
+    state().basetop = top;
     main_.GhostSite().SetBalloonCaptions(main_.sakuraname, main_.keroname);
     PlaceBalloon();
 }

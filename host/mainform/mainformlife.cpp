@@ -114,7 +114,7 @@ void Tmainform::CreateParams(TCreateParams& params)
 void Tmainform::SetDefaultPosition()
 {
     tprimaryform::SetDefaultPosition();
-    defaultleft = ScreenWidth() - 305;
+    defaultleft = ScreenWidth() - FirstDefaultFromRight;
     if (versiondialog_) {
         versiondialogalias = versiondialog_.get();
         // The notification-area icon shows the program's own small icon until a ghost brings one.

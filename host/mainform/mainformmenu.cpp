@@ -421,19 +421,10 @@ void Tmainform::switchduivisiblebuttonClick()
 
 void Tmainform::switchmovetodefaultpositionbuttonClick()
 {
-    const int left = ScreenWidth() - 305;
-    tcharacterstate& first = surfaces_->characters[0];
-    first.movingbyprogram = true;
-    SetBounds(left, Top(), Width(), Height());
-    first.movingbyprogram = false;
-    first.baseleft = left;
-    if (keroform) {
-        tcharacterstate& second = surfaces_->characters[1];
-        second.movingbyprogram = true;
-        keroform->SetBounds(left - 64, keroform->Top(), keroform->Width(), keroform->Height());
-        second.movingbyprogram = false;
-        second.baseleft = left - 64;
-    }
+    const int left = ScreenWidth() - FirstDefaultFromRight;
+    surfaces_->MoveCharacter(0, left, Top());
+    if (keroform)
+        surfaces_->MoveCharacter(1, left - SecondLeftOfFirst, keroform->Top());
     // The program's own moves leave the balloons to it: they follow their characters here.
     PlaceBalloon();
     if (keroform)
