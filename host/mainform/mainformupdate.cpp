@@ -392,10 +392,58 @@ void Tmainform::updatebuttonClick()
     updateresult = tupdateresult::unchanged;
     httptimedout = false;
 
+<<<<<<< HEAD
     std::vector<tupdatetarget> targets = UpdateTargets();
     tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, MasterDir());
     for (tupdatetarget& target : run.targets) {
         if (UpdateQuitting())
+=======
+    // The targets: the ghost, then each of its shells that names a home.
+    std::vector<tupdatetarget> targets;
+    {
+        std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
+        if (home.empty())
+            home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
+        tupdatetarget ghost;
+        ghost.folder = MasterDir();
+        if (!home.empty()) {
+            ghost.host = UrlHost(home);
+            ghost.basepath = UrlPath(home);
+        } else if (sstp && sstp->PeerIsLocal()) {
+            // Only an entry sent from this machine may name the update server.
+            const tstringlistex& entries = sstp->entrylist;
+            for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
+                if (entries[i] != "#mirrors")
+                    continue;
+                ghost.host = NthControlAField(entries[i + 1], 0);
+                ghost.basepath = NthControlAField(entries[i + 1], 1);
+                break;
+            }
+        }
+        targets.push_back(ghost);
+        for (const std::string& shell : VisibleSubfolders(ShellRootDir())) {
+            const std::string shellhome = FolderSettingValue(shell, "descript.txt", "homeurl", "");
+            if (shellhome.empty() || !FileThere(shell + "updates2.dau"))
+                continue;
+            targets.push_back({UrlHost(shellhome), UrlPath(shellhome), shell});
+        }
+    }
+    // Request values never carry a line break.
+    for (tupdatetarget& t : targets) {
+        t.host = RequestLineValue(t.host);
+        t.basepath = RequestLineValue(t.basepath);
+    }
+
+    const std::vector<std::string>& surfacenames = surfaces().store.surfacefilenames;
+    bool reloadsurfaces = false;
+    bool lastsucceeded = true;
+    std::string lastfolder = MasterDir();
+    std::vector<tupdateline> fetched;
+    // A fetched file could not be put in place: the update ends, and says so.
+    bool placefailed = false;
+    for (tupdatetarget& target : targets) {
+        if (quitting())
+>>>>>>> main
             break;
         run.lastfolder = target.folder;
         // A target left because the program quits counts as changed: the next round ends the loop.
