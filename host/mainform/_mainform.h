@@ -25,6 +25,8 @@
 class TPopupMenu;
 class TTimer;
 class tghostdescription;
+struct tupdatetarget;
+struct tupdateline;
 class Tstateform;
 class Tbannerform;
 class Tcpuloadform;
@@ -387,8 +389,10 @@ public:
     void httpdisconnect();
     // The network update of the ghost and its shells ("updatebutton").
     void updatebuttonClick();
-    // The result of the update in hand: 4 nothing changed, 5 changed, 3 failed.
-    int32_t updateresult = 4;
+    // How the update in hand came out, or one of its targets: nothing changed, files were
+    // replaced, or it failed.
+    enum class tupdateresult { unchanged, changed, failed };
+    tupdateresult updateresult = tupdateresult::unchanged;
     // Moves `http`'s download (its target file) over its final file, releasing and loading again
     // the module the file is; false (the old file in place, the download deleted) when a rename
     // or delete failed.
@@ -660,6 +664,20 @@ private:
     void LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
                        const std::string& oldicon);
     void LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription);
+    // The steps of updatebuttonClick: a target's list and files, one file of it, the files the
+    // ghost asks to delete afterwards and the ghost told the outcome. A step that returns false
+    // or `failed` has ended the update.
+    struct tupdaterun;
+    std::vector<tupdatetarget> UpdateTargets();
+    tupdateresult UpdateTarget(tupdatetarget& target, tupdaterun& run);
+    std::vector<tupdateline> FilesToUpdate(const tupdatetarget& target, const tupdaterun& run);
+    bool UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last);
+    void DeleteListedFiles();
+    void ReportUpdateResult(const tupdaterun& run);
+    // The program quits: the update ends without another word to the ghost.
+    bool UpdateQuitting();
+    // Tells the ghost a stage of the update and plays its answer (and waits for it to end).
+    void TellUpdate(const std::string& request, bool wait);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;

@@ -68,7 +68,7 @@ void Tmainform::timeouttimerTimer()
         RaiseAndPlay("OnNetworkHeavy");
     if (http->timeoutcount <= 0) {
         timeouttimer->SetEnabled(false);
-        updateresult = 3;
+        updateresult = tupdateresult::failed;
         httptimedout = true;
         http->Abort();
         RaiseAndPlay("OnUpdateFailure", {"too slow"});

@@ -35,6 +35,12 @@
 #include <string>
 #include <vector>
 
+// One place the update fetches from: the ghost's master folder or a shell, and the server's
+// host and path its list and files are fetched from.
+struct tupdatetarget {
+    std::string host, basepath, folder;
+};
+
 namespace {
 
 // The bounds of each download of the update and of the banners: a list of names and digests
@@ -68,10 +74,6 @@ std::string WithExtension(const std::string& path, const std::string& ext)
 {
     return ExtractFolder(path) + BareFileName(path) + ext;
 }
-
-struct tupdatetarget {
-    std::string host, basepath, folder;
-};
 
 // Reference0 of "OnUpdateFailure" when a fetched file (or the list) could not be put in place:
 // another program holds the old file, or no free temporary name was left.
@@ -297,6 +299,23 @@ bool Tmainform::ReplaceUpdatedFile()
     return ok;
 }
 
+// What the update carries from one target to the next and into its report.
+struct Tmainform::tupdaterun {
+    tupdaterun(std::vector<tupdatetarget> list, const std::vector<std::string>& names, const std::string& masterdir)
+        : targets(std::move(list)), surfacenames(names), lastfolder(masterdir)
+    {
+    }
+    std::vector<tupdatetarget> targets;
+    const std::vector<std::string>& surfacenames;
+    bool reloadsurfaces = false;
+    bool lastsucceeded = true;
+    std::string lastfolder;
+    // The files of the last target's list that were to be fetched.
+    std::vector<tupdateline> fetched;
+    // A fetched file could not be put in place: the update ends, and says so.
+    bool placefailed = false;
+};
+
 void Tmainform::updatebuttonClick()
 {
     // One network flow at a time: another would run inside this one's waits.
@@ -305,226 +324,32 @@ void Tmainform::updatebuttonClick()
     // An open AI-state window goes first: it shows the conversation module the update may replace.
     if (aistateform)
         Application().FreeForm(aistateform);
-    // The program quits: the update ends without another word to the ghost.
-    const auto quitting = [this] { return Quitting() || http->quitseen; };
-    const auto ask = [this, &quitting](const std::string& request, bool wait) {
-        if (quitting())
-            return;
-        PlayAnswer(AskModule(request));
-        if (wait)
-            player().WaitScriptEnd();
-    };
     UpdateWindows();
     AddStatusLine("updating GHOST elements.");
     const uint32_t started = Clock().MultimediaMs();
     player().SetNetworkBusy(true);
-    updateresult = 4;
+    updateresult = tupdateresult::unchanged;
     httptimedout = false;
 
-    // The targets: the ghost, then each of its shells that names a home.
-    std::vector<tupdatetarget> targets;
-    {
-        std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
-        if (home.empty())
-            home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
-        tupdatetarget ghost;
-        ghost.folder = MasterDir();
-        if (!home.empty()) {
-            ghost.host = UrlHost(home);
-            ghost.basepath = UrlPath(home);
-        } else if (sstp && sstp->PeerIsLocal()) {
-            // Only an entry sent from this machine may name the update server.
-            const tstringlistex& entries = sstp->entrylist;
-            for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
-                if (entries[i] != "#mirrors")
-                    continue;
-                ghost.host = NthControlAField(entries[i + 1], 0);
-                ghost.basepath = NthControlAField(entries[i + 1], 1);
-                break;
-            }
-        }
-        targets.push_back(ghost);
-        for (const std::string& shell : VisibleSubfolders(ShellRootDir())) {
-            const std::string shellhome = FolderSettingValue(shell, "descript.txt", "homeurl", "");
-            if (shellhome.empty() || !FileThere(shell + "updates2.dau"))
-                continue;
-            targets.push_back({UrlHost(shellhome), UrlPath(shellhome), shell});
-        }
-    }
-    // Request values never carry a line break.
-    for (tupdatetarget& t : targets) {
-        t.host = RequestLineValue(t.host);
-        t.basepath = RequestLineValue(t.basepath);
-    }
-
-    const std::vector<std::string>& surfacenames = surfaces().store.surfacefilenames;
-    bool reloadsurfaces = false;
-    bool lastsucceeded = true;
-    std::string lastfolder = MasterDir();
-    std::vector<tupdateline> fetched;
-    // A fetched file could not be put in place: the update ends, and says so.
-    bool placefailed = false;
-    for (tupdatetarget& target : targets) {
-        if (quitting())
+    std::vector<tupdatetarget> targets = UpdateTargets();
+    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, MasterDir());
+    for (tupdatetarget& target : run.targets) {
+        if (UpdateQuitting())
             break;
-        lastfolder = target.folder;
-        fetched.clear();
-        SetHttpConnection();
-        http->host = target.host;
-        http->path = target.basepath + "updates2.dau";
-        http->targetfile = target.folder + "updates2.da2";
-        http->finalfile = target.folder + "updates2.dau";
-        http->bodylimit = UpdateListBodyLimit;
-        http->deadlinems = UpdateListDeadlineMs;
-        ask(EventRequest("OnUpdateBegin"), true);
-        http->nocache = true;
-        lastsucceeded = HttpFetch();
-        if (!lastsucceeded) {
-            updateresult = 3;
-            break;
-        }
-        if (!ReplaceUpdatedFile()) {
-            updateresult = 3;
-            placefailed = true;
-            break;
-        }
-        const std::vector<tupdateline> fresh = ParseUpdateList(ReadBytes(target.folder + "updates2.dau"));
-        const std::string bakpath = target.folder + "updates2.bak";
-        const bool hasprevious = FileThere(bakpath);
-        const std::vector<tupdateline> previous =
-            hasprevious ? ParseUpdateList(ReadBytes(bakpath)) : std::vector<tupdateline>();
-        // A line whose path would leave its folder, or would name the update's own record, is
-        // neither fetched nor written.
-        for (const tupdateline& line : FilesToFetch(fresh, previous)) {
-            if (!IsSafeRelativePath(line.path) || line.path.back() == '/' || line.path.back() == '\\')
-                continue;
-            std::string local, final;
-            bool shell = false;
-            const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), surfacenames, local, shell);
-            if (!ResolveInsideRoot(root, local, final) || IsUpdateRecord(final, targets))
-                continue;
-            fetched.push_back(line);
-        }
-        if (fetched.empty())
-            continue;
-        const int last = int(fetched.size()) - 1;
-        if (messageform) {
-            messageform->progresscurrent = 0;
-            messageform->progresstotal = last;
-        }
-        ask(EventRequest("OnUpdateReady", {std::to_string(last)}), true);
-        updateresult = 5;
-        bool leave = false;
-        for (int k = 0; k <= last && !leave; ++k) {
-            if (quitting()) {
-                leave = true;
-                break;
-            }
-            const tupdateline& line = fetched[size_t(k)];
-            if (messageform)
-                messageform->progresscurrent = k;
-            std::string local;
-            bool shell = false;
-            const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), surfacenames, local, shell);
-            if (shell)
-                reloadsurfaces = true;
-            std::string final, temp;
-            if (!ResolveInsideRoot(root, local, final))
-                continue;
-            // The download goes to a name no file has: the usual one ("data1" -> "data2") can be
-            // another file of the ghost.
-            const std::string tempname = FreeTemporaryUpdateName(local, [&root](const std::string& name) {
-                std::string path;
-                return !ResolveInsideRoot(root, name, path) || FileThere(path);
-            });
-            if (tempname.empty() || !ResolveInsideRoot(root, tempname, temp)) {
-                updateresult = 3;
-                placefailed = true;
-                leave = true;
-                break;
-            }
-            const std::string filename = ExtractFileName(local);
-            ask(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                SetHttpConnection();
-                http->nocache = attempt == 1;
-                http->host = target.host;
-                http->path = target.basepath + line.path;
-                http->targetfile = temp;
-                http->finalfile = final;
-                http->bodylimit = UpdateFileBodyLimit;
-                http->deadlinems = UpdateFileDeadlineMs;
-                lastsucceeded = HttpFetch();
-                // A redirection moves this and the following files of the target.
-                if (http->host != target.host || http->path != target.basepath + line.path) {
-                    const std::string& p = http->path;
-                    if (!http->host.empty() && p.size() >= line.path.size() &&
-                        p.compare(p.size() - line.path.size(), line.path.size(), line.path) == 0) {
-                        target.host = http->host;
-                        target.basepath = p.substr(0, p.size() - line.path.size());
-                    }
-                }
-                if (!lastsucceeded) {
-                    updateresult = 3;
-                    leave = true;
-                    break;
-                }
-                ask(EventRequest("OnUpdate.OnMD5CompareBegin", {filename}), true);
-                const std::string md5 = Md5OfFile(temp);
-                if (!md5.empty() && LowerText(md5) == LowerText(line.md5)) {
-                    // Only a file that is in place is reported and recorded.
-                    if (!ReplaceUpdatedFile()) {
-                        updateresult = 3;
-                        placefailed = true;
-                        leave = true;
-                        break;
-                    }
-                    ask(EventRequest("OnUpdate.OnMD5CompareComplete", {filename, line.md5, md5}), true);
-                    WriteFileAtomic(bakpath, RecordUpdateLine(ReadBytes(bakpath), line));
-                    break;
-                }
-                ask(EventRequest("OnUpdate.OnMD5CompareFailure", {filename, line.md5, md5}), true);
-                DeleteFileA(temp.c_str());
-                if (attempt == 1) {
-                    ask(EventRequest("OnUpdateFailure", {"md5 miss"}), true);
-                    updateresult = 3;
-                    leave = true;
-                }
-            }
-        }
-        if (leave)
+        run.lastfolder = target.folder;
+        // A target left because the program quits counts as changed: the next round ends the loop.
+        const tupdateresult outcome = UpdateTarget(target, run);
+        if (outcome != tupdateresult::unchanged)
+            updateresult = outcome;
+        if (outcome == tupdateresult::failed)
             break;
     }
 
-    if (!quitting()) {
-        if (reloadsurfaces)
+    if (!UpdateQuitting()) {
+        if (run.reloadsurfaces)
             reloadsurfacebuttonClick();
         ClickMenuItem("remakemenubutton");
-
-        // The files the ghost asks to delete after every update, each inside the master folder.
-        const std::string deletelist = MasterDir() + "delete.txt";
-        if (FileThere(deletelist)) {
-            shiorihost.reset();
-            translator.reset();
-            int deleted = 0;
-            tstringlistex lines;
-            CrlfTextToList(ReadBytes(deletelist), lines);
-            for (int32_t i = 0; i < lines.Count(); ++i) {
-                const std::string& line = lines[i];
-                std::string path;
-                if (line.empty() || line.find("..") != std::string::npos || !ResolveInsideRoot(MasterDir(), line, path))
-                    continue;
-                if (FileThere(path) && DeleteFileA(path.c_str()))
-                    ++deleted;
-            }
-            LoadShiori();
-            reloadtranslatorbuttonClick();
-            if (deleted > 0) {
-                LoadPiro();
-                reloadsurfacebuttonClick();
-                ClickMenuItem("remakemenubutton");
-            }
-        }
+        DeleteListedFiles();
     }
 
     if (stateform_)
@@ -534,28 +359,242 @@ void Tmainform::updatebuttonClick()
         messageform->progresscurrent = -1;
         messageform->progresstotal = -1;
     }
-    if (updateresult == 4) {
-        ask(EventRequest("OnUpdateComplete", {"none"}), false);
-    } else if (updateresult == 5) {
+    ReportUpdateResult(run);
+    timeouttimer->SetEnabled(false);
+    player().SetNetworkBusy(false);
+}
+
+bool Tmainform::UpdateQuitting()
+{
+    return Quitting() || http->quitseen;
+}
+
+void Tmainform::TellUpdate(const std::string& request, bool wait)
+{
+    if (UpdateQuitting())
+        return;
+    PlayAnswer(AskModule(request));
+    if (wait)
+        player().WaitScriptEnd();
+}
+
+std::vector<tupdatetarget> Tmainform::UpdateTargets()
+{
+    // The ghost, then each of its shells that names a home.
+    std::vector<tupdatetarget> targets;
+    std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
+    if (home.empty())
+        home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
+    tupdatetarget ghost;
+    ghost.folder = MasterDir();
+    if (!home.empty()) {
+        ghost.host = UrlHost(home);
+        ghost.basepath = UrlPath(home);
+    } else if (sstp && sstp->PeerIsLocal()) {
+        // Only an entry sent from this machine may name the update server.
+        const tstringlistex& entries = sstp->entrylist;
+        for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
+            if (entries[i] != "#mirrors")
+                continue;
+            ghost.host = NthControlAField(entries[i + 1], 0);
+            ghost.basepath = NthControlAField(entries[i + 1], 1);
+            break;
+        }
+    }
+    targets.push_back(ghost);
+    for (const std::string& shell : VisibleSubfolders(ShellRootDir())) {
+        const std::string shellhome = FolderSettingValue(shell, "descript.txt", "homeurl", "");
+        if (shellhome.empty() || !FileThere(shell + "updates2.dau"))
+            continue;
+        targets.push_back({UrlHost(shellhome), UrlPath(shellhome), shell});
+    }
+    // Request values never carry a line break.
+    for (tupdatetarget& t : targets) {
+        t.host = RequestLineValue(t.host);
+        t.basepath = RequestLineValue(t.basepath);
+    }
+    return targets;
+}
+
+Tmainform::tupdateresult Tmainform::UpdateTarget(tupdatetarget& target, tupdaterun& run)
+{
+    run.fetched.clear();
+    SetHttpConnection();
+    http->host = target.host;
+    http->path = target.basepath + "updates2.dau";
+    http->targetfile = target.folder + "updates2.da2";
+    http->finalfile = target.folder + "updates2.dau";
+    http->bodylimit = UpdateListBodyLimit;
+    http->deadlinems = UpdateListDeadlineMs;
+    TellUpdate(EventRequest("OnUpdateBegin"), true);
+    http->nocache = true;
+    run.lastsucceeded = HttpFetch();
+    if (!run.lastsucceeded)
+        return tupdateresult::failed;
+    if (!ReplaceUpdatedFile()) {
+        run.placefailed = true;
+        return tupdateresult::failed;
+    }
+    run.fetched = FilesToUpdate(target, run);
+    if (run.fetched.empty())
+        return tupdateresult::unchanged;
+    const int last = int(run.fetched.size()) - 1;
+    if (messageform) {
+        messageform->progresscurrent = 0;
+        messageform->progresstotal = last;
+    }
+    TellUpdate(EventRequest("OnUpdateReady", {std::to_string(last)}), true);
+    for (int k = 0; k <= last; ++k) {
+        if (UpdateQuitting())
+            break;
+        if (messageform)
+            messageform->progresscurrent = k;
+        if (!UpdateFile(target, run, run.fetched[size_t(k)], k, last))
+            return tupdateresult::failed;
+    }
+    return tupdateresult::changed;
+}
+
+std::vector<tupdateline> Tmainform::FilesToUpdate(const tupdatetarget& target, const tupdaterun& run)
+{
+    std::vector<tupdateline> files;
+    const std::vector<tupdateline> fresh = ParseUpdateList(ReadBytes(target.folder + "updates2.dau"));
+    const std::string bakpath = target.folder + "updates2.bak";
+    const bool hasprevious = FileThere(bakpath);
+    const std::vector<tupdateline> previous =
+        hasprevious ? ParseUpdateList(ReadBytes(bakpath)) : std::vector<tupdateline>();
+    // A line whose path would leave its folder, or would name the update's own record, is
+    // neither fetched nor written.
+    for (const tupdateline& line : FilesToFetch(fresh, previous)) {
+        if (!IsSafeRelativePath(line.path) || line.path.back() == '/' || line.path.back() == '\\')
+            continue;
+        std::string local, final;
+        bool shell = false;
+        const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), run.surfacenames, local, shell);
+        if (!ResolveInsideRoot(root, local, final) || IsUpdateRecord(final, run.targets))
+            continue;
+        files.push_back(line);
+    }
+    return files;
+}
+
+bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last)
+{
+    const std::string bakpath = target.folder + "updates2.bak";
+    std::string local;
+    bool shell = false;
+    const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), run.surfacenames, local, shell);
+    if (shell)
+        run.reloadsurfaces = true;
+    std::string final, temp;
+    if (!ResolveInsideRoot(root, local, final))
+        return true;
+    // The download goes to a name no file has: the usual one ("data1" -> "data2") can be
+    // another file of the ghost.
+    const std::string tempname = FreeTemporaryUpdateName(local, [&root](const std::string& name) {
+        std::string path;
+        return !ResolveInsideRoot(root, name, path) || FileThere(path);
+    });
+    if (tempname.empty() || !ResolveInsideRoot(root, tempname, temp)) {
+        run.placefailed = true;
+        return false;
+    }
+    const std::string filename = ExtractFileName(local);
+    TellUpdate(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SetHttpConnection();
+        http->nocache = attempt == 1;
+        http->host = target.host;
+        http->path = target.basepath + line.path;
+        http->targetfile = temp;
+        http->finalfile = final;
+        http->bodylimit = UpdateFileBodyLimit;
+        http->deadlinems = UpdateFileDeadlineMs;
+        run.lastsucceeded = HttpFetch();
+        // A redirection moves this and the following files of the target.
+        if (http->host != target.host || http->path != target.basepath + line.path) {
+            const std::string& p = http->path;
+            if (!http->host.empty() && p.size() >= line.path.size() &&
+                p.compare(p.size() - line.path.size(), line.path.size(), line.path) == 0) {
+                target.host = http->host;
+                target.basepath = p.substr(0, p.size() - line.path.size());
+            }
+        }
+        if (!run.lastsucceeded)
+            return false;
+        TellUpdate(EventRequest("OnUpdate.OnMD5CompareBegin", {filename}), true);
+        const std::string md5 = Md5OfFile(temp);
+        if (!md5.empty() && LowerText(md5) == LowerText(line.md5)) {
+            // Only a file that is in place is reported and recorded.
+            if (!ReplaceUpdatedFile()) {
+                run.placefailed = true;
+                return false;
+            }
+            TellUpdate(EventRequest("OnUpdate.OnMD5CompareComplete", {filename, line.md5, md5}), true);
+            WriteFileAtomic(bakpath, RecordUpdateLine(ReadBytes(bakpath), line));
+            return true;
+        }
+        TellUpdate(EventRequest("OnUpdate.OnMD5CompareFailure", {filename, line.md5, md5}), true);
+        DeleteFileA(temp.c_str());
+        if (attempt == 1) {
+            TellUpdate(EventRequest("OnUpdateFailure", {"md5 miss"}), true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Tmainform::DeleteListedFiles()
+{
+    // The files the ghost asks to delete after every update, each inside the master folder.
+    const std::string deletelist = MasterDir() + "delete.txt";
+    if (FileThere(deletelist)) {
+        shiorihost.reset();
+        translator.reset();
+        int deleted = 0;
+        tstringlistex lines;
+        CrlfTextToList(ReadBytes(deletelist), lines);
+        for (int32_t i = 0; i < lines.Count(); ++i) {
+            const std::string& line = lines[i];
+            std::string path;
+            if (line.empty() || line.find("..") != std::string::npos || !ResolveInsideRoot(MasterDir(), line, path))
+                continue;
+            if (FileThere(path) && DeleteFileA(path.c_str()))
+                ++deleted;
+        }
+        LoadShiori();
+        reloadtranslatorbuttonClick();
+        if (deleted > 0) {
+            LoadPiro();
+            reloadsurfacebuttonClick();
+            ClickMenuItem("remakemenubutton");
+        }
+    }
+}
+
+void Tmainform::ReportUpdateResult(const tupdaterun& run)
+{
+    if (updateresult == tupdateresult::unchanged) {
+        TellUpdate(EventRequest("OnUpdateComplete", {"none"}), false);
+    } else if (updateresult == tupdateresult::changed) {
         std::string names;
-        for (const tupdateline& line : fetched) {
+        for (const tupdateline& line : run.fetched) {
             std::string name = line.path;
             const size_t slash = name.find_last_of('/');
             if (slash != std::string::npos)
                 name = name.substr(slash + 1);
             names += (names.empty() ? "" : ",") + name;
         }
-        ask(EventRequest("OnUpdateComplete", {"changed", names}), false);
+        TellUpdate(EventRequest("OnUpdateComplete", {"changed", names}), false);
     } else {
-        RestoreUpdateList(lastfolder);
+        RestoreUpdateList(run.lastfolder);
         // A stall was told as "too slow" already; a success status is never a failure word.
-        if (placefailed) {
-            ask(EventRequest("OnUpdateFailure", {kCannotReplace}), false);
-        } else if (!lastsucceeded && !httptimedout) {
+        if (run.placefailed) {
+            TellUpdate(EventRequest("OnUpdateFailure", {kCannotReplace}), false);
+        } else if (!run.lastsucceeded && !httptimedout) {
             const std::string& status = http->status;
-            ask(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}), false);
+            TellUpdate(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}),
+                       false);
         }
     }
-    timeouttimer->SetEnabled(false);
-    player().SetNetworkBusy(false);
 }
