@@ -268,9 +268,13 @@ public:
     void ProfileLoaded() override;
     void SetDefaultPosition() override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
-    // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
-    // area hit on the pattern surface. Its answer plays expanded twice.
-    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
+    // Input over either character (host/mainform/mainformevents.cpp), from both characters'
+    // windows. It is held while a network flow or a modal dialog runs or a choice waits.
+    bool CharacterInputHeld() const;
+    // A mouse event over character 0 or 1 told to the module: the point, the third reference,
+    // the character and the collision area hit on its pattern surface. The answer plays
+    // expanded twice.
+    void RaiseMouseEvent(int character, const std::string& event, int x, int y, const std::string& third);
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.
