@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/drawhelpers.h"
+#include "core/clamp.h"
 #include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
@@ -51,11 +52,6 @@ std::string AsciiLower(std::string_view word)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
 // A line of a shell's file as the log shows it: a downloaded shell may hold lines of any length.

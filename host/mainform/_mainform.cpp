@@ -11,6 +11,7 @@
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
 #include "core/programend.h"
+#include "core/scopeexit.h"
 #include "foundation/soundthread.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
@@ -292,10 +293,7 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case AnimationMessageId: {
         // The guard is lowered however the tick ends, so the next one can be posted.
-        struct tlower {
-            tscriptplayer& player;
-            ~tlower() { player.AnimationDone(); }
-        } lower{*player_};
+        const tscopeexit lower([&player = *player_] { player.AnimationDone(); });
         EndFinishedSound();
         surfaces_->AnimationStep();
         return 0;

@@ -10,6 +10,7 @@
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "core/handles.h"
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/instancelist.h"
@@ -67,11 +68,6 @@ const UINT kHotKeys[Tmainform::HotKeyCount] = {VK_RETURN, VK_DELETE, VK_BACK, VK
 std::string HandleText(HWND window)
 {
     return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(window)));
-}
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -375,19 +371,14 @@ void Tmainform::timerTimer()
     }
     tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
     tmainformclock hooks(*this);
-    struct tkeep {
-        Tmainform& form;
-        tclockstate& state;
-        ~tkeep()
-        {
-            form.minutetick = state.minutetick;
-            form.uptimeminutes = state.uptimeminutes;
-            form.lastminute = state.lastminute;
-            form.tickwraps = state.tickwraps;
-            form.lasttick = state.lasttick;
-            form.minutecount = state.minutecount;
-        }
-    } keep{*this, state};
+    const tscopeexit keep([this, &state] {
+        minutetick = state.minutetick;
+        uptimeminutes = state.uptimeminutes;
+        lastminute = state.lastminute;
+        tickwraps = state.tickwraps;
+        lasttick = state.lasttick;
+        minutecount = state.minutecount;
+    });
     ClockTick(Clock(), settings, state, hooks);
 }
 
@@ -498,11 +489,7 @@ LRESULT Tmainform::WMQueryEndSession()
     // is all that is needed, the outer call closes.
     if (inqueryendsession_)
         return 1;
-    inqueryendsession_ = true;
-    struct tleave {
-        bool& flag;
-        ~tleave() { flag = false; }
-    } leave{inqueryendsession_};
+    const tscopeflag leave(inqueryendsession_);
     ReleaseCapture();
     SetForegroundWindow(Application().Handle());
     if (!player().closingflag)

@@ -7,6 +7,7 @@
 
 #include "classlib/menu.h"
 #include "core/programend.h"
+#include "core/scopeexit.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "host/balloons/balloonform.h"
@@ -257,11 +258,7 @@ void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool 
     if (ontopoff)
         SetStayOnTop(false);
     // Lowered however the menu ends (a quit inside it throws through here).
-    struct tclose {
-        Tmainform& form;
-        ~tclose() { form.menuopen = false; }
-    } close{*this};
-    menuopen = true;
+    const tscopeflag close(menuopen);
     menu.Popup(owner, x, y);
     menuopen = false;
     // `alwaysstayontopbutton` chosen in the menu switched the value it returns to.

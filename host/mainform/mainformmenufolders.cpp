@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/handles.h"
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/safepath.h"
@@ -135,11 +136,8 @@ void Tmainform::RetireItems(TMenuItem& root)
 
 void Tmainform::RunMenuClick(const std::function<void()>& action)
 {
-    struct tdepth {
-        int& depth;
-        explicit tdepth(int& d) : depth(d) { ++depth; }
-        ~tdepth() { --depth; }
-    } depth(menuclickdepth_);
+    ++menuclickdepth_;
+    const tscopeexit depth([this] { --menuclickdepth_; });
     action();
 }
 

@@ -6,6 +6,7 @@
 
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "core/scopeexit.h"
 #include "foundation/imageloaders.h"
 #include "foundation/timerex.h"
 #include "host/characters/surfacehost.h"
@@ -71,11 +72,7 @@ void Tmainform::StartUp()
     // The dress-up tree's rebuild gives a character its surface only where that differs from the
     // one just given (a current surface without a picture shows the default one).
     {
-        struct tshaped {
-            bool& flag;
-            ~tshaped() { flag = false; }
-        } shaped{charactersshaped_};
-        charactersshaped_ = true;
+        const tscopeflag shaped(charactersshaped_);
         timed("remaking menu", [this] {
             ClickMenuItem("remakemenubutton");
             ClickMenuItem("remakekisekaetreebutton");
