@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/clamp.h"
 #include "foundation/tprofiler.h"
 
 namespace {
@@ -18,11 +19,6 @@ int32_t NumberOr(std::string_view text, int32_t fallback)
 {
     int32_t v = 0;
     return ParseIntegerText(text, v) ? v : fallback;
-}
-
-int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
 // The surface's picture at (x, y) as a copy of a composition; nothing for a surface without one.
