@@ -58,10 +58,15 @@ bool tsurfacehost::AnimationStep()
             tsurface* s = store.Get(characters[size_t(c)].patternsurface);
             if (!s)
                 continue;
+            const uint8_t m = static_cast<uint8_t>(c + 1);
             basedone = false;
-            for (int i = 0; i < AnimationSlots; ++i)
+            for (int i = 0; i < AnimationSlots; ++i) {
+                const tanimation& a = s->animations[size_t(i)];
+                if (a.interval == intervalnone || !a.running || (a.charactermarks & m) != m)
+                    continue;
                 if (StepAnimation(c, *s, i))
                     fired = true;
+            }
             StartDueAnimations(c, *s);
         }
     } catch (...) {
@@ -75,8 +80,6 @@ bool tsurfacehost::StepAnimation(int c, tsurface& s, int i)
     tcharacterstate& ch = characters[size_t(c)];
     const uint8_t m = static_cast<uint8_t>(c + 1);
     tanimation& a = s.animations[size_t(i)];
-    if (a.interval == intervalnone || !a.running || (a.charactermarks & m) != m)
-        return false;
     // Only the compiled steps are walked, however many lines the file had.
     const int limit = a.StepLimit();
     if (limit <= 0) {

@@ -139,7 +139,8 @@ public:
 
 private:
     void StartOne(tsurface& surface, int animation, int character, bool sethasrun);
-    // One tick of animation `slot` of the character's pattern surface; true when a step ran.
+    // One tick of animation `slot` of the character's pattern surface, which runs for the
+    // character; true when a step ran.
     bool StepAnimation(int character, tsurface& surface, int slot);
     // What the step `record` of the animation does (worn parts are drawn by the paint).
     void RunStep(int character, tsurface& surface, int slot, const TSurfacePatternRecord& record);
