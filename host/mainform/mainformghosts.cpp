@@ -23,6 +23,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
+#include "host/balloons/balloonposition.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/dialogs/versiondialogs.h"
 #include "host/mainform/ghostmanager.h"
