@@ -19,7 +19,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/windows/cpuloadform.h"
@@ -121,6 +121,59 @@ tkernelhandle RegisterHost(Tmainform& form)
     return mapping;
 }
 
+// The main window with the second character, the two balloons and the state window, each
+// set up from its profile, and the host listed in the shared memory (`sharedmemory` keeps the
+// block when this host made it). A failure is written out as the cause of the end.
+Tmainform& CreateHostWindows(TApplication& app, tkernelhandle& sharedmemory)
+{
+    try {
+        Tmainform::TakeHotKeys = true;
+        Tmainform& mainform = app.CreateForm<Tmainform>();
+        // The balloon's pictures decode on a worker thread while the windows are made.
+        Tmessageform::PrefetchPictures(mainform.ProgramFolder());
+        // The second character, the two balloons (the shadow windows come with their first fade).
+        mainform.CreateCharacterWindows();
+        Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform.balloontext());
+        Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform.balloontext(), balloon);
+        balloon.SetSecond(&secondballoon);
+        mainform.AttachBalloons(&balloon, &secondballoon);
+        balloon.ProfileLoaded();
+        mainform.OwnGhostSite().BalloonLoadedFromProfile();
+        Tstateform& state = app.CreateForm<Tstateform>();
+        mainform.AttachStateForm(&state);
+        mainform.talklog = HasSwitch("-log");
+        mainform.ProfileLoaded();
+        if (mainform.keroform)
+            mainform.keroform->ProfileLoaded();
+        sharedmemory = RegisterHost(mainform);
+        return mainform;
+    } catch (const ProgramEnd& end) {
+        WriteEndCause(end.what()[0] ? end.what() : "program end during start-up");
+        throw;
+    } catch (const std::exception& e) {
+        WriteEndCause(e.what());
+        throw ProgramEnd(e.what());
+    }
+}
+
+// The boot event, then what may come after the characters show.
+void BootHost(TApplication& app, Tmainform& mainform)
+{
+    try {
+        mainform.RaiseBoot();
+        // The load overlay and its counters only with the counter library; made once the
+        // host is up, so that the characters do not wait for them.
+        mainform.StartCounterThreads();
+        if (mainform.pdhavailable) {
+            Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform.LoadSources());
+            mainform.AttachLoadForm(&load);
+        }
+    } catch (const std::exception& e) {
+        WriteEndCause(e.what());
+        throw ProgramEnd(e.what());
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -155,59 +208,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     TApplication& app = Application();
     app.SetTitle("Oruvan");
     tkernelhandle sharedmemory;
-    Tmainform* mainform = nullptr;
     const int code = app.RunProtected([&] {
-        try {
-            Tmainform::TakeHotKeys = true;
-            mainform = &app.CreateForm<Tmainform>();
-            // The balloon's pictures decode on a worker thread while the windows are made.
-            Tmessageform::PrefetchPictures(mainform->ProgramFolder());
-            // The second character, the two balloons (the shadow windows come with their first fade).
-            mainform->CreateCharacterWindows();
-            Tmessageform& balloon = app.CreateForm<Tmessageform>(mainform->balloontext());
-            Tmessageformu& secondballoon = app.CreateForm<Tmessageformu>(mainform->balloontext(), balloon);
-            balloon.SetSecond(&secondballoon);
-            mainform->AttachBalloons(&balloon, &secondballoon);
-            balloon.ProfileLoaded();
-            mainform->OwnGhostSite().BalloonLoadedFromProfile();
-            Tstateform& state = app.CreateForm<Tstateform>();
-            mainform->AttachStateForm(&state);
-            mainform->talklog = HasSwitch("-log");
-            mainform->ProfileLoaded();
-            if (mainform->keroform)
-                mainform->keroform->ProfileLoaded();
-            sharedmemory = RegisterHost(*mainform);
-        } catch (const ProgramEnd& end) {
-            WriteEndCause(end.what()[0] ? end.what() : "program end during start-up");
-            throw;
-        } catch (const std::exception& e) {
-            WriteEndCause(e.what());
-            throw ProgramEnd(e.what());
-        }
+        Tmainform& mainform = CreateHostWindows(app, sharedmemory);
         // From here on, an exception that reaches the loop ends the program with its cause told.
         app.OnException = [](std::exception_ptr error) {
             WriteEndCause(DescribeException(error));
             Application().RequestExit();
         };
         app.ShowMainForm = false;
-        try {
-            mainform->RaiseBoot();
-            // The load overlay and its counters only with the counter library; made once the
-            // host is up, so that the characters do not wait for them.
-            mainform->StartCounterThreads();
-            if (mainform->pdhavailable) {
-                Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform->LoadSources());
-                mainform->AttachLoadForm(&load);
-            }
-        } catch (const std::exception& e) {
-            WriteEndCause(e.what());
-            throw ProgramEnd(e.what());
-        }
-        mainform->ApplyTaskbarVisible();
+        BootHost(app, mainform);
+        mainform.ApplyTaskbarVisible();
         app.Run();
 
         // A normal end: out of the shared memory, the mutexes released.
-        mainform->UnregisterFromSharedMemory();
+        mainform.UnregisterFromSharedMemory();
         ReleaseMutexHandle(pathmutex.get());
         ReleaseMutexHandle(sakuramutex.get());
         ReleaseMutexHandle(exemutex.get());

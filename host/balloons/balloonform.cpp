@@ -17,6 +17,7 @@
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
 #include "host/balloons/balloontext.h"
+#include "host/characters/regioncache.h"
 #include "host/settings/languagefile.h"
 #include "balloonscript/scriptplayer.h"
 
@@ -45,48 +46,6 @@ bool LoadPicture(TBitmap& picture, const std::string& path, std::string* usedpat
     if (usedpath)
         *usedpath = used;
     return true;
-}
-
-// The region of a balloon image: from "region\" + key + "r.dat" when "region\surface.txt" holds
-// the picture file's stamp under `key`, else built from the picture and written there. A cache
-// that cannot be read or does not fit the picture is rebuilt; one that cannot be written only
-// costs time.
-tregion CachedRegion(const std::string& dir, const std::string& key, const std::string& picturefile, TBitmap& image)
-{
-    const std::string folder = dir + "region\\";
-    const std::string regionfile = folder + key + "r.dat";
-    const std::string stamp = std::to_string(FileWriteStamp(picturefile));
-    tregion region;
-    tprofiler cache(folder + "surface.txt");
-    const bool valid = cache.ReadString(key, "") == stamp;
-    if (!valid)
-        cache.WriteString(key, stamp);
-    if (valid && IsExistingFile(regionfile)) {
-        try {
-            region = LoadRegionFromFile(regionfile);
-        } catch (const Exception&) {
-            region.reset();
-        }
-        RECT box{};
-        if (region && (GetRgnBox(region.get(), &box) == ERROR || box.left < 0 || box.top < 0 ||
-                       box.right > image.GetWidth() || box.bottom > image.GetHeight()))
-            region.reset();
-    }
-    if (!region) {
-        region = RegionFromBitmap(image, 0);
-        if (region) {
-            CreateDirectoryA(folder.c_str(), nullptr);
-            try {
-                SaveRegionToFile(region.get(), regionfile);
-            } catch (const Exception&) {
-            }
-        }
-    }
-    try {
-        cache.Flush();
-    } catch (const ProgramEnd&) {
-    }
-    return region;
 }
 
 int FieldNumber(const std::string& field)
@@ -330,7 +289,11 @@ void tballoonform::LoadBalloonImage(tsurface& s)
         return;
     }
     PadToEvenWidth(*s.image);
-    s.region = CachedRegion(BalloonDir(), prefix_ + std::to_string(s.number), used, *s.image);
+    // The region files of the balloon folder; their faults are not logged.
+    const std::string key = prefix_ + std::to_string(s.number);
+    s.region = tregioncache(BalloonDir() + "region\\", nullptr)
+                   .Region(key, key, used, s.image->GetWidth(), s.image->GetHeight(),
+                           [&s] { return RegionFromBitmap(*s.image, 0); });
     s.loaded = true;
 }
 

@@ -8,10 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/drawhelpers.h"
 #include "core/exceptions.h"
 #include "foundation/filehelpers.h"
@@ -21,6 +17,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
+#include "host/characters/regioncache.h"
 
 namespace {
 
@@ -84,108 +81,6 @@ tregion MovedCopy(HRGN region, int dx, int dy)
     return copy;
 }
 
-// The surface's picture at (x, y) as a copy of a composition; nothing for a surface without one.
-template <class Items>
-void AddCopy(Items& items, tsurface& s, int x, int y)
-{
-    if (!s.ImageDC())
-        return;
-    items.push_back(typename Items::value_type{&s, s.image->Handle(), s.MaskDC() ? s.mask->Handle() : nullptr, x, y,
-                                               s.ImageWidth(), s.ImageHeight()});
-}
-
-// One row of a masked copy: each pixel keeps what the mask's AND leaves of it and takes the
-// picture's bits with OR.
-void MaskedRow(uint32_t* to, const uint32_t* mask, const uint32_t* from, int count)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    for (; x + 4 <= count; x += 4) {
-        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)));
-        const __m128i added = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(kept, added));
-    }
-#endif
-    for (; x < count; ++x)
-        to[x] = (to[x] & mask[x]) | from[x];
-}
-
-// Draws the part of a copy inside `clip`: masked (the mask with AND, then the picture with OR)
-// or, without a mask, copied. Pictures of a few pixels are drawn straight into the back buffer's
-// pixels (the same bitwise operations): the window system's call costs more than such a copy.
-template <class Item>
-void DrawCopy(TBitmap& target, const Item& d, const RECT& clip)
-{
-    const RECT whole{d.x, d.y, d.x + d.width, d.y + d.height};
-    RECT part{};
-    if (!IntersectRect(&part, &whole, &clip))
-        return;
-    const int w = part.right - part.left, h = part.bottom - part.top;
-    const int sx = part.left - d.x, sy = part.top - d.y;
-    HDC mask = d.surface->MaskDC();
-    TBitmap& picture = *d.surface->image;
-    TBitmap* maskbitmap = mask ? d.surface->mask.get() : nullptr;
-    // The composition flushed the system's drawing before its copies (and after any drawing call).
-    uint32_t* to = target.Pixels();
-    const uint32_t* from = picture.Pixels();
-    const uint32_t* and_ = maskbitmap ? maskbitmap->Pixels() : nullptr;
-    if (to && from && (!maskbitmap || (and_ && maskbitmap->GetWidth() == picture.GetWidth() &&
-                                       maskbitmap->GetHeight() == picture.GetHeight())) &&
-        w * h <= 64 * 64) {
-        const size_t tw = size_t(target.GetWidth()), pw = size_t(picture.GetWidth());
-        for (int y = 0; y < h; ++y) {
-            uint32_t* row = to + size_t(part.top + y) * tw + size_t(part.left);
-            const size_t at = size_t(sy + y) * pw + size_t(sx);
-            if (and_)
-                MaskedRow(row, and_ + at, from + at, w);
-            else
-                std::memcpy(row, from + at, size_t(w) * sizeof(uint32_t));
-        }
-        return;
-    }
-    HDC dc = target.Canvas().Handle();
-    if (mask) {
-        BitBlt(dc, part.left, part.top, w, h, mask, sx, sy, SRCAND);
-        BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCPAINT);
-    } else {
-        BitBlt(dc, part.left, part.top, w, h, d.surface->ImageDC(), sx, sy, SRCCOPY);
-    }
-    GdiFlush();  // the copies after it may write the pixels directly
-}
-
-// Copies an area of a picture of the target's size to the same place in the target. A small area
-// (the overlay's fast paint redraws a few) is copied straight between the pixels, as DrawCopy
-// does: the window system's call costs more than such a copy. Any other goes by BitBlt.
-void CopyArea(TBitmap& target, TBitmap& source, HDC sourcedc, const RECT& area)
-{
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    if (w <= 0 || h <= 0)
-        return;
-    uint32_t* to = target.Pixels();
-    const uint32_t* from = source.Pixels();
-    if (to && from && w * h <= 64 * 64 && source.GetWidth() == target.GetWidth() &&
-        source.GetHeight() == target.GetHeight() && area.left >= 0 && area.top >= 0 &&
-        area.right <= target.GetWidth() && area.bottom <= target.GetHeight()) {
-        const size_t width = size_t(target.GetWidth());
-        for (int y = area.top; y < area.bottom; ++y) {
-            const size_t at = size_t(y) * width + size_t(area.left);
-            std::memcpy(to + at, from + at, size_t(w) * sizeof(uint32_t));
-        }
-        return;
-    }
-    BitBlt(target.Canvas().Handle(), area.left, area.top, w, h, sourcedc, area.left, area.top, SRCCOPY);
-    GdiFlush();  // the copies after it write the pixels directly
-}
-
-void Unite(RECT& into, const RECT& r)
-{
-    if (IsRectEmpty(&into))
-        into = r;
-    else
-        UnionRect(&into, &into, &r);
-}
-
 }  // namespace
 
 namespace {
@@ -198,7 +93,8 @@ HRGN RegionOfImage(const void* image, size_t size)
 
 }  // namespace
 
-tsurfacehost::tsurfacehost(tsurfacesite& site) : regionbuilder(RegionOfImage), site_(site)
+tsurfacehost::tsurfacehost(tsurfacesite& site)
+    : regionbuilder(RegionOfImage), site_(site), composer_(store, characters)
 {
     characters[1].currentsurface = 10;
     characters[1].patternsurface = 10;
@@ -230,48 +126,17 @@ void tsurfacehost::LoadSurfaceImage(int n)
     if (block) {
         PadToEvenWidth(*s.image);
         const int width = s.image->GetWidth(), height = s.image->GetHeight();
-        const std::string folder = folders.shell + "region\\";
         // A name from "alias.txt" names the cache file only when it cannot leave the folder.
         std::string name = store.surfacefilenames[size_t(n)];
         if (!IsSafeNameComponent(name))
             name = "surface" + std::to_string(n);
-        const std::string regionfile = folder + name + "r.dat";
-        const std::string key = "surface" + std::to_string(n);
-        const std::string stamp = std::to_string(FileWriteStamp(s.imagepath));
-        tprofiler cache(folder + "surface.txt");
-        const bool valid = cache.ReadString(key, "") == stamp;
-        if (!valid)
-            cache.WriteString(key, stamp);
-        if (valid && IsExistingFile(regionfile)) {
-            try {
-                s.region = LoadRegionFromFile(regionfile);
-            } catch (const Exception&) {
-                s.region.reset();
-            }
-            RECT box{};
-            // A cached region that leaves the picture belongs to another one: rebuilt.
-            if (s.region && (GetRgnBox(s.region.get(), &box) == ERROR || box.left < 0 || box.top < 0 ||
-                             box.right > width || box.bottom > height))
-                s.region.reset();
-        }
-        if (!s.region) {
+        // What the cache could not write is told in the log.
+        const tregioncache cache(folders.shell + "region\\",
+                                 [this](const std::string& line) { site_.DebugLine(line); });
+        s.region = cache.Region("surface" + std::to_string(n), name, s.imagepath, width, height, [&] {
             const tgloballock image(block.get());
-            s.region.reset(image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr);
-            if (s.region) {
-                CreateDirectoryA(folder.c_str(), nullptr);
-                try {
-                    SaveRegionToFile(s.region.get(), regionfile);
-                } catch (const Exception&) {
-                    site_.DebugLine("region cache not written: " + regionfile);
-                }
-            }
-        }
-        try {
-            cache.Flush();
-        } catch (const ProgramEnd&) {
-            // The cache only saves time: an unwritable one is skipped.
-            site_.DebugLine("region cache stamp not written: " + folder + "surface.txt");
-        }
+            return tregion(image ? regionbuilder(image.get(), GlobalSize(block.get())) : nullptr);
+        });
         if (store.masklist.IndexOf(std::to_string(n)) >= 0) {
             const tregion outside(CreateRectRgn(0, 0, width, height));
             if (s.region)
@@ -561,12 +426,8 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
         if (rect.left >= area.left && rect.right <= area.right)
             left = LeftInside(left, width, area.left, area.right);
     }
-    if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height) {
-        ch.movingbyprogram = true;
-        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        ch.movingbyprogram = false;
-        WindowTouched(c);
-    }
+    if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height)
+        MoveByProgram(c, window, left, top, width, height, 0);
     ch.baseleft = left;
     ch.basetop = top;
     site_.PlaceBalloon(c);
@@ -586,12 +447,7 @@ void tsurfacehost::KeepSecondBeside(const RECT& firstbefore, const RECT& secondb
     // On the side where it stood.
     const bool leftofit = secondbefore.left + secondbefore.right <= firstbefore.left + firstbefore.right;
     const int left = leftofit ? a.left - (b.right - b.left) : a.right;
-    tcharacterstate& ch = characters[1];
-    ch.movingbyprogram = true;
-    SetWindowPos(second, nullptr, left, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ch.movingbyprogram = false;
-    WindowTouched(1);
-    ch.baseleft = left;
+    MoveCharacter(1, left, b.top);
     site_.PlaceBalloon(1);
 }
 
@@ -727,225 +583,10 @@ void tsurfacehost::RedrawBelow(int c, const RECT& rect, HRGN uncovered)
 
 // ---- Painting ----
 
-void tsurfacehost::CollectOverlay(int c, int i, std::array<bool, AnimationSlots>& inserted,
-                                  std::array<bool, AnimationSlots>& chain, std::vector<tdrawitem>& items)
-{
-    tcharacterstate& ch = characters[size_t(c)];
-    tsurface* p = store.Get(ch.patternsurface);
-    tanimation* a = p ? &p->animations[size_t(i)] : nullptr;
-    if (ch.overlays[size_t(i)] >= 0) {
-        if (tsurface* o = store.Get(ch.overlays[size_t(i)]))
-            AddCopy(items, *o, a ? a->x : 0, a ? a->y : 0);
-        return;
-    }
-    if (!a || a->interval != intervalbind || !ch.bindgroups[size_t(i)])
-        return;
-    chain[size_t(i)] = true;
-    for (int32_t j = 0; j < a->patterns.Count(); ++j) {
-        const tpartline line = PartLine(a->patterns[j]);
-        if (line.method == methodadd && !inserted[size_t(i)]) {
-            a->stepsurface = Clamp16(line.number);
-            tsurface* s = store.Get(line.number);
-            if (!s)
-                continue;
-            s->bindx = line.x;
-            s->bindy = line.y;
-            AddCopy(items, *s, s->bindx, s->bindy);
-        } else if (line.method == methodinsert) {
-            const int32_t k = line.number;
-            if (k < 0 || k >= AnimationSlots || chain[size_t(k)])
-                continue;
-            CollectOverlay(c, k, inserted, chain, items);
-            inserted[size_t(k)] = true;
-        }
-    }
-    chain[size_t(i)] = false;
-}
-
-tsurfacehost::tpartline tsurfacehost::PartLine(const std::string& line)
-{
-    // Every paint reads the worn parts' lines again; what a line says is read once.
-    const auto found = partlines_.find(line);
-    if (found != partlines_.end())
-        return found->second;
-    tpartline parsed{methodnone, -1, 0, 0};
-    const std::string method = CommaField(line, 2);
-    if (method == "add") {
-        parsed = tpartline{methodadd, NumberOr(CommaField(line, 0), -1), Clamp16(NumberOr(CommaField(line, 3), 0)),
-                           Clamp16(NumberOr(CommaField(line, 4), 0))};
-    } else if (method == "insert") {
-        parsed = tpartline{methodinsert, NumberOr(CommaField(line, 3), -1), 0, 0};
-    }
-    if (partlines_.size() >= 4096)
-        partlines_.clear();
-    partlines_.emplace(line, parsed);
-    return parsed;
-}
-
-RECT tsurfacehost::ComposeChanges(int c)
-{
-    const RECT none{0, 0, 0, 0};
-    tcharacterstate& ch = characters[size_t(c)];
-    tsurface* s = store.Get(ch.currentsurface);
-    if (!s)
-        return none;
-    HDC picture = s->ImageDC();
-    if (ch.backbuffer.GetWidth() != s->ImageWidth() || ch.backbuffer.GetHeight() != s->ImageHeight())
-        ch.backbuffer.SetSize(s->ImageWidth(), s->ImageHeight());
-    if (ch.backbuffer.GetEmpty())
-        return none;
-    // The copies first: collecting them may load pictures, which forgets what they replace.
-    tcomposition& k = compositions_[size_t(c)];
-    std::vector<tdrawitem>& items = collected_;
-    items.clear();
-    std::array<bool, AnimationSlots> inserted{}, chain{};
-    for (int i = 0; i < AnimationSlots; ++i)
-        CollectOverlay(c, i, inserted, chain, items);
-    const int width = ch.backbuffer.GetWidth(), height = ch.backbuffer.GetHeight();
-    const RECT all{0, 0, width, height};
-    RECT dirty = all;
-    HBITMAP basepicture = picture ? s->image->Handle() : nullptr;
-    if (k.valid && picture && !collisionvisible && k.base == s && k.basepicture == basepicture &&
-        k.buffer == ch.backbuffer.Handle() && k.width == width && k.height == height) {
-        // The same base and the same copies in the same order draw the same pixels: between the
-        // copies both compositions begin and end with, only the places of the copies that differ
-        // (where the old ones were and where the new ones go) are drawn again.
-        const size_t olds = k.items.size(), news = items.size();
-        size_t head = 0, tail = 0;
-        while (head < olds && head < news && k.items[head] == items[head])
-            ++head;
-        while (tail < olds - head && tail < news - head && k.items[olds - 1 - tail] == items[news - 1 - tail])
-            ++tail;
-        dirty = none;
-        auto place = [](const tdrawitem& d) { return RECT{d.x, d.y, d.x + d.width, d.y + d.height}; };
-        for (size_t j = head; j < olds - tail; ++j)
-            Unite(dirty, place(k.items[j]));
-        for (size_t j = head; j < news - tail; ++j)
-            Unite(dirty, place(items[j]));
-        if (!IntersectRect(&dirty, &dirty, &all)) {
-            k.items.swap(items);
-            return none;
-        }
-    }
-    HDC dc = ch.backbuffer.Canvas().Handle();
-    // The pixels are written directly below: what the window system still has to draw comes first.
-    GdiFlush();
-    if (picture)
-        CopyArea(ch.backbuffer, *s->image, picture, dirty);
-    if (!DrawLayer(c, items, dirty))
-        for (const tdrawitem& d : items)
-            DrawCopy(ch.backbuffer, d, dirty);
-    if (collisionvisible) {
-        HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-        for (const tcollision& r : s->collisions)
-            if (r.rect.left || r.rect.top || r.rect.right || r.rect.bottom)
-                Rectangle(dc, r.rect.left, r.rect.top, r.rect.right, r.rect.bottom);
-        SelectObject(dc, pen);
-        SelectObject(dc, brush);
-    }
-    GdiFlush();
-    // Frames drawn over the picture, or a picture missing, leave nothing to draw on next time.
-    k.valid = picture && !collisionvisible;
-    k.base = s;
-    k.basepicture = basepicture;
-    k.buffer = ch.backbuffer.Handle();
-    k.width = width;
-    k.height = height;
-    k.items.swap(items);
-    return dirty;
-}
-
-bool tsurfacehost::DrawLayer(int c, const std::vector<tdrawitem>& items, const RECT& dirty)
-{
-    if (items.size() < 2)
-        return false;
-    TBitmap& target = characters[size_t(c)].backbuffer;
-    uint32_t* to = target.Pixels();
-    if (!to)
-        return false;
-    const int width = target.GetWidth(), height = target.GetHeight();
-    tlayer& layer = layers_[size_t(c)];
-    if (!layer.valid || layer.width != width || layer.height != height || layer.items != items) {
-        // Made again only for a picture drawn whole: a few changed copies are drawn on their own.
-        if (dirty.left > 0 || dirty.top > 0 || dirty.right < width || dirty.bottom < height)
-            return false;
-        layer = tlayer{};
-        const RECT all{0, 0, width, height};
-        RECT box{0, 0, 0, 0};
-        for (const tdrawitem& d : items) {
-            // Only pictures whose pixels can be read (and masks of their size) are drawn this way.
-            TBitmap& picture = *d.surface->image;
-            TBitmap* mask = d.surface->MaskDC() ? d.surface->mask.get() : nullptr;
-            if (!picture.Pixels() || picture.GetWidth() < d.width || picture.GetHeight() < d.height ||
-                (mask && (!mask->Pixels() || mask->GetWidth() != picture.GetWidth() ||
-                          mask->GetHeight() != picture.GetHeight())))
-                return false;
-            const RECT place{d.x, d.y, d.x + d.width, d.y + d.height};
-            RECT inside{};
-            if (IntersectRect(&inside, &place, &all))
-                Unite(box, inside);
-        }
-        const size_t boxwidth = size_t(box.right - box.left), boxheight = size_t(box.bottom - box.top);
-        layer.mask.assign(boxwidth * boxheight, 0xFFFFFFFFu);
-        layer.pixels.assign(boxwidth * boxheight, 0u);
-        // Each copy does to the layer what it does to the picture: (pixel AND mask) OR picture, or
-        // a plain copy, which is a mask of nothing.
-        for (const tdrawitem& d : items) {
-            const RECT place{d.x, d.y, d.x + d.width, d.y + d.height};
-            RECT part{};
-            if (!IntersectRect(&part, &place, &box))
-                continue;
-            TBitmap& picture = *d.surface->image;
-            TBitmap* mask = d.surface->MaskDC() ? d.surface->mask.get() : nullptr;
-            const size_t pictureswidth = size_t(picture.GetWidth());
-            for (int y = part.top; y < part.bottom; ++y) {
-                const size_t at = size_t(y - box.top) * boxwidth + size_t(part.left - box.left);
-                const size_t from = size_t(y - d.y) * pictureswidth + size_t(part.left - d.x);
-                const int count = part.right - part.left;
-                uint32_t* layermask = layer.mask.data() + at;
-                uint32_t* layerpixels = layer.pixels.data() + at;
-                const uint32_t* pixels = picture.Pixels() + from;
-                if (mask) {
-                    const uint32_t* bits = mask->Pixels() + from;
-                    for (int x = 0; x < count; ++x) {
-                        layermask[x] &= bits[x];
-                        layerpixels[x] = (layerpixels[x] & bits[x]) | pixels[x];
-                    }
-                } else {
-                    std::fill(layermask, layermask + count, 0u);
-                    std::memcpy(layerpixels, pixels, size_t(count) * sizeof(uint32_t));
-                }
-            }
-        }
-        layer.items = items;
-        layer.box = box;
-        layer.width = width;
-        layer.height = height;
-        layer.valid = true;
-    }
-    RECT part{};
-    if (!IntersectRect(&part, &layer.box, &dirty))
-        return true;
-    const size_t boxwidth = size_t(layer.box.right - layer.box.left);
-    for (int y = part.top; y < part.bottom; ++y) {
-        const size_t at = size_t(y - layer.box.top) * boxwidth + size_t(part.left - layer.box.left);
-        MaskedRow(to + size_t(y) * size_t(width) + size_t(part.left), layer.mask.data() + at,
-                  layer.pixels.data() + at, part.right - part.left);
-    }
-    return true;
-}
-
 void tsurfacehost::Compose(int c)
 {
-    ForgetComposition(c);
-    ComposeChanges(c);
-}
-
-void tsurfacehost::ForgetComposition(int c)
-{
-    compositions_[size_t(c)].valid = false;
-    compositions_[size_t(c)].windowcurrent = false;
+    composer_.ForgetComposition(c);
+    composer_.ComposeChanges(c, collisionvisible);
 }
 
 void tsurfacehost::ForgetSurface(const tsurface* s)
@@ -956,27 +597,14 @@ void tsurfacehost::ForgetSurface(const tsurface* s)
                 kept = tpartsregion{};
                 break;
             }
-    for (int c = 0; c < 2; ++c) {
-        const tcomposition& k = compositions_[size_t(c)];
-        bool used = k.base == s;
-        for (const tdrawitem& d : k.items)
-            used = used || d.surface == s;
-        for (const tdrawitem& d : layers_[size_t(c)].items)
-            if (d.surface == s) {
-                layers_[size_t(c)] = tlayer{};
-                used = true;
-                break;
-            }
-        if (used)
-            ForgetComposition(c);
-    }
+    composer_.ForgetSurface(s);
 }
 
 void tsurfacehost::Paint(int c, HDC target)
 {
     if (!store.shellloaded)
         return;
-    const RECT changed = ComposeChanges(c);
+    const RECT changed = composer_.ComposeChanges(c, collisionvisible);
     if (!IsRectEmpty(&changed))
         WindowTouched(c);  // unless the target is the window, it still shows the old picture
     tcharacterstate& ch = characters[size_t(c)];
@@ -994,9 +622,7 @@ void tsurfacehost::Paint(int c)
         const twindowdc dc(window);
         Paint(c, dc.get());
     }
-    tcomposition& k = compositions_[size_t(c)];
-    k.window = window;
-    k.windowcurrent = k.valid;
+    composer_.Shown(c, window);
 }
 
 void tsurfacehost::PaintChange(int c)
@@ -1004,12 +630,11 @@ void tsurfacehost::PaintChange(int c)
     HWND window = site_.CharacterWindow(c);
     if (!window || !store.shellloaded)
         return;
-    const tcomposition& k = compositions_[size_t(c)];
-    if (!k.windowcurrent || k.window != window) {
+    if (!composer_.Shows(c, window)) {
         Paint(c);
         return;
     }
-    const RECT changed = ComposeChanges(c);
+    const RECT changed = composer_.ComposeChanges(c, collisionvisible);
     if (IsRectEmpty(&changed))
         return;
     const twindowdc dc(window);
@@ -1027,12 +652,28 @@ void tsurfacehost::MoveCharacters(int x, int y, int marks)
         HWND window = site_.CharacterWindow(c);
         if (!window)
             continue;
-        tcharacterstate& ch = characters[size_t(c)];
-        ch.movingbyprogram = true;
-        SetWindowPos(window, nullptr, ch.baseleft + x, ch.basetop + y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ch.movingbyprogram = false;
-        WindowTouched(c);
+        const tcharacterstate& ch = characters[size_t(c)];
+        MoveByProgram(c, window, ch.baseleft + x, ch.basetop + y, 0, 0, SWP_NOSIZE);
     }
+}
+
+void tsurfacehost::MoveCharacter(int c, int left, int top)
+{
+    HWND window = site_.CharacterWindow(c);
+    RECT rect{};
+    if (window && !(GetWindowRect(window, &rect) && rect.left == left && rect.top == top))
+        MoveByProgram(c, window, left, top, 0, 0, SWP_NOSIZE);
+    characters[size_t(c)].baseleft = left;
+}
+
+void tsurfacehost::MoveByProgram(int c, HWND window, int left, int top, int width, int height, UINT flags)
+{
+    // WindowPosChanging leaves a move by the program where it is put.
+    tcharacterstate& ch = characters[size_t(c)];
+    ch.movingbyprogram = true;
+    SetWindowPos(window, nullptr, left, top, width, height, flags | SWP_NOZORDER | SWP_NOACTIVATE);
+    ch.movingbyprogram = false;
+    WindowTouched(c);
 }
 
 void tsurfacehost::WindowPosChanging(int c, WINDOWPOS& position)

@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
-
 #include <vector>
 
 #include "core/handles.h"
+#include "host/characters/composition.h"
 #include "host/characters/surfacemodel.h"
 
 // What the surfaces need from the windows and the rest of the host. Every hook is pure: the main
@@ -48,7 +47,8 @@ public:
     virtual void DownloadBanners() = 0;
     // The restore-face talk is held back: modal or network work, a balloon shown.
     virtual bool RestoreFaceHeld() = 0;
-    virtual std::string SendShioriRequest(const std::string& request) = 0;
+    // The module's answer to the event with its references numbered from 0.
+    virtual std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) = 0;
     virtual void PlayScript(const std::string& script) = 0;
 };
 
@@ -109,6 +109,10 @@ public:
     // Composes the back buffer only.
     void Compose(int character);
     void MoveCharacters(int x, int y, int marks);
+    // Moves the character's window to (left, top), its size kept, as the program's own move (the
+    // anchoring lets it stand there), and makes `left` the character's base left edge. A window
+    // that stands there already is not moved.
+    void MoveCharacter(int character, int left, int top);
     // The anchoring part of WM_WINDOWPOSCHANGING (after the default handling).
     void WindowPosChanging(int character, WINDOWPOS& position);
     int BottomLine(HWND window);
@@ -135,8 +139,18 @@ public:
 
 private:
     void StartOne(tsurface& surface, int animation, int character, bool sethasrun);
+    // One tick of animation `slot` of the character's pattern surface; true when a step ran.
+    bool StepAnimation(int character, tsurface& surface, int slot);
+    // What the step `record` of the animation does (worn parts are drawn by the paint).
+    void RunStep(int character, tsurface& surface, int slot, const TSurfacePatternRecord& record);
+    // Starts the animations of the character's pattern surface whose interval asks for it now.
+    void StartDueAnimations(int character, tsurface& surface);
     void Compile(int character, int surface);
     void PlaceWindow(int character, int oldwidth);
+    // Every move of a character's window by the program: SetWindowPos (with `flags` beside
+    // SWP_NOZORDER and SWP_NOACTIVATE) while the anchoring lets the window be; the window no longer
+    // shows its back buffer as it was.
+    void MoveByProgram(int character, HWND window, int left, int top, int width, int height, UINT flags);
     // After a change of width: the second character moved beside the first when the change made
     // them overlap (they stood apart before).
     void KeepSecondBeside(const RECT& firstbefore, const RECT& secondbefore);
@@ -145,53 +159,10 @@ private:
     // Sets the composed region when it differs from `old`; paints. `now` (when given) receives a
     // copy of the composed region. True when set or forced.
     bool ApplyRegion(int character, bool force, HRGN old, HRGN now);
-    // One masked (or plain) copy of a surface's picture in a composition.
-    struct tdrawitem {
-        tsurface* surface;
-        HBITMAP picture, mask;
-        int x, y, width, height;
-        bool operator==(const tdrawitem& o) const
-        {
-            return surface == o.surface && picture == o.picture && mask == o.mask && x == o.x && y == o.y &&
-                   width == o.width && height == o.height;
-        }
-    };
-    // What the character's back buffer holds: the base picture and the copies drawn over it, in
-    // order; and whether its window shows the back buffer as it is.
-    struct tcomposition {
-        bool valid = false;
-        tsurface* base = nullptr;
-        HBITMAP basepicture = nullptr, buffer = nullptr;
-        int width = 0, height = 0;
-        std::vector<tdrawitem> items;
-        HWND window = nullptr;
-        bool windowcurrent = false;
-    };
-    // A worn part's line as the paint reads it: "add" (the part's number and place), "insert"
-    // (the slot's number) or anything else (methodnone).
-    struct tpartline {
-        uint8_t method;
-        int32_t number;
-        int16_t x, y;
-    };
-    tpartline PartLine(const std::string& line);
-    // The copies slot `slot` draws, in order (overlay, worn parts and the slots they insert).
-    void CollectOverlay(int character, int slot, std::array<bool, AnimationSlots>& inserted,
-                        std::array<bool, AnimationSlots>& chain, std::vector<tdrawitem>& items);
-    // Brings the back buffer up to the character's state, drawing again only where the copies
-    // differ from the last composition; the rectangle that changed (empty for none).
-    RECT ComposeChanges(int character);
-    // Draws the copies onto the back buffer inside `dirty` as one layer: what all of them together
-    // keep of the picture below (a mask) and what they put over it, made once for the same copies.
-    // A script changes between faces that wear the same parts many times a second. False (nothing
-    // drawn) when the copies are too few, a picture's pixels cannot be read directly, or the copies
-    // differ from the layer's while only part of the picture is drawn.
-    bool DrawLayer(int character, const std::vector<tdrawitem>& items, const RECT& dirty);
     // Paints after a change: only what changed when the window shows the last composition.
     void PaintChange(int character);
     // The window no longer shows the back buffer as it is (moved, resized, shown, new region).
-    void WindowTouched(int character) { compositions_[size_t(character)].windowcurrent = false; }
-    void ForgetComposition(int character);
+    void WindowTouched(int character) { composer_.WindowTouched(character); }
     // A surface's picture is loaded again: a composition that drew it is drawn afresh.
     void ForgetSurface(const tsurface* surface);
     void RedrawBelow(int character, const RECT& rect, HRGN uncovered);
@@ -211,17 +182,7 @@ private:
     tworkarea& WorkAreaOf(HWND window);
 
     tsurfacesite& site_;
-    std::array<tcomposition, 2> compositions_;
-    struct tlayer {
-        bool valid = false;
-        std::vector<tdrawitem> items;
-        RECT box{0, 0, 0, 0};
-        int width = 0, height = 0;
-        std::vector<uint32_t> mask, pixels;
-    };
-    std::array<tlayer, 2> layers_;
-    std::vector<tdrawitem> collected_;
-    std::unordered_map<std::string, tpartline> partlines_;
+    tcomposer composer_;
     std::array<tworkarea, 2> workareas_;
     // The outline this host last gave each character's window, and that window. Asking a window
     // for its region is a round trip to the window system that costs more than the rest of a
@@ -250,6 +211,13 @@ private:
     };
     std::array<tpartsregion, 2> partsregions_;
 };
+
+// Where the first character's window stands by default: its left edge this far left of the
+// screen's right edge.
+constexpr int FirstDefaultFromRight = 305;
+// Where "bring back on screen" stands the second character: its left edge this far left of the
+// first's.
+constexpr int SecondLeftOfFirst = 64;
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.
 inline int CentredLeft(int left, int newwidth, int oldwidth) { return left - (newwidth - oldwidth) / 2; }

@@ -220,147 +220,179 @@ bool tpackageinstaller::Extract(tarchivekind kind, const std::string& archive, c
     return zip_ && zip_->Run(line);
 }
 
+// One install under way: the folders in "temp" it works in, what its "install.txt" says and
+// what was decided from it, handed from step to step.
+struct tpackageinstaller::tinstalljob {
+    std::string program, temp;
+    std::string installtxt, staging, stagedballoon;
+    std::string typetext, type, name, accept, balloondirectory;
+    bool newghost = false;
+    // The installed folder the package goes to, with a trailing "\".
+    std::string target;
+    // The package's own balloon once staged: its folder name below "balloon\" ("" without one)
+    // and its name.
+    std::string balloonfolder, balloonname;
+    bool holdsghost = false;
+    bool reload = false;
+};
+
 void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& archive)
 {
     site_.SetModalBusy(true);
-    const std::string program = site_.ProgramFolder();
-    const std::string temp = program + "temp\\";
-    ForceFolders(temp);
+    tinstalljob job;
+    job.program = site_.ProgramFolder();
+    job.temp = job.program + "temp\\";
+    ForceFolders(job.temp);
     AskAndPlay("OnInstallBegin");
     site_.WaitScriptEnd();
 
+    if (!LoadArchiver(kind)) {
+        site_.SetModalBusy(false);
+        return;
+    }
+    job.installtxt = job.temp + "install.txt";
+    job.staging = job.temp + "install";
+    job.stagedballoon = job.temp + "install-balloon";
+    // A leftover of an install that was cut short must not stand in for this package's.
+    DeleteFileA(job.installtxt.c_str());
+    DeleteDirectoryTree(job.staging, job.program);
+    DeleteDirectoryTree(job.stagedballoon, job.program);
+
+    // Each step reports its own failure; the temporary files go whatever the outcome.
+    if (ExtractInstallText(kind, archive, job) && ChooseTarget(job) && StagePackage(kind, archive, job) &&
+        MergePackage(job))
+        ReportInstalled(job);
+    FinishInstall(job);
+}
+
+bool tpackageinstaller::LoadArchiver(tarchivekind kind)
+{
     if (kind == tarchivekind::lha)
         lha_ = std::make_unique<tunlha32>(unlhalibrary);
     else
         zip_ = std::make_unique<tunzip32>(unziplibrary);
-    if (kind == tarchivekind::lha ? !lha_->Loaded() : !zip_->Loaded()) {
-        AskAndPlay("OnInstallFailure", {kind == tarchivekind::lha ? "unlha32" : "unzip32"});
-        lha_.reset();
-        zip_.reset();
-        site_.SetModalBusy(false);
-        return;
-    }
-    const std::string installtxt = temp + "install.txt";
-    const std::string staging = temp + "install";
-    const std::string stagedballoon = temp + "install-balloon";
-    // A leftover of an install that was cut short must not stand in for this package's.
-    DeleteFileA(installtxt.c_str());
-    DeleteDirectoryTree(staging, program);
-    DeleteDirectoryTree(stagedballoon, program);
+    if (kind == tarchivekind::lha ? lha_->Loaded() : zip_->Loaded())
+        return true;
+    AskAndPlay("OnInstallFailure", {kind == tarchivekind::lha ? "unlha32" : "unzip32"});
+    lha_.reset();
+    zip_.reset();
+    return false;
+}
 
-    auto finish = [&] {
-        DeleteFileA(installtxt.c_str());
-        DeleteDirectoryTree(staging, program);
-        DeleteDirectoryTree(stagedballoon, program);
-        lha_.reset();
-        zip_.reset();
-        site_.SetModalBusy(false);
-    };
+bool tpackageinstaller::ExtractInstallText(tarchivekind kind, const std::string& archive, const tinstalljob& job)
+{
+    Extract(kind, archive, job.temp, true);
+    if (IsExistingFile(job.installtxt))
+        return true;
+    // An archive without "install.txt" is no package; one that was refused or damaged
+    // before the archiver got to it says so.
+    const int result = kind == tarchivekind::lha ? lha_->Result() : zip_->Result();
+    if (result != kArchiverOk && result != kArchiverNothingMatched)
+        AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
+    else
+        AskAndPlay("OnInstallFailure");
+    return false;
+}
 
-    Extract(kind, archive, temp, true);
-    if (!IsExistingFile(installtxt)) {
-        // An archive without "install.txt" is no package; one that was refused or damaged
-        // before the archiver got to it says so.
-        const int result = kind == tarchivekind::lha ? lha_->Result() : zip_->Result();
-        if (result != kArchiverOk && result != kArchiverNothingMatched)
-            AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
-        else
-            AskAndPlay("OnInstallFailure");
-        finish();
-        return;
-    }
-    const std::string typetext = ReadKey(installtxt, "type");
-    const std::string type = LowerText(typetext);
-    std::string name = ReadKey(installtxt, "name");
-    const std::string accept = ReadKey(installtxt, "accept");
-    const std::string directory = ReadKey(installtxt, "directory");
-    const std::string balloondirectory = ReadKey(installtxt, "balloon.directory");
+bool tpackageinstaller::ChooseTarget(tinstalljob& job)
+{
+    job.typetext = ReadKey(job.installtxt, "type");
+    job.type = LowerText(job.typetext);
+    job.name = ReadKey(job.installtxt, "name");
+    job.accept = ReadKey(job.installtxt, "accept");
+    const std::string directory = ReadKey(job.installtxt, "directory");
+    job.balloondirectory = ReadKey(job.installtxt, "balloon.directory");
 
-    const bool newghost = type == "ghost" || type == "ghost with balloon";
+    const std::string& type = job.type;
+    job.newghost = type == "ghost" || type == "ghost with balloon";
     std::string base;
-    if (newghost)
-        base = program + "ghost\\";
+    if (job.newghost)
+        base = job.program + "ghost\\";
     else if (type == "ghost supplement")
         base = site_.ShellRootDir();
     else if (type == "balloon")
-        base = program + "balloon\\";
+        base = job.program + "balloon\\";
     else if (type == "plugin")
-        base = program + "plugin\\";
+        base = job.program + "plugin\\";
     else if (type == "supplement")
         base = site_.GhostDir();
     if (base.empty()) {
         AskAndPlay("OnInstallFailure", {"invalid type"});
-        finish();
-        return;
+        return false;
     }
     // Every check comes before any installed file is touched.
     const bool usesdirectory = type != "ghost supplement" && !directory.empty();
     if ((usesdirectory && !IsPackageFolder(directory)) ||
-        (!balloondirectory.empty() && !IsPackageFolder(balloondirectory))) {
+        (!job.balloondirectory.empty() && !IsPackageFolder(job.balloondirectory))) {
         AskAndPlay("OnInstallFailure", {kInstallFailureDirectory});
-        finish();
-        return;
+        return false;
     }
-    if (!accept.empty() && accept != site_.MasterSakuraName()) {
-        AskAndPlay("OnInstallRefuse", {accept});
-        finish();
-        return;
+    if (!job.accept.empty() && job.accept != site_.MasterSakuraName()) {
+        AskAndPlay("OnInstallRefuse", {job.accept});
+        return false;
     }
-    const std::string target = usesdirectory ? base + WithoutTrailingSeparator(directory) + "\\" : base;
+    job.target = usesdirectory ? base + WithoutTrailingSeparator(directory) + "\\" : base;
+    return true;
+}
 
-    if (!Extract(kind, archive, staging + "\\", false)) {
+bool tpackageinstaller::StagePackage(tarchivekind kind, const std::string& archive, tinstalljob& job)
+{
+    if (!Extract(kind, archive, job.staging + "\\", false)) {
         AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
-        finish();
-        return;
+        return false;
     }
-    DeleteFileA((staging + "\\install.txt").c_str());
+    DeleteFileA((job.staging + "\\install.txt").c_str());
 
     // The balloon inside the package goes to the program's balloon folder, whole or not at all.
     // It is taken out of the staging folder (the ghost is merged without it) and placed together
     // with the ghost: when either cannot be placed, both sides stay as they were.
-    std::string balloonfolder, balloonname;
-    if (!balloondirectory.empty()) {
-        const std::string staged = staging + "\\" + WithoutTrailingSeparator(balloondirectory);
-        balloonfolder = ExtractFileName(WithoutTrailingSeparator(balloondirectory));
+    if (!job.balloondirectory.empty()) {
+        const std::string staged = job.staging + "\\" + WithoutTrailingSeparator(job.balloondirectory);
+        job.balloonfolder = ExtractFileName(WithoutTrailingSeparator(job.balloondirectory));
         if (FolderExists(staged)) {
-            balloonname = ReadKey(staged + "\\descript.txt", "name");
-            if (!MoveFileA(staged.c_str(), stagedballoon.c_str())) {
+            job.balloonname = ReadKey(staged + "\\descript.txt", "name");
+            if (!MoveFileA(staged.c_str(), job.stagedballoon.c_str())) {
                 AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
-                finish();
-                return;
+                return false;
             }
         } else {
-            balloonfolder.clear();
+            job.balloonfolder.clear();
         }
     }
+    return true;
+}
 
+bool tpackageinstaller::MergePackage(tinstalljob& job)
+{
+    const std::string& type = job.type;
+    const std::string& target = job.target;
     const std::string ghostdir = site_.GhostDir();
     // A ghost package whose folder is or holds the running ghost's (one without "directory"
     // unpacks into "ghost\" itself) and that brings files into the running ghost's folder is an
     // install into the current ghost: its modules are let go first and it is loaded again whole
     // afterwards.
-    const bool holdsghost = newghost && !ghostdir.empty() && IsSameOrInside(ghostdir, target) &&
-                            FolderExists(staging + "\\" + DropTrailingBackslash(ghostdir.substr(target.size())));
-    const bool currentghost = type == "supplement" || type == "ghost supplement" || holdsghost ||
+    job.holdsghost = job.newghost && !ghostdir.empty() && IsSameOrInside(ghostdir, target) &&
+                     FolderExists(job.staging + "\\" + DropTrailingBackslash(ghostdir.substr(target.size())));
+    const bool currentghost = type == "supplement" || type == "ghost supplement" || job.holdsghost ||
                               (!ghostdir.empty() && IsSameOrInside(target, ghostdir));
-    const bool reload = !accept.empty() && !name.empty();
-    const bool reloadghost = reload || holdsghost;
+    job.reload = !job.accept.empty() && !job.name.empty();
+    const bool reloadghost = job.reload || job.holdsghost;
     std::vector<std::string> remove{"install.txt"};
-    if (!IsExistingFile(staging + "\\readme.txt"))
+    if (!IsExistingFile(job.staging + "\\readme.txt"))
         remove.push_back("readme.txt");
     if (currentghost)
         site_.ReleaseGhostModules();
     std::string error;
-    const std::string backup = temp + "install-backup-" + std::to_string(GetCurrentProcessId()) + "-" +
+    const std::string backup = job.temp + "install-backup-" + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(GetTickCount());
     // The user's balloon of the same folder name waits beside the backup until both are placed.
-    const std::string balloontarget = program + "balloon\\" + balloonfolder;
+    const std::string balloontarget = job.program + "balloon\\" + job.balloonfolder;
     const std::string balloonaside = backup + "-balloon";
     bool balloonsetaside = false;
     const auto placeballoon = [&](std::string& why) {
-        if (balloonfolder.empty())
+        if (job.balloonfolder.empty())
             return true;
-        ForceFolders(program + "balloon");
+        ForceFolders(job.program + "balloon");
         if (GetFileAttributesA(balloontarget.c_str()) != INVALID_FILE_ATTRIBUTES) {
             if (!MoveFileA(balloontarget.c_str(), balloonaside.c_str())) {
                 why = "cannot move aside " + balloontarget;
@@ -368,7 +400,7 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
             }
             balloonsetaside = true;
         }
-        if (MoveFileA(stagedballoon.c_str(), balloontarget.c_str()))
+        if (MoveFileA(job.stagedballoon.c_str(), balloontarget.c_str()))
             return true;
         why = "cannot move into place: " + balloontarget;
         // Kept in the temporary folder rather than lost when it cannot go back.
@@ -376,46 +408,61 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
             balloonsetaside = false;
         return false;
     };
-    const bool merged = MergeStagedTree(staging, target, remove, backup, program, error, placeballoon);
+    const bool merged = MergeStagedTree(job.staging, target, remove, backup, job.program, error, placeballoon);
     if (merged && balloonsetaside)
-        DeleteDirectoryTree(balloonaside, program);
+        DeleteDirectoryTree(balloonaside, job.program);
     if (currentghost && !(merged && reloadghost))
         site_.RestoreGhostModules();
     if (!merged) {
         AskAndPlay("OnInstallFailure", {kInstallFailureExtract});
-        finish();
-        return;
+        return false;
     }
+    return true;
+}
 
-    if (newghost && name.empty())
+void tpackageinstaller::ReportInstalled(tinstalljob& job)
+{
+    std::string& name = job.name;
+    const std::string& target = job.target;
+    if (job.newghost && name.empty())
         name = ReadKey(target + "ghost\\master\\descript.txt", "name");
-    if (newghost && !balloonfolder.empty()) {
+    if (job.newghost && !job.balloonfolder.empty()) {
         const std::string profilefolder = target + "ghost\\master\\profile\\";
         ForceFolders(profilefolder);
         tprofiler profile(profilefolder + site_.WindowName() + ".txt");
-        profile.WriteString("balloonname", balloonfolder);
+        profile.WriteString("balloonname", job.balloonfolder);
         profile.Flush();
     }
-    if (!reload && name.empty())
+    if (!job.reload && name.empty())
         name = ReadKey(target + "descript.txt", "name");
     // Kept before anything is played: the supplement's script and the ghost's answer may name it.
     lastobjectname = name;
-    if (reload) {
+    if (job.reload) {
         site_.ReloadGhost();
-        const std::string script = ReadKey(installtxt, "script");
+        const std::string script = ReadKey(job.installtxt, "script");
         if (!script.empty())
             site_.PlayScript(site_.ExpandVariables(script));
     } else {
-        if (holdsghost)
+        if (job.holdsghost)
             site_.ReloadGhost();
-        AskAndPlay("OnInstallComplete", {typetext, balloonfolder.empty() ? name : name + "," + balloonname});
+        AskAndPlay("OnInstallComplete",
+                   {job.typetext, job.balloonfolder.empty() ? name : name + "," + job.balloonname});
     }
-    if (type == "ghost supplement")
+    if (job.type == "ghost supplement")
         InstallShells(target);
     if (IsExistingFile(target + "readme.txt"))
         site_.ShellOpen(target + "readme.txt");
     site_.RemakeMenu();
-    finish();
+}
+
+void tpackageinstaller::FinishInstall(const tinstalljob& job)
+{
+    DeleteFileA(job.installtxt.c_str());
+    DeleteDirectoryTree(job.staging, job.program);
+    DeleteDirectoryTree(job.stagedballoon, job.program);
+    lha_.reset();
+    zip_.reset();
+    site_.SetModalBusy(false);
 }
 
 void tpackageinstaller::InstallShells(const std::string& shellroot)

@@ -88,6 +88,15 @@ private:
     std::string Ask(const std::string& event, std::initializer_list<std::string> references = {});
     void AskAndPlay(const std::string& event, std::initializer_list<std::string> references = {});
     bool Extract(tarchivekind kind, const std::string& archive, const std::string& folder, bool installtxtonly);
+    // The steps of InstallArchive; each one that returns false has reported its failure.
+    struct tinstalljob;
+    bool LoadArchiver(tarchivekind kind);
+    bool ExtractInstallText(tarchivekind kind, const std::string& archive, const tinstalljob& job);
+    bool ChooseTarget(tinstalljob& job);
+    bool StagePackage(tarchivekind kind, const std::string& archive, tinstalljob& job);
+    bool MergePackage(tinstalljob& job);
+    void ReportInstalled(tinstalljob& job);
+    void FinishInstall(const tinstalljob& job);
     void InstallShells(const std::string& shellroot);
     tinstallsite& site_;
     // The archiver of the install under way.

@@ -24,12 +24,14 @@
 
 class TPopupMenu;
 class TTimer;
+class tghostdescription;
 class Tstateform;
 class Tbannerform;
 class Tcpuloadform;
 class Tinspectorform;
 class Taistateform;
 struct tloadsources;
+struct teventrequest;
 class tai;
 class tpasswordprotector;
 class tpdhthread;
@@ -185,18 +187,35 @@ public:
     tshellfolders ShellFolders() const;
     std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
-    // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
-    // translator chain, each with its status lines. Each host is freed before its new one loads,
-    // so a module is never loaded twice at once. A missing SHIORI module ends the program
-    // (ProgramEnd).
+    // The module stages of the start-up (host/mainform/mainformmodules.cpp), in order: the
+    // SHIORI module, the PIRO module and the translator chain, each with its status lines. Each
+    // host is freed before its new one loads, so a module is never loaded twice at once. A
+    // missing SHIORI module ends the program (ProgramEnd).
     void StartUp();
     void LoadShiori();
     void LoadPiro();
     // The developer item "reloadtranslatorbutton": the translator chain is built again.
     void reloadtranslatorbuttonClick();
 
-    // The script's sound ("\_v"): a file of the master folder played on a sound thread of its own;
-    // dropped when it does not exist or another plays.
+    // ---- Asking the conversation module (host/mainform/mainformmodules.cpp) ----
+    // Every answer the window plays has its variables expanded by the play; the answers of some
+    // events are expanded once before that as well.
+    enum class texpansion { once, twice };
+    // The module's answer to a whole request; empty without a module.
+    std::string AskModule(const std::string& request);
+    // The answer to an event with its references numbered from 0, or to an event request that
+    // names its lines.
+    std::string AskEvent(const std::string& event, const std::vector<std::string>& references = {});
+    std::string AskEvent(const teventrequest& request);
+    // The same, played (nothing plays without an answer).
+    void RaiseAndPlay(const std::string& event, const std::vector<std::string>& references = {},
+                      texpansion expansion = texpansion::once);
+    void RaiseAndPlay(const teventrequest& request, texpansion expansion = texpansion::once);
+    // An answer played as RaiseAndPlay plays it.
+    void PlayAnswer(const std::string& answer, texpansion expansion = texpansion::once);
+
+    // The script's sound ("\_v", host/mainform/mainformsounds.cpp): a file of the master folder
+    // played on a sound thread of its own; dropped when it does not exist or another plays.
     void PlayScriptSound(const std::string& file);
     bool SoundPlaying();
     // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
@@ -221,7 +240,8 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
-    // Files dropped on the window and package installs (kind 0 LHA, 1 ZIP).
+    // Files dropped on the window and package installs, kind 0 LHA, 1 ZIP
+    // (host/mainform/mainforminstall.cpp).
     void WMDropFiles(HDROP drop);
     void InstallArchive(int kind, const std::string& archive);
     bool OpenDroppedFile(const std::string& path);
@@ -247,10 +267,8 @@ public:
     void SetDefaultPosition() override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
     // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
-    // area hit on the pattern surface.
-    std::string MouseRequest(const std::string& event, int x, int y, const std::string& third);
-    // Sends a request, expands the answer and plays it.
-    void SendAndPlay(const std::string& request);
+    // area hit on the pattern surface. Its answer plays expanded twice.
+    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.
@@ -282,8 +300,9 @@ public:
     void UnregisterFromSharedMemory();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
-    // Set while the clock's minute work runs; what the hot keys did (for tests).
+    // The last hot key taken (for tests).
     int lasthotkey = -1;
+    // The close path has started ("entering terminate session.").
     bool quitstarted = false;
     std::vector<std::string> statushistory;
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
@@ -351,8 +370,9 @@ public:
     // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
     void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
-    // The HTTP downloader (one download at a time, "log\http.log"), used by the network update,
-    // the headline sensing and the banner downloads; `timeouttimer` counts its time-out down.
+    // The HTTP downloader (host/mainform/mainformhttp.cpp; one download at a time, "log\http.log"),
+    // used by the network update, the headline sensing and the banner downloads; `timeouttimer`
+    // counts its time-out down.
     std::unique_ptr<thttpdownloader> http;
     // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
     // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
@@ -396,9 +416,9 @@ public:
     void sstprestoretimerTimer();
     // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
     std::string FindSstpEntry(const std::string& name) const;
+    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
     // The recent words of the lines of a document or headline.
     void CollectWords(const tstringlistex& lines);
-    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
     // The headline-sensor plug-ins, in menu order.
     std::unique_ptr<theadlinesenser> headlinesenser;
     // The id of the site whose headlines are on show (empty once its last page was shown) and
@@ -483,7 +503,7 @@ public:
     void sstpcommunicatebuttonClick();
     void teachbuttonClick();
 
-    // ---- The menus (host/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
+    // ---- The menus (host/mainform/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
 
     // Every time popupmenu0 opens: probes, captions, site lists, check marks.
     void popupmenu0Popup();
@@ -585,8 +605,7 @@ private:
     std::unique_ptr<tmainformmodulesite> modulesite_;
     std::unique_ptr<tmainformballoonhost> balloonhost_;
     std::unique_ptr<tballoontext> balloons_;
-    // The host's commands: the close path is real; the dialogs and the ghost change arrive with
-    // their windows.
+    // The host's commands a script starts (host/mainform/mainformcommands.cpp).
     std::unique_ptr<tmainformcommands> commands_;
     std::unique_ptr<tmainformsstp> sstpstage_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;
@@ -629,6 +648,18 @@ private:
     void RetireItems(TMenuItem& root);
     void RunMenuClick(const std::function<void()>& action);
     void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
+    // The folder submenus remakemenubuttonClick builds.
+    void RemakeShellMenu();
+    void RemakeBalloonMenu();
+    void RemakeGhostMenu();
+    // The steps of LoadGhost.
+    void LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started);
+    void LoadMenuSkin(const std::string& master, const tghostdescription& d);
+    void ShowGhostNames();
+    void LoadUserProfile(const std::string& master, const std::string& defaultusername);
+    void LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
+                       const std::string& oldicon);
+    void LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     tghostsite* ghostsite_ = nullptr;

@@ -13,17 +13,18 @@
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloonplacement.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
+#include "language/defaultcaptions.h"
 
 namespace {
 
 const char* const kRecommendCaption = "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)";
 const char* const kDressUpCaption = "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)";
-const char* const kQuitCaption = "\x8fI\x97\xb9(&Q)";
+const char* const kQuitCaption = defaultcaptions::popupmenu::quitbutton;
 
 // The file extension of an address's last path part (with its dot), or "" when it has none that
 // is 1 to 5 letters or digits: a downloaded banner is then stored as ".png".
@@ -172,8 +173,6 @@ void Tkeroform::SaveBindGroups()
 
 void Tkeroform::PlaceWindow()
 {
-    tcharacterstate& s = state();
-    s.movingbyprogram = true;
     const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
     ShowCaption(*this, main_.keroname);
     int left = -1;
@@ -189,10 +188,8 @@ void Tkeroform::PlaceWindow()
         if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
             left = main_.Left() - ClientWidth();
     }
-    MoveWindowTo(Handle(), left, top);
-    s.movingbyprogram = false;
-    s.baseleft = left;
-    s.basetop = top;
+    main_.surfaces().MoveCharacter(1, left, top);
+    state().basetop = top;
     main_.GhostSite().SetBalloonCaptions(main_.sakuraname, main_.keroname);
     PlaceBalloon();
 }
@@ -219,26 +216,23 @@ bool Tkeroform::Busy() const
     return p.modalbusy || p.networkbusy || p.playerstate == tscriptplayer::choicewait;
 }
 
-std::string Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
+teventrequest Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
 {
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Event", event).Add("Reference0", std::to_string(x)).Add("Reference1", std::to_string(y));
-    request.Add("Reference2", third).Add("Reference3", "1");
+    teventrequest request(event);
+    request.Reference(0, std::to_string(x)).Reference(1, std::to_string(y));
+    request.Reference(2, third).Reference(3, "1");
     const tsurfacehost& host = main_.surfaces();
     if (const tsurface* surface = host.store.Get(state().patternsurface)) {
         std::string area;
         if (surface->HitTest(x, y, area))
-            request.Add("Reference4", area);
+            request.Reference(4, area);
     }
-    return request.Text();
+    return request;
 }
 
-void Tkeroform::Send(const std::string& request)
+void Tkeroform::Send(const teventrequest& request)
 {
-    if (!main_.shiorihost)
-        return;
-    const std::string answer = main_.shiorihost->SendRequest(request);
-    main_.PlayScript(main_.player().Stage().modules.ExpandVariables(answer));
+    main_.RaiseAndPlay(request, Tmainform::texpansion::twice);
 }
 
 void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)

@@ -12,6 +12,7 @@ class Tmainform;
 class TTimer;
 class tcharacterstate;
 struct tghostmenuitem;
+struct teventrequest;
 
 class Tkeroform : public tadvancedform {
 public:
@@ -75,9 +76,10 @@ protected:
 private:
     // A mouse request for the module: x, y, "0", "1" and the collision area's name when the point
     // lies in one.
-    std::string MouseRequest(const std::string& event, int x, int y, const std::string& third);
+    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
     bool Busy() const;
-    void Send(const std::string& request);
+    // Asks the module and plays the answer, expanded twice.
+    void Send(const teventrequest& request);
 
     Tmainform& main_;
     std::vector<tdressup> dressups_;

@@ -18,25 +18,17 @@ bool Held(const tscriptplayer& player)
 
 }  // namespace
 
-std::string Tmainform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
+teventrequest Tmainform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
 {
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Event", event).Add("Reference0", std::to_string(x)).Add("Reference1", std::to_string(y));
-    request.Add("Reference2", third).Add("Reference3", "0");
+    teventrequest request(event);
+    request.Reference(0, std::to_string(x)).Reference(1, std::to_string(y));
+    request.Reference(2, third).Reference(3, "0");
     if (const tsurface* surface = surfaces_->store.Get(surfaces_->characters[0].patternsurface)) {
         std::string area;
         if (surface->HitTest(x, y, area))
-            request.Add("Reference4", area);
+            request.Reference(4, area);
     }
-    return request.Text();
-}
-
-void Tmainform::SendAndPlay(const std::string& request)
-{
-    if (!shiorihost)
-        return;
-    const std::string answer = shiorihost->SendRequest(request);
-    PlayScript(player_->Stage().modules.ExpandVariables(answer));
+    return request;
 }
 
 void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
@@ -47,7 +39,7 @@ void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
         InspectPosition(x, y);
         InspectEvent("OnMouseMove");
         if (!(shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) && !againstniseshiori)
-            SendAndPlay(MouseRequest("OnMouseMove", x, y, "0"));
+            RaiseAndPlay(MouseRequest("OnMouseMove", x, y, "0"), texpansion::twice);
     }
     if ((shift & ssLeft) && !lockmove) {
         ReleaseCapture();
@@ -63,7 +55,7 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
     lastdowny_ = y;
     InspectEvent("OnMouseClick");
     if (button != TMouseButton::right) {
-        SendAndPlay(MouseRequest("OnMouseClick", x, y, "0"));
+        RaiseAndPlay(MouseRequest("OnMouseClick", x, y, "0"), texpansion::twice);
         return;
     }
     // The second character's right button comes with the client height as y: its own menu opens
@@ -82,7 +74,7 @@ void Tmainform::FormDblClick()
     if (Held(*player_))
         return;
     InspectEvent("OnMouseDoubleClick");
-    SendAndPlay(MouseRequest("OnMouseDoubleClick", lastdownx_, lastdowny_, "0"));
+    RaiseAndPlay(MouseRequest("OnMouseDoubleClick", lastdownx_, lastdowny_, "0"), texpansion::twice);
 }
 
 void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
@@ -91,7 +83,7 @@ void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
     ScreenToClient(Handle(), &p);
     if (messageform)
         static_cast<tadvancedform*>(messageform)->MouseWheel(keys, delta, screenx, screeny);
-    SendAndPlay(MouseRequest("OnMouseWheel", p.x, p.y, std::to_string(delta)));
+    RaiseAndPlay(MouseRequest("OnMouseWheel", p.x, p.y, std::to_string(delta)), texpansion::twice);
 }
 
 void Tmainform::FormKeyDown(WORD& key, TShiftState shift)
@@ -119,7 +111,8 @@ LRESULT Tmainform::WMDisplayChange(WPARAM wparam, LPARAM lparam)
     SetTop(Top() + 1);  // the surfaces put it back on the bottom line
     const LRESULT result = DefWindowProcA(Handle(), WM_DISPLAYCHANGE, wparam, lparam);
     RefreshBalloonRegions();
-    SendAndPlay(DisplayChangeRequest(static_cast<int>(wparam), LOWORD(lparam), HIWORD(lparam)));
+    PlayAnswer(AskModule(DisplayChangeRequest(static_cast<int>(wparam), LOWORD(lparam), HIWORD(lparam))),
+               texpansion::twice);
     return result;
 }
 

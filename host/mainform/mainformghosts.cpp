@@ -23,10 +23,11 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
+#include "balloonscript/linkopen.h"
 #include "host/balloons/balloonposition.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/dialogs/versiondialogs.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/shiorirequest.h"
@@ -172,11 +173,6 @@ bool IsOpenableSiteAddress(const std::string& address)
     return true;
 }
 
-std::string BrowserCommandLine(const std::string& browser, const std::string& address)
-{
-    return "\"" + browser + "\" \"" + address + "\"";
-}
-
 tghostsite& Tmainform::GhostSite()
 {
     if (ghostsite_)
@@ -192,10 +188,8 @@ void Tmainform::LoadGhost()
     mastername.clear();
     const std::string ghost = GhostDir();
 
-    if (NeedsLayoutConversion(ghost)) {
+    if (NeedsLayoutConversion(ghost))
         ConvertOldLayout(ghost);
-        mastername = "master";
-    }
     mastername = "master";
     shellname = StartingShellName(ghost, MasterDir());
 
@@ -212,18 +206,7 @@ void Tmainform::LoadGhost()
     // this and the window's left below; nothing between writes it.
     tghostdescription shellprofile;
     shellprofile.Add(shell + "profile\\mainform.txt");
-    {
-        tghostdescription profiles;
-        profiles.Add(shellprofile);
-        profiles.Add(master + "profile\\mainform.txt");
-        balloonname = profiles.Read("balloonname", "");
-        GhostSite().LoadBalloon(balloonname);
-        try {
-            WriteTextFile(ProgramFolder() + "log\\debug.txt",
-                          "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
-        } catch (const Exception&) {
-        }
-    }
+    LoadGhostBalloon(shellprofile, master, started);
 
     // The description: the shell's lines before the master's.
     tghostdescription d;
@@ -243,57 +226,9 @@ void Tmainform::LoadGhost()
         HandSstpValues();
     const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
 
-    // The menu skin: pictures of the master folder.
-    {
-        tmenuskin& skin = menuskin;
-        const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
-        const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
-        skin.enabled = false;
-        if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
-            LoadPicture(skin.foreground, foreground)) {
-            const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
-            skin.sidebarpresent = false;
-            for (int n = 0; n < 2; ++n) {
-                skin.sidebar[n].SetSize(0, 0);
-                std::string path = FileInside(master, WithNumberBeforeExtension(sidebar, n));
-                if (path.empty())
-                    path = FileInside(master, sidebar);
-                if (!path.empty() && LoadPicture(skin.sidebar[n], path))
-                    skin.sidebarpresent = true;
-            }
-            skin.backgroundfontcolor = static_cast<TColor>(Colour(d, "menu.background.font.color", 0));
-            skin.foregroundfontcolor = static_cast<TColor>(Colour(d, "menu.foreground.font.color", 255));
-            skin.separatorcolor = static_cast<TColor>(Colour(d, "menu.separator.color", 255));
-            skin.backgroundalign = d.Read("menu.background.alignment", "lefttop") == "lefttop" ? 0 : 1;
-            skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
-            skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
-            skin.enabled = true;
-            skinnedmenu = true;
-        } else {
-            skinnedmenu = false;
-        }
-        if (keroform)
-            keroform->CopyMenuSkin(*this);
-    }
-
-    // Names on the windows and the notification-area tip.
-    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
-    Application().SetTitle(sakuraname);
-    ShowCaption(*this, sakuraname);
-    if (keroform)
-        ShowCaption(*keroform, keroname);
-    GhostSite().SetBalloonCaptions(sakuraname, keroname);
-
-    // The user's name and the first start.
-    {
-        tprofiler profile(master + "profile\\mainform.txt");
-        username = profile.ReadString("username", defaultusername);
-        if (username.empty())
-            username = defaultusername;
-        firstboot = profile.ReadBool("firstboot", true);
-        profile.WriteBool("firstboot", false);
-        profile.Flush();
-    }
+    LoadMenuSkin(master, d);
+    ShowGhostNames();
+    LoadUserProfile(master, defaultusername);
 
     // The main window's left.
     {
@@ -301,7 +236,88 @@ void Tmainform::LoadGhost()
         SetLeft(left == -1 ? ScreenWidth() - ClientWidth() : left);
     }
 
-    // The icon: the master folder's file, else the shell's.
+    LoadGhostIcon(master, shell, iconname, oldicon);
+    LoadGhostCursor(master, masterdescription);
+
+    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
+                      std::to_string(Clock().MultimediaMs() - started) + " ms.");
+}
+
+void Tmainform::LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started)
+{
+    tghostdescription profiles;
+    profiles.Add(shellprofile);
+    profiles.Add(master + "profile\\mainform.txt");
+    balloonname = profiles.Read("balloonname", "");
+    GhostSite().LoadBalloon(balloonname);
+    try {
+        WriteTextFile(ProgramFolder() + "log\\debug.txt",
+                      "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
+    } catch (const Exception&) {
+    }
+}
+
+// The menu skin: pictures of the master folder.
+void Tmainform::LoadMenuSkin(const std::string& master, const tghostdescription& d)
+{
+    tmenuskin& skin = menuskin;
+    const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
+    const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
+    skin.enabled = false;
+    if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
+        LoadPicture(skin.foreground, foreground)) {
+        const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
+        skin.sidebarpresent = false;
+        for (int n = 0; n < 2; ++n) {
+            skin.sidebar[n].SetSize(0, 0);
+            std::string path = FileInside(master, WithNumberBeforeExtension(sidebar, n));
+            if (path.empty())
+                path = FileInside(master, sidebar);
+            if (!path.empty() && LoadPicture(skin.sidebar[n], path))
+                skin.sidebarpresent = true;
+        }
+        skin.backgroundfontcolor = static_cast<TColor>(Colour(d, "menu.background.font.color", 0));
+        skin.foregroundfontcolor = static_cast<TColor>(Colour(d, "menu.foreground.font.color", 255));
+        skin.separatorcolor = static_cast<TColor>(Colour(d, "menu.separator.color", 255));
+        skin.backgroundalign = d.Read("menu.background.alignment", "lefttop") == "lefttop" ? 0 : 1;
+        skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
+        skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
+        skin.enabled = true;
+        skinnedmenu = true;
+    } else {
+        skinnedmenu = false;
+    }
+    if (keroform)
+        keroform->CopyMenuSkin(*this);
+}
+
+// Names on the windows and the notification-area tip.
+void Tmainform::ShowGhostNames()
+{
+    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
+    Application().SetTitle(sakuraname);
+    ShowCaption(*this, sakuraname);
+    if (keroform)
+        ShowCaption(*keroform, keroname);
+    GhostSite().SetBalloonCaptions(sakuraname, keroname);
+}
+
+// The user's name and the first start.
+void Tmainform::LoadUserProfile(const std::string& master, const std::string& defaultusername)
+{
+    tprofiler profile(master + "profile\\mainform.txt");
+    username = profile.ReadString("username", defaultusername);
+    if (username.empty())
+        username = defaultusername;
+    firstboot = profile.ReadBool("firstboot", true);
+    profile.WriteBool("firstboot", false);
+    profile.Flush();
+}
+
+// The icon: the master folder's file, else the shell's.
+void Tmainform::LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
+                              const std::string& oldicon)
+{
     iconfile.clear();
     if (!ghostname.empty() && !iconname.empty()) {
         iconfile = FileInside(master, iconname);
@@ -333,18 +349,16 @@ void Tmainform::LoadGhost()
         RemoveTrayIcon();
         ShowTrayIcon();
     }
+}
 
-    // The cursor of both characters.
-    {
-        tcursorhandle& cursor = GhostCursor();
-        cursor.reset();
-        const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
-        if (!file.empty())
-            cursor.reset(LoadCursorFromFileA(file.c_str()));
-    }
-
-    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
-                      std::to_string(Clock().MultimediaMs() - started) + " ms.");
+// The cursor of both characters.
+void Tmainform::LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription)
+{
+    tcursorhandle& cursor = GhostCursor();
+    cursor.reset();
+    const std::string file = FileInside(master, masterdescription.Read("cursor", "default"));
+    if (!file.empty())
+        cursor.reset(LoadCursorFromFileA(file.c_str()));
 }
 
 // ---- Saving ----
@@ -393,18 +407,13 @@ void StartClock(Tmainform& form)
     form.animationtimer->Start();
 }
 
-std::string Ask(Tmainform& form, const std::string& request)
-{
-    return form.shiorihost ? form.shiorihost->SendRequest(request) : std::string();
-}
-
 }  // namespace
 
 void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 {
     UpdateWindows();
     StopClock(*this);
-    PlayScript(Ask(*this, EventRequest("OnShellChanging", {item.caption})));
+    RaiseAndPlay("OnShellChanging", {item.caption});
     player_->WaitScriptEnd();
 
     newshellname = item.caption;
@@ -438,7 +447,7 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    PlayScript(Ask(*this, EventRequest("OnShellChanged", {newshellname})));
+    RaiseAndPlay("OnShellChanged", {newshellname});
     StartClock(*this);
 }
 
@@ -456,7 +465,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     const std::string nextname = next.Read("sakura.name", "nobody");
 
     if (!scriptghostchange) {
-        PlayScript(Ask(*this, EventRequest("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"})));
+        RaiseAndPlay("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"});
         player_->WaitScriptEnd();
         autochangeflag = false;
     }
@@ -499,9 +508,9 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     if (firstboot)
-        PlayScript(Ask(*this, EventRequest("OnFirstBoot")));
+        RaiseAndPlay("OnFirstBoot");
     else
-        PlayScript(Ask(*this, EventRequest("OnGhostChanged", {oldsakuraname})));
+        RaiseAndPlay("OnGhostChanged", {oldsakuraname});
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }
@@ -517,19 +526,20 @@ void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
 
 namespace {
 
-// Tells the module of the chosen site and opens it: http(s) only, the browser given the address
-// as one quoted argument.
+// Tells the module of the chosen site and opens it: http(s) only, then as a script's link opens
+// (the browser given the address as one quoted argument, or the system when none is set).
 void OpenSite(Tmainform& form, const std::string& line)
 {
     const std::string name = NthControlAField(line, 0);
     const std::string address = NthControlAField(line, 1);
-    form.PlayScript(Ask(form, EventRequest("OnRecommendsiteChoice", {name, address})));
+    form.RaiseAndPlay("OnRecommendsiteChoice", {name, address});
     if (!IsOpenableSiteAddress(address))
         return;
-    if (!form.browserfilename.empty())
-        RunProgram(BrowserCommandLine(form.browserfilename, address));
-    else
-        form.GhostSite().OpenAddress(address);
+    const tlinkopen plan = PlanLinkOpen(address, form.browserfilename);
+    if (plan.kind == tlinkopen::run)
+        RunProgram(plan.commandline);
+    else if (plan.kind == tlinkopen::shellopen)
+        form.GhostSite().OpenAddress(plan.file);
 }
 
 }  // namespace

@@ -19,9 +19,8 @@
 #include "foundation/texthelpers.h"
 #include "host/mainform/_mainform.h"
 #include "host/services/headlinesenser.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/services/headlinetext.h"
-#include "host/mainform/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 
@@ -117,8 +116,8 @@ void Tmainform::SenseHeadline(int site)
         return;
     // A copy: a reload of the list during the download's wait must not pull it away.
     const tplugin plugin = *listed;
-    auto ask = [this](const std::string& request, const std::string& entry) {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
+    auto ask = [this](const std::string& event, const std::vector<std::string>& references, const std::string& entry) {
+        const std::string answer = AskEvent(event, references);
         if (!answer.empty()) {
             PlayScript(answer);
             return;
@@ -126,15 +125,14 @@ void Tmainform::SenseHeadline(int site)
         // The entry came with the last SSTP request: it plays as its sender's script.
         const std::string script = entry.empty() ? std::string() : FindSstpEntry(entry);
         if (!script.empty())
-            PlaySentScript(script, sstp && sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp
-                                                                              : tscriptorigin::remotesstp);
+            PlaySentScript(script, sstp ? sstp->PeerOrigin() : tscriptorigin::remotesstp);
     };
 
     UpdateWindows();
     ForceFolders(ProgramFolder() + "temp");
     headlinesite = plugin.id;
     player().SetNetworkBusy(true);
-    ask(EventRequest("OnHeadlinesenseBegin", {plugin.name, plugin.url}), std::string());
+    ask("OnHeadlinesenseBegin", {plugin.name, plugin.url}, std::string());
 
     const std::string target = HeadlineFile(plugin);
     tstringlistex oldlines, newlines;
@@ -146,15 +144,15 @@ void Tmainform::SenseHeadline(int site)
     if (Quitting()) {
         // The program is ending: no more events.
     } else if (!downloaded) {
-        ask(EventRequest("OnHeadlinesenseFailure", {"can't download"}),
+        ask("OnHeadlinesenseFailure", {"can't download"},
             IsExistingFile(target) ? "#" + plugin.id + " failure download" : "#newssite failure download");
     } else {
         AnalyseHeadline(plugin, target, newlines);
         CollectWords(newlines);
         if (newlines.Count() == 0) {
-            ask(EventRequest("OnHeadlinesenseFailure", {"can't analyze"}), "#headline analyzemiss");
+            ask("OnHeadlinesenseFailure", {"can't analyze"}, "#headline analyzemiss");
         } else if (SameLines(oldlines, newlines)) {
-            ask(EventRequest("OnHeadlinesenseComplete", {"no update"}), "#" + plugin.id + " noupdate");
+            ask("OnHeadlinesenseComplete", {"no update"}, "#" + plugin.id + " noupdate");
         } else {
             BringToFrontQuietly();
             headlinestart = 0;
@@ -179,11 +177,7 @@ void Tmainform::HeadlinePage(const std::string& id, const std::string& name, con
     else
         headlinesite = id;
     const std::string text = HeadlineText(lines, page, fastheadline);
-    const std::string answer =
-        shiorihost ? shiorihost->SendRequest(EventRequest("OnHeadlinesense.OnFind", {name, url, page.place, text}))
-                   : std::string();
-    if (!answer.empty())
-        PlayScript(answer);
+    RaiseAndPlay("OnHeadlinesense.OnFind", {name, url, page.place, text});
 }
 
 bool Tmainform::NextHeadlinePage()
@@ -310,4 +304,26 @@ void Tmainform::RefreshHeadlineChecks()
         return;
     for (size_t i = 0; i < root->Count(); ++i)
         root->Item(i).Checked = root->Item(i).Caption == current->name;
+}
+
+void Tmainform::CollectWords(const tstringlistex& lines)
+{
+    if (!shiorihost)
+        return;
+    // The module's matching words of each line, each word once in order of appearance; the
+    // list keeps the last eight.
+    tstringlistex found;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        tstringlistex words;
+        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
+        for (int32_t w = 0; w < words.Count(); ++w) {
+            const std::string word = NthControlAField(words[w], 0);
+            if (!word.empty() && found.IndexOf(word) < 0)
+                found.Add(word);
+        }
+    }
+    for (int32_t i = 0; i < found.Count(); ++i)
+        recentwords.Add(found[i]);
+    while (recentwords.Count() > 8)
+        recentwords.Delete(0);
 }

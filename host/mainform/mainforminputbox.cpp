@@ -10,7 +10,6 @@
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
 #include "host/balloons/balloonform.h"
-#include "host/mainform/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 
@@ -114,7 +113,7 @@ void Tmainform::sstpcommunicatebuttonClick()
 void Tmainform::teachbuttonClick()
 {
     if (!sstpclientform) {
-        SendAndPlay(EventRequest("OnTeachStart"));
+        RaiseAndPlay("OnTeachStart", {}, texpansion::twice);
         // The answer may have opened a box of its own meanwhile.
         if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname)) {
             sstpclientform->Prepare();

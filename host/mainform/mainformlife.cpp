@@ -24,7 +24,6 @@
 #include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
 #include "host/mainform/keroform.h"
-#include "host/mainform/mainformsites.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/shiorirequest.h"
@@ -115,7 +114,7 @@ void Tmainform::CreateParams(TCreateParams& params)
 void Tmainform::SetDefaultPosition()
 {
     tprimaryform::SetDefaultPosition();
-    defaultleft = ScreenWidth() - 305;
+    defaultleft = ScreenWidth() - FirstDefaultFromRight;
     if (versiondialog_) {
         versiondialogalias = versiondialog_.get();
         // The notification-area icon shows the program's own small icon until a ghost brings one.
@@ -241,15 +240,14 @@ void Tmainform::ProfileLoaded()
 
 void Tmainform::RaiseBoot()
 {
-    std::string request;
     if (firstboot) {
         firstboot = false;
-        request = EventRequest("OnFirstBoot");
+        RaiseAndPlay("OnFirstBoot");
+    } else if (lastletter) {
+        RaiseAndPlay("OnBoot", {"lastletter"});
     } else {
-        request = lastletter ? EventRequest("OnBoot", {"lastletter"}) : EventRequest("OnBoot");
+        RaiseAndPlay("OnBoot");
     }
-    const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-    PlayScript(answer);
 }
 
 // ---- The clock ----
@@ -340,8 +338,7 @@ private:
     {
         if (!form_.shiorihost)
             return false;
-        std::string script = form_.shiorihost->SendRequest(
-            EventRequest(event, {hours, offscreen ? "1" : "0", overlap ? "1" : "0"}));
+        std::string script = form_.AskEvent(event, {hours, offscreen ? "1" : "0", overlap ? "1" : "0"});
         tstagemodules& modules = form_.player().Stage().modules;
         script = modules.ExpandVariables(script);
         if (script.empty() && form_.pirohost)
@@ -402,12 +399,11 @@ void Tmainform::hidebuttonClick()
     restorepending_ = false;
     if (minimized()) {
         PlayScript("\\e");
-        if (shiorihost)
-            shiorihost->SendRequest(EventRequest("OnWindowStateMinimize"));
+        AskEvent("OnWindowStateMinimize");
         HideAll();
         ApplyTaskbarVisible();
     } else {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnWindowStateRestore")) : std::string();
+        const std::string answer = AskEvent("OnWindowStateRestore");
         restorepending_ = true;
         PlayScript(answer);
         // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
@@ -487,10 +483,8 @@ void Tmainform::closebuttonClick()
             sstpstage_->SetSstpChoiceResult("timeout");
             sstpstage_->EndSstpChoiceWait();
         }
-        const std::string answer = shiorihost ? shiorihost->SendRequest(EventRequest("OnClose")) : std::string();
         // An empty goodbye leaves the host running.
-        if (!answer.empty())
-            PlayScript(answer);
+        RaiseAndPlay("OnClose");
         return;
     }
     messagetimer2->Stop();
@@ -693,14 +687,13 @@ void Tmainform::RaiseSlotEvent()
     const std::string event = SlotText(-1);
     if (event.empty())
         return;
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Event", event);
+    teventrequest request(event);
     for (int n = 0; n < 8; ++n) {
         const std::string text = SlotText(n);
         if (!text.empty())
-            request.Add("Reference" + std::to_string(n), text);
+            request.Reference(n, text);
     }
-    std::string answer = shiorihost ? shiorihost->SendRequest(request.Text()) : std::string();
+    std::string answer = AskEvent(request);
     answer = player().Stage().modules.ExpandVariables(answer);
     std::memset(messageslots, 0, sizeof messageslots);
     if (!answer.empty())

@@ -19,18 +19,13 @@ void Tmainform::CheckMail()
     // One network flow at a time: a second check would run inside the first one's wait.
     if (player().networkbusy)
         return;
-    auto ask = [this](const std::string& request) {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-        if (!answer.empty())
-            PlayScript(answer);
-    };
     const int count = int(mailhost.size());
     int id = currentmailid;
     if (id < 0 || id >= count)
         id = 0;
     const std::string host = mailhost[size_t(id)];
     if (host.empty()) {
-        ask(EventRequest("OnBIFFFailure", {"defect"}));
+        RaiseAndPlay("OnBIFFFailure", {"defect"});
         return;
     }
     InvalidateRect(Handle(), nullptr, FALSE);
@@ -41,7 +36,7 @@ void Tmainform::CheckMail()
     mail->username = mailusername[size_t(id)];
     mail->password = mailpassword[size_t(id)];
     mail->mode = mailservermode[size_t(id)];
-    ask(ShioriRequest("GET Sentence SHIORI/2.2").Add("Event", "OnBIFFBegin").Add("Reference2", host).Text());
+    RaiseAndPlay(teventrequest("OnBIFFBegin").Reference(2, host));
     player().WaitScriptEnd();
 
     if (!Quitting()) {
@@ -52,14 +47,9 @@ void Tmainform::CheckMail()
         mailtimeouttimer->SetEnabled(false);
         if (mail->success) {
             BringToFrontQuietly();
-            ask(EventRequest("OnBIFFComplete",
-                             {std::to_string(mail->MessageCount()), std::to_string(mail->TotalSize()), host}));
+            RaiseAndPlay("OnBIFFComplete", {std::to_string(mail->MessageCount()), std::to_string(mail->TotalSize()), host});
         } else if (!Quitting()) {
-            ask(ShioriRequest("GET Sentence SHIORI/2.2")
-                    .Add("Event", "OnBIFFFailure")
-                    .Add("Reference0", mail->failed ? "kick" : "timeout")
-                    .Add("Reference2", host)
-                    .Text());
+            RaiseAndPlay(teventrequest("OnBIFFFailure").Reference(0, mail->failed ? "kick" : "timeout").Reference(2, host));
         }
     }
     player().SetNetworkBusy(false);
@@ -79,15 +69,10 @@ void Tmainform::mailtimeouttimerTimer()
     if (!mail || mail->state == tmailcountchecker::idle)
         return;
     --mail->timeoutcount;
-    auto ask = [this](const std::string& request) {
-        const std::string answer = shiorihost ? shiorihost->SendRequest(request) : std::string();
-        if (!answer.empty())
-            PlayScript(answer);
-    };
     if (mail->timeoutcount == 8)
-        ask(EventRequest("OnNetworkHeavy"));
+        RaiseAndPlay("OnNetworkHeavy");
     if (mail->timeoutcount < 1) {
-        ask(EventRequest("OnBIFFFailure", {"timeout"}));
+        RaiseAndPlay("OnBIFFFailure", {"timeout"});
         mail->Abort();
     }
 }

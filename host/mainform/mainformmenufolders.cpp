@@ -16,7 +16,7 @@
 #include "foundation/tprofiler.h"
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
@@ -180,34 +180,7 @@ void Tmainform::remakemenubuttonClick()
     if (keroform)
         keroform->remakemenubuttonClick();
 
-    // Shells: the ghost's shell folders but its banners and profiles.
-    {
-        tstringlistex folders;
-        ListVisibleSubdirectories(ShellRootDir(), folders);
-        titems items;
-        for (int32_t i = 0; i < folders.Count(); ++i) {
-            const std::string name = FolderNameOf(folders[i]);
-            const std::string lower = LowerText(name);
-            if (lower == "banner" || lower == "profile")
-                continue;
-            auto item = std::make_unique<tmenuitemex>(CaptionOf({folders[i] + "\\descript.txt"}, name));
-            item->nametext = name;
-            item->Hint = folders[i] + "\\thumbnail.png";
-            item->OnClick = [this](TMenuItem& clicked) {
-                const tghostmenuitem choice = ChoiceOf(clicked);
-                RunMenuClick([this, choice] { ShellMenuClick(choice); });
-            };
-            items.push_back(std::move(item));
-        }
-        // No shell found: the items stay as they were.
-        if (!items.empty()) {
-            TMenuItem& root = *MenuItem("shellrootbutton");
-            RetireItems(root);
-            SortByCaption(items);
-            for (auto& item : items)
-                root.Add(std::move(item));
-        }
-    }
+    RemakeShellMenu();
 
     // Headline sites.
     {
@@ -215,8 +188,7 @@ void Tmainform::remakemenubuttonClick()
         RetireItems(root);
         const std::vector<theadlinesensoritem> sensors = HeadlineSensorList();
         root.Visible = false;
-        if (!sensors.empty() && shiorihost &&
-            !shiorihost->SendRequest(EventRequest("OnHeadlinesenseBegin", {"test", "test"})).empty()) {
+        if (!sensors.empty() && !AskEvent("OnHeadlinesenseBegin", {"test", "test"}).empty()) {
             for (size_t i = 0; i < sensors.size(); ++i) {
                 auto item = std::make_unique<tmenuitemex>(sensors[i].name);
                 item->index = static_cast<int32_t>(i);
@@ -240,62 +212,97 @@ void Tmainform::remakemenubuttonClick()
         }
     }
 
-    // Balloons of the program folder.
-    {
-        const std::string balloons = ProgramFolder() + "balloon\\";
-        // The balloon in use is the one the first balloon window loaded (a profile that names none,
-        // or one not installed, shows "default").
-        const std::string inuse = messageform ? messageform->balloonname : balloonname;
-        tstringlistex folders;
-        ListVisibleSubdirectories(ProgramFolder() + "balloon", folders);
-        titems items;
-        for (int32_t i = 0; i < folders.Count(); ++i) {
-            const std::string name = FolderNameOf(folders[i]);
-            auto item = std::make_unique<tmenuitemex>(CaptionOf({balloons + name + "\\descript.txt"}, name));
-            item->nametext = name;
-            item->Hint = balloons + name + "\\thumbnail.png";
-            item->Checked = name == inuse;
-            item->OnClick = [this](TMenuItem& clicked) {
-                const tghostmenuitem choice = ChoiceOf(clicked);
-                RunMenuClick([this, choice] { BalloonMenuClick(choice); });
-            };
-            items.push_back(std::move(item));
-        }
-        TMenuItem& root = *MenuItem("balloonrootbutton");
-        RetireItems(root);
-        SortByCaption(items);
-        for (auto& item : items)
-            root.Add(std::move(item));
-    }
+    RemakeBalloonMenu();
+    RemakeGhostMenu();
+}
 
-    // Ghosts of the program folder.
-    {
-        tstringlistex folders;
-        ListVisibleSubdirectories(ProgramFolder() + "ghost", folders);
-        const std::string ghost = LowerText(ghostname);
-        titems items;
-        for (int32_t i = 0; i < folders.Count(); ++i) {
-            const std::string name = FolderNameOf(folders[i]);
-            const std::string folder = folders[i] + "\\";
-            const std::string master = folder + "ghost\\master\\";
-            auto item = std::make_unique<tmenuitemex>(CaptionOf({master + "descript.txt", folder + "descript.txt"}, name));
-            item->nametext = "ghost\\" + name;
-            item->Hint = MasterThumbnail(master);
-            if (item->Hint.empty())
-                item->Hint = folder + "thumbnail.png";
-            item->Checked = LowerText(item->nametext) == ghost;
-            item->OnClick = [this](TMenuItem& clicked) {
-                const tghostmenuitem choice = ChoiceOf(clicked);
-                RunMenuClick([this, choice] { GhostMenuClick(choice); });
-            };
-            items.push_back(std::move(item));
-        }
-        TMenuItem& root = *MenuItem("ghostrootbutton");
+// The ghost's shell folders but its banners and profiles.
+void Tmainform::RemakeShellMenu()
+{
+    tstringlistex folders;
+    ListVisibleSubdirectories(ShellRootDir(), folders);
+    titems items;
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const std::string name = FolderNameOf(folders[i]);
+        const std::string lower = LowerText(name);
+        if (lower == "banner" || lower == "profile")
+            continue;
+        auto item = std::make_unique<tmenuitemex>(CaptionOf({folders[i] + "\\descript.txt"}, name));
+        item->nametext = name;
+        item->Hint = folders[i] + "\\thumbnail.png";
+        item->OnClick = [this](TMenuItem& clicked) {
+            const tghostmenuitem choice = ChoiceOf(clicked);
+            RunMenuClick([this, choice] { ShellMenuClick(choice); });
+        };
+        items.push_back(std::move(item));
+    }
+    // No shell found: the items stay as they were.
+    if (!items.empty()) {
+        TMenuItem& root = *MenuItem("shellrootbutton");
         RetireItems(root);
         SortByCaption(items);
         for (auto& item : items)
             root.Add(std::move(item));
     }
+}
+
+// The balloons of the program folder.
+void Tmainform::RemakeBalloonMenu()
+{
+    const std::string balloons = ProgramFolder() + "balloon\\";
+    // The balloon in use is the one the first balloon window loaded (a profile that names none,
+    // or one not installed, shows "default").
+    const std::string inuse = messageform ? messageform->balloonname : balloonname;
+    tstringlistex folders;
+    ListVisibleSubdirectories(ProgramFolder() + "balloon", folders);
+    titems items;
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const std::string name = FolderNameOf(folders[i]);
+        auto item = std::make_unique<tmenuitemex>(CaptionOf({balloons + name + "\\descript.txt"}, name));
+        item->nametext = name;
+        item->Hint = balloons + name + "\\thumbnail.png";
+        item->Checked = name == inuse;
+        item->OnClick = [this](TMenuItem& clicked) {
+            const tghostmenuitem choice = ChoiceOf(clicked);
+            RunMenuClick([this, choice] { BalloonMenuClick(choice); });
+        };
+        items.push_back(std::move(item));
+    }
+    TMenuItem& root = *MenuItem("balloonrootbutton");
+    RetireItems(root);
+    SortByCaption(items);
+    for (auto& item : items)
+        root.Add(std::move(item));
+}
+
+// The ghosts of the program folder.
+void Tmainform::RemakeGhostMenu()
+{
+    tstringlistex folders;
+    ListVisibleSubdirectories(ProgramFolder() + "ghost", folders);
+    const std::string ghost = LowerText(ghostname);
+    titems items;
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const std::string name = FolderNameOf(folders[i]);
+        const std::string folder = folders[i] + "\\";
+        const std::string master = folder + "ghost\\master\\";
+        auto item = std::make_unique<tmenuitemex>(CaptionOf({master + "descript.txt", folder + "descript.txt"}, name));
+        item->nametext = "ghost\\" + name;
+        item->Hint = MasterThumbnail(master);
+        if (item->Hint.empty())
+            item->Hint = folder + "thumbnail.png";
+        item->Checked = LowerText(item->nametext) == ghost;
+        item->OnClick = [this](TMenuItem& clicked) {
+            const tghostmenuitem choice = ChoiceOf(clicked);
+            RunMenuClick([this, choice] { GhostMenuClick(choice); });
+        };
+        items.push_back(std::move(item));
+    }
+    TMenuItem& root = *MenuItem("ghostrootbutton");
+    RetireItems(root);
+    SortByCaption(items);
+    for (auto& item : items)
+        root.Add(std::move(item));
 }
 
 std::vector<tghostmenuitem> Tmainform::GhostMenuItems() const

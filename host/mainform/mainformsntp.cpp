@@ -14,12 +14,7 @@ void Tmainform::sntpbuttonClick()
         return;
     player().SetNetworkBusy(true);
     const std::string server = sntphost;
-    auto ask = [this](const std::string& event, std::initializer_list<std::string> references) {
-        return shiorihost ? shiorihost->SendRequest(EventRequest(event, references)) : std::string();
-    };
-    const std::string begin = ask("OnSNTPBegin", {server});
-    if (!begin.empty())
-        PlayScript(begin);
+    RaiseAndPlay("OnSNTPBegin", {server});
     player().WaitScriptEnd();
     if (Application().Terminated() || Application().ExitRequested()) {
         // The program is ending: no query, no more events.
@@ -29,17 +24,13 @@ void Tmainform::sntpbuttonClick()
 
     TSntpTime first, second;
     int32_t difference = 0;
-    std::string answer;
     if (SntpQuery(server, first, second, 0, difference) != 0) {
         // The last successful check's difference stays.
-        answer = ask("OnSNTPFailure", {server});
+        RaiseAndPlay("OnSNTPFailure", {server});
     } else {
         sntpdifference = difference;
         const int64_t size = std::llabs(int64_t(difference));
-        answer = ask("OnSNTPCompare",
-                     {server, FormatTimeRecord(second), FormatTimeRecord(first), std::to_string(size)});
+        RaiseAndPlay("OnSNTPCompare", {server, FormatTimeRecord(second), FormatTimeRecord(first), std::to_string(size)});
     }
-    if (!answer.empty())
-        PlayScript(answer);
     player().SetNetworkBusy(false);
 }

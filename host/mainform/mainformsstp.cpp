@@ -13,7 +13,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformstage.h"
 #include "host/dialogs/versiondialogs.h"
 
 #include <algorithm>
@@ -237,7 +237,7 @@ bool Tmainform::SstpBusy() const
 
 void Tmainform::sstpreceived(int32_t flags)
 {
-    sstpreceived(flags, sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+    sstpreceived(flags, sstp->PeerOrigin());
 }
 
 void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
@@ -261,18 +261,17 @@ void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
 
 void Tmainform::sstpnotify()
 {
-    const bool local = sstp->peeraddress == "127.0.0.1";
-    ShioriRequest request("GET Sentence SHIORI/2.2");
-    request.Add("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
-    request.Add("SecurityLevel", local ? "local" : "external");
-    request.Add("Event", sstp->Event);
+    const bool local = sstp->PeerIsLocal();
+    teventrequest request(sstp->Event);
+    request.Header("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
+    request.Header("SecurityLevel", local ? "local" : "external");
     for (int n = 0; n < 8; ++n)
         if (!sstp->Reference[n].empty())
-            request.Add("Reference" + std::to_string(n), sstp->Reference[n]);
-    const std::string answer = stage_->SendShioriRequest(request.Text());
-    const std::string origin_peer = sstp->peeraddress;
+            request.Reference(n, sstp->Reference[n]);
+    const std::string answer = AskEvent(request);
+    const tscriptorigin origin = sstp->PeerOrigin();
     sstp->notifyanswer = stage_->ExpandVariables(answer);
-    PlayScript(answer, origin_peer == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+    PlayScript(answer, origin);
 }
 
 void Tmainform::sstpcommunicate(int32_t)
@@ -307,43 +306,21 @@ void Tmainform::sstpgive()
         CrlfTextToList(text, lines);
         CollectWords(lines);
     } else if (!sstp->Songname.empty()) {
-        PlayScript(stage_->SendShioriRequest(EventRequest("OnMusicPlay", {sstp->Songname})), tscriptorigin::localsstp);
+        PlayScript(AskEvent("OnMusicPlay", {sstp->Songname}), tscriptorigin::localsstp);
     }
 }
 
 void Tmainform::switchblacklistingbuttonClick()
 {
-    if (!sstp || sstp->peeraddress.empty() || sstp->peeraddress == "127.0.0.1")
+    if (!sstp || sstp->peeraddress.empty() || sstp->PeerIsLocal())
         return;
     // The address is listed before the answer plays: a request arriving meanwhile changes the
     // remembered peer.
     const std::string peer = sstp->peeraddress;
-    const std::string answer = stage_->SendShioriRequest(EventRequest("OnSSTPBlacklisting", {peer}));
+    const std::string answer = AskEvent("OnSSTPBlacklisting", {peer});
     sstp->BlackListPeer();
     sstp->peeraddress.clear();
     PlayScript(answer);
-}
-
-void Tmainform::CollectWords(const tstringlistex& lines)
-{
-    if (!shiorihost)
-        return;
-    // The module's matching words of each line, each word once in order of appearance; the
-    // list keeps the last eight.
-    tstringlistex found;
-    for (int32_t i = 0; i < lines.Count(); ++i) {
-        tstringlistex words;
-        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
-        for (int32_t w = 0; w < words.Count(); ++w) {
-            const std::string word = NthControlAField(words[w], 0);
-            if (!word.empty() && found.IndexOf(word) < 0)
-                found.Add(word);
-        }
-    }
-    for (int32_t i = 0; i < found.Count(); ++i)
-        recentwords.Add(found[i]);
-    while (recentwords.Count() > 8)
-        recentwords.Delete(0);
 }
 
 std::string Tmainform::FindSstpEntry(const std::string& name) const

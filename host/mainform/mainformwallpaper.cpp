@@ -21,10 +21,7 @@ bool Tmainform::SetWallpaperFile(const std::string& path, bool tile)
     if ((kind == imagepng || kind == imagejpeg) && !DecodeToBmpImage(path, kind, bmp))
         return false;
 
-    const std::string answer =
-        shiorihost ? shiorihost->SendRequest(EventRequest("OnWallpaperChange", {path})) : std::string();
-    if (!answer.empty())
-        PlayScript(answer);
+    RaiseAndPlay("OnWallpaperChange", {path});
     player().WaitScriptEnd();
 
     if (kind == imagebmp) {

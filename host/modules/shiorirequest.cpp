@@ -88,6 +88,29 @@ std::string EventRequest(const std::string& event, const std::vector<std::string
     return request.Text();
 }
 
+teventrequest& teventrequest::Header(const std::string& name, const std::string& value)
+{
+    headers.emplace_back(name, value);
+    return *this;
+}
+
+teventrequest& teventrequest::Reference(int number, const std::string& value)
+{
+    references.emplace_back(number, value);
+    return *this;
+}
+
+std::string EventRequest(const teventrequest& event)
+{
+    ShioriRequest request("GET Sentence SHIORI/2.2");
+    for (const auto& [name, value] : event.headers)
+        request.Add(name, value);
+    request.Add("Event", event.event);
+    for (const auto& [number, value] : event.references)
+        request.Add("Reference" + std::to_string(number), value);
+    return request.Text();
+}
+
 std::string VersionProbeRequest()
 {
     return ShioriRequest("GET Version SHIORI/2.0").Add("Sender", "velmor").Add("Charset", "Shift_JIS").Text();

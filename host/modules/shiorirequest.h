@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Request texts for conversation modules. A request is lines ended by CR LF and closed by an
@@ -91,6 +92,19 @@ private:
 // the closing empty line. Every event the host tells the module is built here.
 std::string EventRequest(const std::string& event, std::initializer_list<std::string> references = {});
 std::string EventRequest(const std::string& event, const std::vector<std::string>& references);
+// An event whose request names its lines one by one: header lines that go before the "Event" line
+// (who sends it), then references that carry numbers of their own, written in the order given.
+// Numbers may be skipped: only the references given are written.
+struct teventrequest {
+    explicit teventrequest(const std::string& name) : event(name) {}
+    teventrequest& Header(const std::string& name, const std::string& value);
+    teventrequest& Reference(int number, const std::string& value);
+
+    std::string event;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<int, std::string>> references;
+};
+std::string EventRequest(const teventrequest& event);
 
 // The fixed requests the module host sends itself.
 std::string VersionProbeRequest();

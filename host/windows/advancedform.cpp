@@ -453,48 +453,17 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
     const HDC dc = dis.hDC;
     const RECT r = dis.rcItem;
     const bool own = IsOwnItem(item);
-    TBitmap& sidebar = menuskin.sidebar[chosensidebar_];
-    const int s = own ? sidebar.GetWidth() : 0;
+    const int s = own ? menuskin.sidebar[chosensidebar_].GetWidth() : 0;
     const bool selected = (dis.itemState & ODS_SELECTED) != 0;
     const bool disabled = (dis.itemState & (ODS_DISABLED | ODS_GRAYED)) != 0;
     const bool separator = item.IsSeparator();
-    const int height = r.bottom - r.top;
     TColor fontcolor = menuskin.backgroundfontcolor;
 
-    if (!(separator && dis.itemAction == ODA_SELECT)) {
-        const bool front = selected && !disabled;
-        TBitmap& picture = front ? menuskin.foreground : menuskin.background;
-        const int align = front ? menuskin.foregroundalign : menuskin.backgroundalign;
-        fontcolor = front ? menuskin.foregroundfontcolor : menuskin.backgroundfontcolor;
-        const RECT area = {r.left + s, r.top, r.right, r.bottom};
-        ::FillRect(dc, &area, MenuBrush(PixelOf(picture, picture.GetWidth() - 1, picture.GetHeight() - 1)));
-        if (!picture.GetEmpty() && r.top < picture.GetHeight()) {
-            const int x = align == 0 ? r.left + s : r.right - picture.GetWidth();
-            BitBlt(dc, x, r.top, picture.GetWidth(), height, picture.Canvas().Handle(), 0, r.top, SRCCOPY);
-        }
-    }
+    if (!(separator && dis.itemAction == ODA_SELECT))
+        fontcolor = DrawItemBackground(dc, r, s, selected && !disabled);
 
-    if (!separator) {
-        RECT text = {r.left + s + 22, r.top, r.right + 3, r.bottom};
-        const UINT format = DT_SINGLELINE | DT_VCENTER;
-        const HGDIOBJ oldfont = SelectObject(dc, MenuFont());
-        const int oldmode = SetBkMode(dc, TRANSPARENT);
-        const COLORREF oldcolor = GetTextColor(dc);
-        const int length = static_cast<int>(item.Caption.size());
-        if (disabled) {
-            RECT shifted = {text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
-            SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-            DrawTextA(dc, item.Caption.data(), length, &shifted, format);
-            SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-            DrawTextA(dc, item.Caption.data(), length, &text, format);
-        } else {
-            SetTextColor(dc, static_cast<COLORREF>(fontcolor));
-            DrawTextA(dc, item.Caption.data(), length, &text, format);
-        }
-        SetTextColor(dc, oldcolor);
-        SetBkMode(dc, oldmode);
-        SelectObject(dc, oldfont);
-    }
+    if (!separator)
+        DrawItemCaption(dc, r, s, item.Caption, disabled, fontcolor);
 
     if (item.Checked) {
         const tselectedpen pen(dc, static_cast<COLORREF>(menuskin.backgroundfontcolor));
@@ -510,39 +479,83 @@ void tadvancedform::DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis)
         LineTo(dc, r.right, r.top + 4);
     }
 
-    if (own && s > 0 && (dis.itemAction & ODA_DRAWENTIRE)) {
-        // The strip runs down the whole menu from its top. Every item drawn whole paints the rows
-        // of the strip beside itself; together they give the whole strip, at a cost that grows
-        // with the menu rather than with its square.
-        const bool top = menuskin.sidebaralign == 4;
-        const int stripheight = top ? r.bottom : measuredmenuheight_;
-        if (stripheight > 0) {
-            const bool fresh = !strip_ || stripsidebar_ != chosensidebar_ || stripalign_ != menuskin.sidebaralign ||
-                               (top ? stripheight > stripheight_ : stripheight != stripheight_);
-            if (fresh) {
-                // Aligned to the top, the strip only grows downwards with the items: compose it for
-                // the whole menu once.
-                const int height = top ? std::max(stripheight, measuredmenuheight_) : stripheight;
-                // A new picture only for a new size: making one costs the system far more than
-                // filling it again.
-                if (!strip_)
-                    strip_ = std::make_unique<TBitmap>(s, height);
-                else
-                    strip_->SetSize(s, height);
-                const RECT whole = {0, 0, s, height};
-                ::FillRect(strip_->Canvas().Handle(), &whole,
-                           MenuBrush(top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0)));
-                const int y = top ? 0 : height - sidebar.GetHeight();
-                BitBlt(strip_->Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(),
-                       sidebar.Canvas().Handle(), 0, 0, SRCCOPY);
-                stripsidebar_ = chosensidebar_;
-                stripalign_ = menuskin.sidebaralign;
-                stripheight_ = height;
-            }
-            const int from = std::max<int>(r.top, 0);
-            const int to = std::min(static_cast<int>(r.bottom), stripheight);
-            if (to > from)
-                BitBlt(dis.hDC, 0, from, s, to - from, strip_->Canvas().Handle(), 0, from, SRCCOPY);
-        }
+    if (own && s > 0 && (dis.itemAction & ODA_DRAWENTIRE))
+        DrawSidebarStrip(dis, s);
+}
+
+TColor tadvancedform::DrawItemBackground(HDC dc, const RECT& r, int s, bool front)
+{
+    const int height = r.bottom - r.top;
+    TBitmap& picture = front ? menuskin.foreground : menuskin.background;
+    const int align = front ? menuskin.foregroundalign : menuskin.backgroundalign;
+    const RECT area = {r.left + s, r.top, r.right, r.bottom};
+    ::FillRect(dc, &area, MenuBrush(PixelOf(picture, picture.GetWidth() - 1, picture.GetHeight() - 1)));
+    if (!picture.GetEmpty() && r.top < picture.GetHeight()) {
+        const int x = align == 0 ? r.left + s : r.right - picture.GetWidth();
+        BitBlt(dc, x, r.top, picture.GetWidth(), height, picture.Canvas().Handle(), 0, r.top, SRCCOPY);
     }
+    return front ? menuskin.foregroundfontcolor : menuskin.backgroundfontcolor;
+}
+
+void tadvancedform::DrawItemCaption(HDC dc, const RECT& r, int s, const std::string& caption, bool disabled,
+                                    TColor fontcolor)
+{
+    RECT text = {r.left + s + 22, r.top, r.right + 3, r.bottom};
+    const UINT format = DT_SINGLELINE | DT_VCENTER;
+    const HGDIOBJ oldfont = SelectObject(dc, MenuFont());
+    const int oldmode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldcolor = GetTextColor(dc);
+    const int length = static_cast<int>(caption.size());
+    if (disabled) {
+        RECT shifted = {text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
+        SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawTextA(dc, caption.data(), length, &shifted, format);
+        SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+        DrawTextA(dc, caption.data(), length, &text, format);
+    } else {
+        SetTextColor(dc, static_cast<COLORREF>(fontcolor));
+        DrawTextA(dc, caption.data(), length, &text, format);
+    }
+    SetTextColor(dc, oldcolor);
+    SetBkMode(dc, oldmode);
+    SelectObject(dc, oldfont);
+}
+
+void tadvancedform::DrawSidebarStrip(const DRAWITEMSTRUCT& dis, int s)
+{
+    // The strip runs down the whole menu from its top. Every item drawn whole paints the rows
+    // of the strip beside itself; together they give the whole strip, at a cost that grows
+    // with the menu rather than with its square.
+    const RECT r = dis.rcItem;
+    TBitmap& sidebar = menuskin.sidebar[chosensidebar_];
+    const bool top = menuskin.sidebaralign == 4;
+    const int stripheight = top ? r.bottom : measuredmenuheight_;
+    if (stripheight <= 0)
+        return;
+    const bool fresh = !strip_ || stripsidebar_ != chosensidebar_ || stripalign_ != menuskin.sidebaralign ||
+                       (top ? stripheight > stripheight_ : stripheight != stripheight_);
+    if (fresh) {
+        // Aligned to the top, the strip only grows downwards with the items: compose it for
+        // the whole menu once.
+        const int height = top ? std::max(stripheight, measuredmenuheight_) : stripheight;
+        // A new picture only for a new size: making one costs the system far more than
+        // filling it again.
+        if (!strip_)
+            strip_ = std::make_unique<TBitmap>(s, height);
+        else
+            strip_->SetSize(s, height);
+        const RECT whole = {0, 0, s, height};
+        ::FillRect(strip_->Canvas().Handle(), &whole,
+                   MenuBrush(top ? PixelOf(sidebar, 0, sidebar.GetHeight() - 1) : PixelOf(sidebar, 0, 0)));
+        const int y = top ? 0 : height - sidebar.GetHeight();
+        BitBlt(strip_->Canvas().Handle(), 0, y, sidebar.GetWidth(), sidebar.GetHeight(),
+               sidebar.Canvas().Handle(), 0, 0, SRCCOPY);
+        stripsidebar_ = chosensidebar_;
+        stripalign_ = menuskin.sidebaralign;
+        stripheight_ = height;
+    }
+    const int from = std::max<int>(r.top, 0);
+    const int to = std::min(static_cast<int>(r.bottom), stripheight);
+    if (to > from)
+        BitBlt(dis.hDC, 0, from, s, to - from, strip_->Canvas().Handle(), 0, from, SRCCOPY);
 }

@@ -107,6 +107,11 @@ private:
     // Into the topmost band while the host's windows stand there.
     void EnterHostBand();
     void DrawSkinItem(TMenuItem& item, const DRAWITEMSTRUCT& dis);
+    // The parts of an item, `s` pixels right of the menu's left edge (the sidebar's width on the
+    // window's own items). The background gives the colour its caption is drawn in.
+    TColor DrawItemBackground(HDC dc, const RECT& r, int s, bool front);
+    void DrawItemCaption(HDC dc, const RECT& r, int s, const std::string& caption, bool disabled, TColor fontcolor);
+    void DrawSidebarStrip(const DRAWITEMSTRUCT& dis, int s);
     // The skinned menu's font and the brush of its last fill colour, kept between items.
     HFONT MenuFont();
     HBRUSH MenuBrush(COLORREF color);

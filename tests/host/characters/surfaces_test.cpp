@@ -23,6 +23,7 @@
 #include "foundation/timerex.h"
 #include "host/balloons/balloonform.h"
 #include "host/mainform/_mainform.h"
+#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "tests/host/characters/surfacesitestandin.h"
 #include "host/characters/surfacehost.h"
@@ -108,9 +109,9 @@ public:
     }
     void DownloadBanners() override { ++banners; }
     bool RestoreFaceHeld() override { return held; }
-    std::string SendShioriRequest(const std::string& request) override
+    std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override
     {
-        requests.push_back(request);
+        requests.push_back(EventRequest(event, references));
         return "\\0\\s[0]\\e";
     }
     void PlayScript(const std::string& script) override { played.push_back(script); }

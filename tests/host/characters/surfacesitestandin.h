@@ -24,7 +24,7 @@ struct tsurfacesitestandin : tsurfacesite {
     int WorkAreaBottomOf(HWND window) override { return ::WorkAreaBottomOf(window); }
     void DownloadBanners() override {}
     bool RestoreFaceHeld() override { return false; }
-    std::string SendShioriRequest(const std::string&) override { return std::string(); }
+    std::string RaiseEvent(const std::string&, const std::vector<std::string>&) override { return std::string(); }
     void PlayScript(const std::string&) override {}
 };
 

@@ -68,6 +68,11 @@ TEST(ShioriRequest, EventRequestsKeepScriptsInOneLine)
     EXPECT_EQ(EventRequest("OnSurfaceChange", {"5", "10"}),
               "GET Sentence SHIORI/2.2\r\nEvent: OnSurfaceChange\r\nReference0: 5\r\nReference1: 10\r\n\r\n");
     EXPECT_EQ(EventRequest("OnClose"), "GET Sentence SHIORI/2.2\r\nEvent: OnClose\r\n\r\n");
+    // Named lines: headers before the event, references with numbers of their own, cleaned too.
+    EXPECT_EQ(EventRequest(teventrequest("OnBIFFFailure").Reference(0, "kick").Reference(2, "mail\r\nhost")),
+              "GET Sentence SHIORI/2.2\r\nEvent: OnBIFFFailure\r\nReference0: kick\r\nReference2: mailhost\r\n\r\n");
+    EXPECT_EQ(EventRequest(teventrequest("OnTest").Header("Sender", "x (local)").Header("SecurityLevel", "local")),
+              "GET Sentence SHIORI/2.2\r\nSender: x (local)\r\nSecurityLevel: local\r\nEvent: OnTest\r\n\r\n");
     EXPECT_EQ(RequiredVersion(built), 22);
 }
 
