@@ -112,25 +112,3 @@ private:
 
     tscriptstage stage_;
 };
-
-// A character name without markup: "\" and "%" removed, the escapes "\\" and "\%" kept.
-std::string StripMarkup(const std::string& name);
-
-// Where the first balloon goes beside its character.
-struct tballoonplacement {
-    int main_left = 0, main_top = 0, main_client_width = 0;
-    bool main_centre_right_of_monitor_centre = false;
-    int offset_x = 0, offset_y = 0;
-    std::string windowposition_x;  // "center" or a number
-    int windowposition_y = 0;
-    int balloon_client_width = 0, balloon_client_height = 0;
-    int image0_height = 0, current_image_height = 0;
-    int current_image = 0;
-};
-struct tballoonposition {
-    int left = 0, top = 0, image = 0;
-};
-tballoonposition PlaceBalloon(const tballoonplacement& in);
-// The top nearest `top` that keeps a balloon of `height` between `areatop` and `areabottom`; its
-// top stays visible when it is higher than the area.
-int BalloonTopInside(int top, int height, int areatop, int areabottom);

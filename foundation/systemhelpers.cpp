@@ -103,6 +103,14 @@ bool IsPopupMenuOpen()
     return seeker.FindByClassName("#32768") != WindowNotFound();
 }
 
+void MoveWindowTo(HWND window, int left, int top)
+{
+    RECT rect{};
+    if (!window || (GetWindowRect(window, &rect) && rect.left == left && rect.top == top))
+        return;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool SendCopyData(HWND window, const std::string& text, UINT timeout_ms)
 {
     // The text travels with its terminating zero byte; the empty text is that one byte.

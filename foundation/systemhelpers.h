@@ -32,6 +32,8 @@ private:
 
 // A popup menu (class "#32768") exists and is visible.
 bool IsPopupMenuOpen();
+// A window moved to the screen point (its size kept) unless it stands there already.
+void MoveWindowTo(HWND window, int left, int top);
 
 // Time limits for messages to other programs' windows: a window that does not answer within
 // the limit (or that the system already takes for hung) is given up.

@@ -78,14 +78,6 @@ void ShowCaption(TForm& form, const std::string& caption)
         form.SetCaption(caption);
 }
 
-void MoveWindowTo(HWND window, int left, int top)
-{
-    RECT rect{};
-    if (!window || (GetWindowRect(window, &rect) && rect.left == left && rect.top == top))
-        return;
-    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void Tmainform::FormPaint(TCanvas& canvas)
 {
     // Only the part of the window no picture covers is filled, so that the picture never flickers.

@@ -693,8 +693,6 @@ extern UINT SakuraMessage;
 // A caption given to a window that shows another one: setting the same caption again costs the
 // window system as much as a new one.
 void ShowCaption(TForm& form, const std::string& caption);
-// A window moved to the screen point (its size kept) unless it stands there already.
-void MoveWindowTo(HWND window, int left, int top);
 // The nine message slots (Event, Reference0-7), 8193 bytes each, 8196 bytes apart.
 constexpr size_t MessageSlotSize = 8193;
 constexpr size_t MessageSlotStride = 8196;

@@ -11,6 +11,7 @@
 #include "foundation/tprofiler.h"
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
+#include "host/balloons/balloonplacement.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformmenu.h"
@@ -46,32 +47,6 @@ std::string BannerExtension(const std::string& address)
 }
 
 }  // namespace
-
-tballoonposition PlaceKeroBalloon(const tballoonplacement& in)
-{
-    tballoonposition out;
-    out.image = in.current_image;
-    const bool right = in.main_centre_right_of_monitor_centre;
-    if (in.windowposition_x == "center") {
-        out.top = in.main_top + in.offset_y + in.windowposition_y - in.balloon_client_height;
-        out.left = in.main_left - (in.balloon_client_width - in.main_client_width) / 2;
-    } else {
-        int32_t wx = 0;
-        if (!ParseIntegerText(in.windowposition_x, wx))
-            wx = 0;
-        out.top = in.main_top + in.offset_y + in.windowposition_y + (in.image0_height - in.current_image_height);
-        if (right)
-            out.left = in.main_left + in.main_client_width - in.offset_x + wx;
-        else
-            out.left = in.main_left - in.balloon_client_width + in.offset_x + wx;
-    }
-    // The picture follows the side, centred or not.
-    if (right && out.image % 2 == 0)
-        out.image += 1;
-    else if (!right && out.image % 2 != 0)
-        out.image -= 1;
-    return out;
-}
 
 std::string BannerHint(const std::string& masterdir, const std::string& programfolder, const std::string& banner,
                        std::string& download)
@@ -220,32 +195,16 @@ void Tkeroform::PlaceWindow()
 
 void Tkeroform::PlaceBalloon()
 {
-    Tmessageformu* balloon = main_.messageformu;
-    if (!balloon || !balloon->loaded || !Handle())
+    if (!Handle())
         return;
     const tcharacterstate& s = state();
-    tballoonplacement in;
-    in.main_left = s.baseleft;
-    in.main_top = s.basetop;
-    in.main_client_width = ClientWidth();
-    const RECT monitor = main_.surfaces().MonitorRect(Handle());
-    in.main_centre_right_of_monitor_centre = (monitor.left + monitor.right) / 2 >= s.baseleft + ClientWidth() / 2;
-    in.offset_x = s.balloonoffsetx;
-    in.offset_y = s.balloonoffsety;
-    in.windowposition_x = balloon->balloonlayout.windowpositionx;
-    in.windowposition_y = balloon->balloonlayout.windowpositiony;
-    in.balloon_client_width = balloon->ClientWidth();
-    in.balloon_client_height = balloon->ClientHeight();
-    in.image0_height = balloon->Image0Height();
-    tsurface* current = balloon->Image(balloon->currentimage);
-    in.current_image_height = current ? current->ImageHeight() : 0;
-    in.current_image = balloon->currentimage;
-    const tballoonposition out = PlaceKeroBalloon(in);
-    if (out.image != balloon->currentimage)
-        balloon->SelectBalloonImage(out.image);
-    // On the screen also beside a character too low for it (or one without pictures).
-    const RECT area = main_.surfaces().WorkAreaRect(Handle());
-    MoveWindowTo(balloon->Handle(), out.left, BalloonTopInside(out.top, balloon->ClientHeight(), area.top, area.bottom));
+    tballooncharacter beside;
+    beside.character = 1;
+    beside.window = Handle();
+    beside.left = s.baseleft;
+    beside.top = s.basetop;
+    beside.clientwidth = ClientWidth();
+    PlaceBalloonBeside(beside, main_.messageformu, main_.surfaces());
 }
 
 // ---- Mouse and keys ----

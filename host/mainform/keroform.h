@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "balloonscript/scriptplayer.h"
-
 class Tmainform;
 class TTimer;
 class tcharacterstate;
@@ -34,7 +32,7 @@ public:
     // Both of the above, once a shell was loaded (at destruction and at the end of the session).
     void SaveShellProfiles();
     void PlaceWindow();
-    // Puts the second balloon beside this character (see PlaceKeroBalloon).
+    // Puts the second balloon beside this character (see PlaceBalloonBeside).
     void PlaceBalloon();
     void ShowFaded();
     void HideFaded();
@@ -79,12 +77,6 @@ private:
     std::vector<tdressup> dressups_;
     std::vector<UINT> dressupids_;
 };
-
-// Where the second balloon goes beside the second character: the mirror of the first balloon's
-// placement. `main_*` are the second character's base position and client width here, and
-// `main_centre_right_of_monitor_centre` tells that the monitor's centre lies at or right of the
-// window's centre (the balloon then goes right of the character).
-tballoonposition PlaceKeroBalloon(const tballoonplacement& in);
 
 // A banner hint for a site line's banner field: "" for none.
 std::string BannerHint(const std::string& masterdir, const std::string& programfolder, const std::string& banner,

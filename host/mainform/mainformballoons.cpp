@@ -2,6 +2,7 @@
 
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
+#include "host/balloons/balloonplacement.h"
 #include "host/characters/surfacehost.h"
 
 std::string tmainformballoonhost::ProgramFolder()
@@ -59,31 +60,14 @@ void Tmainform::AttachBalloons(Tmessageform* first, Tmessageformu* second)
 
 void Tmainform::PlaceBalloon()
 {
-    if (!messageform || !messageform->loaded)
-        return;
     // Once the character is anchored, the place the position handling last gave the window: while
     // another program moves it, the balloon is placed before the window itself has moved.
     const tcharacterstate& character = surfaces().characters[0];
-    tballoonplacement in;
-    in.main_left = character.anchoring ? character.baseleft : Left();
-    in.main_top = character.anchoring ? character.basetop : Top();
-    in.main_client_width = ClientWidth();
-    const RECT monitor = surfaces().MonitorRect(Handle());
-    in.main_centre_right_of_monitor_centre = in.main_left + ClientWidth() / 2 > (monitor.left + monitor.right) / 2;
-    in.offset_x = surfaces().characters[0].balloonoffsetx;
-    in.offset_y = surfaces().characters[0].balloonoffsety;
-    in.windowposition_x = messageform->balloonlayout.windowpositionx;
-    in.windowposition_y = messageform->balloonlayout.windowpositiony;
-    in.balloon_client_width = messageform->ClientWidth();
-    in.balloon_client_height = messageform->ClientHeight();
-    in.image0_height = messageform->Image0Height();
-    tsurface* current = messageform->Image(messageform->currentimage);
-    in.current_image_height = current ? current->ImageHeight() : 0;
-    in.current_image = messageform->currentimage;
-    const tballoonposition out = ::PlaceBalloon(in);
-    if (out.image != messageform->currentimage)
-        messageform->SelectBalloonImage(out.image);
-    // On the screen also beside a character too low for it (or one without pictures).
-    const RECT area = surfaces().WorkAreaRect(Handle());
-    MoveWindowTo(messageform->Handle(), out.left, BalloonTopInside(out.top, messageform->ClientHeight(), area.top, area.bottom));
+    tballooncharacter beside;
+    beside.character = 0;
+    beside.window = Handle();
+    beside.left = character.anchoring ? character.baseleft : Left();
+    beside.top = character.anchoring ? character.basetop : Top();
+    beside.clientwidth = ClientWidth();
+    PlaceBalloonBeside(beside, messageform, surfaces());
 }

@@ -24,6 +24,7 @@
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
 #include "balloonscript/linkopen.h"
+#include "host/balloons/balloonposition.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/dialogs/versiondialogs.h"
 #include "host/mainform/ghostsite.h"

@@ -305,37 +305,4 @@ TEST(ScriptPlayer, WaitScriptEndReturnsWhenAnotherScriptReplacesIt)
     EXPECT_EQ(player.pendingscript, "other");
 }
 
-TEST(ScriptPlayer, StripMarkupAndPlacement)
-{
-    EXPECT_EQ(StripMarkup("a\\b%c\\\\d\\%e"), "abc\\\\d\\%e");
-
-    tballoonplacement in;
-    in.main_left = 500;
-    in.main_top = 300;
-    in.main_client_width = 100;
-    in.offset_x = 10;
-    in.offset_y = 20;
-    in.windowposition_x = "5";
-    in.windowposition_y = 2;
-    in.balloon_client_width = 200;
-    in.balloon_client_height = 150;
-    in.image0_height = 150;
-    in.current_image_height = 140;
-    in.current_image = 0;
-    tballoonposition right = PlaceBalloon(in);
-    EXPECT_EQ(right.left, 500 + 100 - 10 + 5);
-    EXPECT_EQ(right.top, 300 + 20 + 2 + 10);
-    EXPECT_EQ(right.image, 1);
-    in.main_centre_right_of_monitor_centre = true;
-    in.current_image = 3;
-    tballoonposition left = PlaceBalloon(in);
-    EXPECT_EQ(left.left, 500 - 200 + 10 + 5);
-    EXPECT_EQ(left.image, 2);
-    in.windowposition_x = "center";
-    tballoonposition centre = PlaceBalloon(in);
-    EXPECT_EQ(centre.left, 500 - 50);
-    EXPECT_EQ(centre.top, 300 + 20 + 2 - 150);
-    EXPECT_EQ(centre.image, 3);
-}
-
 }  // namespace

@@ -815,43 +815,6 @@ TEST_F(KeroTest, PicturesArePaintedAndTheWindowTakesTheirShape)
     EXPECT_EQ(colour, RGB(0, 0, 255));
 }
 
-TEST_F(KeroTest, BalloonPlacementMirrorsTheFirstCharacter)
-{
-    struct tcase {
-        const char* wx;
-        bool right;
-        int image;
-        int left, top, outimage;
-    } cases[] = {
-        {"0", true, 0, 100 + 50 - 5, 400 + 10 + 3 + (80 - 60), 1},
-        {"7", true, 3, 100 + 50 - 5 + 7, 400 + 10 + 3 + (80 - 60), 3},
-        {"0", false, 1, 100 - 120 + 5, 400 + 10 + 3 + (80 - 60), 0},
-        {"-4", false, 2, 100 - 120 + 5 - 4, 400 + 10 + 3 + (80 - 60), 2},
-        {"center", true, 0, 100 - (120 - 50) / 2, 400 + 10 + 3 - 90, 1},
-        {"center", false, 3, 100 - (120 - 50) / 2, 400 + 10 + 3 - 90, 2},
-    };
-    for (const tcase& c : cases) {
-        tballoonplacement in;
-        in.main_left = 100;
-        in.main_top = 400;
-        in.main_client_width = 50;
-        in.main_centre_right_of_monitor_centre = c.right;
-        in.offset_x = 5;
-        in.offset_y = 10;
-        in.windowposition_x = c.wx;
-        in.windowposition_y = 3;
-        in.balloon_client_width = 120;
-        in.balloon_client_height = 90;
-        in.image0_height = 80;
-        in.current_image_height = 60;
-        in.current_image = c.image;
-        const tballoonposition out = PlaceKeroBalloon(in);
-        EXPECT_EQ(out.left, c.left) << c.wx << c.right;
-        EXPECT_EQ(out.top, c.top) << c.wx << c.right;
-        EXPECT_EQ(out.image, c.outimage) << c.wx << c.right;
-    }
-}
-
 TEST_F(KeroTest, MouseRequestsCarryTheSideAndWaitWhileAChoiceWaits)
 {
     Tmainform& m = Start();
