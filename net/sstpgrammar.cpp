@@ -42,6 +42,28 @@ bool Header(const std::string& line, const char* name, std::string& value)
     return true;
 }
 
+// Calls `read(name, value)` for each header after the request line: a line of a name without
+// ":", then ":" and one blank; the value is the rest of the line.
+template <typename Read>
+void ForEachHeader(const tstringlistex& lines, Read read)
+{
+    for (int32_t i = 1; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon + 1 >= line.size() || line[colon + 1] != ' ')
+            continue;
+        read(line.substr(0, colon), line.substr(colon + 2));
+    }
+}
+
+// Stores the value of a header "Reference0" to "Reference7" in its slot.
+void ReadReference(const std::string& name, const std::string& value, std::string (&reference)[8])
+{
+    for (int r = 0; r < 8; ++r)
+        if (name == "Reference" + std::to_string(r))
+            reference[r] = value;
+}
+
 // The decimal value of a header, 0 when it is not a whole number.
 uintptr_t WindowNumber(const std::string& text)
 {
@@ -216,6 +238,11 @@ void tsstpgrammar::ClearRequest()
     communicatereplyaddress.clear();
     communicatereplyport.clear();
     replywindow = 0;
+}
+
+bool tsstpgrammar::IsLocalPeer(const std::string& address)
+{
+    return address == kLocalPeer;
 }
 
 void tsstpgrammar::BlackListPeer()
@@ -410,27 +437,23 @@ std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t
                                             const std::string& prefix, trequestlog& log)
 {
     int32_t flags = 0;
-    for (int32_t i = 1; i < lines.Count(); ++i) {
-        const std::string& l = lines[i];
-        std::string v;
-        for (int r = 0; r < 8; ++r)
-            if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
-                Reference[r] = v;
-        if (Header(l, "Sender", v))
+    ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
+        ReadReference(name, v, Reference);
+        if (name == "Sender")
             Sender = v;
-        else if (Header(l, "Surface", v))
+        else if (name == "Surface")
             Surface = v;
-        else if (Header(l, "Sentence", v))
+        else if (name == "Sentence")
             Sentence = v;
-        else if (Header(l, "Port", v)) {
+        else if (name == "Port") {
             communicatereplyport = v;
             communicatereplyaddress = peeraddress;
-        } else if (Header(l, "Option", v) || Header(l, "Options", v)) {
+        } else if (name == "Option" || name == "Options") {
             if (LowerText(v).find("substitute") != std::string::npos)
                 flags |= FlagNoDescript;
-        } else if (Header(l, "HWnd", v))
+        } else if (name == "HWnd")
             replywindow = WindowNumber(v);
-    }
+    });
     std::string reply;
     const bool accepted = !Sender.empty() && !Sentence.empty() && (mode == 0 || replywindow != 0);
     if (accepted) {
@@ -450,17 +473,13 @@ std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t
 std::string tsstpgrammar::HandleNotify(const tstringlistex& lines, intptr_t socket, int mode,
                                        const std::string& prefix, trequestlog& log)
 {
-    for (int32_t i = 1; i < lines.Count(); ++i) {
-        const std::string& l = lines[i];
-        std::string v;
-        if (Header(l, "Sender", v))
+    ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
+        if (name == "Sender")
             Sender = v;
-        else if (Header(l, "Event", v))
+        else if (name == "Event")
             Event = v;
-        for (int r = 0; r < 8; ++r)
-            if (Header(l, ("Reference" + std::to_string(r)).c_str(), v))
-                Reference[r] = v;
-    }
+        ReadReference(name, v, Reference);
+    });
     std::string reply;
     if (!Sender.empty() && !Event.empty()) {
         if (onnotify)
@@ -483,18 +502,16 @@ std::string tsstpgrammar::HandleNotify(const tstringlistex& lines, intptr_t sock
 std::string tsstpgrammar::HandleGive(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
                                      trequestlog& log)
 {
-    for (int32_t i = 1; i < lines.Count(); ++i) {
-        const std::string& l = lines[i];
-        std::string v;
-        if (Header(l, "Sender", v))
+    ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
+        if (name == "Sender")
             Sender = v;
-        else if (Header(l, "Document", v))
+        else if (name == "Document")
             Document = v;
-        else if (Header(l, "Songname", v))
+        else if (name == "Songname")
             Songname = v;
-        else if (Header(l, "HWnd", v))
+        else if (name == "HWnd")
             replywindow = WindowNumber(v);
-    }
+    });
     std::string reply;
     const bool accepted =
         !Sender.empty() && (!Document.empty() || !Songname.empty()) && (mode == 0 || replywindow != 0);
@@ -518,32 +535,30 @@ std::string tsstpgrammar::HandleGive(const tstringlistex& lines, intptr_t, int m
 std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket, int mode,
                                      const std::string& prefix, trequestlog& log)
 {
-    const bool local = peeraddress == kLocalPeer;
+    const bool local = PeerIsLocal();
     int32_t flags = 0;
-    for (int32_t i = 1; i < lines.Count(); ++i) {
-        const std::string& l = lines[i];
-        std::string v;
-        if (Header(l, "Sender", v)) {
+    ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
+        if (name == "Sender") {
             Sender = v;
-        } else if (Header(l, "IfGhost", v)) {
+        } else if (name == "IfGhost") {
             ifghost_ = Decode(v);
-        } else if (Header(l, "Script", v)) {
+        } else if (name == "Script") {
             const size_t comma = ifghost_.find(',');
             const std::string first = comma == std::string::npos ? std::string() : ifghost_.substr(0, comma);
             const std::string second = comma == std::string::npos ? ifghost_ : ifghost_.substr(comma + 1);
             if ((ifghost_.empty() && allowunspecifiedsend) || (first == firstname && second == secondname))
                 Script = v;
-        } else if (Header(l, "Option", v)) {
+        } else if (name == "Option") {
             const std::string o = LowerText(v);
             if (o.find("nodescript") != std::string::npos && local)
                 flags |= FlagNoDescript;
             if (o.find("notranslate") != std::string::npos)
                 flags |= FlagNoTranslate;
-        } else if (Header(l, "Entry", v)) {
+        } else if (name == "Entry") {
             const std::string entry = Decode(v);
             const size_t comma = entry.find(',');
             if (comma == std::string::npos)
-                continue;
+                return;
             const std::string name = SanitizeScript(entry.substr(0, comma));
             const std::string script = SanitizeScript(entry.substr(comma + 1));
             // Names and scripts alternate in the list: a pair goes in whole or not at all.
@@ -551,10 +566,10 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
                 entrylist.Add(name);
                 entrylist.Add(script);
             }
-        } else if (Header(l, "HWnd", v) && local) {
+        } else if (name == "HWnd" && local) {
             replywindow = WindowNumber(v);
         }
-    }
+    });
     std::string reply;
     if (!MainWindowVisible()) {
         reply = Status(prefix, "512 Invisible");
@@ -684,16 +699,14 @@ std::string BracketArgument(const std::string& command)
 std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
                                         trequestlog& log)
 {
-    for (int32_t i = 1; i < lines.Count(); ++i) {
-        const std::string& l = lines[i];
-        std::string v;
-        if (Header(l, "Sender", v))
+    ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
+        if (name == "Sender")
             Sender = v;
-        else if (Header(l, "Command", v))
+        else if (name == "Command")
             command_ = v;
-        else if (Header(l, "HWnd", v) && peeraddress == kLocalPeer)
+        else if (name == "HWnd" && PeerIsLocal())
             replywindow = WindowNumber(v);
-    }
+    });
     log = {"EXECUTE", command_};
     if (Sender.empty() || command_.empty() || (mode == 1 && replywindow == 0))
         return Status(prefix, "400 Bad Request");
@@ -703,7 +716,7 @@ std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, intptr_t, in
         const bool match = row.whole ? command == row.word : command.find(row.word) != std::string::npos;
         if (!match)
             continue;
-        if (row.localonly && peeraddress != kLocalPeer)
+        if (row.localonly && !PeerIsLocal())
             return Status(prefix, "400 Bad Request");
         return row.run(*this, prefix, BracketArgument(command_));
     }
@@ -723,7 +736,7 @@ std::string tsstpgrammar::HandleMethod(const tstringlistex& lines, intptr_t sock
                                        const std::string& prefix, trequestlog& log)
 {
     for (const tmethodrow& row : kMethods)
-        if (StartsWith(lines[0], row.name) && (!row.localonly || peeraddress == kLocalPeer))
+        if (StartsWith(lines[0], row.name) && (!row.localonly || PeerIsLocal()))
             return (this->*row.handle)(lines, socket, mode, prefix, log);
     return Status(prefix, "400 Bad Request");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "balloonscript/scriptorigin.h"
 #include "foundation/tstringlistex.h"
 
 // Sender and flags: 1 "nodescript" (SEND) or "substitute" (COMMUNICATE), 2 "notranslate" (SEND).
@@ -51,6 +52,11 @@ public:
     static void SplitRequestLines(const std::string& text, tstringlistex& lines);
 
     void ClearRequest();
+    // Whether `address` is this machine's own (a direct request is served as from there).
+    static bool IsLocalPeer(const std::string& address);
+    // Whether the peer in hand is this machine, and the origin its scripts play with.
+    bool PeerIsLocal() const { return IsLocalPeer(peeraddress); }
+    tscriptorigin PeerOrigin() const { return PeerIsLocal() ? tscriptorigin::localsstp : tscriptorigin::remotesstp; }
     void BlackListPeer();
     bool BlackListed(const std::string& address) const;
     std::string FindCookie(const std::string& name) const;

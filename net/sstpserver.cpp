@@ -102,7 +102,7 @@ void tsstpserver::AcceptPeer(SOCKET s)
     const std::string address = listener_->PeerAddress(s);
     if (address.empty() || BlackListed(address))
         Refuse(s, kBlackListed);
-    else if ((address == "127.0.0.1" && !localenabled) || (address != "127.0.0.1" && !remoteenabled))
+    else if (IsLocalPeer(address) ? !localenabled : !remoteenabled)
         Refuse(s, kUnavailable);
     else if (busy || inservice || waiting || inhand)
         Refuse(s, kConflict);

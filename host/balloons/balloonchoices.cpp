@@ -1,5 +1,6 @@
-// The choices in the balloons: the caption drawn at the pen like text, its rectangle, the
-// highlight that follows the mouse, and the selection and break handed to the player.
+// The choices of the balloon text (`tballoontext`, host/balloons/balloontext.h): the caption drawn
+// at the pen like text, its rectangle, the hit test over the table, and the selection and break
+// handed to the player. The balloon windows call the hit test for their highlight and clicks.
 #include "foundation/textcodes.h"
 #include "foundation/unicodetext.h"
 #include "host/balloons/balloonform.h"
@@ -66,13 +67,17 @@ void tballoontext::Choice(int scope, int index, const std::string& id, const std
         player_->AppendTranscript(IsScriptLink(id) ? caption + " ( " + id + " )\r\n" : caption + "\r\n");
 }
 
-int tballoontext::ChoiceUnder(int scope, int x, int y)
+int tballoontext::ChoiceAt(int scope, int scrolloffset, int x, int y) const
 {
-    tballoonform* form = Form(scope);
-    auto* first = dynamic_cast<Tmessageform*>(Form(0));
-    if (!form || !first || !form->haschoices || !player_ || player_->playerstate != tscriptplayer::choicewait)
-        return -1;
-    return first->ChoiceAt(*form, x, y);
+    const int count = player_ ? std::min(player_->choicecount, ChoiceRoom) : 0;
+    for (int i = 0; i < count; ++i) {
+        const TChoiceEntry& e = choices[size_t(i)];
+        if (e.scope != scope)
+            continue;
+        if (e.left < x && x < e.right && e.top - scrolloffset < y && y < e.bottom - scrolloffset)
+            return i;
+    }
+    return -1;
 }
 
 void tballoontext::SelectChoice(int index)
@@ -86,18 +91,5 @@ void tballoontext::SelectChoice(int index)
 
 bool tballoontext::BreakChoice()
 {
-    auto* first = dynamic_cast<Tmessageform*>(Form(0));
-    return player_ && first && player_->BreakChoice(first->markertext);
-}
-
-void tballoonform::FormMouseMove(TShiftState, int x, int y)
-{
-    const tscriptplayer* player = text_.Player();
-    if (!haschoices || !player || player->playerstate != tscriptplayer::choicewait)
-        return;
-    const int hit = text_.ChoiceUnder(scope_, x, y);
-    if (hit != highlighted) {
-        highlighted = hit;
-        Repaint();
-    }
+    return player_ && first_ && player_->BreakChoice(first_->markertext);
 }

@@ -199,6 +199,51 @@ bool tballoonform::ScrollByArrow(int x, int y)
     return false;
 }
 
+void tballoonform::HandleClick(int x, int y)
+{
+    tscriptplayer* player = text_.Player();
+    if (!player)
+        return;
+    switch (player->playerstate) {
+    case tscriptplayer::idle:
+        if (!player->networkbusy && !player->modalbusy)
+            text_.HideBothBalloons();
+        player->Stage().loop.SetRestoreFaceTimer(true);
+        break;
+    case tscriptplayer::clickwait:
+        player->StartPlaying();
+        break;
+    case tscriptplayer::choicewait:
+        if (haschoices) {
+            const int i = text_.ChoiceAt(scope_, scrolloffset, x, y);
+            if (i >= 0)
+                text_.SelectChoice(i);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void tballoonform::FormMouseUp(TMouseButton button, TShiftState, int x, int y)
+{
+    if (button != TMouseButton::left || ScrollByArrow(x, y))
+        return;
+    HandleClick(x, y);
+}
+
+void tballoonform::FormMouseMove(TShiftState, int x, int y)
+{
+    const tscriptplayer* player = text_.Player();
+    if (!haschoices || !player || player->playerstate != tscriptplayer::choicewait)
+        return;
+    const int hit = text_.ChoiceAt(scope_, scrolloffset, x, y);
+    if (hit != highlighted) {
+        highlighted = hit;
+        Repaint();
+    }
+}
+
 int tballoonform::MaxScroll()
 {
     // The rule's limit of three image heights, but never past the end of this balloon's layer.
@@ -689,57 +734,9 @@ void Tmessageform::waitforcursortimerTimer()
         Repaint();
 }
 
-int Tmessageform::ChoiceAt(tballoonform& sender, int x, int y)
-{
-    const tscriptplayer* player = text_.Player();
-    const int count = player ? std::min(player->choicecount, tballoontext::ChoiceRoom) : 0;
-    for (int i = 0; i < count; ++i) {
-        const TChoiceEntry& e = text_.choices[size_t(i)];
-        if (e.scope != sender.Scope())
-            continue;
-        if (e.left < x && x < e.right && e.top - sender.scrolloffset < y && y < e.bottom - sender.scrolloffset)
-            return i;
-    }
-    return -1;
-}
-
-void Tmessageform::HandleClick(tballoonform& sender, int x, int y)
-{
-    tscriptplayer* player = text_.Player();
-    if (!player)
-        return;
-    switch (player->playerstate) {
-    case tscriptplayer::idle:
-        if (!player->networkbusy && !player->modalbusy)
-            text_.HideBothBalloons();
-        player->Stage().loop.SetRestoreFaceTimer(true);
-        break;
-    case tscriptplayer::clickwait:
-        player->StartPlaying();
-        break;
-    case tscriptplayer::choicewait:
-        if (sender.haschoices) {
-            const int i = ChoiceAt(sender, x, y);
-            if (i >= 0 && OnSelectChoice)
-                OnSelectChoice(i);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void Tmessageform::FormMouseUp(TMouseButton button, TShiftState, int x, int y)
-{
-    if (button != TMouseButton::left || ScrollByArrow(x, y))
-        return;
-    HandleClick(*this, x, y);
-}
-
 void Tmessageform::FormDblClick()
 {
-    if (OnBreak)
-        OnBreak();
+    text_.BreakChoice();
 }
 
 // ---- The second balloon ----
@@ -775,13 +772,4 @@ void Tmessageformu::SelectBalloonImage(int n)
     if (!loaded || (n == currentimage && n != -1))
         return;
     ApplyImage(ChooseBalloonImage(n, true, [this](int i) { return Registered(i); }), &first_.balloonlayout);
-}
-
-void Tmessageformu::FormMouseUp(TMouseButton button, TShiftState, int x, int y)
-{
-    if (button != TMouseButton::left || ScrollByArrow(x, y))
-        return;
-    const tscriptplayer* player = text_.Player();
-    if (player && (player->playerstate != tscriptplayer::choicewait || haschoices))
-        first_.HandleClick(*this, x, y);
 }

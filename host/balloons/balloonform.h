@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,10 +85,12 @@ protected:
     void FormKeyDown(WORD& key, TShiftState shift) override;
     // The highlight follows the mouse over the choices of this balloon.
     void FormMouseMove(TShiftState shift, int x, int y) override;
+    // A left click: a scroll arrow scrolls, anywhere else the click goes by the player's state.
+    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-    // The first balloon, whose arrows, colours and click handling both use.
+    // The first balloon, whose arrows and colours both use.
     virtual Tmessageform& First() = 0;
     // Registers the images `prefix` + n + ".png" of the folder, sizes the text layers
     // (`layerfactor` times image 0's height) and the window, and sets the cursor.
@@ -101,6 +102,9 @@ protected:
     void ComputeArrows();
     // A click on a scroll arrow scrolls one step; true when the click hit an arrow.
     bool ScrollByArrow(int x, int y);
+    // A click in this balloon by the player's state: idle hides the balloons, a click wait goes on
+    // playing, a choice wait chooses the choice of this balloon under the point.
+    void HandleClick(int x, int y);
     void DrawArrows(HDC dc, bool testdisplay, int downlimit);
     void DrawHighlight(HDC dc);
     void DrawTextArea(HDC dc);
@@ -134,15 +138,6 @@ public:
     void ProfileLoaded() override;
     void SaveProfile() override;
 
-    // Clicks by the player's state; `sender` is the balloon clicked (the second hands its clicks
-    // here).
-    void HandleClick(tballoonform& sender, int x, int y);
-    // A choice of the balloon at (x, y), or -1 (strict test, the balloon's own scroll offset).
-    int ChoiceAt(tballoonform& sender, int x, int y);
-    // Chooses choice i (the choices' own handling is not part of the balloon).
-    std::function<void(int)> OnSelectChoice;
-    std::function<void()> OnBreak;
-
     tballoondescription description;
     bool clickmarker = false;
     bool blink = true;
@@ -164,7 +159,7 @@ protected:
     void Layout() override;
     void Loaded() override;
     void FormCreate() override;
-    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // The break of an SSTP script's choice.
     void FormDblClick() override;
     Tmessageform& First() override { return *this; }
 
@@ -185,7 +180,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     Tmessageform& First() override { return first_; }
 
 private:

@@ -58,14 +58,11 @@ std::string WholeCharacters(const std::string& name, size_t bytes)
 
 tballoontext::tballoontext(tballoonhost& host, std::array<TBitmap, 4>& layers) : host_(host), layers_(layers) {}
 
-void tballoontext::AttachForms(tballoonform* first, tballoonform* second)
+void tballoontext::AttachForms(Tmessageform* first, Tmessageformu* second)
 {
     forms_[0] = first;
     forms_[1] = second;
-    if (auto* balloon = dynamic_cast<Tmessageform*>(first)) {
-        balloon->OnSelectChoice = [this](int index) { SelectChoice(index); };
-        balloon->OnBreak = [this] { BreakChoice(); };
-    }
+    first_ = first;
 }
 
 void tballoontext::DetachForm(const tballoonform* form)
@@ -73,6 +70,8 @@ void tballoontext::DetachForm(const tballoonform* form)
     for (tballoonform*& f : forms_)
         if (f == form)
             f = nullptr;
+    if (first_ == form)
+        first_ = nullptr;
 }
 
 int tballoontext::LineHeight() const
@@ -402,14 +401,14 @@ void tballoontext::ResetChoiceHighlight()
 
 void tballoontext::SetBalloonMarker(const std::string& marker)
 {
-    if (auto* first = dynamic_cast<Tmessageform*>(Form(0)))
-        first->markertext = marker;
+    if (first_)
+        first_->markertext = marker;
 }
 
 void tballoontext::SetClickMarker(bool on)
 {
-    if (auto* first = dynamic_cast<Tmessageform*>(Form(0)))
-        first->clickmarker = on;
+    if (first_)
+        first_->clickmarker = on;
 }
 
 void tballoontext::HideBalloon(int scope)
@@ -439,6 +438,5 @@ void tballoontext::RepaintBalloons()
 
 bool tballoontext::FirstBalloonInTestDisplay()
 {
-    auto* first = dynamic_cast<Tmessageform*>(Form(0));
-    return first && first->testdisplay;
+    return first_ && first_->testdisplay;
 }

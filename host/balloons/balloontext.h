@@ -18,6 +18,8 @@
 #include "balloonscript/scriptstage.h"
 
 class tballoonform;
+class Tmessageform;
+class Tmessageformu;
 class tscriptplayer;
 
 // One choice of a balloon: what "\q" wrote and where its caption stands in its balloon's layer
@@ -65,7 +67,7 @@ public:
     // The player whose state, counters and transcript the text uses; the windows of both balloons
     // (either may be null: nothing shows in it).
     void AttachPlayer(tscriptplayer* player) { player_ = player; }
-    void AttachForms(tballoonform* first, tballoonform* second);
+    void AttachForms(Tmessageform* first, Tmessageformu* second);
     // A balloon window that ends leaves the text (nothing shows in its place any more).
     void DetachForm(const tballoonform* form);
     tscriptplayer* Player() const { return player_; }
@@ -117,8 +119,9 @@ public:
     // The break of an SSTP script's choice (a double click on the first balloon); false when the
     // first balloon's marker names no sender.
     bool BreakChoice();
-    // The choice under the balloon's client point while a choice waits, else -1.
-    int ChoiceUnder(int scope, int x, int y);
+    // The choice whose caption holds the client point (x, y) of the balloon `scope`, scrolled by
+    // `scrolloffset` (strictly inside: not on an edge), or -1.
+    int ChoiceAt(int scope, int scrolloffset, int x, int y) const;
 
     // Shows the balloon of the scope when it is hidden.
     void ShowBalloon(int scope);
@@ -150,6 +153,8 @@ private:
     std::array<TBitmap, 4>& layers_;
     tscriptplayer* player_ = nullptr;
     tballoonform* forms_[2] = {nullptr, nullptr};
+    // The first balloon again, as the window that shows the markers.
+    Tmessageform* first_ = nullptr;
 };
 
 // The first bytes of a name up to `bytes`, double-byte characters whole.

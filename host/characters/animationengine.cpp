@@ -55,104 +55,119 @@ bool tsurfacehost::AnimationStep()
     ++animationticks;
     try {
         for (int c = 0; c < 2; ++c) {
-            tcharacterstate& ch = characters[size_t(c)];
-            const int number = ch.patternsurface;
-            tsurface* s = store.Get(number);
+            tsurface* s = store.Get(characters[size_t(c)].patternsurface);
             if (!s)
                 continue;
-            const uint8_t m = static_cast<uint8_t>(c + 1);
             basedone = false;
-            for (int i = 0; i < AnimationSlots; ++i) {
-                tanimation& a = s->animations[size_t(i)];
-                if (a.interval == intervalnone || !a.running || (a.charactermarks & m) != m)
-                    continue;
-                // Only the compiled steps are walked, however many lines the file had.
-                const int limit = a.StepLimit();
-                if (limit <= 0) {
-                    if (a.interval != intervalalways) {
-                        a.running = false;
-                        a.charactermarks &= static_cast<uint8_t>(~m);
-                    }
-                    continue;
-                }
-                if (a.patternindex >= limit || a.patternindex < 0)
-                    a.patternindex = 0;
-                ++a.tickcount;
-                const TSurfacePatternRecord r = ch.Record(i, a.patternindex);
-                a.stepwait = r.wait;
-                if (r.wait != 0 && int64_t(a.tickcount) % int64_t(r.wait) != 0)
-                    continue;
-                a.stepsurface = r.surface;
-                switch (r.method) {
-                case methodoverlay:
-                case methodoverlayfast:
-                    if (a.stepsurface >= 0) {
-                        a.x = r.x;
-                        a.y = r.y;
-                    }
-                    ChangeSurface(a.stepsurface, c, r.method == methodoverlay ? 0 : 1, i);
-                    break;
-                case methodbase:
-                    if (!basedone) {
-                        ChangeSurface(r.surface, c, 2, i);
-                        basedone = true;
-                    }
-                    break;
-                case methodmove:
-                    if (!site_.AgainstMove()) {
-                        a.x = r.x;
-                        a.y = r.y;
-                        MoveCharacters(a.x, a.y, a.charactermarks);
-                    }
-                    break;
-                case methodstart:
-                case methodalternativestart: {
-                    std::string field = CommaField(a.patterns.Get(a.patternindex), 3);
-                    if (r.method == methodalternativestart)
-                        field = PickAlternative(field, [this](int n) { return site_.RandomBelow(n); });
-                    int32_t k = -1;
-                    if (!WholeNumber(field, k))
-                        k = -1;
-                    if (k >= 0 && k < AnimationSlots)
-                        StartOne(*s, k, c, true);
-                    break;
-                }
-                default:
-                    break;  // parts are drawn by the paint; unknown methods do nothing
-                }
-                fired = true;
-                if (a.charactermarks != 3 || c == 1)
-                    ++a.patternindex;
-                if (a.patternindex >= limit) {
-                    if (a.interval == intervalalways) {
-                        a.patternindex = 0;
-                    } else {
-                        // The pass that stops it clears its own mark only.
-                        a.running = false;
-                        a.charactermarks &= static_cast<uint8_t>(~m);
-                        if (a.exclusive)
-                            s->exclusiverunning = false;
-                    }
-                }
-            }
-            for (int k = 0; k < AnimationSlots; ++k) {
-                tanimation& a = s->animations[size_t(k)];
-                if (a.interval == intervalnone || s->exclusiverunning || a.running)
-                    continue;
-                const bool start = a.interval == intervalalways || (a.interval == intervalrunonce && !a.hasrun) ||
-                                   (a.interval == intervalrandom && animationticks % 25 == 0 &&
-                                    site_.RandomBelow(4 * a.randomperiod) == 0);
-                if (!start)
-                    continue;
-                StartOne(*s, k, c, true);
-                if (a.exclusive)
-                    break;
-            }
+            for (int i = 0; i < AnimationSlots; ++i)
+                if (StepAnimation(c, *s, i))
+                    fired = true;
+            StartDueAnimations(c, *s);
         }
     } catch (...) {
         // An error ends the tick; the next one starts afresh.
     }
     return fired;
+}
+
+bool tsurfacehost::StepAnimation(int c, tsurface& s, int i)
+{
+    tcharacterstate& ch = characters[size_t(c)];
+    const uint8_t m = static_cast<uint8_t>(c + 1);
+    tanimation& a = s.animations[size_t(i)];
+    if (a.interval == intervalnone || !a.running || (a.charactermarks & m) != m)
+        return false;
+    // Only the compiled steps are walked, however many lines the file had.
+    const int limit = a.StepLimit();
+    if (limit <= 0) {
+        if (a.interval != intervalalways) {
+            a.running = false;
+            a.charactermarks &= static_cast<uint8_t>(~m);
+        }
+        return false;
+    }
+    if (a.patternindex >= limit || a.patternindex < 0)
+        a.patternindex = 0;
+    ++a.tickcount;
+    const TSurfacePatternRecord r = ch.Record(i, a.patternindex);
+    a.stepwait = r.wait;
+    if (r.wait != 0 && int64_t(a.tickcount) % int64_t(r.wait) != 0)
+        return false;
+    a.stepsurface = r.surface;
+    RunStep(c, s, i, r);
+    if (a.charactermarks != 3 || c == 1)
+        ++a.patternindex;
+    if (a.patternindex >= limit) {
+        if (a.interval == intervalalways) {
+            a.patternindex = 0;
+        } else {
+            // The pass that stops it clears its own mark only.
+            a.running = false;
+            a.charactermarks &= static_cast<uint8_t>(~m);
+            if (a.exclusive)
+                s.exclusiverunning = false;
+        }
+    }
+    return true;
+}
+
+void tsurfacehost::RunStep(int c, tsurface& s, int i, const TSurfacePatternRecord& r)
+{
+    tanimation& a = s.animations[size_t(i)];
+    switch (r.method) {
+    case methodoverlay:
+    case methodoverlayfast:
+        if (a.stepsurface >= 0) {
+            a.x = r.x;
+            a.y = r.y;
+        }
+        ChangeSurface(a.stepsurface, c, r.method == methodoverlay ? 0 : 1, i);
+        break;
+    case methodbase:
+        if (!basedone) {
+            ChangeSurface(r.surface, c, 2, i);
+            basedone = true;
+        }
+        break;
+    case methodmove:
+        if (!site_.AgainstMove()) {
+            a.x = r.x;
+            a.y = r.y;
+            MoveCharacters(a.x, a.y, a.charactermarks);
+        }
+        break;
+    case methodstart:
+    case methodalternativestart: {
+        std::string field = CommaField(a.patterns.Get(a.patternindex), 3);
+        if (r.method == methodalternativestart)
+            field = PickAlternative(field, [this](int n) { return site_.RandomBelow(n); });
+        int32_t k = -1;
+        if (!WholeNumber(field, k))
+            k = -1;
+        if (k >= 0 && k < AnimationSlots)
+            StartOne(s, k, c, true);
+        break;
+    }
+    default:
+        break;  // parts are drawn by the paint; unknown methods do nothing
+    }
+}
+
+void tsurfacehost::StartDueAnimations(int c, tsurface& s)
+{
+    for (int k = 0; k < AnimationSlots; ++k) {
+        tanimation& a = s.animations[size_t(k)];
+        if (a.interval == intervalnone || s.exclusiverunning || a.running)
+            continue;
+        const bool start = a.interval == intervalalways || (a.interval == intervalrunonce && !a.hasrun) ||
+                           (a.interval == intervalrandom && animationticks % 25 == 0 &&
+                            site_.RandomBelow(4 * a.randomperiod) == 0);
+        if (!start)
+            continue;
+        StartOne(s, k, c, true);
+        if (a.exclusive)
+            break;
+    }
 }
 
 void tsurfacehost::RestoreFaceTick()

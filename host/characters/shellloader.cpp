@@ -126,6 +126,215 @@ std::string LoggedLine(const std::string& line)
     return line.size() <= limit ? line : line.substr(0, limit) + "... (" + std::to_string(line.size()) + " bytes)";
 }
 
+// A cache of another phase of the program is not trusted: the shell's region files go.
+void DeleteRegionsOfOtherPhase(const tshellfolders& folders)
+{
+    tprofiler master(folders.master + "profile\\mainform.txt");
+    if (master.ReadString("lastphase", tsurfacehost::PhaseValue) != tsurfacehost::PhaseValue) {
+        tstringlistex files;
+        ListFilesInFolder(folders.shell + "region", files);
+        for (int32_t i = 0; i < files.Count(); ++i)
+            DeleteFileA(files[i].c_str());
+    }
+}
+
+// The dress-up groups each character wears: "profile\bind.txt" of the shell, else the defaults
+// of its "descript.txt".
+void ReadBindGroups(const std::string& shell, std::array<tcharacterstate, 2>& characters)
+{
+    tprofiler descript(shell + "descript.txt");
+    tprofiler bind(shell + "profile\\bind.txt");
+    const tkeyindex defaults(descript), worn(bind);
+    for (int c = 0; c < 2; ++c) {
+        const std::string side = c == 0 ? "sakura.bindgroup" : "kero.bindgroup";
+        for (int n = 0; n < AnimationSlots; ++n) {
+            const bool d = defaults.ReadBool(side + std::to_string(n) + ".default", false);
+            characters[size_t(c)].bindgroups[size_t(n)] = worn.ReadBool(side + std::to_string(n) + ".valid", d);
+        }
+    }
+}
+
+// The aliases of both characters from `aliases`, then the fixed names of their first surfaces.
+void ReadAliases(tprofiler& aliases, tsurfacestore& store)
+{
+    ReadAliasBlock(aliases, "sakura.surface.alias", store, 0, 117);
+    static const char* const kFirst[][2] = {{"normal", "0"}, {"blush", "1"},  {"surprise", "2"},
+                                            {"anxious", "3"}, {"bum", "4"},   {"smile", "5"},
+                                            {"calm", "6"},   {"angry", "7"},  {"sneer", "8"},
+                                            {"tukuri signboard", "20"},       {"sing", "25"}};
+    for (size_t i = 0; i < 11; ++i)
+        SetAlias(store, 127 - i, kFirst[i][0], kFirst[i][1]);
+    ReadAliasBlock(aliases, "kero.surface.alias", store, AnimationSlots, 125);
+    SetAlias(store, 255, "normal", "10");
+    SetAlias(store, 254, "eyes", "11");
+    SetAlias(store, 253, "sing", "19");
+}
+
+// Reads the surfaces of a shell folder into the store: for each surface file its description
+// ("s.txt") and animations ("a.txt"); the pictures are loaded later, when shown.
+class tshellreader {
+public:
+    tshellreader(const std::string& shell, tsurfacestore& store, tsurfacesite& site, tsurfaceloader& loader)
+        : shell_(shell), store_(store), site_(site), loader_(loader)
+    {
+        // The shell folder's names, lower-cased, looked up instead of asking the file system for
+        // each description: a name that is missing costs a scan of the whole folder on some systems.
+        WIN32_FIND_DATAA entry;
+        const tfindhandle find(FindFirstFileA((shell_ + "*").c_str(), &entry));
+        if (find) {
+            do {
+                if (IsRegularFileEntry(entry))
+                    present_.insert(LowerText(entry.cFileName));
+            } while (FindNextFileA(find.get(), &entry));
+        }
+    }
+
+    // The surface a file of the shell folder is, under the number its alias (or name) gives.
+    void ReadSurfaceFile(const std::string& file, const tvalueindex& aliasvalues)
+    {
+        const std::string base = WithoutExtension(file);
+        const std::string key = aliasvalues.Find(base, base);
+        if (LowerText(key.substr(0, 7)) != "surface")
+            return;
+        int32_t number = -1;
+        if (!WholeNumber(key.substr(7), number))
+            number = -1;
+        store_.surfacenumbers.Add(std::to_string(number));
+        if (number < 0)
+            return;
+        if (number >= SurfaceCount) {
+            // Told, and only this file is left out: the program goes on with the rest.
+            ShowMessageBox("over 8191", "", MB_ICONINFORMATION);
+            site_.DebugLine("surface file " + file + " skipped: over 8191");
+            return;
+        }
+        auto made = std::make_unique<tsurface>(0, &loader_, tsurface::tdeferpicture{});
+        tsurface& s = *made;
+        s.number = static_cast<int16_t>(number);
+        if (Exists(base + "s.txt"))
+            ReadDescription(s, shell_ + base + "s.txt");
+        if (Exists(base + "a.txt"))
+            ReadAnimations(s, shell_ + base + "a.txt");
+        s.imagepath = shell_ + base + ".png";
+        s.hasimage = true;
+        store_.surfaces[size_t(number)] = std::move(made);
+    }
+
+private:
+    bool Exists(const std::string& name) const { return present_.count(LowerText(name)) != 0; }
+
+    // The points, collision areas and balloon offsets of "s.txt".
+    void ReadDescription(tsurface& s, const std::string& stxt)
+    {
+        // Read as it is: nothing in a shell folder is renamed or removed by reading it.
+        const std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(stxt, ",");
+        const tkeyindex desc(*profile);
+        auto point = [&](const char* name) {
+            int32_t v = 0;
+            return Clamp16(WholeNumber(desc.Read(name, "0"), v) ? v : 0);
+        };
+        s.kinokocenterx = point("point.kinoko.centerx");
+        s.kinokocentery = point("point.kinoko.centery");
+        s.centerx = point("point.centerx");
+        s.centery = point("point.centery");
+        auto collision = [&](const std::string& k, const std::string& line, tcollision& entry) {
+            int32_t v[4] = {0, 0, 0, 0};
+            bool bad = false;
+            for (int i = 0; i < 4; ++i)
+                if (!WholeNumber(CommaField(line, i), v[i])) {
+                    v[i] = 0;
+                    bad = true;
+                }
+            if (bad)
+                site_.DebugLine(stxt + ": " + k + " has a field that is not a number: " + LoggedLine(line));
+            entry.rect = RECT{v[0], v[1], v[2], v[3]};
+        };
+        for (int n = 0; n < CollisionCount; ++n) {
+            const std::string k = "collision" + std::to_string(n);
+            const std::string line = desc.Read(k, "0,0,0,0,");
+            collision(k, line, s.collisions[size_t(n)]);
+            s.collisions[size_t(n)].name = CommaField(line, 4);
+        }
+        static const char* const kOld[][2] = {{"collision.head", "Head"}, {"collision.face", "Face"},
+                                              {"collision.bust", "Bust"}};
+        for (size_t n = 0; n < 3; ++n) {
+            if (!s.collisions[n].name.empty())
+                continue;
+            const std::string line = desc.Read(kOld[n][0], std::string("0,0,0,0,") + kOld[n][1]);
+            collision(kOld[n][0], line, s.collisions[n]);
+            s.collisions[n].name = kOld[n][1];
+        }
+        auto offset = [&](const char* name) {
+            int32_t v = NoBalloonOffset;
+            return WholeNumber(desc.Read(name, "2147483647"), v) ? v : NoBalloonOffset;
+        };
+        s.sakuraballoonx = offset("sakura.balloon.offsetx");
+        s.sakuraballoony = offset("sakura.balloon.offsety");
+        s.keroballoonx = offset("kero.balloon.offsetx");
+        s.keroballoony = offset("kero.balloon.offsety");
+    }
+
+    // The animations of "a.txt" (or of the file of the shell's folder its "redirect" names); the
+    // surfaces their steps lay over the picture join the mask list.
+    void ReadAnimations(tsurface& s, const std::string& atxt)
+    {
+        std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(atxt, ",");
+        const std::string redirect = profile->ReadString("redirect", "");
+        std::string target;
+        std::string root = shell_;
+        if (!root.empty() && root.back() == '\\')
+            root.pop_back();
+        if (!redirect.empty()) {
+            // Only a file of the shell's own folder; anything else is ignored.
+            if (ResolveInsideRoot(root, redirect, target) && IsExistingFile(target))
+                profile = tprofiler::CreateWithSeparator(target, ",");
+            else
+                site_.DebugLine(atxt + ": redirect ignored: " + redirect);
+        }
+        const tkeyindex anim(*profile);
+        for (int i = 0; i < AnimationSlots; ++i)
+            ReadAnimation(s.animations[size_t(i)], anim, std::to_string(i));
+    }
+
+    // One animation, its keys beginning with `prefix` (its number).
+    void ReadAnimation(tanimation& a, const tkeyindex& anim, const std::string& prefix)
+    {
+        a.running = false;
+        a.charactermarks = 0;
+        a.interval = intervalnone;
+        a.patterns.Clear();
+        a.exclusive = LowerText(anim.Read(prefix + "option", "")) == "exclusive";
+        ParseInterval(LowerText(anim.Read(prefix + "interval", "")), a.interval, a.randomperiod, a.talkperiod);
+        for (int32_t j = 0; j < 32767; ++j) {
+            const std::string steptext = std::to_string(j);
+            std::string step = anim.Read(prefix + "patturn" + steptext, "");
+            if (step.empty())
+                step = anim.Read(prefix + "pattern" + steptext, "");
+            if (step.empty())
+                break;
+            const std::string surface = CommaField(step, 0);
+            std::string method = CommaField(step, 2);
+            if (method == "bind")
+                method = "add";
+            int32_t wait = 5;
+            if (!WholeNumber(CommaField(step, 1), wait))
+                wait = 5;
+            a.patterns.Add(surface + "," + std::to_string(wait) + "," + method + "," + CommaField(step, 3) + "," +
+                           CommaField(step, 4));
+            if ((method == "overlay" || method == "overlayfast" || method == "add" || method == "reduce") &&
+                surface != "-1")
+                store_.masklist.Add(surface);
+        }
+        a.patterncount = static_cast<int16_t>(a.patterns.Count());
+    }
+
+    const std::string& shell_;
+    tsurfacestore& store_;
+    tsurfacesite& site_;
+    tsurfaceloader& loader_;
+    std::unordered_set<std::string> present_;
+};
+
 }  // namespace
 
 void tsurfacehost::PrefetchFirstPictures(const tshellfolders& shellfolders)
@@ -187,17 +396,7 @@ void tsurfacehost::ReloadShell()
     for (tpartsregion& kept : partsregions_)
         kept = tpartsregion{};
     composer_.ForgetLayers();
-
-    // A cache of another phase of the program is not trusted.
-    {
-        tprofiler master(folders.master + "profile\\mainform.txt");
-        if (master.ReadString("lastphase", PhaseValue) != PhaseValue) {
-            tstringlistex files;
-            ListFilesInFolder(shell + "region", files);
-            for (int32_t i = 0; i < files.Count(); ++i)
-                DeleteFileA(files[i].c_str());
-        }
-    }
+    DeleteRegionsOfOtherPhase(folders);
 
     store.surfacenumbers.Clear();
     tstringlistex files;
@@ -209,19 +408,7 @@ void tsurfacehost::ReloadShell()
             listing.pop_back();
         ListSurfaceFiles(override_shell ? OverrideShellFolder() : listing, files);
     }
-
-    {
-        tprofiler descript(shell + "descript.txt");
-        tprofiler bind(shell + "profile\\bind.txt");
-        const tkeyindex defaults(descript), worn(bind);
-        for (int c = 0; c < 2; ++c) {
-            const std::string side = c == 0 ? "sakura.bindgroup" : "kero.bindgroup";
-            for (int n = 0; n < AnimationSlots; ++n) {
-                const bool d = defaults.ReadBool(side + std::to_string(n) + ".default", false);
-                characters[size_t(c)].bindgroups[size_t(n)] = worn.ReadBool(side + std::to_string(n) + ".valid", d);
-            }
-        }
-    }
+    ReadBindGroups(shell, characters);
 
     for (tcharacterstate& c : characters)
         c.overlays.fill(-1);
@@ -230,21 +417,9 @@ void tsurfacehost::ReloadShell()
         alias.name.clear();
         alias.numbers.Clear();
     }
-
     tprofiler aliases(folders.master + "alias.txt");
     aliases.PrependFile(shell + "alias.txt");
-    ReadAliasBlock(aliases, "sakura.surface.alias", store, 0, 117);
-    static const char* const kFirst[][2] = {{"normal", "0"}, {"blush", "1"},  {"surprise", "2"},
-                                            {"anxious", "3"}, {"bum", "4"},   {"smile", "5"},
-                                            {"calm", "6"},   {"angry", "7"},  {"sneer", "8"},
-                                            {"tukuri signboard", "20"},       {"sing", "25"}};
-    for (size_t i = 0; i < 11; ++i)
-        SetAlias(store, 127 - i, kFirst[i][0], kFirst[i][1]);
-    ReadAliasBlock(aliases, "kero.surface.alias", store, AnimationSlots, 125);
-    SetAlias(store, 255, "normal", "10");
-    SetAlias(store, 254, "eyes", "11");
-    SetAlias(store, 253, "sing", "19");
-
+    ReadAliases(aliases, store);
     const tkeyindex aliaskeys(aliases);
     const tvalueindex aliasvalues(aliases);
     for (int n = 0; n < SurfaceCount; ++n) {
@@ -253,144 +428,9 @@ void tsurfacehost::ReloadShell()
         store.surfaces[size_t(n)].reset();
     }
 
-    // The shell folder's names, lower-cased, looked up instead of asking the file system for
-    // each description: a name that is missing costs a scan of the whole folder on some systems.
-    std::unordered_set<std::string> present;
-    {
-        WIN32_FIND_DATAA entry;
-        const tfindhandle find(FindFirstFileA((shell + "*").c_str(), &entry));
-        if (find) {
-            do {
-                if (IsRegularFileEntry(entry))
-                    present.insert(LowerText(entry.cFileName));
-            } while (FindNextFileA(find.get(), &entry));
-        }
-    }
-    auto exists = [&](const std::string& name) { return present.count(LowerText(name)) != 0; };
-
-    for (int32_t f = 0; f < files.Count(); ++f) {
-        const std::string base = WithoutExtension(files[f]);
-        const std::string key = aliasvalues.Find(base, base);
-        if (LowerText(key.substr(0, 7)) != "surface")
-            continue;
-        int32_t number = -1;
-        if (!WholeNumber(key.substr(7), number))
-            number = -1;
-        store.surfacenumbers.Add(std::to_string(number));
-        if (number < 0)
-            continue;
-        if (number >= SurfaceCount) {
-            // Told, and only this file is left out: the program goes on with the rest.
-            ShowMessageBox("over 8191", "", MB_ICONINFORMATION);
-            site_.DebugLine("surface file " + files[f] + " skipped: over 8191");
-            continue;
-        }
-        auto made = std::make_unique<tsurface>(0, this, tsurface::tdeferpicture{});
-        tsurface& s = *made;
-        s.number = static_cast<int16_t>(number);
-
-        const std::string stxt = shell + base + "s.txt";
-        if (exists(base + "s.txt")) {
-            // Read as it is: nothing in a shell folder is renamed or removed by reading it.
-            const std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(stxt, ",");
-            const tkeyindex desc(*profile);
-            auto point = [&](const char* name) {
-                int32_t v = 0;
-                return Clamp16(WholeNumber(desc.Read(name, "0"), v) ? v : 0);
-            };
-            s.kinokocenterx = point("point.kinoko.centerx");
-            s.kinokocentery = point("point.kinoko.centery");
-            s.centerx = point("point.centerx");
-            s.centery = point("point.centery");
-            auto collision = [&](const std::string& k, const std::string& line, tcollision& entry) {
-                int32_t v[4] = {0, 0, 0, 0};
-                bool bad = false;
-                for (int i = 0; i < 4; ++i)
-                    if (!WholeNumber(CommaField(line, i), v[i])) {
-                        v[i] = 0;
-                        bad = true;
-                    }
-                if (bad)
-                    site_.DebugLine(stxt + ": " + k + " has a field that is not a number: " + LoggedLine(line));
-                entry.rect = RECT{v[0], v[1], v[2], v[3]};
-            };
-            for (int n = 0; n < CollisionCount; ++n) {
-                const std::string k = "collision" + std::to_string(n);
-                const std::string line = desc.Read(k, "0,0,0,0,");
-                collision(k, line, s.collisions[size_t(n)]);
-                s.collisions[size_t(n)].name = CommaField(line, 4);
-            }
-            static const char* const kOld[][2] = {{"collision.head", "Head"}, {"collision.face", "Face"},
-                                                  {"collision.bust", "Bust"}};
-            for (size_t n = 0; n < 3; ++n) {
-                if (!s.collisions[n].name.empty())
-                    continue;
-                const std::string line = desc.Read(kOld[n][0], std::string("0,0,0,0,") + kOld[n][1]);
-                collision(kOld[n][0], line, s.collisions[n]);
-                s.collisions[n].name = kOld[n][1];
-            }
-            auto offset = [&](const char* name) {
-                int32_t v = NoBalloonOffset;
-                return WholeNumber(desc.Read(name, "2147483647"), v) ? v : NoBalloonOffset;
-            };
-            s.sakuraballoonx = offset("sakura.balloon.offsetx");
-            s.sakuraballoony = offset("sakura.balloon.offsety");
-            s.keroballoonx = offset("kero.balloon.offsetx");
-            s.keroballoony = offset("kero.balloon.offsety");
-        }
-
-        std::string atxt = shell + base + "a.txt";
-        if (exists(base + "a.txt")) {
-            std::unique_ptr<tprofiler> profile = tprofiler::CreateWithSeparator(atxt, ",");
-            const std::string redirect = profile->ReadString("redirect", "");
-            std::string target;
-            std::string root = shell;
-            if (!root.empty() && root.back() == '\\')
-                root.pop_back();
-            if (!redirect.empty()) {
-                // Only a file of the shell's own folder; anything else is ignored.
-                if (ResolveInsideRoot(root, redirect, target) && IsExistingFile(target))
-                    profile = tprofiler::CreateWithSeparator(target, ",");
-                else
-                    site_.DebugLine(atxt + ": redirect ignored: " + redirect);
-            }
-            const tkeyindex anim(*profile);
-            for (int i = 0; i < AnimationSlots; ++i) {
-                tanimation& a = s.animations[size_t(i)];
-                const std::string prefix = std::to_string(i);
-                a.running = false;
-                a.charactermarks = 0;
-                a.interval = intervalnone;
-                a.patterns.Clear();
-                a.exclusive = LowerText(anim.Read(prefix + "option", "")) == "exclusive";
-                ParseInterval(LowerText(anim.Read(prefix + "interval", "")), a.interval, a.randomperiod, a.talkperiod);
-                for (int32_t j = 0; j < 32767; ++j) {
-                    const std::string steptext = std::to_string(j);
-                    std::string step = anim.Read(prefix + "patturn" + steptext, "");
-                    if (step.empty())
-                        step = anim.Read(prefix + "pattern" + steptext, "");
-                    if (step.empty())
-                        break;
-                    const std::string surface = CommaField(step, 0);
-                    std::string method = CommaField(step, 2);
-                    if (method == "bind")
-                        method = "add";
-                    int32_t wait = 5;
-                    if (!WholeNumber(CommaField(step, 1), wait))
-                        wait = 5;
-                    a.patterns.Add(surface + "," + std::to_string(wait) + "," + method + "," + CommaField(step, 3) +
-                                   "," + CommaField(step, 4));
-                    if ((method == "overlay" || method == "overlayfast" || method == "add" || method == "reduce") &&
-                        surface != "-1")
-                        store.masklist.Add(surface);
-                }
-                a.patterncount = static_cast<int16_t>(a.patterns.Count());
-            }
-        }
-        s.imagepath = shell + base + ".png";
-        s.hasimage = true;
-        store.surfaces[size_t(number)] = std::move(made);
-    }
+    tshellreader reader(shell, store, site_, *this);
+    for (int32_t f = 0; f < files.Count(); ++f)
+        reader.ReadSurfaceFile(files[f], aliasvalues);
 
     LARGE_INTEGER counter1{};
     QueryPerformanceCounter(&counter1);

@@ -135,6 +135,12 @@ public:
 
 private:
     void StartOne(tsurface& surface, int animation, int character, bool sethasrun);
+    // One tick of animation `slot` of the character's pattern surface; true when a step ran.
+    bool StepAnimation(int character, tsurface& surface, int slot);
+    // What the step `record` of the animation does (worn parts are drawn by the paint).
+    void RunStep(int character, tsurface& surface, int slot, const TSurfacePatternRecord& record);
+    // Starts the animations of the character's pattern surface whose interval asks for it now.
+    void StartDueAnimations(int character, tsurface& surface);
     void Compile(int character, int surface);
     void PlaceWindow(int character, int oldwidth);
     // After a change of width: the second character moved beside the first when the change made

@@ -8,6 +8,7 @@
 #include "foundation/tprofiler.h"
 #include "host/settings/languagefile.h"
 #include "host/windows/bannerform.h"
+#include "language/defaultcaptions.h"
 
 #include <algorithm>
 #include <memory>
@@ -64,7 +65,7 @@ Tpreferenceform::~Tpreferenceform() = default;
 void Tpreferenceform::Layout()
 {
     // "設定"
-    layout.caption = "\x90\xdd\x92\xe8";
+    layout.caption = defaultcaptions::preferenceform::form;
     layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER;
     layout.clientwidth = 446;
     layout.clientheight = 200;

@@ -8,15 +8,18 @@
 #include "foundation/drawhelpers.h"
 #include "foundation/timerex.h"
 #include "host/windows/advancedform.h"
+#include "language/defaultcaptions.h"
 #include "net/sstpgrammar.h"
 
 #include <utility>
 
-const char* const Tconfigform::DefaultCaption = "\x8a\xee\x91" "b\x90\xdd\x92\xe8";
+const char* const Tconfigform::DefaultCaption = defaultcaptions::configform::form;
 
 namespace {
 
 const char* const kSection = "configform.strings";
+// The captions of that section, as the Japanese language file says them.
+namespace captions = defaultcaptions::configform;
 
 // A control whose texts are in the language file's code page, whatever the system's.
 template <class T>
@@ -134,126 +137,124 @@ void Tconfigform::Layout()
         page.SetCaption(Text(std::string(name), caption));
         return &page;
     };
-    uitab = sheet("uitab", "UI");
-    gfxtab = sheet("gfxtab", "GFX");
-    sstptab = sheet("sstptab", "SSTP");
-    proxytab = sheet("proxytab", "Proxy");
-    browsertab = sheet("browsertab", "\x83u\x83\x89\x83" "E\x83U");
-    mailtab = sheet("mailtab", "\x83\x81\x81[\x83\x8b");
-    sntptab = sheet("sntptab", "SNTP");
-    headlinetab = sheet("headlinetab", "HEADLINE");
-    developtab = sheet("developtab", "\x8aJ\x94\xad");
+    uitab = sheet("uitab", captions::uitab);
+    gfxtab = sheet("gfxtab", captions::gfxtab);
+    sstptab = sheet("sstptab", captions::sstptab);
+    proxytab = sheet("proxytab", captions::proxytab);
+    browsertab = sheet("browsertab", captions::browsertab);
+    mailtab = sheet("mailtab", captions::mailtab);
+    sntptab = sheet("sntptab", captions::sntptab);
+    headlinetab = sheet("headlinetab", captions::headlinetab);
+    developtab = sheet("developtab", captions::developtab);
 
     // UI
-    AddLabel(*uitab, "messagespeedtitlelabel", "\x95\xb6\x8e\x9a\x82\xf0\x95\\\x8e\xa6\x82\xb7\x82\xe9\x91\xac\x82\xb3", 8, 8, 300);
+    AddLabel(*uitab, "messagespeedtitlelabel", captions::messagespeedtitlelabel, 8, 8, 300);
     messagespeedbar = &AddTrackBar(*uitab, "messagespeedbar", 8, 24, 10, 90, 2);
-    AddLabel(*uitab, "messagespeedfastlabel", "fast", 14, 56, 60);
-    AddLabel(*uitab, "messagespeedslowlabel", "slow", 230, 56, 40);
-    AddLabel(*uitab, "closemessageintervaltitlelabel", "\x83\x81\x83" "b\x83Z\x81[\x83W\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x82\xf0\x95\xc2\x82\xb6\x82\xe9\x82\xdc\x82\xc5\x82\xcc\x8e\x9e\x8a\xd4", 8, 80, 320);
+    AddLabel(*uitab, "messagespeedfastlabel", captions::messagespeedfastlabel, 14, 56, 60);
+    AddLabel(*uitab, "messagespeedslowlabel", captions::messagespeedslowlabel, 230, 56, 40);
+    AddLabel(*uitab, "closemessageintervaltitlelabel", captions::closemessageintervaltitlelabel, 8, 80, 320);
     closemessageintervalbar = &AddTrackBar(*uitab, "closemessageintervalbar", 8, 96, 2000, 16000, 300);
-    autoclosecbox = &AddCheckBox(*uitab, "autoclosecbox", "\x92\x9d\x82\xc1\x82\xbd\x82\xa0\x82\xc6\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xc5\x83\x81\x83" "b\x83Z\x81[\x83W\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x82\xf0\x95\xc2\x82\xb6\x82\xe9(&A)", 8, 134);
-    activateontalkcbox = &AddCheckBox(*uitab, "activateontalkcbox", "\x92\x9d\x82\xe9\x8e\x9e\x82\xc9\x83" "A\x83N\x83" "e\x83" "B\x83u\x82\xc9\x82\xc8\x82\xe9(&B)", 8, 156);
+    autoclosecbox = &AddCheckBox(*uitab, "autoclosecbox", captions::autoclosecbox, 8, 134);
+    activateontalkcbox = &AddCheckBox(*uitab, "activateontalkcbox", captions::activateontalkcbox, 8, 156);
     autocheckinnightonlycbox =
-        &AddCheckBox(*uitab, "autocheckinnightonlycbox", "\x83" "e\x83\x8c\x83z\x81[\x83_\x83" "C\x8e\x9e\x82\xbe\x82\xaf\x8aO\x82\xc9\x8ds\x82\xad(&E)", 8, 178);
-    fastheadlinecbox = &AddCheckBox(*uitab, "fastheadlinecbox", "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x82\xf0\x88\xea\x8b" "C\x82\xc9\x95\\\x8e\xa6(&Q)", 8, 200);
-    autochangecbox = &AddCheckBox(*uitab, "autochangecbox", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x83S\x81[\x83X\x83g\x90\xd8\x82\xe8\x91\xd6\x82\xa6(&U)", 8, 222);
+        &AddCheckBox(*uitab, "autocheckinnightonlycbox", captions::autocheckinnightonlycbox, 8, 178);
+    fastheadlinecbox = &AddCheckBox(*uitab, "fastheadlinecbox", captions::fastheadlinecbox, 8, 200);
+    autochangecbox = &AddCheckBox(*uitab, "autochangecbox", captions::autochangecbox, 8, 222);
     autochangeintervaledit = &AddEdit(*uitab, "autochangeintervaledit", 26, 244, 60);
-    autochangeintervallabel = &AddLabel(*uitab, "autochangeintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 247, 80);
+    autochangeintervallabel = &AddLabel(*uitab, "autochangeintervallabel", captions::autochangeintervallabel, 92, 247, 80);
 
     // GFX
-    alphabar0label = &AddLabel(*gfxtab, "alphabar0label", "\x97\xa7\x82\xbf\x8aG\x82\xcc\x93\xa7\x96\xbe\x93x(&B)", 8, 8, 300);
+    alphabar0label = &AddLabel(*gfxtab, "alphabar0label", captions::alphabar0label, 8, 8, 300);
     alphabar0 = &AddTrackBar(*gfxtab, "alphabar0", 8, 24, 16, 255, 8);
-    alphabar1label = &AddLabel(*gfxtab, "alphabar1label", "\x90\x81\x82\xab\x8fo\x82\xb5\x82\xcc\x93\xa7\x96\xbe\x93x(&C)", 8, 62, 300);
+    alphabar1label = &AddLabel(*gfxtab, "alphabar1label", captions::alphabar1label, 8, 62, 300);
     alphabar1 = &AddTrackBar(*gfxtab, "alphabar1", 8, 78, 16, 255, 8);
     alwayslayeredcbox =
-        &AddCheckBox(*gfxtab, "alwayslayeredcbox", "(alpha==0xff) \x82\xc5\x82\xe0 layered \x91\xae\x90\xab\x82\xf0\x88\xdb\x8e\x9d(&L)", 8, 116);
-    AddLabel(*gfxtab, "fademethodlabel", "\x83t\x83" "F\x81[\x83h", 8, 150, 130);
+        &AddCheckBox(*gfxtab, "alwayslayeredcbox", captions::alwayslayeredcbox, 8, 116);
+    AddLabel(*gfxtab, "fademethodlabel", captions::fademethodlabel, 8, 150, 130);
     fademethodcbox = &AddList(*gfxtab, "fademethodcbox", 140, 146, 180);
     fademethodcbox->CodePage = targets_.codepage;
-    fademethodcbox->AddItem(Text("fademethodcbox.none", "\x82\xc8\x82\xb5"));
-    fademethodcbox->AddItem(Text("fademethodcbox.background", "\x94w\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
-    fademethodcbox->AddItem(Text("fademethodcbox.foreground", "\x91O\x8ci\x83N\x83\x8d\x83X\x83t\x83" "F\x81[\x83h"));
+    fademethodcbox->AddItem(Text("fademethodcbox.none", captions::fademethodcbox_none));
+    fademethodcbox->AddItem(Text("fademethodcbox.background", captions::fademethodcbox_background));
+    fademethodcbox->AddItem(Text("fademethodcbox.foreground", captions::fademethodcbox_foreground));
     // The number is where the characters' bottom edge stands, so the title says how each kind of
     // value reads: "キャラクターの下端 (0: 作業領域の下端、正: 画面の上端からの y 座標、負: 作業領域
     // の下端からその分だけ上)".
     AddLabel(*gfxtab, "desktopbottomtitlelabel",
-             "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x82\xcc\x89\xba\x92[ (0: \x8d\xec\x8b\xc6\x97\xcc\x88\xe6\x82\xcc\x89\xba\x92[\x81" "A\x90\xb3: "
-             "\x89\xe6\x96\xca\x82\xcc\x8f\xe3\x92[\x82\xa9\x82\xe7\x82\xcc y \x8d\xc0\x95W\x81" "A\x95\x89: \x8d\xec\x8b\xc6\x97\xcc\x88\xe6\x82\xcc\x89\xba\x92["
-             "\x82\xa9\x82\xe7\x82\xbb\x82\xcc\x95\xaa\x82\xbe\x82\xaf\x8f\xe3)",
+             captions::desktopbottomtitlelabel,
              8, 180, 325, 3 * kLineHeight);
     desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 26, 226, 60);
-    AddLabel(*gfxtab, "desktopbottomlabel", "\x83s\x83N\x83Z\x83\x8b", 92, 229, 80);
+    AddLabel(*gfxtab, "desktopbottomlabel", captions::desktopbottomlabel, 92, 229, 80);
 
     // SSTP
-    localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", "\x83\x8d\x81[\x83J\x83\x8b(&L)", 8, 8);
-    remotesstpenabledcbox = &AddCheckBox(*sstptab, "remotesstpenabledcbox", "\x83\x8a\x83\x82\x81[\x83g(&R)", 8, 30);
-    AddLabel(*sstptab, "serverloglimittitlelabel", "\x83\x8d\x83O", 8, 66, 110);
+    localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", captions::localsstpenabledcbox, 8, 8);
+    remotesstpenabledcbox = &AddCheckBox(*sstptab, "remotesstpenabledcbox", captions::remotesstpenabledcbox, 8, 30);
+    AddLabel(*sstptab, "serverloglimittitlelabel", captions::serverloglimittitlelabel, 8, 66, 110);
     serverloglimitedit = &AddEdit(*sstptab, "serverloglimitedit", 124, 62, 60);
-    AddLabel(*sstptab, "serverloglimitlabel", "\x8ds", 190, 66, 60);
-    AddLabel(*sstptab, "sstpporttitlelabel", "\x83|\x81[\x83g", 8, 98, 110);
+    AddLabel(*sstptab, "serverloglimitlabel", captions::serverloglimitlabel, 190, 66, 60);
+    AddLabel(*sstptab, "sstpporttitlelabel", captions::sstpporttitlelabel, 8, 98, 110);
     sstpportcbox = &AddList(*sstptab, "sstpportcbox", 124, 94, 80);
     sstpportcbox->AddItem("9801");
-    AddLabel(*sstptab, "sstpportlabel", "\x94\xd4", 210, 98, 60);
+    AddLabel(*sstptab, "sstpportlabel", captions::sstpportlabel, 210, 98, 60);
 
     // Proxy
-    proxyenabledcbox = &AddCheckBox(*proxytab, "proxyenabledcbox", "\x8eg\x97p", 8, 8);
+    proxyenabledcbox = &AddCheckBox(*proxytab, "proxyenabledcbox", captions::proxyenabledcbox, 8, 8);
     proxysbox = &AddList(*proxytab, "proxysbox", 8, 32, 325);
-    AddLabel(*proxytab, "proxyeditlabel", "[domain]:[port]", 8, 64, 320);
+    AddLabel(*proxytab, "proxyeditlabel", captions::proxyeditlabel, 8, 64, 320);
     proxyedit = &AddEdit(*proxytab, "proxyedit", 8, 80, 325);
-    AddLabel(*proxytab, "proxyusernamelabel", "\x83\x86\x81[\x83U\x81[\x96\xbc", 8, 110, 155);
+    AddLabel(*proxytab, "proxyusernamelabel", captions::proxyusernamelabel, 8, 110, 155);
     proxyusernameedit = &AddEdit(*proxytab, "proxyusernameedit", 8, 126, 158);
-    AddLabel(*proxytab, "proxypasswordlabel", "\x83p\x83X\x83\x8f\x81[\x83h", 175, 110, 155);
+    AddLabel(*proxytab, "proxypasswordlabel", captions::proxypasswordlabel, 175, 110, 155);
     proxypasswordedit = &AddEdit(*proxytab, "proxypasswordedit", 175, 126, 158);
     proxypasswordedit->PasswordChar = '*';
 
     // Browser
-    AddLabel(*browsertab, "browserlabel", "\x83T\x83" "C\x83g\x82\xf0\x8aJ\x82\xad\x83v\x83\x8d\x83O\x83\x89\x83\x80", 8, 8, 320);
+    AddLabel(*browsertab, "browserlabel", captions::browserlabel, 8, 8, 320);
     browseredit = &AddEdit(*browsertab, "browseredit", 8, 26, 245);
     browserbrowsebutton = &Own<tcoded<TButton>>(targets_.codepage, "browserbrowsebutton", 258, 24, 75, 24);
     browserbrowsebutton->SetParent(browsertab);
-    browserbrowsebutton->SetCaption(Text("browserbrowsebutton", "\x8eQ\x8f\xc6(&R)"));
+    browserbrowsebutton->SetCaption(Text("browserbrowsebutton", captions::browserbrowsebutton));
     opendialog = &Own<TOpenDialog>("opendialog");
     opendialog->Title = "\x83u\x83\x89\x83" "E\x83U\x82\xb3\x82\xaa\x82\xb5";
     opendialog->Filter = "EXE (*.exe) | *.exe";
 
     // Mail
     mailsbox = &AddList(*mailtab, "mailsbox", 8, 8, 325);
-    AddLabel(*mailtab, "popserverlabel", "[domain]:[port]", 8, 40, 320);
+    AddLabel(*mailtab, "popserverlabel", captions::popserverlabel, 8, 40, 320);
     popserveredit = &AddEdit(*mailtab, "popserveredit", 8, 56, 325);
-    AddLabel(*mailtab, "popserverusernamelabel", "\x83\x86\x81[\x83U\x81[\x96\xbc", 8, 86, 155);
+    AddLabel(*mailtab, "popserverusernamelabel", captions::popserverusernamelabel, 8, 86, 155);
     popserverusernameedit = &AddEdit(*mailtab, "popserverusernameedit", 8, 102, 158);
-    AddLabel(*mailtab, "popserverpasswordlabel", "\x83p\x83X\x83\x8f\x81[\x83h", 175, 86, 155);
+    AddLabel(*mailtab, "popserverpasswordlabel", captions::popserverpasswordlabel, 175, 86, 155);
     popserverpasswordedit = &AddEdit(*mailtab, "popserverpasswordedit", 175, 102, 158);
     popserverpasswordedit->PasswordChar = '*';
-    apopcbox = &AddCheckBox(*mailtab, "apopcbox", "APOP(&A)", 8, 130);
+    apopcbox = &AddCheckBox(*mailtab, "apopcbox", captions::apopcbox, 8, 130);
     mailautocheckbutton =
-        &AddCheckBox(*mailtab, "mailautocheckbutton", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x8e\xa9\x93\xae\x82\xc5\x83`\x83" "F\x83" "b\x83N(&B)", 8, 166);
+        &AddCheckBox(*mailtab, "mailautocheckbutton", captions::mailautocheckbutton, 8, 166);
     mailautocheckintervaledit = &AddEdit(*mailtab, "mailautocheckintervaledit", 26, 188, 60);
-    AddLabel(*mailtab, "mailautocheckintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 191, 80);
+    AddLabel(*mailtab, "mailautocheckintervallabel", captions::mailautocheckintervallabel, 92, 191, 80);
 
     // SNTP
-    AddLabel(*sntptab, "sntphostlabel", "[domain]", 8, 8, 320);
+    AddLabel(*sntptab, "sntphostlabel", captions::sntphostlabel, 8, 8, 320);
     sntphostedit = &AddEdit(*sntptab, "sntphostedit", 8, 24, 325);
 
     // Headlines
     headlinesensorcbox =
-        &AddCheckBox(*headlinetab, "headlinesensorcbox", "\x88\xea\x92\xe8\x8e\x9e\x8a\xd4\x82\xb2\x82\xc6\x82\xc9\x8e\xa9\x93\xae\x82\xc5\x83`\x83" "F\x83" "b\x83N(&A)", 8, 8);
+        &AddCheckBox(*headlinetab, "headlinesensorcbox", captions::headlinesensorcbox, 8, 8);
     headlinecheckintervaledit = &AddEdit(*headlinetab, "headlinecheckintervaledit", 26, 30, 60);
-    AddLabel(*headlinetab, "headlinecheckintervallabel", "\x95\xaa\x82\xb2\x82\xc6", 92, 33, 80);
+    AddLabel(*headlinetab, "headlinecheckintervallabel", captions::headlinecheckintervallabel, 92, 33, 80);
 
     // Development
-    developuicbox = &AddCheckBox(*developtab, "developuicbox", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&A)", 8, 8);
+    developuicbox = &AddCheckBox(*developtab, "developuicbox", captions::developuicbox, 8, 8);
     againstniseshioricbox =
-        &AddCheckBox(*developtab, "againstniseshioricbox", "OnSecondChange \x82\xc6 OnMouseMove \x82\xf0\x91\x97\x82\xe7\x82\xc8\x82\xa2(&N)", 8, 30);
-    againstmovecbox = &AddCheckBox(*developtab, "againstmovecbox", "Move \x83" "A\x83j\x83\x81\x81[\x83V\x83\x87\x83\x93\x83\x81\x83\\\x83" "b\x83h\x82\xf0\x96\xb3\x8e\x8b(&M)", 8, 52);
+        &AddCheckBox(*developtab, "againstniseshioricbox", captions::againstniseshioricbox, 8, 30);
+    againstmovecbox = &AddCheckBox(*developtab, "againstmovecbox", captions::againstmovecbox, 8, 52);
     alwaystrayiconinvisiblecbox = &AddCheckBox(*developtab, "alwaystrayiconinvisiblecbox",
-                                               "\x82\xa2\x82\xa9\x82\xc8\x82\xe9\x8f\xf3\x8b\xb5\x82\xc5\x82\xe0\x90\xe2\x91\xce\x82\xc9\x83g\x83\x8c\x83" "C\x83" "A\x83" "C\x83R\x83\x93\x82\xf0\x95\\\x8e\xa6\x82\xb5\x82\xc8\x82\xa2(&I)", 8, 74);
+                                               captions::alwaystrayiconinvisiblecbox, 8, 74);
     leavebackupfilecbox =
-        &AddCheckBox(*developtab, "leavebackupfilecbox", "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V\x8e\x9e\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8e" "c\x82\xb7(&B)", 8, 96);
-    statevisiblecbox = &AddCheckBox(*developtab, "statevisiblecbox", "\x83X\x83" "e\x81[\x83^\x83X\x83" "E\x83" "C\x83\x93\x83h\x83" "E\x95s\x89\xc2\x8e\x8b(&S)", 8, 118);
+        &AddCheckBox(*developtab, "leavebackupfilecbox", captions::leavebackupfilecbox, 8, 96);
+    statevisiblecbox = &AddCheckBox(*developtab, "statevisiblecbox", captions::statevisiblecbox, 8, 118);
 
     okbutton = &Own<tcoded<TButton>>(targets_.codepage, "okbutton", 280, 362, 75, 25);
-    okbutton->SetCaption(Text("okbutton", "OK"));
+    okbutton->SetCaption(Text("okbutton", captions::okbutton));
     okbutton->Default = true;
     okbutton->Cancel = true;
     okbutton->ModalResult = mrOk;

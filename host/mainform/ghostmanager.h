@@ -60,8 +60,6 @@ void TellPeersGhostNames(HWND own);
 
 // A site address that may be opened: "http://" or "https://" and no control bytes or blanks.
 bool IsOpenableSiteAddress(const std::string& address);
-// The command line that starts the browser with the address as its one argument.
-std::string BrowserCommandLine(const std::string& browser, const std::string& address);
 
 // The ghost's cursor of both characters (null: the default cursor).
 HCURSOR GhostCharacterCursor();

@@ -17,12 +17,13 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
+#include "language/defaultcaptions.h"
 
 namespace {
 
 const char* const kRecommendCaption = "\x82\xa8\x82\xb7\x82\xb7\x82\xdf(&R)";
 const char* const kDressUpCaption = "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)";
-const char* const kQuitCaption = "\x8fI\x97\xb9(&Q)";
+const char* const kQuitCaption = defaultcaptions::popupmenu::quitbutton;
 
 // The file extension of an address's last path part (with its dot), or "" when it has none that
 // is 1 to 5 letters or digits: a downloaded banner is then stored as ".png".

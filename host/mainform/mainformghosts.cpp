@@ -23,6 +23,7 @@
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "foundation/tprofilerfmo.h"
+#include "balloonscript/linkopen.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/dialogs/versiondialogs.h"
 #include "host/mainform/ghostmanager.h"
@@ -169,11 +170,6 @@ bool IsOpenableSiteAddress(const std::string& address)
         if (c <= 0x20 || c == 0x7f || c == '"')
             return false;
     return true;
-}
-
-std::string BrowserCommandLine(const std::string& browser, const std::string& address)
-{
-    return "\"" + browser + "\" \"" + address + "\"";
 }
 
 tghostsite& Tmainform::GhostSite()
@@ -529,8 +525,8 @@ void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
 
 namespace {
 
-// Tells the module of the chosen site and opens it: http(s) only, the browser given the address
-// as one quoted argument.
+// Tells the module of the chosen site and opens it: http(s) only, then as a script's link opens
+// (the browser given the address as one quoted argument, or the system when none is set).
 void OpenSite(Tmainform& form, const std::string& line)
 {
     const std::string name = NthControlAField(line, 0);
@@ -538,10 +534,11 @@ void OpenSite(Tmainform& form, const std::string& line)
     form.RaiseAndPlay("OnRecommendsiteChoice", {name, address});
     if (!IsOpenableSiteAddress(address))
         return;
-    if (!form.browserfilename.empty())
-        RunProgram(BrowserCommandLine(form.browserfilename, address));
-    else
-        form.GhostSite().OpenAddress(address);
+    const tlinkopen plan = PlanLinkOpen(address, form.browserfilename);
+    if (plan.kind == tlinkopen::run)
+        RunProgram(plan.commandline);
+    else if (plan.kind == tlinkopen::shellopen)
+        form.GhostSite().OpenAddress(plan.file);
 }
 
 }  // namespace

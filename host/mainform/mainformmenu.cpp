@@ -15,8 +15,12 @@
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
+#include "language/defaultcaptions.h"
 
 namespace {
+
+// The captions the language file names, as its Japanese text says them.
+namespace captions = defaultcaptions::popupmenu;
 
 using thandler = void (Tmainform::*)();
 
@@ -31,7 +35,7 @@ struct tmenuentry {
 // The pop-up menu in its order: names, captions and handlers. The developer submenu lists the
 // hidden items the window's code clicks. The dynamic submenus are filled by the menu code.
 const tmenuentry kMenu[] = {
-    {"duibutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", false, nullptr, false},
+    {"duibutton", captions::duibutton, false, nullptr, false},
     {"debugwindowbutton", "\x83" "C\x83\x93\x83X\x83y\x83N\x83^(&I)", true, &Tmainform::debugwindowbuttonClick, false},
     {"collisionvisiblebutton", "\x93\xaa\x81^\x8a\xe7\x81^\x8b\xb9\x93\x96\x82\xbd\x82\xe8\x94\xbb\x92\xe8\x95\x5c\x8e\xa6", true,
      &Tmainform::collisionvisiblebuttonClick, false},
@@ -72,50 +76,50 @@ const tmenuentry kMenu[] = {
     {"portalrootbutton", "\x83|\x81[\x83^\x83\x8b(&P)", false, nullptr, false},
     {"recommandseparator", "-", false, nullptr, false},
     {"updatebutton", "\x83l\x83" "b\x83g\x83\x8f\x81[\x83N\x8dX\x90V(&U)", false, &Tmainform::updatebuttonClick, false},
-    {"headlinesenserootbutton", "\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93(&H)", false, nullptr, false},
-    {"sntpbutton", "\x8e\x9e\x8cv\x8d\x87\x82\xed\x82\xb9(&T)", false, &Tmainform::sntpbuttonClick, false},
-    {"biffbutton", "\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", false, &Tmainform::biffbuttonClick, false},
-    {"configurationrootbutton", "\x90\xdd\x92\xe8(&P)", false, nullptr, false},
-    {"configurationinternalbutton", "\x90\xdd\x92\xe8(&P)", true, &Tmainform::configurationinternalbuttonClick, false},
-    {"configurationexternalbutton", "\x83t\x83@\x83" "C\x83\x8b\x90\xdd\x92\xe8(&U)", true,
+    {"headlinesenserootbutton", captions::headlinesenserootbutton, false, nullptr, false},
+    {"sntpbutton", captions::sntpbutton, false, &Tmainform::sntpbuttonClick, false},
+    {"biffbutton", captions::biffbutton, false, &Tmainform::biffbuttonClick, false},
+    {"configurationrootbutton", captions::configurationrootbutton, false, nullptr, false},
+    {"configurationinternalbutton", captions::configurationinternalbutton, true, &Tmainform::configurationinternalbuttonClick, false},
+    {"configurationexternalbutton", captions::configurationexternalbutton, true,
      &Tmainform::configurationexternalbuttonClick, false},
-    {"switchrootbutton", "\x83X\x83" "C\x83" "b\x83`\x97\xde(&O)", false, nullptr, false},
-    {"switchproxybutton", "\x83v\x83\x8d\x83N\x83V(&P)", true, &Tmainform::switchproxybuttonClick, false},
-    {"switchlocalsstpbutton", "\x83\x8d\x81[\x83J\x83\x8bSSTP(&S)", true, &Tmainform::switchlocalsstpbuttonClick, false},
-    {"switchremotesstpbutton", "\x83\x8a\x83\x82\x81[\x83gSSTP(&R)", true, &Tmainform::switchremotesstpbuttonClick, false},
-    {"switchblacklistingbutton", "\x83u\x83\x89\x83" "b\x83N\x83\x8a\x83X\x83" "e\x83" "B\x83\x93\x83O(&B)", true,
+    {"switchrootbutton", captions::switchrootbutton, false, nullptr, false},
+    {"switchproxybutton", captions::switchproxybutton, true, &Tmainform::switchproxybuttonClick, false},
+    {"switchlocalsstpbutton", captions::switchlocalsstpbutton, true, &Tmainform::switchlocalsstpbuttonClick, false},
+    {"switchremotesstpbutton", captions::switchremotesstpbutton, true, &Tmainform::switchremotesstpbuttonClick, false},
+    {"switchblacklistingbutton", captions::switchblacklistingbutton, true,
      &Tmainform::switchblacklistingbuttonClick, false},
     {"", "-", true, nullptr, false},
-    {"switchautobiffbutton", "\x8e\xa9\x93\xae\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)", true,
+    {"switchautobiffbutton", captions::switchautobiffbutton, true,
      &Tmainform::switchautobiffbuttonClick, false},
-    {"switchautoheadlinesensebutton", "\x8e\xa9\x93\xae\x83w\x83" "b\x83h\x83\x89\x83" "C\x83\x93\x83Z\x83\x93\x83X(&H)", true,
+    {"switchautoheadlinesensebutton", captions::switchautoheadlinesensebutton, true,
      &Tmainform::switchautoheadlinesensebuttonClick, false},
     {"", "-", true, nullptr, false},
-    {"switchmovetodefaultpositionbutton", "\x89\xe6\x96\xca\x93\xe0\x82\xc9\x98" "A\x82\xea\x96\xdf\x82\xb7(&Z)", true,
+    {"switchmovetodefaultpositionbutton", captions::switchmovetodefaultpositionbutton, true,
      &Tmainform::switchmovetodefaultpositionbuttonClick, false},
     {"", "-", true, nullptr, false},
-    {"switchduivisiblebutton", "\x8aJ\x94\xad\x97p\x83" "C\x83\x93\x83^\x81[\x83t\x83" "F\x81[\x83X(&D)", true,
+    {"switchduivisiblebutton", captions::switchduivisiblebutton, true,
      &Tmainform::switchduivisiblebuttonClick, false},
     {"", "-", false, nullptr, false},
-    {"dressuprootbutton", "\x92\x85\x82\xb9\x91\xd6\x82\xa6(&C)", false, nullptr, false},
-    {"ghostrootbutton", "\x83S\x81[\x83X\x83g(&G)", false, nullptr, false},
-    {"shellrootbutton", "\x83V\x83" "F\x83\x8b(&S)", false, nullptr, false},
-    {"balloonrootbutton", "\x83o\x83\x8b\x81[\x83\x93(&B)", false, nullptr, false},
+    {"dressuprootbutton", captions::dressuprootbutton, false, nullptr, false},
+    {"ghostrootbutton", captions::ghostrootbutton, false, nullptr, false},
+    {"shellrootbutton", captions::shellrootbutton, false, nullptr, false},
+    {"balloonrootbutton", captions::balloonrootbutton, false, nullptr, false},
     {"", "-", false, nullptr, false},
-    {"aigraphbutton", "AI\x83O\x83\x89\x83t(&A)...", false, &Tmainform::aigraphbuttonClick, false},
-    {"realizeraterootbutton", "\x8eg\x97p\x97\xa6\x83O\x83\x89\x83t(&U)", false, nullptr, false},
-    {"realizeratetotalbutton", "\x8d\x87\x8eZ(&M)", true, &Tmainform::realizeratetotalbuttonClick, false},
-    {"realizeratesinglebutton", "\x8c\xc2\x95\xca(&S)", true, &Tmainform::realizeratesinglebuttonClick, false},
+    {"aigraphbutton", captions::aigraphbutton, false, &Tmainform::aigraphbuttonClick, false},
+    {"realizeraterootbutton", captions::realizeraterootbutton, false, nullptr, false},
+    {"realizeratetotalbutton", captions::realizeratetotalbutton, true, &Tmainform::realizeratetotalbuttonClick, false},
+    {"realizeratesinglebutton", captions::realizeratesinglebutton, true, &Tmainform::realizeratesinglebuttonClick, false},
     {"", "-", false, nullptr, false},
-    {"alwaysstayontopbutton", "\x8f\xed\x82\xc9\x8e\xe8\x91O\x82\xc9\x95\x5c\x8e\xa6(&Y)", false, &Tmainform::alwaysstayontopbuttonClick,
+    {"alwaysstayontopbutton", captions::alwaysstayontopbutton, false, &Tmainform::alwaysstayontopbuttonClick,
      false},
     {"alwaystrayiconvisiblebutton",
-     "\x8f\xed\x82\xc9\x83g\x83\x8c\x83" "C\x83" "A\x83" "C\x83R\x83\x93\x82\xf0\x95\x5c\x8e\xa6(&T)", false,
+     captions::alwaystrayiconvisiblebutton, false,
      &Tmainform::alwaystrayiconvisiblebuttonClick, false},
-    {"hidebutton", "\x83" "A\x83" "C\x83R\x83\x93\x89\xbb(&I)", false, &Tmainform::hidebuttonClick, false},
+    {"hidebutton", captions::hidebutton, false, &Tmainform::hidebuttonClick, false},
     {"", "-", false, nullptr, false},
-    {"firststaffbutton", "\x83t\x83@\x81[\x83X\x83g\x83X\x83^\x83" "b\x83t(&V)...", false, &Tmainform::firststaffbuttonClick, false},
-    {"quitbutton", "\x8fI\x97\xb9(&Q)", false, &Tmainform::quitbuttonClick, false},
+    {"firststaffbutton", captions::firststaffbutton, false, &Tmainform::firststaffbuttonClick, false},
+    {"quitbutton", captions::quitbutton, false, &Tmainform::quitbuttonClick, false},
 };
 
 // The items whose captions the language file may replace, in the order they are set.
@@ -340,7 +344,7 @@ void Tmainform::popupmenu0Popup()
     MenuItem("hidebutton")->Checked = minimized();
     MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : stayontop();
     MenuItem("alwaystrayiconvisiblebutton")->Checked = alwaystrayiconvisible();
-    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && sstp->peeraddress != "127.0.0.1";
+    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && !sstp->PeerIsLocal();
     MenuItem("duibutton")->Visible = developui;
     MenuItem("developseparateline")->Visible = developui;
 

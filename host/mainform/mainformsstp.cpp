@@ -237,7 +237,7 @@ bool Tmainform::SstpBusy() const
 
 void Tmainform::sstpreceived(int32_t flags)
 {
-    sstpreceived(flags, sstp->peeraddress == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+    sstpreceived(flags, sstp->PeerOrigin());
 }
 
 void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
@@ -261,7 +261,7 @@ void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
 
 void Tmainform::sstpnotify()
 {
-    const bool local = sstp->peeraddress == "127.0.0.1";
+    const bool local = sstp->PeerIsLocal();
     teventrequest request(sstp->Event);
     request.Header("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
     request.Header("SecurityLevel", local ? "local" : "external");
@@ -269,9 +269,9 @@ void Tmainform::sstpnotify()
         if (!sstp->Reference[n].empty())
             request.Reference(n, sstp->Reference[n]);
     const std::string answer = AskEvent(request);
-    const std::string origin_peer = sstp->peeraddress;
+    const tscriptorigin origin = sstp->PeerOrigin();
     sstp->notifyanswer = stage_->ExpandVariables(answer);
-    PlayScript(answer, origin_peer == "127.0.0.1" ? tscriptorigin::localsstp : tscriptorigin::remotesstp);
+    PlayScript(answer, origin);
 }
 
 void Tmainform::sstpcommunicate(int32_t)
@@ -312,7 +312,7 @@ void Tmainform::sstpgive()
 
 void Tmainform::switchblacklistingbuttonClick()
 {
-    if (!sstp || sstp->peeraddress.empty() || sstp->peeraddress == "127.0.0.1")
+    if (!sstp || sstp->peeraddress.empty() || sstp->PeerIsLocal())
         return;
     // The address is listed before the answer plays: a request arriving meanwhile changes the
     // remembered peer.

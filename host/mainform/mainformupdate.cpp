@@ -451,7 +451,7 @@ std::vector<tupdatetarget> Tmainform::UpdateTargets()
     if (!home.empty()) {
         ghost.host = UrlHost(home);
         ghost.basepath = UrlPath(home);
-    } else if (sstp && sstp->peeraddress == "127.0.0.1") {
+    } else if (sstp && sstp->PeerIsLocal()) {
         // Only an entry sent from this machine may name the update server.
         const tstringlistex& entries = sstp->entrylist;
         for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {

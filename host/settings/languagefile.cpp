@@ -5,9 +5,10 @@
 #include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
 #include "foundation/tprofiler.h"
+#include "language/defaultcaptions.h"
 
-const char* const DefaultBalloonFontName = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
-const char* const DefaultWindowFontName = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+const char* const DefaultBalloonFontName = defaultcaptions::system::balloon_font_name;
+const char* const DefaultWindowFontName = defaultcaptions::system::system_font_name;
 
 std::string DefaultLanguageFileName(uint16_t language_id)
 {

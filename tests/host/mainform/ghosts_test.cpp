@@ -21,6 +21,7 @@
 #include "foundation/tprofilerfmo.h"
 #include "core/clock.h"
 #include "core/handles.h"
+#include "balloonscript/linkopen.h"
 #include "balloonscript/scriptplayer.h"
 #include "host/mainform/_mainform.h"
 #include "host/ghosts/ghostfolders.h"
@@ -667,6 +668,20 @@ TEST_F(GhostTest, SitesAreToldAndOpenedOnlyWhenTheyAreWebAddresses)
                                                          "OnRecommendsiteChoice|Good|https://portal.test/b"}));
     EXPECT_EQ(steps.opened, (std::vector<std::string>{"http://example.test/a"}));
     EXPECT_EQ(RunCommands(), (std::vector<std::string>{"\"C:\\Program Files\\web.exe\" \"https://portal.test/b\""}));
+}
+
+TEST_F(GhostTest, SitesOpenAsScriptLinksDoWithABrowserAlreadyQuoted)
+{
+    Ghost("one", "name,One\r\n", {"master"});
+    Tmainform& m = Make("one");
+    m.LoadGhost();
+    m.recommendsites.Add("Home\x01http://example.test/a\x01");
+    m.browserfilename = "\"C:\\Program Files\\web.exe\"";
+    m.RecommendSiteClick(tghostmenuitem{"", "", false, 0, 0});
+    const std::string planned = PlanLinkOpen("http://example.test/a", m.browserfilename).commandline;
+    EXPECT_EQ(planned, "\"C:\\Program Files\\web.exe\" \"http://example.test/a\"");
+    EXPECT_EQ(RunCommands(), (std::vector<std::string>{planned}));
+    EXPECT_TRUE(steps.opened.empty());
 }
 
 TEST_F(GhostTest, BalloonChoiceGoesToTheBalloonWindow)
