@@ -2,14 +2,10 @@
 
 #include "foundation/leadbyte.h"
 #include "foundation/safepath.h"
+#include "foundation/texthelpers.h"
 #include "balloonscript/scriptstage.h"
 
 namespace {
-
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 bool Quoted(const std::string& s)
 {

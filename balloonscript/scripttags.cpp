@@ -12,11 +12,6 @@ namespace {
 using I = tscriptinterpreter;
 using C = ttagcall;
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // "0x" + exactly four hexadecimal digits, the code high byte first (the "0x" may be left out);
 // false for anything else, which then draws nothing.
 bool ParseUtf16Unit(std::string text, uint16_t& unit)

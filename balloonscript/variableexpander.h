@@ -7,7 +7,7 @@
 
 // What the "%" variables of a script read: the main window's names and counters, the SSTP
 // entries, and words asked from the SHIORI module. Every hook is pure: the main window's source
-// (host/mainform/mainformsites.h) answers each one; tests stand in through
+// (host/mainform/mainformvariables.h) answers each one; tests stand in through
 // tests/balloonscript/variablesourcestandin.h.
 class tvariablesource {
 public:

@@ -6,6 +6,7 @@
 #include "menu.h"
 
 #include "core/codepage.h"
+#include "core/scopeexit.h"
 
 #include <windowsx.h>
 
@@ -127,17 +128,13 @@ LRESULT TForm::CallWndProc(UINT message, WPARAM wparam, LPARAM lparam)
     // While a handler of this form runs, the form is not freed under it: FreeForm and ReleaseForm
     // defer to this count, and a release asked for meanwhile is posted again once the outermost
     // call has returned (the object is not touched after that).
-    struct tdepth {
-        TForm& form;
-        explicit tdepth(TForm& f) : form(f) { ++form.handlerdepth_; }
-        ~tdepth()
-        {
-            if (--form.handlerdepth_ == 0 && form.releasepending_) {
-                form.releasepending_ = false;
-                Application().ReleaseForm(&form);
-            }
+    ++handlerdepth_;
+    const tscopeexit depth([this] {
+        if (--handlerdepth_ == 0 && releasepending_) {
+            releasepending_ = false;
+            Application().ReleaseForm(this);
         }
-    } depth(*this);
+    });
     return WndProc(message, wparam, lparam);
 }
 
@@ -255,19 +252,12 @@ int TForm::ShowModal()
             disabled.push_back(h);
         }
     }
-    struct treenable {
-        std::vector<HWND>& windows;
-        ~treenable()
-        {
-            for (HWND h : windows)
-                if (IsWindow(h))
-                    EnableWindow(h, TRUE);
-        }
-    } reenable{disabled};
-    struct tendmodal {
-        bool& flag;
-        ~tendmodal() { flag = false; }
-    } endmodal{modal_};
+    const tscopeexit reenable([&disabled] {
+        for (HWND h : disabled)
+            if (IsWindow(h))
+                EnableWindow(h, TRUE);
+    });
+    const tscopeexit endmodal([this] { modal_ = false; });
     Show();
     SetForegroundWindow(handle_);
     SetFocus(handle_);

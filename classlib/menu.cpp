@@ -3,6 +3,8 @@
 #include "application.h"
 #include "form.h"
 
+#include "core/scopeexit.h"
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -254,17 +256,14 @@ void TPopupMenu::Popup(TForm& owner, int x, int y)
         // A window the click opens is activated after the click and after what the menu's caller
         // does once the menu is closed (it may restack the windows, which takes the foreground
         // away under some window systems): by a message, handled when all that is done.
-        struct tcommand {
-            tcommand() { ++commanding; }
-            ~tcommand()
-            {
-                if (--commanding > 0)
-                    return;
-                for (unsigned serial : toactivate)
-                    Application().ActivateLater(serial);
-                toactivate.clear();
-            }
-        } command;
+        ++commanding;
+        const tscopeexit command([] {
+            if (--commanding > 0)
+                return;
+            for (unsigned serial : toactivate)
+                Application().ActivateLater(serial);
+            toactivate.clear();
+        });
         lastchosen_->Click();
     }
 }

@@ -224,6 +224,16 @@ std::string LowerText(const std::string& text)
     return out;
 }
 
+bool StartsWith(std::string_view text, std::string_view head)
+{
+    return text.substr(0, head.size()) == head;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
 int PosIgnoreCase(const std::string& pattern, const std::string& text)
 {
     if (pattern.empty() || text.empty())

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/tstringlistex.h"
 
@@ -25,6 +26,9 @@ int PosFrom(const std::string& pattern, const std::string& text, int start);
 int PosIgnoreCase(const std::string& pattern, const std::string& text);
 // ASCII letters lowered, double-byte characters left whole.
 std::string LowerText(const std::string& text);
+// Whether the text begins, or ends, with the given bytes (compared as they are).
+bool StartsWith(std::string_view text, std::string_view head);
+bool EndsWith(std::string_view text, std::string_view tail);
 
 // Replaces every occurrence outside "[...]" (the bracket rule keeps the arguments of script tags);
 // with the pattern CR LF the rule is off. Replacements are never searched again.

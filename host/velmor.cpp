@@ -19,7 +19,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/windows/cpuloadform.h"

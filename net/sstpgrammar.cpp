@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/clock.h"
+#include "core/scopeexit.h"
 #include "foundation/atomicfile.h"
 #include "foundation/filebytes.h"
 #include "foundation/textcodes.h"
@@ -25,11 +26,6 @@ std::string LineSafe(const std::string& text)
         if (c != '\r' && c != '\n' && c != '\0')
             out += c;
     return out;
-}
-
-bool StartsWith(const std::string& text, const char* head)
-{
-    return text.compare(0, std::char_traits<char>::length(head), head) == 0;
 }
 
 // A header is its exact name, ":" and one blank; the value is the rest of the line.
@@ -599,11 +595,7 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
 std::string tsstpgrammar::WaitForChoice(intptr_t socket, int mode, const std::string& prefix)
 {
     // Lowered however the wait ends (the program's end leaves it by an exception).
-    struct tflag {
-        bool& flag;
-        explicit tflag(bool& f) : flag(f) { flag = true; }
-        ~tflag() { flag = false; }
-    } guard(waiting);
+    const tscopeflag guard(waiting);
     const uint32_t start = Clock().TickCount();
     while (choiceresult.empty()) {
         // The peer went away: nobody is left to answer.

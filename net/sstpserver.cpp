@@ -1,7 +1,9 @@
 #include "net/sstpserver.h"
 
 #include "core/clock.h"
+#include "core/scopeexit.h"
 #include "foundation/filesystem.h"
+#include "foundation/texthelpers.h"
 #include "foundation/timehelpers.h"
 #include "foundation/tprofiler.h"
 
@@ -12,21 +14,6 @@ const char kBlackListed[] = "SSTP/0.0 541 Black Listed\r\n\r\n";
 const char kUnavailable[] = "SSTP/0.0 503 Service Unavailable\r\n\r\n";
 const char kTooLarge[] = "SSTP/1.0 400 Bad Request\r\n\r\n";
 const char kTimeout[] = "SSTP/1.0 408 Request Timeout\r\n\r\n";
-
-// Raises a flag for the life of a scope, whatever way the scope is left.
-struct tscopeflag {
-    bool& flag;
-    explicit tscopeflag(bool& f) : flag(f) { flag = true; }
-    ~tscopeflag() { flag = false; }
-    tscopeflag(const tscopeflag&) = delete;
-    tscopeflag& operator=(const tscopeflag&) = delete;
-};
-
-bool EndsWith(const std::string& text, const char* tail)
-{
-    const size_t n = std::char_traits<char>::length(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
 
 }  // namespace
 

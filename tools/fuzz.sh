@@ -16,7 +16,7 @@ seeds=
 dict=
 case $target in
   vaneth_fuzz) seeds=$root/engine/fuzz/seeds ;;
-  sstp_fuzz) seeds=$root/net/fuzz/seeds dict=$root/net/fuzz/sstp.dict ;;
+  sstp_fuzz) seeds=$root/fuzz/net/seeds dict=$root/fuzz/net/sstp.dict ;;
 esac
 if [ -n "$seeds" ] && [ -d "$seeds" ]; then
   cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true

@@ -1,6 +1,7 @@
 // The choices of the balloon text (`tballoontext`, host/balloons/balloontext.h): the caption drawn
 // at the pen like text, its rectangle, the hit test over the table, and the selection and break
 // handed to the player. The balloon windows call the hit test for their highlight and clicks.
+#include "core/clamp.h"
 #include "foundation/textcodes.h"
 #include "foundation/unicodetext.h"
 #include "host/balloons/balloonform.h"
@@ -9,15 +10,6 @@
 #include "balloonscript/scriptplayer.h"
 
 #include <algorithm>
-
-namespace {
-
-int16_t Clamp16(int64_t v)
-{
-    return static_cast<int16_t>(std::max<int64_t>(-32768, std::min<int64_t>(32767, v)));
-}
-
-}  // namespace
 
 void tballoontext::Choice(int scope, int index, const std::string& id, const std::string& caption,
                           tscriptorigin origin)

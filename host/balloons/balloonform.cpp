@@ -6,6 +6,7 @@
 #endif
 
 #include "classlib/timer.h"
+#include "core/clamp.h"
 #include "core/exceptions.h"
 #include "core/handles.h"
 #include "core/programend.h"
@@ -59,11 +60,6 @@ void DrawMasked(HDC dc, int x, int y, int width, int height, TBitmap& picture, T
     if (picture.GetEmpty() || mask.GetEmpty() || width <= 0 || height <= 0)
         return;
     MaskedBlt(dc, x, y, width, height, picture.Canvas().Handle(), mask.Canvas().Handle());
-}
-
-int Clamp32(int64_t v)
-{
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
 }
 
 // The text layers laid on the picture, rows `top` to `top` + `rows` of the picture from row

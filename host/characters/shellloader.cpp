@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/clamp.h"
 #include "core/handles.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
@@ -74,11 +75,6 @@ public:
 private:
     std::unordered_map<std::string, std::string> keys_;
 };
-
-int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
 
 std::string WithoutExtension(const std::string& name)
 {

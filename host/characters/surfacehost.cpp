@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/drawhelpers.h"
+#include "core/clamp.h"
 #include "core/exceptions.h"
 #include "foundation/filehelpers.h"
 #include "foundation/imageloaders.h"
@@ -51,11 +52,6 @@ std::string AsciiLower(std::string_view word)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
 // A line of a shell's file as the log shows it: a downloaded shell may hold lines of any length.
@@ -426,12 +422,8 @@ void tsurfacehost::PlaceWindow(int c, int oldwidth)
         if (rect.left >= area.left && rect.right <= area.right)
             left = LeftInside(left, width, area.left, area.right);
     }
-    if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height) {
-        ch.movingbyprogram = true;
-        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        ch.movingbyprogram = false;
-        WindowTouched(c);
-    }
+    if (rect.left != left || rect.top != top || rect.right - rect.left != width || rect.bottom - rect.top != height)
+        MoveByProgram(c, window, left, top, width, height, 0);
     ch.baseleft = left;
     ch.basetop = top;
     site_.PlaceBalloon(c);
@@ -451,12 +443,7 @@ void tsurfacehost::KeepSecondBeside(const RECT& firstbefore, const RECT& secondb
     // On the side where it stood.
     const bool leftofit = secondbefore.left + secondbefore.right <= firstbefore.left + firstbefore.right;
     const int left = leftofit ? a.left - (b.right - b.left) : a.right;
-    tcharacterstate& ch = characters[1];
-    ch.movingbyprogram = true;
-    SetWindowPos(second, nullptr, left, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ch.movingbyprogram = false;
-    WindowTouched(1);
-    ch.baseleft = left;
+    MoveCharacter(1, left, b.top);
     site_.PlaceBalloon(1);
 }
 
@@ -661,12 +648,28 @@ void tsurfacehost::MoveCharacters(int x, int y, int marks)
         HWND window = site_.CharacterWindow(c);
         if (!window)
             continue;
-        tcharacterstate& ch = characters[size_t(c)];
-        ch.movingbyprogram = true;
-        SetWindowPos(window, nullptr, ch.baseleft + x, ch.basetop + y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ch.movingbyprogram = false;
-        WindowTouched(c);
+        const tcharacterstate& ch = characters[size_t(c)];
+        MoveByProgram(c, window, ch.baseleft + x, ch.basetop + y, 0, 0, SWP_NOSIZE);
     }
+}
+
+void tsurfacehost::MoveCharacter(int c, int left, int top)
+{
+    HWND window = site_.CharacterWindow(c);
+    RECT rect{};
+    if (window && !(GetWindowRect(window, &rect) && rect.left == left && rect.top == top))
+        MoveByProgram(c, window, left, top, 0, 0, SWP_NOSIZE);
+    characters[size_t(c)].baseleft = left;
+}
+
+void tsurfacehost::MoveByProgram(int c, HWND window, int left, int top, int width, int height, UINT flags)
+{
+    // WindowPosChanging leaves a move by the program where it is put.
+    tcharacterstate& ch = characters[size_t(c)];
+    ch.movingbyprogram = true;
+    SetWindowPos(window, nullptr, left, top, width, height, flags | SWP_NOZORDER | SWP_NOACTIVATE);
+    ch.movingbyprogram = false;
+    WindowTouched(c);
 }
 
 void tsurfacehost::WindowPosChanging(int c, WINDOWPOS& position)

@@ -109,6 +109,10 @@ public:
     // Composes the back buffer only.
     void Compose(int character);
     void MoveCharacters(int x, int y, int marks);
+    // Moves the character's window to (left, top), its size kept, as the program's own move (the
+    // anchoring lets it stand there), and makes `left` the character's base left edge. A window
+    // that stands there already is not moved.
+    void MoveCharacter(int character, int left, int top);
     // The anchoring part of WM_WINDOWPOSCHANGING (after the default handling).
     void WindowPosChanging(int character, WINDOWPOS& position);
     int BottomLine(HWND window);
@@ -143,6 +147,10 @@ private:
     void StartDueAnimations(int character, tsurface& surface);
     void Compile(int character, int surface);
     void PlaceWindow(int character, int oldwidth);
+    // Every move of a character's window by the program: SetWindowPos (with `flags` beside
+    // SWP_NOZORDER and SWP_NOACTIVATE) while the anchoring lets the window be; the window no longer
+    // shows its back buffer as it was.
+    void MoveByProgram(int character, HWND window, int left, int top, int width, int height, UINT flags);
     // After a change of width: the second character moved beside the first when the change made
     // them overlap (they stood apart before).
     void KeepSecondBeside(const RECT& firstbefore, const RECT& secondbefore);
@@ -203,6 +211,13 @@ private:
     };
     std::array<tpartsregion, 2> partsregions_;
 };
+
+// Where the first character's window stands by default: its left edge this far left of the
+// screen's right edge.
+constexpr int FirstDefaultFromRight = 305;
+// Where "bring back on screen" stands the second character: its left edge this far left of the
+// first's.
+constexpr int SecondLeftOfFirst = 64;
 
 // The left edge that keeps a window of `oldwidth` centred at `newwidth`.
 inline int CentredLeft(int left, int newwidth, int oldwidth) { return left - (newwidth - oldwidth) / 2; }

@@ -2,6 +2,7 @@
 
 #include "classlib/application.h"
 #include "classlib/memo.h"
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "host/dialogs/_versionforms.h"
 
@@ -27,15 +28,10 @@ int tversiondialogs::Execute()
 {
     Tversionforms& form = Application().CreateForm<Tversionforms>(programfolder.empty() ? AppFolder() : programfolder);
     form_ = &form;
-    struct trelease {
-        tversiondialogs& dialogs;
-        Tversionforms& form;
-        ~trelease()
-        {
-            dialogs.form_ = nullptr;
-            Application().FreeForm(&form);
-        }
-    } release{*this, form};
+    const tscopeexit release([this, &form] {
+        form_ = nullptr;
+        Application().FreeForm(&form);
+    });
     form.SetCaption("About " + applicationtitlee);
     form.memo->SetLines(VersionMemoLines(*this, extralines));
     form.DrawTitle(applicationtitle);

@@ -1,3 +1,5 @@
+// The main window's creation and end: its components and timers (Layout), the settings read at
+// creation and written at the end, the paint of what no picture covers and the window procedure.
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
@@ -6,17 +8,16 @@
 #include "core/clock.h"
 #include "core/handles.h"
 #include "foundation/filehelpers.h"
-#include "foundation/imageloaders.h"
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
 #include "core/programend.h"
+#include "core/scopeexit.h"
 #include "foundation/soundthread.h"
 #include "foundation/systemhelpers.h"
-#include "foundation/texthelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
 #include "host/mainform/mainforminstall.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/services/headlinesenser.h"
 #include "host/mainform/keroform.h"
@@ -24,10 +25,13 @@
 #include "host/mainform/mainformballoons.h"
 #include "host/mainform/mainformlinks.h"
 #include "host/mainform/mainformcommands.h"
-#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformmodulesite.h"
+#include "host/mainform/mainformstage.h"
+#include "host/mainform/mainformvariables.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/services/sntpquery.h"
 #include "host/services/smallsensors.h"
+#include "host/mainform/mainformcharacters.h"
 #include "host/mainform/mainformsurfaces.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -82,23 +86,6 @@ void MoveWindowTo(HWND window, int left, int top)
     SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-tsurfacesite& Tmainform::surfacesite()
-{
-    return *surfacesite_;
-}
-
-tshellfolders Tmainform::ShellFolders() const
-{
-    const std::string ghost = programfolder_ + ghostname + "\\";
-    return tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (shellname.empty() ? "master" : shellname) + "\\"};
-}
-
-void Tmainform::reloadsurfacebuttonClick()
-{
-    surfaces_->folders = ShellFolders();
-    surfaces_->ReloadShell();
-}
-
 void Tmainform::FormPaint(TCanvas& canvas)
 {
     // Only the part of the window no picture covers is filled, so that the picture never flickers.
@@ -118,139 +105,6 @@ void Tmainform::FormPaint(TCanvas& canvas)
 }
 
 Tmainform::~Tmainform() = default;
-
-std::string Tmainform::LanguageDir() const
-{
-    return programfolder_ + "language\\";
-}
-
-std::string Tmainform::GhostDir() const
-{
-    return programfolder_ + ghostname + "\\";
-}
-
-std::string Tmainform::GhostSubDir() const
-{
-    return GhostDir() + "ghost\\";
-}
-
-std::string Tmainform::MasterDir() const
-{
-    return programfolder_ + ghostname + "\\ghost\\" + mastername + "\\";
-}
-
-std::string Tmainform::CurrentShellDir() const
-{
-    return programfolder_ + ghostname + "\\shell\\" + shellname + "\\";
-}
-
-void Tmainform::StartUp()
-{
-    auto timed = [this](const std::string& stage, const std::function<void()>& work) {
-        AddStatusLine(stage + ".");
-        const uint32_t start = Clock().MultimediaMs();
-        work();
-        ReplaceStatusLine(stage + " - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
-    };
-    LoadGhost();
-    // The shell's first pictures decode on worker threads while the modules load.
-    tsurfacehost::PrefetchFirstPictures(ShellFolders());
-    LoadShiori();
-    timed("loading PIRO subsystem", [this] { LoadPiro(); });
-    timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
-    reloadsurfacebuttonClick();
-    // Both characters take the size and the shape of their current surfaces now: a boot script that
-    // shows the surface a character already has changes nothing, and the second character is
-    // placed from the first one's width, so the first must be sized before.
-    for (int c = 0; c < 2; ++c)
-        surfaces_->ChangeSurface(surfaces_->characters[size_t(c)].currentsurface, c, 4, -1);
-    // The dress-up tree's rebuild gives a character its surface only where that differs from the
-    // one just given (a current surface without a picture shows the default one).
-    {
-        struct tshaped {
-            bool& flag;
-            ~tshaped() { flag = false; }
-        } shaped{charactersshaped_};
-        charactersshaped_ = true;
-        timed("remaking menu", [this] {
-            ClickMenuItem("remakemenubutton");
-            ClickMenuItem("remakekisekaetreebutton");
-        });
-    }
-    if (keroform)
-        keroform->PlaceWindow();
-    timer->SetEnabled(true);
-    animationtimer->Start();
-    // Every picture the start decoded ahead is taken by now: what is left goes.
-    DropPrefetchedPictures();
-    AddStatusLine("Materialize.");
-}
-
-// Each host is freed (its module unloaded) before the new one is made: reset(new ...) would load
-// the new module while the old one is still loaded.
-void Tmainform::LoadShiori()
-{
-    shiorihost.reset();
-    shiorihost.reset(new tai(MasterDir(), sakuraname, *modulesite_));
-}
-
-void Tmainform::LoadPiro()
-{
-    pirohost.reset();
-    // The program makes the second character's window before the main window loads its ghost;
-    // a main window without one (made alone) tells the module 0.
-    pirohost.reset(new tpiro(MasterDir(), Handle(), keroform ? keroform->Handle() : nullptr, *modulesite_));
-}
-
-void Tmainform::reloadtranslatorbuttonClick()
-{
-    translator.reset();
-    translator.reset(new ttranslator(CurrentShellDir(), MasterDir(), *modulesite_));
-}
-
-void Tmainform::PlayScriptSound(const std::string& file)
-{
-    const std::string path = MasterDir() + file;
-    if (SoundPlaying() || !IsExistingFile(path))
-        return;
-    soundplaying = true;
-    soundthread.reset(new tplay());
-    soundthread->OwnerWindow = Handle();
-    soundthread->SoundPath = path;
-    soundthread->Start();
-}
-
-bool Tmainform::SoundPlaying()
-{
-    // The animation tick ends a finished thread; without a running animation timer the question
-    // itself must, or "\\_V" would wait for ever.
-    EndFinishedSound();
-    return soundplaying;
-}
-
-void Tmainform::EndFinishedSound()
-{
-    if (!soundplaying || (soundthread && soundthread->Playing()))
-        return;
-    if (soundthread)
-        EndSoundThread(soundthread);
-    soundplaying = false;
-}
-
-void Tmainform::PlaySoundFiles(const std::string& files)
-{
-    if (files == "beep") {
-        ::PlaySoundFiles(files);
-        return;
-    }
-    // Every part is a name in the master folder.
-    tstringlistex parts;
-    SplitByChar(files, '+', parts);
-    std::string joined;
-    for (int i = 0; i < parts.Count(); ++i)
-        joined += (i > 0 ? "+" : "") + MasterDir() + parts[i];
-    ::PlaySoundFiles(joined);
-}
 
 void Tmainform::Layout()
 {
@@ -421,35 +275,6 @@ void Tmainform::TrayDoubleClick()
     hidebuttonClick();
 }
 
-tpackageinstaller& Tmainform::Installer()
-{
-    if (!installer_) {
-        installsite_.reset(new tmainforminstallsite(*this));
-        installer_.reset(new tpackageinstaller(*installsite_));
-    }
-    return *installer_;
-}
-
-void Tmainform::WMDropFiles(HDROP drop)
-{
-    Installer().WMDropFiles(drop);
-}
-
-void Tmainform::InstallArchive(int kind, const std::string& archive)
-{
-    Installer().InstallArchive(kind == 0 ? tarchivekind::lha : tarchivekind::zip, archive);
-}
-
-bool Tmainform::OpenDroppedFile(const std::string& path)
-{
-    return Installer().OpenDroppedFile(path);
-}
-
-void Tmainform::DeleteTempMp3()
-{
-    Installer().DeleteTempMp3();
-}
-
 void Tmainform::PlayScript(const std::string& script, tscriptorigin origin, bool notranslate)
 {
     player_->PlayScript(script, origin, notranslate);
@@ -460,25 +285,6 @@ void Tmainform::PlaySentScript(const std::string& script, tscriptorigin origin, 
     player_->PlaySentScript(script, origin, notranslate);
 }
 
-void Tmainform::AttachStateForm(Tstateform* form)
-{
-    stateform_ = form;
-    if (form)
-        form->StateVisible = [this] { return statevisible; };
-}
-
-void Tmainform::AddStatusLine(const std::string& text)
-{
-    if (stateform_)
-        stateform_->AddLine(text);
-}
-
-void Tmainform::ReplaceStatusLine(const std::string& text)
-{
-    if (stateform_)
-        stateform_->ReplaceLastLine(text);
-}
-
 LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -487,10 +293,7 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case AnimationMessageId: {
         // The guard is lowered however the tick ends, so the next one can be posted.
-        struct tlower {
-            tscriptplayer& player;
-            ~tlower() { player.AnimationDone(); }
-        } lower{*player_};
+        const tscopeexit lower([&player = *player_] { player.AnimationDone(); });
         EndFinishedSound();
         surfaces_->AnimationStep();
         return 0;

@@ -189,10 +189,10 @@ public:
     tshellfolders ShellFolders() const;
     std::string ShellRootDir() const { return GhostDir() + "shell\\"; }
 
-    // The module stages of the start-up, in order: the SHIORI module, the PIRO module and the
-    // translator chain, each with its status lines. Each host is freed before its new one loads,
-    // so a module is never loaded twice at once. A missing SHIORI module ends the program
-    // (ProgramEnd).
+    // The module stages of the start-up (host/mainform/mainformmodules.cpp), in order: the
+    // SHIORI module, the PIRO module and the translator chain, each with its status lines. Each
+    // host is freed before its new one loads, so a module is never loaded twice at once. A
+    // missing SHIORI module ends the program (ProgramEnd).
     void StartUp();
     void LoadShiori();
     void LoadPiro();
@@ -216,8 +216,8 @@ public:
     // An answer played as RaiseAndPlay plays it.
     void PlayAnswer(const std::string& answer, texpansion expansion = texpansion::once);
 
-    // The script's sound ("\_v"): a file of the master folder played on a sound thread of its own;
-    // dropped when it does not exist or another plays.
+    // The script's sound ("\_v", host/mainform/mainformsounds.cpp): a file of the master folder
+    // played on a sound thread of its own; dropped when it does not exist or another plays.
     void PlayScriptSound(const std::string& file);
     bool SoundPlaying();
     // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
@@ -242,7 +242,8 @@ public:
     // The one-tick start of the network server.
     void serverstarttimerTimer();
 
-    // Files dropped on the window and package installs (kind 0 LHA, 1 ZIP).
+    // Files dropped on the window and package installs, kind 0 LHA, 1 ZIP
+    // (host/mainform/mainforminstall.cpp).
     void WMDropFiles(HDROP drop);
     void InstallArchive(int kind, const std::string& archive);
     bool OpenDroppedFile(const std::string& path);
@@ -267,9 +268,13 @@ public:
     void ProfileLoaded() override;
     void SetDefaultPosition() override;
     void MouseWheel(int keys, int delta, int screenx, int screeny) override;
-    // A mouse event's request: position, the third reference, "Reference3: 0" and the collision
-    // area hit on the pattern surface. Its answer plays expanded twice.
-    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
+    // Input over either character (host/mainform/mainformevents.cpp), from both characters'
+    // windows. It is held while a network flow or a modal dialog runs or a choice waits.
+    bool CharacterInputHeld() const;
+    // A mouse event over character 0 or 1 told to the module: the point, the third reference,
+    // the character and the collision area hit on its pattern surface. The answer plays
+    // expanded twice.
+    void RaiseMouseEvent(int character, const std::string& event, int x, int y, const std::string& third);
     // "OnFirstBoot" or "OnBoot" (with "lastletter" after an unclean end), played.
     void RaiseBoot();
     // The one-second clock.
@@ -301,8 +306,9 @@ public:
     void UnregisterFromSharedMemory();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
-    // Set while the clock's minute work runs; what the hot keys did (for tests).
+    // The last hot key taken (for tests).
     int lasthotkey = -1;
+    // The close path has started ("entering terminate session.").
     bool quitstarted = false;
     std::vector<std::string> statushistory;
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
@@ -370,8 +376,9 @@ public:
     // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
     void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
-    // The HTTP downloader (one download at a time, "log\http.log"), used by the network update,
-    // the headline sensing and the banner downloads; `timeouttimer` counts its time-out down.
+    // The HTTP downloader (host/mainform/mainformhttp.cpp; one download at a time, "log\http.log"),
+    // used by the network update, the headline sensing and the banner downloads; `timeouttimer`
+    // counts its time-out down.
     std::unique_ptr<thttpdownloader> http;
     // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
     // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
@@ -417,9 +424,9 @@ public:
     void sstprestoretimerTimer();
     // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
     std::string FindSstpEntry(const std::string& name) const;
+    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
     // The recent words of the lines of a document or headline.
     void CollectWords(const tstringlistex& lines);
-    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
     // The headline-sensor plug-ins, in menu order.
     std::unique_ptr<theadlinesenser> headlinesenser;
     // The id of the site whose headlines are on show (empty once its last page was shown) and
@@ -504,7 +511,7 @@ public:
     void sstpcommunicatebuttonClick();
     void teachbuttonClick();
 
-    // ---- The menus (host/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
+    // ---- The menus (host/mainform/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
 
     // Every time popupmenu0 opens: probes, captions, site lists, check marks.
     void popupmenu0Popup();
@@ -606,8 +613,7 @@ private:
     std::unique_ptr<tmainformmodulesite> modulesite_;
     std::unique_ptr<tmainformballoonhost> balloonhost_;
     std::unique_ptr<tballoontext> balloons_;
-    // The host's commands: the close path is real; the dialogs and the ghost change arrive with
-    // their windows.
+    // The host's commands a script starts (host/mainform/mainformcommands.cpp).
     std::unique_ptr<tmainformcommands> commands_;
     std::unique_ptr<tmainformsstp> sstpstage_;
     std::unique_ptr<tmainformsurfacesite> surfacesite_;

@@ -12,9 +12,8 @@
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformmenu.h"
-#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 #include "language/defaultcaptions.h"
@@ -198,8 +197,6 @@ void Tkeroform::SaveBindGroups()
 
 void Tkeroform::PlaceWindow()
 {
-    tcharacterstate& s = state();
-    s.movingbyprogram = true;
     const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
     ShowCaption(*this, main_.keroname);
     int left = -1;
@@ -215,10 +212,8 @@ void Tkeroform::PlaceWindow()
         if (left < main_.Left() + main_.ClientWidth() && left + ClientWidth() > main_.Left())
             left = main_.Left() - ClientWidth();
     }
-    MoveWindowTo(Handle(), left, top);
-    s.movingbyprogram = false;
-    s.baseleft = left;
-    s.basetop = top;
+    main_.surfaces().MoveCharacter(1, left, top);
+    state().basetop = top;
     main_.GhostSite().SetBalloonCaptions(main_.sakuraname, main_.keroname);
     PlaceBalloon();
 }
@@ -255,34 +250,9 @@ void Tkeroform::PlaceBalloon()
 
 // ---- Mouse and keys ----
 
-bool Tkeroform::Busy() const
-{
-    const tscriptplayer& p = main_.player();
-    return p.modalbusy || p.networkbusy || p.playerstate == tscriptplayer::choicewait;
-}
-
-teventrequest Tkeroform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
-{
-    teventrequest request(event);
-    request.Reference(0, std::to_string(x)).Reference(1, std::to_string(y));
-    request.Reference(2, third).Reference(3, "1");
-    const tsurfacehost& host = main_.surfaces();
-    if (const tsurface* surface = host.store.Get(state().patternsurface)) {
-        std::string area;
-        if (surface->HitTest(x, y, area))
-            request.Reference(4, area);
-    }
-    return request;
-}
-
-void Tkeroform::Send(const teventrequest& request)
-{
-    main_.RaiseAndPlay(request, Tmainform::texpansion::twice);
-}
-
 void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)
 {
-    if (Busy())
+    if (main_.CharacterInputHeld())
         return;
     main_.InspectPosition(x, y);
     if (shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) {
@@ -292,7 +262,7 @@ void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)
         }
         return;
     }
-    Send(MouseRequest("OnMouseMove", x, y, "0"));
+    main_.RaiseMouseEvent(1, "OnMouseMove", x, y, "0");
 }
 
 void Tkeroform::FormMouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -305,23 +275,23 @@ void Tkeroform::FormMouseDown(TMouseButton button, TShiftState shift, int x, int
                       MAKELPARAM(0, main_.ClientHeight()));
         return;
     }
-    if (Busy())
+    if (main_.CharacterInputHeld())
         return;
-    Send(MouseRequest("OnMouseClick", x, y, "0"));
+    main_.RaiseMouseEvent(1, "OnMouseClick", x, y, "0");
 }
 
 void Tkeroform::FormDblClick()
 {
-    if (Busy())
+    if (main_.CharacterInputHeld())
         return;
-    Send(MouseRequest("OnMouseDoubleClick", lastdownx, lastdowny, "0"));
+    main_.RaiseMouseEvent(1, "OnMouseDoubleClick", lastdownx, lastdowny, "0");
 }
 
 void Tkeroform::MouseWheel(int keys, int delta, int screenx, int screeny)
 {
     POINT p{screenx, screeny};
     ScreenToClient(Handle(), &p);
-    Send(MouseRequest("OnMouseWheel", p.x, p.y, std::to_string(delta)));
+    main_.RaiseMouseEvent(1, "OnMouseWheel", p.x, p.y, std::to_string(delta));
     main_.GhostSite().SecondBalloonWheel(keys, delta, screenx, screeny);
 }
 

@@ -14,7 +14,6 @@ class Tmainform;
 class TTimer;
 class tcharacterstate;
 struct tghostmenuitem;
-struct teventrequest;
 
 class Tkeroform : public tadvancedform {
 public:
@@ -76,13 +75,6 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
-    // A mouse request for the module: x, y, "0", "1" and the collision area's name when the point
-    // lies in one.
-    teventrequest MouseRequest(const std::string& event, int x, int y, const std::string& third);
-    bool Busy() const;
-    // Asks the module and plays the answer, expanded twice.
-    void Send(const teventrequest& request);
-
     Tmainform& main_;
     std::vector<tdressup> dressups_;
     std::vector<UINT> dressupids_;

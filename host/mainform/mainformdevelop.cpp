@@ -7,7 +7,6 @@
 #include "foundation/safepath.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
-#include "host/mainform/mainformsites.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"
 

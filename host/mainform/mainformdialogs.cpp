@@ -6,6 +6,7 @@
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
+#include "core/scopeexit.h"
 #include "host/balloons/balloonform.h"
 #include "host/dialogs/_preferenceform.h"
 #include "host/dialogs/configform.h"
@@ -20,11 +21,9 @@
 void Tmainform::WhileModal(const std::function<void()>& show)
 {
     // Counted apart from the script's own flag, which the end of a script playing meanwhile clears.
-    struct tmodalbusy {
-        tscriptplayer& player;
-        explicit tmodalbusy(tscriptplayer& p) : player(p) { player.OpenDialog(); }
-        ~tmodalbusy() { player.CloseDialog(); }
-    } busy(player());
+    tscriptplayer& modal = player();
+    modal.OpenDialog();
+    const tscopeexit busy([&modal] { modal.CloseDialog(); });
     show();
 }
 
@@ -35,10 +34,7 @@ int Tmainform::RunModal(Closed&& closed, Args&&... args)
     WhileModal([&] {
         {
             Dialog& dialog = Application().CreateForm<Dialog>(std::forward<Args>(args)...);
-            struct tfree {
-                Dialog& dialog;
-                ~tfree() { Application().FreeForm(&dialog); }
-            } release{dialog};
+            const tscopeexit release([&dialog] { Application().FreeForm(&dialog); });
             result = dialog.ShowModal();
         }
         closed();

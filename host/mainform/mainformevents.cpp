@@ -1,45 +1,46 @@
-// The main window's input events: the mouse over the first character, the wheel, keys, the
-// change of display mode, each told to the module.
+// The main window's input events: the mouse over either character (both characters' windows
+// tell it here), the first character's mouse, wheel and keys, the change of display mode, each
+// told to the module.
 #include "host/mainform/_mainform.h"
 
 #include "classlib/menu.h"
 #include "host/balloons/balloonform.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/shiorirequest.h"
-#include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 
-namespace {
+// ---- Input over either character ----
 
-bool Held(const tscriptplayer& player)
+bool Tmainform::CharacterInputHeld() const
 {
+    const tscriptplayer& player = *player_;
     return player.networkbusy || player.modalbusy || player.playerstate == tscriptplayer::choicewait;
 }
 
-}  // namespace
-
-teventrequest Tmainform::MouseRequest(const std::string& event, int x, int y, const std::string& third)
+void Tmainform::RaiseMouseEvent(int character, const std::string& event, int x, int y, const std::string& third)
 {
     teventrequest request(event);
     request.Reference(0, std::to_string(x)).Reference(1, std::to_string(y));
-    request.Reference(2, third).Reference(3, "0");
-    if (const tsurface* surface = surfaces_->store.Get(surfaces_->characters[0].patternsurface)) {
+    request.Reference(2, third).Reference(3, std::to_string(character));
+    if (const tsurface* surface = surfaces_->store.Get(surfaces_->characters[size_t(character)].patternsurface)) {
         std::string area;
         if (surface->HitTest(x, y, area))
             request.Reference(4, area);
     }
-    return request;
+    RaiseAndPlay(request, texpansion::twice);
 }
+
+// ---- The first character's window ----
 
 void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
 {
-    if ((x != lastmovex_ || y != lastmovey_) && !Held(*player_)) {
+    if ((x != lastmovex_ || y != lastmovey_) && !CharacterInputHeld()) {
         lastmovex_ = x;
         lastmovey_ = y;
         InspectPosition(x, y);
         InspectEvent("OnMouseMove");
         if (!(shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) && !againstniseshiori)
-            RaiseAndPlay(MouseRequest("OnMouseMove", x, y, "0"), texpansion::twice);
+            RaiseMouseEvent(0, "OnMouseMove", x, y, "0");
     }
     if ((shift & ssLeft) && !lockmove) {
         ReleaseCapture();
@@ -49,13 +50,13 @@ void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
 
 void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
 {
-    if (Held(*player_))
+    if (CharacterInputHeld())
         return;
     lastdownx_ = x;
     lastdowny_ = y;
     InspectEvent("OnMouseClick");
     if (button != TMouseButton::right) {
-        RaiseAndPlay(MouseRequest("OnMouseClick", x, y, "0"), texpansion::twice);
+        RaiseMouseEvent(0, "OnMouseClick", x, y, "0");
         return;
     }
     // The second character's right button comes with the client height as y: its own menu opens
@@ -71,10 +72,10 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
 
 void Tmainform::FormDblClick()
 {
-    if (Held(*player_))
+    if (CharacterInputHeld())
         return;
     InspectEvent("OnMouseDoubleClick");
-    RaiseAndPlay(MouseRequest("OnMouseDoubleClick", lastdownx_, lastdowny_, "0"), texpansion::twice);
+    RaiseMouseEvent(0, "OnMouseDoubleClick", lastdownx_, lastdowny_, "0");
 }
 
 void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
@@ -83,7 +84,7 @@ void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
     ScreenToClient(Handle(), &p);
     if (messageform)
         static_cast<tadvancedform*>(messageform)->MouseWheel(keys, delta, screenx, screeny);
-    RaiseAndPlay(MouseRequest("OnMouseWheel", p.x, p.y, std::to_string(delta)), texpansion::twice);
+    RaiseMouseEvent(0, "OnMouseWheel", p.x, p.y, std::to_string(delta));
 }
 
 void Tmainform::FormKeyDown(WORD& key, TShiftState shift)

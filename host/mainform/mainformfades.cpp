@@ -8,7 +8,7 @@
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "host/balloons/balloonform.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/shadowform.h"
 #include "host/characters/surfacehost.h"

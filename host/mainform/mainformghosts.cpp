@@ -26,7 +26,7 @@
 #include "balloonscript/linkopen.h"
 #include "host/ghosts/ghostfolders.h"
 #include "host/dialogs/versiondialogs.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/shiorirequest.h"

@@ -3,7 +3,7 @@
 // system's browser. The main window makes one for itself; tests may give it another.
 #pragma once
 
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 
 #include <string>
 #include <vector>

@@ -19,9 +19,8 @@
 #include "foundation/texthelpers.h"
 #include "host/mainform/_mainform.h"
 #include "host/services/headlinesenser.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/services/headlinetext.h"
-#include "host/mainform/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 
@@ -305,4 +304,26 @@ void Tmainform::RefreshHeadlineChecks()
         return;
     for (size_t i = 0; i < root->Count(); ++i)
         root->Item(i).Checked = root->Item(i).Caption == current->name;
+}
+
+void Tmainform::CollectWords(const tstringlistex& lines)
+{
+    if (!shiorihost)
+        return;
+    // The module's matching words of each line, each word once in order of appearance; the
+    // list keeps the last eight.
+    tstringlistex found;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        tstringlistex words;
+        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
+        for (int32_t w = 0; w < words.Count(); ++w) {
+            const std::string word = NthControlAField(words[w], 0);
+            if (!word.empty() && found.IndexOf(word) < 0)
+                found.Add(word);
+        }
+    }
+    for (int32_t i = 0; i < found.Count(); ++i)
+        recentwords.Add(found[i]);
+    while (recentwords.Count() > 8)
+        recentwords.Delete(0);
 }

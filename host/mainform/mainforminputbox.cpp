@@ -10,7 +10,6 @@
 #include "foundation/filehelpers.h"
 #include "foundation/safepath.h"
 #include "host/balloons/balloonform.h"
-#include "host/mainform/mainformsites.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 

@@ -1,3 +1,5 @@
+// Files dropped on the main window and package installs: the window's entries, and the site
+// the install flows work through.
 #include "host/mainform/mainforminstall.h"
 #include "host/mainform/mainformupdate.h"
 
@@ -6,7 +8,7 @@
 #include "foundation/filehelpers.h"
 #include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
-#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformvariables.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
@@ -144,4 +146,33 @@ void tmainforminstallsite::ShellOpen(const std::string& path)
 HWND tmainforminstallsite::Window()
 {
     return form_.Handle();
+}
+
+tpackageinstaller& Tmainform::Installer()
+{
+    if (!installer_) {
+        installsite_.reset(new tmainforminstallsite(*this));
+        installer_.reset(new tpackageinstaller(*installsite_));
+    }
+    return *installer_;
+}
+
+void Tmainform::WMDropFiles(HDROP drop)
+{
+    Installer().WMDropFiles(drop);
+}
+
+void Tmainform::InstallArchive(int kind, const std::string& archive)
+{
+    Installer().InstallArchive(kind == 0 ? tarchivekind::lha : tarchivekind::zip, archive);
+}
+
+bool Tmainform::OpenDroppedFile(const std::string& path)
+{
+    return Installer().OpenDroppedFile(path);
+}
+
+void Tmainform::DeleteTempMp3()
+{
+    Installer().DeleteTempMp3();
 }

@@ -10,6 +10,7 @@
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "core/handles.h"
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/instancelist.h"
@@ -24,7 +25,6 @@
 #include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
 #include "host/mainform/keroform.h"
-#include "host/mainform/mainformsites.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/shiorirequest.h"
@@ -70,11 +70,6 @@ std::string HandleText(HWND window)
     return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(window)));
 }
 
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 void Tmainform::SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self)
@@ -115,7 +110,7 @@ void Tmainform::CreateParams(TCreateParams& params)
 void Tmainform::SetDefaultPosition()
 {
     tprimaryform::SetDefaultPosition();
-    defaultleft = ScreenWidth() - 305;
+    defaultleft = ScreenWidth() - FirstDefaultFromRight;
     if (versiondialog_) {
         versiondialogalias = versiondialog_.get();
         // The notification-area icon shows the program's own small icon until a ghost brings one.
@@ -376,19 +371,14 @@ void Tmainform::timerTimer()
     }
     tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
     tmainformclock hooks(*this);
-    struct tkeep {
-        Tmainform& form;
-        tclockstate& state;
-        ~tkeep()
-        {
-            form.minutetick = state.minutetick;
-            form.uptimeminutes = state.uptimeminutes;
-            form.lastminute = state.lastminute;
-            form.tickwraps = state.tickwraps;
-            form.lasttick = state.lasttick;
-            form.minutecount = state.minutecount;
-        }
-    } keep{*this, state};
+    const tscopeexit keep([this, &state] {
+        minutetick = state.minutetick;
+        uptimeminutes = state.uptimeminutes;
+        lastminute = state.lastminute;
+        tickwraps = state.tickwraps;
+        lasttick = state.lasttick;
+        minutecount = state.minutecount;
+    });
     ClockTick(Clock(), settings, state, hooks);
 }
 
@@ -499,11 +489,7 @@ LRESULT Tmainform::WMQueryEndSession()
     // is all that is needed, the outer call closes.
     if (inqueryendsession_)
         return 1;
-    inqueryendsession_ = true;
-    struct tleave {
-        bool& flag;
-        ~tleave() { flag = false; }
-    } leave{inqueryendsession_};
+    const tscopeflag leave(inqueryendsession_);
     ReleaseCapture();
     SetForegroundWindow(Application().Handle());
     if (!player().closingflag)

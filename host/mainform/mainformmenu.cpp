@@ -7,6 +7,7 @@
 
 #include "classlib/menu.h"
 #include "core/programend.h"
+#include "core/scopeexit.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "host/balloons/balloonform.h"
@@ -263,11 +264,7 @@ void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool 
     if (ontopoff)
         SetStayOnTop(false);
     // Lowered however the menu ends (a quit inside it throws through here).
-    struct tclose {
-        Tmainform& form;
-        ~tclose() { form.menuopen = false; }
-    } close{*this};
-    menuopen = true;
+    const tscopeflag close(menuopen);
     menu.Popup(owner, x, y);
     menuopen = false;
     // `alwaysstayontopbutton` chosen in the menu switched the value it returns to.
@@ -442,19 +439,10 @@ void Tmainform::switchduivisiblebuttonClick()
 
 void Tmainform::switchmovetodefaultpositionbuttonClick()
 {
-    const int left = ScreenWidth() - 305;
-    tcharacterstate& first = surfaces_->characters[0];
-    first.movingbyprogram = true;
-    SetBounds(left, Top(), Width(), Height());
-    first.movingbyprogram = false;
-    first.baseleft = left;
-    if (keroform) {
-        tcharacterstate& second = surfaces_->characters[1];
-        second.movingbyprogram = true;
-        keroform->SetBounds(left - 64, keroform->Top(), keroform->Width(), keroform->Height());
-        second.movingbyprogram = false;
-        second.baseleft = left - 64;
-    }
+    const int left = ScreenWidth() - FirstDefaultFromRight;
+    surfaces_->MoveCharacter(0, left, Top());
+    if (keroform)
+        surfaces_->MoveCharacter(1, left - SecondLeftOfFirst, keroform->Top());
     // The program's own moves leave the balloons to it: they follow their characters here.
     PlaceBalloon();
     if (keroform)

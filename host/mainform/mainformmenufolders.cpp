@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/handles.h"
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/safepath.h"
@@ -16,7 +17,7 @@
 #include "foundation/tprofiler.h"
 #include "host/balloons/balloonform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/shiorirequest.h"
@@ -135,11 +136,8 @@ void Tmainform::RetireItems(TMenuItem& root)
 
 void Tmainform::RunMenuClick(const std::function<void()>& action)
 {
-    struct tdepth {
-        int& depth;
-        explicit tdepth(int& d) : depth(d) { ++depth; }
-        ~tdepth() { --depth; }
-    } depth(menuclickdepth_);
+    ++menuclickdepth_;
+    const tscopeexit depth([this] { --menuclickdepth_; });
     action();
 }
 

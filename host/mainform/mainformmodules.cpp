@@ -1,9 +1,21 @@
-// The main window's module role: every request the window and its sites send the conversation
-// module goes through here, and so does every answer they play.
+// The main window's module role: the modules' loads at the ghost's start-up, and the one way
+// the window and its sites ask the conversation module and play its answers.
 #include "host/mainform/_mainform.h"
 
+#include <functional>
+
+#include "classlib/timer.h"
+#include "core/clock.h"
+#include "core/scopeexit.h"
+#include "foundation/imageloaders.h"
+#include "foundation/timerex.h"
+#include "host/characters/surfacehost.h"
+#include "host/mainform/keroform.h"
+#include "host/mainform/mainformmodulesite.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
+#include "host/modules/tpiro.h"
+#include "host/modules/ttranslator.h"
 
 std::string Tmainform::AskModule(const std::string& request)
 {
@@ -35,4 +47,64 @@ void Tmainform::PlayAnswer(const std::string& answer, texpansion expansion)
     if (answer.empty())
         return;
     PlayScript(expansion == texpansion::twice ? player_->Stage().modules.ExpandVariables(answer) : answer);
+}
+
+void Tmainform::StartUp()
+{
+    auto timed = [this](const std::string& stage, const std::function<void()>& work) {
+        AddStatusLine(stage + ".");
+        const uint32_t start = Clock().MultimediaMs();
+        work();
+        ReplaceStatusLine(stage + " - " + std::to_string(Clock().MultimediaMs() - start) + " ms.");
+    };
+    LoadGhost();
+    // The shell's first pictures decode on worker threads while the modules load.
+    tsurfacehost::PrefetchFirstPictures(ShellFolders());
+    LoadShiori();
+    timed("loading PIRO subsystem", [this] { LoadPiro(); });
+    timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
+    reloadsurfacebuttonClick();
+    // Both characters take the size and the shape of their current surfaces now: a boot script that
+    // shows the surface a character already has changes nothing, and the second character is
+    // placed from the first one's width, so the first must be sized before.
+    for (int c = 0; c < 2; ++c)
+        surfaces_->ChangeSurface(surfaces_->characters[size_t(c)].currentsurface, c, 4, -1);
+    // The dress-up tree's rebuild gives a character its surface only where that differs from the
+    // one just given (a current surface without a picture shows the default one).
+    {
+        const tscopeflag shaped(charactersshaped_);
+        timed("remaking menu", [this] {
+            ClickMenuItem("remakemenubutton");
+            ClickMenuItem("remakekisekaetreebutton");
+        });
+    }
+    if (keroform)
+        keroform->PlaceWindow();
+    timer->SetEnabled(true);
+    animationtimer->Start();
+    // Every picture the start decoded ahead is taken by now: what is left goes.
+    DropPrefetchedPictures();
+    AddStatusLine("Materialize.");
+}
+
+// Each host is freed (its module unloaded) before the new one is made: reset(new ...) would load
+// the new module while the old one is still loaded.
+void Tmainform::LoadShiori()
+{
+    shiorihost.reset();
+    shiorihost.reset(new tai(MasterDir(), sakuraname, *modulesite_));
+}
+
+void Tmainform::LoadPiro()
+{
+    pirohost.reset();
+    // The program makes the second character's window before the main window loads its ghost;
+    // a main window without one (made alone) tells the module 0.
+    pirohost.reset(new tpiro(MasterDir(), Handle(), keroform ? keroform->Handle() : nullptr, *modulesite_));
+}
+
+void Tmainform::reloadtranslatorbuttonClick()
+{
+    translator.reset();
+    translator.reset(new ttranslator(CurrentShellDir(), MasterDir(), *modulesite_));
 }

@@ -13,7 +13,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
-#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformstage.h"
 #include "host/dialogs/versiondialogs.h"
 
 #include <algorithm>
@@ -321,28 +321,6 @@ void Tmainform::switchblacklistingbuttonClick()
     sstp->BlackListPeer();
     sstp->peeraddress.clear();
     PlayScript(answer);
-}
-
-void Tmainform::CollectWords(const tstringlistex& lines)
-{
-    if (!shiorihost)
-        return;
-    // The module's matching words of each line, each word once in order of appearance; the
-    // list keeps the last eight.
-    tstringlistex found;
-    for (int32_t i = 0; i < lines.Count(); ++i) {
-        tstringlistex words;
-        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
-        for (int32_t w = 0; w < words.Count(); ++w) {
-            const std::string word = NthControlAField(words[w], 0);
-            if (!word.empty() && found.IndexOf(word) < 0)
-                found.Add(word);
-        }
-    }
-    for (int32_t i = 0; i < found.Count(); ++i)
-        recentwords.Add(found[i]);
-    while (recentwords.Count() > 8)
-        recentwords.Delete(0);
 }
 
 std::string Tmainform::FindSstpEntry(const std::string& name) const

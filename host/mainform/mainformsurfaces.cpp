@@ -123,87 +123,13 @@ void tmainformsurfacesite::PlayScript(const std::string& script)
     form_.PlayScript(script);
 }
 
-// ---- The script's surface hooks ----
-
-HWND tmainformcharacters::Window(int scope)
+tsurfacesite& Tmainform::surfacesite()
 {
-    return form_.surfacesite().CharacterWindow(scope == 1 ? 1 : 0);
+    return *surfacesite_;
 }
 
-void tmainformcharacters::ShowScopeWindows(int scope)
+void Tmainform::reloadsurfacebuttonClick()
 {
-    HWND window = Window(scope);
-    if (window && !IsWindowVisible(window)) {
-        if (scope == 1 && form_.keroform)
-            form_.keroform->ShowFaded();
-        else
-            form_.ShowWithFade(form_);
-    }
-    // The second balloon is placed before it shows: nothing may have moved its character yet.
-    if (scope == 1 && form_.keroform)
-        form_.keroform->PlaceBalloon();
-    form_.balloontext().ShowBalloon(scope == 1 ? 1 : 0);
-}
-
-bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::vector<std::string>& alternatives)
-{
-    const tsurfacealias* alias = form_.surfaces().store.FindAlias(scope == 1 ? 1 : 0, name);
-    if (!alias)
-        return false;
-    alternatives.clear();
-    for (int32_t i = 0; i < alias->numbers.Count(); ++i)
-        alternatives.push_back(alias->numbers[i]);
-    return true;
-}
-
-void tmainformcharacters::ChangeSurface(int scope, int surface)
-{
-    const int c = scope == 1 ? 1 : 0;
-    tadvancedform* window = c == 1 ? static_cast<tadvancedform*>(form_.keroform) : &form_;
-    const bool hidden = window && !IsWindowVisible(window->Handle());
-    // A hidden character comes back through its fade. A change of width shows the window within
-    // the change already: it then shows at the fade's first opacity, not fully for a moment.
-    if (hidden && form_.Fading() && (c == 1 || window->masteralpha() == 255))
-        window->SetAlpha(0);
-    form_.surfaces().ChangeSurface(surface, c, 3, -1);
-    if (hidden)
-        form_.ShowWithFade(*window);
-}
-
-void tmainformcharacters::HideCharacter(int scope)
-{
-    if (scope == 1) {
-        if (form_.keroform)
-            form_.keroform->HideFaded();
-    } else {
-        form_.HideSakura();
-    }
-}
-
-int tmainformcharacters::CurrentSurface(int scope)
-{
-    return form_.surfaces().characters[scope == 1 ? 1 : 0].currentsurface;
-}
-
-void tmainformcharacters::StartAnimation(int scope, int animation)
-{
-    const int c = scope == 1 ? 1 : 0;
-    tsurfacehost& host = form_.surfaces();
-    const int number = host.characters[size_t(c)].patternsurface;
-    const tsurface* s = host.store.Get(number);
-    if (!s || animation < 0 || animation >= AnimationSlots)
-        return;
-    // The script's start asks more than a pattern's "start" step: an animation without interval, one
-    // that runs already, or any while an exclusive one runs, is left as it is.
-    const tanimation& a = s->animations[size_t(animation)];
-    if (a.interval == intervalnone || a.running || s->exclusiverunning)
-        return;
-    host.StartAnimation(number, animation, c);
-}
-
-void tmainformcharacters::EndOfScript()
-{
-    TellOtherGhost();
-    form_.surfaces().StartAnimationsOf(form_.player().scope == 1 ? 1 : 0, intervalyene);
-    form_.FinishRestore();
+    surfaces_->folders = ShellFolders();
+    surfaces_->ReloadShell();
 }

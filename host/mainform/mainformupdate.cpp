@@ -1,4 +1,4 @@
-// The downloads of the main window and the network update of the ghost and its shells: the
+// The banner downloads of the main window and the network update of the ghost and its shells: the
 // server's file list is fetched, compared with the list of the last update, every changed file
 // is fetched to a temporary name beside it that no file has, checked against the list's MD5 and only then moved
 // over the old file; the modules a file belongs to are released while it is replaced and loaded
@@ -122,67 +122,6 @@ bool IsUpdateRecord(const std::string& path, const std::vector<tupdatetarget>& t
 }
 
 }  // namespace
-
-// ---- Downloads ----
-
-void Tmainform::SetHttpConnection()
-{
-    const size_t id = size_t(currentproxyid) < proxyhost.size() ? size_t(currentproxyid) : 0;
-    if (proxyenabled && !proxyhost[id].empty()) {
-        const std::string& proxy = proxyhost[id];
-        const size_t colon = proxy.rfind(':');
-        http->proxyhost = colon == std::string::npos ? proxy : proxy.substr(0, colon);
-        http->port = colon == std::string::npos ? "8080" : proxy.substr(colon + 1);
-        http->proxyusername = proxyusername[id];
-        http->proxypassword = proxypassword[id];
-    } else {
-        http->proxyhost.clear();
-        http->proxyusername.clear();
-        http->proxypassword.clear();
-        http->port = "80";
-    }
-    // A headline site's referer is for that site's page only: every download starts without one.
-    http->referer.clear();
-}
-
-bool Tmainform::HttpFetch()
-{
-    httptimedout = false;
-    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
-    http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
-    timeouttimer->OnTimer = [this](TTimer&) { timeouttimerTimer(); };
-    // Without a proxy the connection goes to the port the host names (80 when none).
-    if (http->proxyhost.empty()) {
-        const size_t colon = http->host.find(':');
-        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
-    }
-    const bool ok = http->Fetch([this] { timeouttimer->SetEnabled(true); }, Quitting);
-    timeouttimer->SetEnabled(false);
-    return ok && !httptimedout;
-}
-
-void Tmainform::httpdisconnect()
-{
-    timeouttimer->SetEnabled(false);
-}
-
-void Tmainform::timeouttimerTimer()
-{
-    if (!http || http->state == thttpdownloader::idle) {
-        timeouttimer->SetEnabled(false);
-        return;
-    }
-    --http->timeoutcount;
-    if (http->timeoutcount == 10)
-        RaiseAndPlay("OnNetworkHeavy");
-    if (http->timeoutcount <= 0) {
-        timeouttimer->SetEnabled(false);
-        updateresult = tupdateresult::failed;
-        httptimedout = true;
-        http->Abort();
-        RaiseAndPlay("OnUpdateFailure", {"too slow"});
-    }
-}
 
 // ---- Banners of the menus' sites ----
 

@@ -1,5 +1,5 @@
-// The main window's tool windows: the banner of the menu hints, the load overlay, the AI state
-// window and the inspector with the collision display.
+// The main window's tool windows: the status overlay's lines, the banner of the menu hints, the
+// load overlay, the AI state window and the inspector with the collision display.
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
@@ -148,4 +148,23 @@ void Tmainform::ReleaseToolWindows()
     if (aistateform)
         Application().FreeForm(aistateform);
     aistateform = nullptr;
+}
+
+void Tmainform::AttachStateForm(Tstateform* form)
+{
+    stateform_ = form;
+    if (form)
+        form->StateVisible = [this] { return statevisible; };
+}
+
+void Tmainform::AddStatusLine(const std::string& text)
+{
+    if (stateform_)
+        stateform_->AddLine(text);
+}
+
+void Tmainform::ReplaceStatusLine(const std::string& text)
+{
+    if (stateform_)
+        stateform_->ReplaceLastLine(text);
 }

@@ -1,5 +1,6 @@
 #include "host/modules/modulecall.h"
 
+#include "core/scopeexit.h"
 #include "foundation/globalblock.h"
 #include "foundation/guardedcall.h"
 
@@ -11,10 +12,8 @@ int calldepth = 0;
 // has failed as surely as one that faults in the call. A fault there only loses the partial copy.
 bool Guarded(void (*body)(void*), void* context)
 {
-    struct tdepth {
-        tdepth() { ++calldepth; }
-        ~tdepth() { --calldepth; }
-    } depth;
+    ++calldepth;
+    const tscopeexit depth([] { --calldepth; });
     return GuardedCall([body, context] { body(context); });
 }
 

@@ -2,7 +2,7 @@
 #include <string>
 
 // What the module hosts need from the program around them. Every hook is pure: the main window's
-// site (host/mainform/mainformsites.h) gives each one, so a forgotten hook fails to build instead
+// site (host/mainform/mainformmodulesite.h) gives each one, so a forgotten hook fails to build instead
 // of doing nothing. Tests stand in through tests/host/modules/modulehosttesting.h.
 class ModuleHostSite {
 public:

@@ -1,5 +1,6 @@
 #include "host/services/clockschedule.h"
 
+#include "core/scopeexit.h"
 #include "foundation/timehelpers.h"
 
 std::string UptimeHoursText(uint32_t tickcount, int32_t tickwraps)
@@ -30,11 +31,7 @@ void ClockTick(const tclock& clock, const tclocksettings& settings, tclockstate&
 
     const bool newminute = now.minute != state.lastminute;
     // Whatever ends the tick, the minute is taken as seen.
-    struct tadvance {
-        tclockstate& state;
-        int minute;
-        ~tadvance() { state.lastminute = minute; }
-    } advance{state, now.minute};
+    const tscopeexit advance([&state, minute = now.minute] { state.lastminute = minute; });
 
     if (newminute && !hooks.Minimized())
         hooks.CountUsage();

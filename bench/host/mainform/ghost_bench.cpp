@@ -15,7 +15,7 @@
 #include "foundation/imageloaders.h"
 #include "bench/host/benchfiles.h"
 #include "host/mainform/_mainform.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/surfacehost.h"
 #include "host/windows/advancedform.h"

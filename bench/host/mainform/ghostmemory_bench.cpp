@@ -22,7 +22,7 @@
 #include "foundation/imageloaders.h"
 #include "host/balloons/balloonform.h"
 #include "host/mainform/_mainform.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/windows/stateform.h"

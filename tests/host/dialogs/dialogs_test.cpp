@@ -9,7 +9,7 @@
 #include "host/dialogs/_realizeform.h"
 #include "host/dialogs/_versionforms.h"
 #include "foundation/imageloaders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/windows/bannerform.h"
 #include "tests/host/mainform/mainformtesting.h"
 #include "host/dialogs/versiondialogs.h"

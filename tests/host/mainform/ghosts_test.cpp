@@ -25,7 +25,7 @@
 #include "balloonscript/scriptplayer.h"
 #include "host/mainform/_mainform.h"
 #include "host/ghosts/ghostfolders.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"

@@ -2,7 +2,7 @@
 // A ghost site for the tests of the real main window: every hook a test does not take over is
 // answered by the program's own site of the window it is given to (nothing without a window).
 #include "host/mainform/_mainform.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
 
 #include <string>

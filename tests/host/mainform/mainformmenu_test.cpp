@@ -15,7 +15,7 @@
 #include "foundation/olvar.h"
 #include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
-#include "host/mainform/ghostmanager.h"
+#include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"

@@ -1,4 +1,4 @@
-#include "host/mainform/mainformsites.h"
+#include "host/mainform/mainformstage.h"
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
@@ -8,10 +8,9 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "host/mainform/_mainform.h"
+#include "host/mainform/mainformvariables.h"
 #include "host/balloons/balloonform.h"
 #include "host/characters/surfacehost.h"
-#include "host/ghosts/packageinstall.h"
-#include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/modules/ttranslator.h"
 
@@ -164,118 +163,4 @@ int tmainformstage::RandomBelow(int n)
 void tmainformstage::BringToFrontQuietly()
 {
     form_.BringToFrontQuietly();
-}
-
-std::string tmainformvariables::FindSstpEntry(const std::string& key)
-{
-    return form_.FindSstpEntry(key);
-}
-
-std::string tmainformvariables::LastGhostName()
-{
-    return form_.oldsakuraname;
-}
-
-std::string tmainformvariables::LastObjectName()
-{
-    return form_.installer_ ? form_.installer_->lastobjectname : std::string();
-}
-
-int tmainformvariables::NtpDiffSecond()
-{
-    return form_.sntpdifference;
-}
-
-int tmainformvariables::ScreenWidth()
-{
-    return ::ScreenWidth();
-}
-
-int tmainformvariables::ScreenHeight()
-{
-    return ::ScreenHeight();
-}
-
-std::string tmainformvariables::SakuraName()
-{
-    return form_.sakuraname;
-}
-
-std::string tmainformvariables::KeroName()
-{
-    return form_.keroname;
-}
-
-std::string tmainformvariables::UserName()
-{
-    return form_.username;
-}
-
-LocalTime tmainformvariables::Now()
-{
-    return Clock().Now();
-}
-
-uint32_t tmainformvariables::TickCount()
-{
-    return Clock().TickCount();
-}
-
-int tmainformvariables::RandomBelow(int n)
-{
-    return n > 0 ? ::RandomBelow(n) : 0;
-}
-
-std::string tmainformvariables::Word(const std::string& type)
-{
-    if (!form_.shiorihost)
-        return std::string();
-    if (type == "dms")
-        return form_.shiorihost->DmsWord();
-    return form_.shiorihost->WordByType("\\" + type);
-}
-
-void tmainformmodulesite::AddStatusLine(const std::string& text)
-{
-    form_.AddStatusLine(text);
-}
-
-void tmainformmodulesite::ReplaceStatusLine(const std::string& text)
-{
-    form_.ReplaceStatusLine(text);
-}
-
-void tmainformmodulesite::DebugLine(const std::string& text)
-{
-    AppendDebugLine(form_.ProgramFolder() + "log\\", text);
-}
-
-int tmainformmodulesite::BitsPerPixel() const
-{
-    return ScreenBitsPerPixel();
-}
-
-int tmainformmodulesite::ScreenWidth() const
-{
-    return ::ScreenWidth();
-}
-
-int tmainformmodulesite::ScreenHeight() const
-{
-    return ::ScreenHeight();
-}
-
-double tmainformmodulesite::WorkingSetBytes() const
-{
-    return OwnWorkingSetBytes();
-}
-
-unsigned tmainformmodulesite::CodePage() const
-{
-    return static_cast<unsigned>(form_.codepage);
-}
-
-std::string tmainformmodulesite::ProgramFolder() const
-{
-    return form_.ProgramFolder();
 }
