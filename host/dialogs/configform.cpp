@@ -147,7 +147,29 @@ void Tconfigform::Layout()
     headlinetab = sheet("headlinetab", captions::headlinetab);
     developtab = sheet("developtab", captions::developtab);
 
-    // UI
+    LayoutUiPage();
+    LayoutGfxPage();
+    LayoutSstpPage();
+    LayoutProxyPage();
+    LayoutBrowserPage();
+    LayoutMailPage();
+    LayoutSntpPage();
+    LayoutHeadlinePage();
+    LayoutDevelopPage();
+
+    okbutton = &Own<tcoded<TButton>>(targets_.codepage, "okbutton", 280, 362, 75, 25);
+    okbutton->SetCaption(Text("okbutton", captions::okbutton));
+    okbutton->Default = true;
+    okbutton->Cancel = true;
+    okbutton->ModalResult = mrOk;
+    okbutton->TabOrder = 1;
+
+    ConnectHandlers();
+}
+
+// The UI page: the balloon's speed and closing, and the timed checks.
+void Tconfigform::LayoutUiPage()
+{
     AddLabel(*uitab, "messagespeedtitlelabel", captions::messagespeedtitlelabel, 8, 8, 300);
     messagespeedbar = &AddTrackBar(*uitab, "messagespeedbar", 8, 24, 10, 90, 2);
     AddLabel(*uitab, "messagespeedfastlabel", captions::messagespeedfastlabel, 14, 56, 60);
@@ -162,8 +184,11 @@ void Tconfigform::Layout()
     autochangecbox = &AddCheckBox(*uitab, "autochangecbox", captions::autochangecbox, 8, 222);
     autochangeintervaledit = &AddEdit(*uitab, "autochangeintervaledit", 26, 244, 60);
     autochangeintervallabel = &AddLabel(*uitab, "autochangeintervallabel", captions::autochangeintervallabel, 92, 247, 80);
+}
 
-    // GFX
+// The GFX page: transparency, fades and the characters' bottom line.
+void Tconfigform::LayoutGfxPage()
+{
     alphabar0label = &AddLabel(*gfxtab, "alphabar0label", captions::alphabar0label, 8, 8, 300);
     alphabar0 = &AddTrackBar(*gfxtab, "alphabar0", 8, 24, 16, 255, 8);
     alphabar1label = &AddLabel(*gfxtab, "alphabar1label", captions::alphabar1label, 8, 62, 300);
@@ -184,8 +209,11 @@ void Tconfigform::Layout()
              8, 180, 325, 3 * kLineHeight);
     desktopbottomedit = &AddEdit(*gfxtab, "desktopbottomedit", 26, 226, 60);
     AddLabel(*gfxtab, "desktopbottomlabel", captions::desktopbottomlabel, 92, 229, 80);
+}
 
-    // SSTP
+// The SSTP page: the servers, their log and port.
+void Tconfigform::LayoutSstpPage()
+{
     localsstpenabledcbox = &AddCheckBox(*sstptab, "localsstpenabledcbox", captions::localsstpenabledcbox, 8, 8);
     remotesstpenabledcbox = &AddCheckBox(*sstptab, "remotesstpenabledcbox", captions::remotesstpenabledcbox, 8, 30);
     AddLabel(*sstptab, "serverloglimittitlelabel", captions::serverloglimittitlelabel, 8, 66, 110);
@@ -195,8 +223,11 @@ void Tconfigform::Layout()
     sstpportcbox = &AddList(*sstptab, "sstpportcbox", 124, 94, 80);
     sstpportcbox->AddItem("9801");
     AddLabel(*sstptab, "sstpportlabel", captions::sstpportlabel, 210, 98, 60);
+}
 
-    // Proxy
+// The proxy page.
+void Tconfigform::LayoutProxyPage()
+{
     proxyenabledcbox = &AddCheckBox(*proxytab, "proxyenabledcbox", captions::proxyenabledcbox, 8, 8);
     proxysbox = &AddList(*proxytab, "proxysbox", 8, 32, 325);
     AddLabel(*proxytab, "proxyeditlabel", captions::proxyeditlabel, 8, 64, 320);
@@ -206,8 +237,11 @@ void Tconfigform::Layout()
     AddLabel(*proxytab, "proxypasswordlabel", captions::proxypasswordlabel, 175, 110, 155);
     proxypasswordedit = &AddEdit(*proxytab, "proxypasswordedit", 175, 126, 158);
     proxypasswordedit->PasswordChar = '*';
+}
 
-    // Browser
+// The browser page.
+void Tconfigform::LayoutBrowserPage()
+{
     AddLabel(*browsertab, "browserlabel", captions::browserlabel, 8, 8, 320);
     browseredit = &AddEdit(*browsertab, "browseredit", 8, 26, 245);
     browserbrowsebutton = &Own<tcoded<TButton>>(targets_.codepage, "browserbrowsebutton", 258, 24, 75, 24);
@@ -216,8 +250,11 @@ void Tconfigform::Layout()
     opendialog = &Own<TOpenDialog>("opendialog");
     opendialog->Title = "\x83u\x83\x89\x83" "E\x83U\x82\xb3\x82\xaa\x82\xb5";
     opendialog->Filter = "EXE (*.exe) | *.exe";
+}
 
-    // Mail
+// The mail page: the accounts and the timed check.
+void Tconfigform::LayoutMailPage()
+{
     mailsbox = &AddList(*mailtab, "mailsbox", 8, 8, 325);
     AddLabel(*mailtab, "popserverlabel", captions::popserverlabel, 8, 40, 320);
     popserveredit = &AddEdit(*mailtab, "popserveredit", 8, 56, 325);
@@ -231,18 +268,27 @@ void Tconfigform::Layout()
         &AddCheckBox(*mailtab, "mailautocheckbutton", captions::mailautocheckbutton, 8, 166);
     mailautocheckintervaledit = &AddEdit(*mailtab, "mailautocheckintervaledit", 26, 188, 60);
     AddLabel(*mailtab, "mailautocheckintervallabel", captions::mailautocheckintervallabel, 92, 191, 80);
+}
 
-    // SNTP
+// The time-server page.
+void Tconfigform::LayoutSntpPage()
+{
     AddLabel(*sntptab, "sntphostlabel", captions::sntphostlabel, 8, 8, 320);
     sntphostedit = &AddEdit(*sntptab, "sntphostedit", 8, 24, 325);
+}
 
-    // Headlines
+// The headline page.
+void Tconfigform::LayoutHeadlinePage()
+{
     headlinesensorcbox =
         &AddCheckBox(*headlinetab, "headlinesensorcbox", captions::headlinesensorcbox, 8, 8);
     headlinecheckintervaledit = &AddEdit(*headlinetab, "headlinecheckintervaledit", 26, 30, 60);
     AddLabel(*headlinetab, "headlinecheckintervallabel", captions::headlinecheckintervallabel, 92, 33, 80);
+}
 
-    // Development
+// The developer page.
+void Tconfigform::LayoutDevelopPage()
+{
     developuicbox = &AddCheckBox(*developtab, "developuicbox", captions::developuicbox, 8, 8);
     againstniseshioricbox =
         &AddCheckBox(*developtab, "againstniseshioricbox", captions::againstniseshioricbox, 8, 30);
@@ -252,15 +298,11 @@ void Tconfigform::Layout()
     leavebackupfilecbox =
         &AddCheckBox(*developtab, "leavebackupfilecbox", captions::leavebackupfilecbox, 8, 96);
     statevisiblecbox = &AddCheckBox(*developtab, "statevisiblecbox", captions::statevisiblecbox, 8, 118);
+}
 
-    okbutton = &Own<tcoded<TButton>>(targets_.codepage, "okbutton", 280, 362, 75, 25);
-    okbutton->SetCaption(Text("okbutton", captions::okbutton));
-    okbutton->Default = true;
-    okbutton->Cancel = true;
-    okbutton->ModalResult = mrOk;
-    okbutton->TabOrder = 1;
-
-    // The handlers.
+// The handlers of the controls.
+void Tconfigform::ConnectHandlers()
+{
     okbutton->OnClick = [this](TButton&) { okbuttonClick(); };
     proxysbox->OnChange = [this](TComboBox&) { proxysboxChange(); };
     for (TEdit* edit : {proxyedit, proxyusernameedit, proxypasswordedit})

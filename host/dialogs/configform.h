@@ -132,6 +132,17 @@ private:
     TEdit& AddEdit(TTabSheet& page, const char* name, int left, int top, int width);
     TTrackBar& AddTrackBar(TTabSheet& page, const char* name, int left, int top, int min, int max, int frequency);
     TComboBox& AddList(TTabSheet& page, const char* name, int left, int top, int width);
+    // The pages of Layout, each on its sheet, and the controls' handlers once all are made.
+    void LayoutUiPage();
+    void LayoutGfxPage();
+    void LayoutSstpPage();
+    void LayoutProxyPage();
+    void LayoutBrowserPage();
+    void LayoutMailPage();
+    void LayoutSntpPage();
+    void LayoutHeadlinePage();
+    void LayoutDevelopPage();
+    void ConnectHandlers();
     void FillAccountList(TComboBox& list, const std::vector<std::string>& entries, int current);
     tconfigvalues Values() const;
     // Stores a bottom line typed since it was last applied, and lets the characters settle on it.

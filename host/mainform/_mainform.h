@@ -660,6 +660,10 @@ private:
     void RemakeShellMenu();
     void RemakeBalloonMenu();
     void RemakeGhostMenu();
+    // Steps of popupmenu0Popup.
+    void BuildPopupSiteMenus();
+    void CheckDressUpParts();
+    void CheckFolderItems();
     // The steps of LoadGhost.
     void LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started);
     void LoadMenuSkin(const std::string& master, const tghostdescription& d);

@@ -144,6 +144,12 @@ std::string Probe(Tmainform& form, const char* event)
     return form.AskEvent(event, {"test", "test"});
 }
 
+// The module's text for a menu (its fallback without a module).
+std::string MenuText(Tmainform& form, const char* id, const char* fallback)
+{
+    return form.shiorihost ? form.shiorihost->GetString(id, fallback) : std::string(fallback);
+}
+
 }  // namespace
 
 int CompareMenuNames(const std::string& a, const std::string& b)
@@ -296,39 +302,17 @@ void Tmainform::popupmenu0Popup()
 
     SetMeasuredMenuHeight(0);
 
-    auto text = [this](const char* id, const char* fallback) {
-        return shiorihost ? shiorihost->GetString(id, fallback) : std::string(fallback);
-    };
-    MenuItem("updatebutton")->Enabled = !text("homeurl", "").empty() && online && !player_->networkbusy;
+    MenuItem("updatebutton")->Enabled = !MenuText(*this, "homeurl", "").empty() && online && !player_->networkbusy;
     MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
     MenuItem("debugwindowbutton")->Checked = inspector != nullptr;
 
-    MenuItem("updatebutton")->Caption = text("sakura.updatebuttoncaption", kUpdateCaption);
-    MenuItem("recommendrootbutton")->Caption = text("sakura.recommendbuttoncaption", kRecommendCaption);
-    MenuItem("portalrootbutton")->Caption = text("sakura.portalbuttoncaption", kPortalCaption);
+    MenuItem("updatebutton")->Caption = MenuText(*this, "sakura.updatebuttoncaption", kUpdateCaption);
+    MenuItem("recommendrootbutton")->Caption = MenuText(*this, "sakura.recommendbuttoncaption", kRecommendCaption);
+    MenuItem("portalrootbutton")->Caption = MenuText(*this, "sakura.portalbuttoncaption", kPortalCaption);
 
-    bannerqueue.Clear();
-    const struct {
-        const char* key;
-        tstringlistex& list;
-    } sitelists[] = {{"sakura.portalsites", portalsites}, {"sakura.recommendsites", recommendsites},
-                     {"kero.recommendsites", kerorecommendsites}};
-    for (const auto& sites : sitelists) {
-        const std::string answer = text(sites.key, "");
-        NoteSiteListCut(sites.key, answer, SiteLines(answer, sites.list));
-    }
-    BuildSiteMenu("portalrootbutton", portalsites, 1);
-    BuildSiteMenu("recommendrootbutton", recommendsites, 0);
-    MenuItem("recommandseparator")->Visible = MenuItem("portalrootbutton")->Visible || MenuItem("recommendrootbutton")->Visible;
+    BuildPopupSiteMenus();
 
-    TMenuItem& dressup = *MenuItem("dressuprootbutton");
-    const auto& groups = surfaces_->characters[0].bindgroups;
-    for (size_t i = 0; i < dressup.Count(); ++i) {
-        auto* part = dynamic_cast<tmenuitemex*>(&dressup.Item(i));
-        if (part && !part->IsSeparator() && part->index >= 0 && size_t(part->index) < groups.size())
-            part->Checked = groups[size_t(part->index)];
-    }
-    dressup.Visible = dressup.Count() > 0;
+    CheckDressUpParts();
 
     MenuItem("collisionvisiblebutton")->Checked = surfaces_->collisionvisible;
     MenuItem("debugballoonbutton")->Checked = messageform && messageform->testdisplay;
@@ -345,6 +329,52 @@ void Tmainform::popupmenu0Popup()
     MenuItem("duibutton")->Visible = developui;
     MenuItem("developseparateline")->Visible = developui;
 
+    CheckFolderItems();
+
+    if (minimized())
+        for (int i = 0; i < hide; ++i)
+            items.Item(size_t(i)).Visible = false;
+
+    if (skinnedmenu)
+        OwnerDrawPopup(*popupmenu0);
+    else
+        RestorePopup(*popupmenu0);
+}
+
+// The portal and recommended sites as the module lists them now, with their banners to fetch.
+void Tmainform::BuildPopupSiteMenus()
+{
+    bannerqueue.Clear();
+    const struct {
+        const char* key;
+        tstringlistex& list;
+    } sitelists[] = {{"sakura.portalsites", portalsites}, {"sakura.recommendsites", recommendsites},
+                     {"kero.recommendsites", kerorecommendsites}};
+    for (const auto& sites : sitelists) {
+        const std::string answer = MenuText(*this, sites.key, "");
+        NoteSiteListCut(sites.key, answer, SiteLines(answer, sites.list));
+    }
+    BuildSiteMenu("portalrootbutton", portalsites, 1);
+    BuildSiteMenu("recommendrootbutton", recommendsites, 0);
+    MenuItem("recommandseparator")->Visible = MenuItem("portalrootbutton")->Visible || MenuItem("recommendrootbutton")->Visible;
+}
+
+// The dress-up parts the first character wears now.
+void Tmainform::CheckDressUpParts()
+{
+    TMenuItem& dressup = *MenuItem("dressuprootbutton");
+    const auto& groups = surfaces_->characters[0].bindgroups;
+    for (size_t i = 0; i < dressup.Count(); ++i) {
+        auto* part = dynamic_cast<tmenuitemex*>(&dressup.Item(i));
+        if (part && !part->IsSeparator() && part->index >= 0 && size_t(part->index) < groups.size())
+            part->Checked = groups[size_t(part->index)];
+    }
+    dressup.Visible = dressup.Count() > 0;
+}
+
+// The shell, balloon and ghost in use.
+void Tmainform::CheckFolderItems()
+{
     auto check = [](TMenuItem& root, const std::function<bool(const tmenuitemex&)>& current) {
         bool any = false;
         for (size_t i = 0; i < root.Count(); ++i) {
@@ -362,15 +392,6 @@ void Tmainform::popupmenu0Popup()
     const std::string ghost = LowerText(ghostname);
     TMenuItem& ghosts = *MenuItem("ghostrootbutton");
     ghosts.Checked = check(ghosts, [&ghost](const tmenuitemex& item) { return LowerText(item.nametext) == ghost; });
-
-    if (minimized())
-        for (int i = 0; i < hide; ++i)
-            items.Item(size_t(i)).Visible = false;
-
-    if (skinnedmenu)
-        OwnerDrawPopup(*popupmenu0);
-    else
-        RestorePopup(*popupmenu0);
 }
 
 // ---- Switches ----
