@@ -1,6 +1,7 @@
 #include "foundation/filesystem.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdlib>
 #include <vector>

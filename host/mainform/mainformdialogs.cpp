@@ -1,8 +1,5 @@
 // The main window's modal dialogs: the settings dialog, the preference dialog and the about box,
 // each opened from the menu and keeping the host busy while it is open.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
@@ -14,6 +11,7 @@
 #include "host/mainform/keroform.h"
 #include "host/windows/cpuloadform.h"
 #include "host/windows/stateform.h"
+#include "net/sstpserver.h"
 
 #include <functional>
 #include <utility>

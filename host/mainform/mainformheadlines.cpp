@@ -1,8 +1,5 @@
 // Headline sensing on the main window: the plug-in list, one site's download and analysis, the
 // pages of ten headlines told to the ghost.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "net/httpdownloader.h"
 
 #include <windows.h>
@@ -23,6 +20,7 @@
 #include "host/services/headlinetext.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
+#include "net/sstpserver.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 // The main window's life: the creation steps beyond the settings, the ghost's start-up, the boot
 // event, the clock, the hot keys, the "Sakura" message with its slots and peers, and the way out
 // (closebutton, WM_QUERYENDSESSION, the close query).
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
@@ -35,6 +32,7 @@
 #include "host/dialogs/sstpclientform.h"
 #include "host/dialogs/versiondialogs.h"
 #include "host/windows/stateform.h"
+#include "net/sstpserver.h"
 
 #include <algorithm>
 #include <cstdlib>

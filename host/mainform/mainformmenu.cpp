@@ -1,8 +1,5 @@
 // The main window's pop-up menu `popupmenu0`: its tree and the handler of every item, what is
 // refreshed each time it opens, how the host's menus open, and the switch and view items.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/_mainform.h"
 
 #include "classlib/menu.h"
@@ -17,6 +14,7 @@
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
 #include "language/defaultcaptions.h"
+#include "net/sstpserver.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 // The main window's SSTP side: direct SSTP by WM_COPYDATA 9801, the handlers of the server's
 // events, the connection time-out and quiet mode, and the named scripts of "Entry" headers.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/mainformsstp.h"
 
 #include "classlib/application.h"
@@ -15,6 +12,7 @@
 #include "host/modules/tai.h"
 #include "host/mainform/mainformstage.h"
 #include "host/dialogs/versiondialogs.h"
+#include "net/sstpserver.h"
 
 #include <algorithm>
 #include <cstdlib>

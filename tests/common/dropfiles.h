@@ -2,6 +2,7 @@
 // The block a window gets with WM_DROPFILES, built as the shell builds it: DROPFILES, then the
 // paths, each ended by NUL, and one more NUL. The receiver frees it (DragFinish).
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstring>

@@ -1,9 +1,6 @@
 // The main window's life in one process: the start-up's lines, the way out (hidden, with an
 // empty goodbye, the log-off wait), the old folder layout, and the "Sakura" message with
 // arguments and slots no host would send.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/_mainform.h"
 
 #include "classlib/application.h"
@@ -15,6 +12,7 @@
 #include "host/windows/stateform.h"
 #include "tests/common/testfolder.h"
 #include "tests/modules/testmodules.h"
+#include "net/sstpserver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,6 @@
 // the events and the test plug-in analysing the page, against the HTTP peer of the download tests
 // on 127.0.0.1 as the proxy (http_test.sh starts it and names its port and folder in the
 // environment), so that the site's host needs no name lookup.
-// winsock2.h comes before windows.h.
-#include "net/sstpserver.h"
-
 #include "host/mainform/_mainform.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +22,7 @@
 #include "tests/host/mainform/mainformtesting.h"
 #include "tests/net/httppeer.h"
 #include "tests/modules/testmodules.h"
+#include "net/sstpserver.h"
 
 namespace {
 
