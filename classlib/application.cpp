@@ -320,6 +320,10 @@ bool TApplication::WaitUntil(const std::function<bool()>& done, uint32_t timeout
 
 void TApplication::Terminate()
 {
+    // The quit may be asked inside a loop of the system's (a menu's): that loop can take the
+    // WM_QUIT off the queue and drop it. The flag ends the main loop anyway, once the dispatch
+    // that runs now has returned.
+    terminated_ = true;
     PostQuitMessage(0);
 }
 

@@ -78,6 +78,8 @@ public:
     // Handles the messages waiting now and returns. A WM_QUIT found here is kept (Terminated) for
     // the main loop rather than swallowed. Throws ProgramEnd once the exit path is requested.
     void ProcessMessages();
+    // Ends the loop: Run returns after the dispatch that runs now, whatever loop of the system's
+    // runs under it and takes the WM_QUIT posted with it. Every wait ends too (Terminated).
     void Terminate();
     // The host's waits: handles pending messages, sleeps 1 ms, and again, until done() holds
     // (true), the program is quitting or timeoutms (by the clock seam; 0 = no limit) have passed

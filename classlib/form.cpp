@@ -243,6 +243,8 @@ int TForm::ShowModal()
 {
     modalresult_ = 0;
     modal_ = true;
+    // The window that has the keys now (the menu's owner, when the menu opened this) gets them back.
+    const HWND returnto = GetActiveWindow();
     // The other forms take no input while this one waits for its answer.
     std::vector<HWND> disabled;
     for (size_t i = 0; i < Application().FormCount(); ++i) {
@@ -252,11 +254,13 @@ int TForm::ShowModal()
             disabled.push_back(h);
         }
     }
-    const tscopeexit reenable([&disabled] {
+    auto enableothers = [&disabled] {
         for (HWND h : disabled)
             if (IsWindow(h))
                 EnableWindow(h, TRUE);
-    });
+        disabled.clear();
+    };
+    const tscopeexit reenable(enableothers);
     const tscopeexit endmodal([this] { modal_ = false; });
     Show();
     SetForegroundWindow(handle_);
@@ -272,6 +276,11 @@ int TForm::ShowModal()
         }
         Application().Dispatch(msg);
     }
+    // The others take input again before this one hides: hidden first, it would leave the system
+    // no enabled window to activate, and typed keys would go nowhere until a click.
+    enableothers();
+    if (returnto && returnto != handle_ && IsWindow(returnto) && IsWindowVisible(returnto) && IsWindowEnabled(returnto))
+        SetForegroundWindow(returnto);
     Hide();
     return modalresult_;
 }

@@ -646,6 +646,9 @@ private:
     // module call to return, items taken out of the menus while one of their clicks may run, and
     // how deep such clicks are nested.
     bool remakepending_ = false;
+    // A ghost change asked for under the open menu, run once it has closed: 0 none, 1 the next
+    // ghost, 2 a ghost at random.
+    int ghostchangeaftermenu_ = 0;
     bool a1pending_ = false;
     std::vector<std::unique_ptr<TMenuItem>> retireditems_;
     int menuclickdepth_ = 0;

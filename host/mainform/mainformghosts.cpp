@@ -568,6 +568,14 @@ bool Tmainform::HasOtherGhosts()
 
 void Tmainform::ChangeGhost(bool random)
 {
+    // The change hides every window: a menu open over them, whose loop runs this (a module's
+    // script, the clock), would go on over hidden windows, deaf to keys, for the rest of the run.
+    // It is ended; under the host's own menu the change runs once that menu has returned.
+    EndMenu();
+    if (menuopen) {
+        ghostchangeaftermenu_ = random ? 2 : 1;
+        return;
+    }
     const std::vector<tghostmenuitem> items = GhostSite().GhostMenu(*this);
     if (items.size() > 1) {
         const int count = static_cast<int>(items.size());

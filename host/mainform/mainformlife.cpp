@@ -389,6 +389,8 @@ void Tmainform::hidebuttonClick()
     if (minimized()) {
         PlayScript("\\e");
         AskEvent("OnWindowStateMinimize");
+        // A menu left open over hidden windows would stand on the empty desktop, deaf to keys.
+        EndMenu();
         HideAll();
         ApplyTaskbarVisible();
     } else {
@@ -496,6 +498,9 @@ LRESULT Tmainform::WMQueryEndSession()
     // after the limit.
     Application().WaitUntil([this] { return player().closingflag; }, QuitWaitLimitMs);
     player().closingflag = true;
+    // The quit may come inside the open menu's loop: ended, that loop returns once this call has,
+    // and the main loop sees the quit; left open over hidden windows, it would go on for good.
+    EndMenu();
     HideAll();
     WaitAllHidden();
     if (!closedone_) {
@@ -523,6 +528,8 @@ void Tmainform::WMEndSession()
     // WM_QUERYENDSESSION first: everything the end of the loop would save is saved now, every
     // window's profile and the ghost's files among them, and the host leaves the shared memory.
     player().closingflag = true;
+    // An open menu's loop is ended, so that the quit asked below reaches the main loop.
+    EndMenu();
     timer->SetEnabled(false);
     animationtimer->Stop();
     messagetimer2->Stop();

@@ -2,6 +2,7 @@
 // refreshed each time it opens, how the host's menus open, and the switch and view items.
 #include "host/mainform/_mainform.h"
 
+#include "classlib/application.h"
 #include "classlib/menu.h"
 #include "core/programend.h"
 #include "core/scopeexit.h"
@@ -271,6 +272,12 @@ void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool 
     if (remakepending_) {
         remakepending_ = false;
         ClickMenuItem("remakemenubutton");
+    }
+    if (ghostchangeaftermenu_ != 0) {
+        const bool random = ghostchangeaftermenu_ == 2;
+        ghostchangeaftermenu_ = 0;
+        if (!Application().Terminated())
+            ChangeGhost(random);
     }
 }
 

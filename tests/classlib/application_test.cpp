@@ -448,3 +448,27 @@ TEST_F(ApplicationTest, WaitsEndWhenDoneWhenQuittingOrAfterTheirLimit)
     PostMessageA(other.Handle(), WM_LBUTTONDOWN, 0, 0);
     EXPECT_THROW(Application().WaitUntil([] { return false; }), ProgramEnd);
 }
+
+// A loop of the system's running under a dispatch (a menu's) may take the WM_QUIT that Terminate
+// posts off the queue and drop it: the main loop ends anyway once that dispatch has returned.
+TEST_F(ApplicationTest, AQuitTakenByANestedLoopStillEndsTheMainLoop)
+{
+    ttestform& form = Application().CreateForm<ttestform>("main");
+    int clicks = 0;
+    form.onmousedown = [&] {
+        if (++clicks > 1) {
+            // A loop that went on would otherwise wait here for good.
+            PostQuitMessage(0);
+            return;
+        }
+        Application().Terminate();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    };
+    PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
+    Application().Run();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(Application().Terminated());
+}
