@@ -462,9 +462,9 @@ TEST_F(ApplicationTest, AQuitTakenByANestedLoopStillEndsTheMainLoop)
             return;
         }
         Application().Terminate();
+        // The system's loop takes the quit off the queue and drops it.
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
         PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
     };
     PostMessageA(form.Handle(), WM_LBUTTONDOWN, 0, 0);
