@@ -283,9 +283,13 @@ public:
     // a tick that missed no more than this is still 800 ms or more before the timer's next one.
     static constexpr uint32_t LateClockTickMs = 1200;
     void hidebuttonClick();
-    // The end of the script that answered a restore: when it showed neither character, both are
-    // shown with the surfaces they have, so that a restored host is never left invisible.
+    // The end of the script that answered a restore (or a ghost or shell change): when it showed
+    // neither character, both are shown with the surfaces they have, so that the host is never
+    // left invisible, refusing every request, with nothing for the user to click.
     void FinishRestore();
+    // Plays the answer of an act that hid both characters and shows them when it has played, or
+    // at once when nothing plays.
+    void PlayAndRestore(const std::string& answer);
     void quitbuttonClick();
     void closebuttonClick();
     // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
@@ -638,7 +642,8 @@ private:
     bool closedone_ = false;
     // The session ends: the settings are written as at the end ("lastletter" 0).
     bool sessionending_ = false;
-    // A restore waits for the end of its answer's script to show what that left hidden.
+    // A restore, a ghost change or a shell change waits for the end of its answer's script to
+    // show what that left hidden.
     bool restorepending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;

@@ -447,7 +447,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    RaiseAndPlay("OnShellChanged", {newshellname});
+    // Many ghosts answer with nothing: the characters hidden above come back all the same.
+    PlayAndRestore(AskEvent("OnShellChanged", {newshellname}));
     StartClock(*this);
 }
 
@@ -507,10 +508,8 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    if (firstboot)
-        RaiseAndPlay("OnFirstBoot");
-    else
-        RaiseAndPlay("OnGhostChanged", {oldsakuraname});
+    // Many ghosts answer with nothing: the characters hidden above come back all the same.
+    PlayAndRestore(firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {oldsakuraname}));
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }
