@@ -665,6 +665,9 @@ private:
     void RemakeShellMenu();
     void RemakeBalloonMenu();
     void RemakeGhostMenu();
+    // The first ghost the ghost submenu lists ("ghost\<folder>"), "" when none: the start's
+    // fallback when the settings name no ghost that exists and the default ghost is missing.
+    std::string FirstMenuGhost();
     // Steps of popupmenu0Popup.
     void BuildPopupSiteMenus();
     void CheckDressUpParts();
