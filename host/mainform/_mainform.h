@@ -339,6 +339,10 @@ public:
     void BalloonMenuClick(const tghostmenuitem& item);
     void RecommendSiteClick(const tghostmenuitem& item);
     bool HasOtherGhosts();
+    // An update or an install works on the folders of the ghost it started with (and plays that
+    // ghost's answers, which may ask for a change), a dialog on the ghost it was opened for: no
+    // ghost change comes while one runs, from the menu, the clock or a script.
+    bool GhostChangeRefused();
     void ChangeGhost(bool random);
     // Repaints the characters' and balloons' windows.
     void UpdateWindows();
@@ -688,7 +692,7 @@ private:
     tupdateresult UpdateTarget(tupdatetarget& target, tupdaterun& run);
     std::vector<tupdateline> FilesToUpdate(const tupdatetarget& target, const tupdaterun& run);
     bool UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last);
-    void DeleteListedFiles();
+    void DeleteListedFiles(const std::string& masterdir);
     void ReportUpdateResult(const tupdaterun& run);
     // The program quits: the update ends without another word to the ghost.
     bool UpdateQuitting();

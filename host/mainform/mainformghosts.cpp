@@ -454,6 +454,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 
 void Tmainform::GhostMenuClick(const tghostmenuitem& item)
 {
+    if (GhostChangeRefused())
+        return;
     UpdateWindows();
     // The chosen ghost is a folder below the program folder; any other item changes nothing.
     std::string chosen;
@@ -563,6 +565,11 @@ void OpenKeroSite(Tmainform& form, int index)
 bool Tmainform::HasOtherGhosts()
 {
     return GhostSite().GhostMenu(*this).size() > 1;
+}
+
+bool Tmainform::GhostChangeRefused()
+{
+    return player().networkbusy || player().modalbusy;
 }
 
 void Tmainform::ChangeGhost(bool random)
