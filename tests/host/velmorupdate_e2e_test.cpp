@@ -81,6 +81,8 @@ TEST_F(VelmorUpdateTest, AGhostChangeAskedDuringTheUpdateLeavesEveryFileInTheUpd
                              "[sakura.updatebuttoncaption]\nSHIORI/2.5 200 OK\nString: update(&N)\n"
                              "[OnUpdate.OnDownloadBegin]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]change\\+\\e\n");
     AddGhost(program, "other", "Other", "Otherpip");
+    // The other ghost asks for no change of its own.
+    program.folder.Write("ghost\\other\\ghost\\master\\shiori.table", kTable);
     const std::string otherlog = "ghost\\other\\ghost\\master\\shiori.log";
     WriteServed("g1\\a.txt", "new a");
     WriteServed("g1\\b.txt", "new b");
