@@ -88,6 +88,8 @@ TEST_F(VelmorGhostChangeTest, AChangeWhoseAnswerShowsNothingLeavesBothCharacters
     program.module->SetTable("!version SHIORI/2.5\n"
                              "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\u\\s[10]\\e\n");
     thost host(program.Exe());
+    // The first start of a session may find wine cold: a generous wait.
+    ASSERT_TRUE(host.WaitListed(120000));
     ASSERT_TRUE(Ready(host, program));
     const DWORD process = host.info.dwProcessId;
     const HWND second = SecondCharacter(process, "Pip");
@@ -148,7 +150,7 @@ TEST_F(VelmorGhostChangeTest, ADamagedSettingsFileWithoutTheDefaultGhostStartsTh
         const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
 
         thost host(program.Exe());
-        const bool up = host.WaitListed(60000);
+        const bool up = host.WaitListed(120000);
         bool box = false;
         for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
             box = box || (w.visible && w.classname == "#32770");
