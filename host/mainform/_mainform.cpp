@@ -152,9 +152,9 @@ tpasswordprotector& Tmainform::Protector()
 void Tmainform::FormCreate()
 {
     tprofiler& profile = *Profile();
-    const bool ghostfound = ReadSettings(profile, Protector(), [this](const std::string& name) {
-        return FolderExists(programfolder_ + name);
-    });
+    const bool ghostfound = ReadSettings(
+        profile, Protector(), [this](const std::string& name) { return FolderExists(programfolder_ + name); },
+        [this] { return FirstMenuGhost(); });
     if (!ghostfound) {
         // Nothing to show: the settings file stays as it was. A host that is ending serves no
         // peer: the server, which would start while the box waits, never starts.

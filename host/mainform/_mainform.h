@@ -283,9 +283,13 @@ public:
     // a tick that missed no more than this is still 800 ms or more before the timer's next one.
     static constexpr uint32_t LateClockTickMs = 1200;
     void hidebuttonClick();
-    // The end of the script that answered a restore: when it showed neither character, both are
-    // shown with the surfaces they have, so that a restored host is never left invisible.
+    // The end of the script that answered a restore (or a ghost or shell change): when it showed
+    // neither character, both are shown with the surfaces they have, so that the host is never
+    // left invisible, refusing every request, with nothing for the user to click.
     void FinishRestore();
+    // Plays the answer of an act that hid both characters and shows them when it has played, or
+    // at once when nothing plays.
+    void PlayAndRestore(const std::string& answer);
     void quitbuttonClick();
     void closebuttonClick();
     // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
@@ -335,6 +339,10 @@ public:
     void BalloonMenuClick(const tghostmenuitem& item);
     void RecommendSiteClick(const tghostmenuitem& item);
     bool HasOtherGhosts();
+    // An update or an install works on the folders of the ghost it started with (and plays that
+    // ghost's answers, which may ask for a change), a dialog on the ghost it was opened for: no
+    // ghost change comes while one runs, from the menu, the clock or a script.
+    bool GhostChangeRefused();
     void ChangeGhost(bool random);
     // Repaints the characters' and balloons' windows.
     void UpdateWindows();
@@ -638,7 +646,8 @@ private:
     bool closedone_ = false;
     // The session ends: the settings are written as at the end ("lastletter" 0).
     bool sessionending_ = false;
-    // A restore waits for the end of its answer's script to show what that left hidden.
+    // A restore, a ghost change or a shell change waits for the end of its answer's script to
+    // show what that left hidden.
     bool restorepending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
@@ -663,6 +672,9 @@ private:
     void RemakeShellMenu();
     void RemakeBalloonMenu();
     void RemakeGhostMenu();
+    // The first ghost the ghost submenu lists ("ghost\<folder>"), "" when none: the start's
+    // fallback when the settings name no ghost that exists and the default ghost is missing.
+    std::string FirstMenuGhost();
     // Steps of popupmenu0Popup.
     void BuildPopupSiteMenus();
     void CheckDressUpParts();
@@ -683,7 +695,7 @@ private:
     tupdateresult UpdateTarget(tupdatetarget& target, tupdaterun& run);
     std::vector<tupdateline> FilesToUpdate(const tupdatetarget& target, const tupdaterun& run);
     bool UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last);
-    void DeleteListedFiles();
+    void DeleteListedFiles(const std::string& masterdir);
     void ReportUpdateResult(const tupdaterun& run);
     // The program quits: the update ends without another word to the ghost.
     bool UpdateQuitting();

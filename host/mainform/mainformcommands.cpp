@@ -37,7 +37,7 @@ void tmainformcommands::TimeCheck(bool quiet)
 
 bool tmainformcommands::CanChangeGhost()
 {
-    return form_.HasOtherGhosts();
+    return !form_.GhostChangeRefused() && form_.HasOtherGhosts();
 }
 
 void tmainformcommands::ChangeGhost(bool random)

@@ -447,12 +447,15 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    RaiseAndPlay("OnShellChanged", {newshellname});
+    // Many ghosts answer with nothing: the characters hidden above come back all the same.
+    PlayAndRestore(AskEvent("OnShellChanged", {newshellname}));
     StartClock(*this);
 }
 
 void Tmainform::GhostMenuClick(const tghostmenuitem& item)
 {
+    if (GhostChangeRefused())
+        return;
     UpdateWindows();
     // The chosen ghost is a folder below the program folder; any other item changes nothing.
     std::string chosen;
@@ -507,10 +510,8 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
         if (window)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    if (firstboot)
-        RaiseAndPlay("OnFirstBoot");
-    else
-        RaiseAndPlay("OnGhostChanged", {oldsakuraname});
+    // Many ghosts answer with nothing: the characters hidden above come back all the same.
+    PlayAndRestore(firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {oldsakuraname}));
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }
@@ -564,6 +565,11 @@ void OpenKeroSite(Tmainform& form, int index)
 bool Tmainform::HasOtherGhosts()
 {
     return GhostSite().GhostMenu(*this).size() > 1;
+}
+
+bool Tmainform::GhostChangeRefused()
+{
+    return player().networkbusy || player().modalbusy;
 }
 
 void Tmainform::ChangeGhost(bool random)

@@ -394,13 +394,17 @@ void Tmainform::hidebuttonClick()
         HideAll();
         ApplyTaskbarVisible();
     } else {
-        const std::string answer = AskEvent("OnWindowStateRestore");
-        restorepending_ = true;
-        PlayScript(answer);
-        // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
-        if (restorepending_ && (player().playerstate == tscriptplayer::idle || sstpstage_->SstpWaitingForChoice()))
-            FinishRestore();
+        PlayAndRestore(AskEvent("OnWindowStateRestore"));
     }
+}
+
+void Tmainform::PlayAndRestore(const std::string& answer)
+{
+    restorepending_ = true;
+    PlayScript(answer);
+    // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
+    if (restorepending_ && (player().playerstate == tscriptplayer::idle || sstpstage_->SstpWaitingForChoice()))
+        FinishRestore();
 }
 
 void Tmainform::FinishRestore()

@@ -273,6 +273,28 @@ void Tmainform::RemakeBalloonMenu()
         root.Add(std::move(item));
 }
 
+std::string Tmainform::FirstMenuGhost()
+{
+    tstringlistex folders;
+    ListVisibleSubdirectories(ProgramFolder() + "ghost", folders);
+    // The menu's order: by caption, the listing's order among equal captions. A folder without
+    // any description is no ghost to start.
+    std::string first, firstcaption;
+    for (int32_t i = 0; i < folders.Count(); ++i) {
+        const std::string name = FolderNameOf(folders[i]);
+        const std::string folder = folders[i] + "\\";
+        const std::string master = folder + "ghost\\master\\descript.txt";
+        if (!IsExistingFile(master) && !IsExistingFile(folder + "descript.txt"))
+            continue;
+        const std::string caption = CaptionOf({master, folder + "descript.txt"}, name);
+        if (first.empty() || CompareMenuNames(caption, firstcaption) < 0) {
+            first = "ghost\\" + name;
+            firstcaption = caption;
+        }
+    }
+    return first;
+}
+
 // The ghosts of the program folder.
 void Tmainform::RemakeGhostMenu()
 {

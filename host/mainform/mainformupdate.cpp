@@ -299,14 +299,19 @@ bool Tmainform::ReplaceUpdatedFile()
     return ok;
 }
 
-// What the update carries from one target to the next and into its report.
+// What the update carries from one target to the next and into its report. The folders and the
+// shell's surface names are those of the ghost the update started for: every file goes where
+// that ghost's list puts it, whatever the host shows meanwhile.
 struct Tmainform::tupdaterun {
-    tupdaterun(std::vector<tupdatetarget> list, const std::vector<std::string>& names, const std::string& masterdir)
-        : targets(std::move(list)), surfacenames(names), lastfolder(masterdir)
+    tupdaterun(std::vector<tupdatetarget> list, std::vector<std::string> names, std::string ghost, std::string master)
+        : targets(std::move(list)), surfacenames(std::move(names)), ghostdir(std::move(ghost)),
+          masterdir(std::move(master)), lastfolder(masterdir)
     {
     }
     std::vector<tupdatetarget> targets;
-    const std::vector<std::string>& surfacenames;
+    const std::vector<std::string> surfacenames;
+    const std::string ghostdir;
+    const std::string masterdir;
     bool reloadsurfaces = false;
     bool lastsucceeded = true;
     std::string lastfolder;
@@ -332,7 +337,7 @@ void Tmainform::updatebuttonClick()
     httptimedout = false;
 
     std::vector<tupdatetarget> targets = UpdateTargets();
-    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, MasterDir());
+    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, GhostDir(), MasterDir());
     for (tupdatetarget& target : run.targets) {
         if (UpdateQuitting())
             break;
@@ -349,7 +354,7 @@ void Tmainform::updatebuttonClick()
         if (run.reloadsurfaces)
             reloadsurfacebuttonClick();
         ClickMenuItem("remakemenubutton");
-        DeleteListedFiles();
+        DeleteListedFiles(run.masterdir);
     }
 
     if (stateform_)
@@ -470,7 +475,7 @@ std::vector<tupdateline> Tmainform::FilesToUpdate(const tupdatetarget& target, c
             continue;
         std::string local, final;
         bool shell = false;
-        const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), run.surfacenames, local, shell);
+        const std::string root = PlaceOfListPath(line.path, target.folder, run.ghostdir, run.surfacenames, local, shell);
         if (!ResolveInsideRoot(root, local, final) || IsUpdateRecord(final, run.targets))
             continue;
         files.push_back(line);
@@ -483,7 +488,7 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
     const std::string bakpath = target.folder + "updates2.bak";
     std::string local;
     bool shell = false;
-    const std::string root = PlaceOfListPath(line.path, target.folder, GhostDir(), run.surfacenames, local, shell);
+    const std::string root = PlaceOfListPath(line.path, target.folder, run.ghostdir, run.surfacenames, local, shell);
     if (shell)
         run.reloadsurfaces = true;
     std::string final, temp;
@@ -544,10 +549,10 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
     return true;
 }
 
-void Tmainform::DeleteListedFiles()
+void Tmainform::DeleteListedFiles(const std::string& masterdir)
 {
     // The files the ghost asks to delete after every update, each inside the master folder.
-    const std::string deletelist = MasterDir() + "delete.txt";
+    const std::string deletelist = masterdir + "delete.txt";
     if (FileThere(deletelist)) {
         shiorihost.reset();
         translator.reset();
@@ -557,7 +562,7 @@ void Tmainform::DeleteListedFiles()
         for (int32_t i = 0; i < lines.Count(); ++i) {
             const std::string& line = lines[i];
             std::string path;
-            if (line.empty() || line.find("..") != std::string::npos || !ResolveInsideRoot(MasterDir(), line, path))
+            if (line.empty() || line.find("..") != std::string::npos || !ResolveInsideRoot(masterdir, line, path))
                 continue;
             if (FileThere(path) && DeleteFileA(path.c_str()))
                 ++deleted;

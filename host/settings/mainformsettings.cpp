@@ -74,7 +74,8 @@ void tmainformsettings::WritePassword(tprofiler& profile, const std::string& key
     profile.WriteString(key, slot.sealed ? slot.stored : std::string());
 }
 
-bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists)
+bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists,
+                                     const tfirstghost& firstghost)
 {
     languagefilename = profile.ReadString("languagefilename", "");
     // The language file lies in the language folder; a name that leads out of it is no choice.
@@ -112,15 +113,21 @@ bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& pro
     if (!ghostname.empty() && (!IsSafeRelativePath(ghostname) || !ghostexists(ghostname)))
         ghostname.clear();
     defaultghostmissing_ = !ghostexists(DefaultGhostName);
+    bool fallback = false;
     if (ghostname.empty()) {
         ghostname = DefaultGhostName;
-        if (defaultghostmissing_)
-            return false;
+        if (defaultghostmissing_) {
+            const std::string first = firstghost();
+            if (first.empty() || !IsSafeRelativePath(first) || !ghostexists(first))
+                return false;
+            ghostname = first;
+            fallback = true;
+        }
     }
     // Without the default ghost the crash marker names the ghost that ran, so its "lastletter"
     // tells of that ghost's own end.
     lastletter = false;
-    if (ghostname == DefaultGhostName || defaultghostmissing_)
+    if (!fallback && (ghostname == DefaultGhostName || defaultghostmissing_))
         lastletter = profile.ReadBool("lastletter", false);
 
     newssitecounter = std::max<int32_t>(profile.ReadInteger("newssitecounter", 0), 0);

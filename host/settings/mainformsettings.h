@@ -62,13 +62,19 @@ public:
     // Tells whether the program folder + a ghost name is an existing folder.
     using tfolderexists = std::function<bool(const std::string& ghostname)>;
 
+    // The first ghost the ghost menu lists (a name as "ghostname" holds it); "" when there is none.
+    using tfirstghost = std::function<std::string()>;
+
     // Reads every key in the file's order but the last, "stayontop" (default on), which is the
     // main window's own property and read by it. A "ghostname" that names no folder (or names one
     // outside the program folder) falls back to the default ghost; "lastletter" is read only for
-    // the default ghost. False when not even the default ghost's folder exists: the caller ends
-    // the program, and the reading stops there. Without the default ghost's folder a ghost that
-    // exists is kept, and its "lastletter" is read too (the crash marker named it).
-    bool ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists);
+    // the default ghost. Without the default ghost's folder a ghost that exists is kept, and its
+    // "lastletter" is read too (the crash marker named it); when the file names none (damaged,
+    // cut short or missing), the first ghost of the menu runs, so that such a file never locks the
+    // user out, and is told no "lastletter" (the marker named another). False only when no ghost
+    // folder exists at all: the caller ends the program, and the reading stops there.
+    bool ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists,
+                      const tfirstghost& firstghost);
 
     // Writes every key in the saving order. Only the save at the window's end (`final`) writes the
     // real ghost and "lastletter" 0; any save before keeps the crash marker of the start.

@@ -1330,3 +1330,32 @@ TEST_F(GhostTest, GhostChangesKeepNoLargeBlockOfTheModulesTheyFreed)
 }
 
 }  // namespace
+
+// While an update or an install runs (or a dialog is open) no ghost change comes, from the clock,
+// the menu or a script's tag: they work on the ghost they started with.
+TEST_F(GhostTest, NoGhostChangeWhileAnUpdateOrAnInstallRuns)
+{
+    Ghost("one", "name,One\r\n", {"master"});
+    Ghost("two", "name,Two\r\n", {"master"});
+    Tmainform& m = Make("one");
+    m.LoadGhost();
+    tscriptplayer& player = m.player();
+    const struct {
+        const char* what;
+        bool network, modal;
+    } cases[] = {{"an update", true, false}, {"an install", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.SetNetworkBusy(c.network);
+        player.SetModalBusy(c.modal);
+        EXPECT_FALSE(player.Stage().commands.CanChangeGhost());
+        m.ChangeGhost(false);
+        m.GhostMenuClick(steps.menu[1]);
+        EXPECT_EQ(m.ghostname, "ghost\\one");
+        player.SetNetworkBusy(false);
+        player.SetModalBusy(false);
+    }
+    EXPECT_TRUE(player.Stage().commands.CanChangeGhost());
+    m.ChangeGhost(false);
+    EXPECT_EQ(m.ghostname, "ghost\\two");
+}

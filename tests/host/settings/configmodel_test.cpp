@@ -30,6 +30,8 @@ public:
 };
 
 bool AnyGhost(const std::string&) { return true; }
+// The ghost menu lists none: only the tests of the start's fallback give one.
+std::string NoMenuGhost() { return std::string(); }
 
 // The settings as the file holds them: key to value.
 std::map<std::string, std::string> Saved(tmainformsettings& settings)
@@ -148,7 +150,7 @@ TEST(ConfigModel, WhatOkStoresIsWhatTheNextStartReads)
         }
         {
             tprofiler profile(dir.File("mainform.txt"));
-            ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost));
+            ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
         }
         EXPECT_EQ(read.autochangeinterval, s.autochangeinterval) << text;
         EXPECT_EQ(read.mailautocheckinterval, s.mailautocheckinterval) << text;

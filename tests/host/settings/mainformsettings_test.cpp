@@ -41,6 +41,8 @@ public:
 };
 
 bool AnyGhost(const std::string&) { return true; }
+// The ghost menu lists none: only the tests of the start's fallback give one.
+std::string NoMenuGhost() { return std::string(); }
 
 std::vector<std::string> KeysOf(const std::string& text)
 {
@@ -179,7 +181,7 @@ TEST(MainformSettings, EveryKeyWrittenInOrderAndReadBackUnchanged)
 
     tmainformsettings read;
     tprofiler profile(dir.File("mainform.txt"));
-    ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost));
+    ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
     ExpectSame(read, written);
     EXPECT_FALSE(read.lastletter);
 }
@@ -190,7 +192,7 @@ TEST(MainformSettings, MissingKeysGiveDefaults)
     fakeprotector protector;
     tmainformsettings read = Changed();
     tprofiler profile(dir.File("mainform.txt"));
-    ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost));
+    ASSERT_TRUE(read.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
     ExpectSame(read, tmainformsettings());
     EXPECT_EQ(read.languagefilename, "");
     EXPECT_EQ(read.sntphost, tmainformsettings::DefaultSntpHost);
@@ -236,7 +238,7 @@ TEST(MainformSettings, ValuesTheProgramCannotUseAreClamped)
         dir.Write("mainform.txt", std::string(c.line) + "\r\n");
         tprofiler profile(dir.File("mainform.txt"));
         tmainformsettings s;
-        ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost));
+        ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
         EXPECT_EQ(s.*c.field, c.expected) << c.line;
     }
 
@@ -245,7 +247,7 @@ TEST(MainformSettings, ValuesTheProgramCannotUseAreClamped)
                               "languagefilename,..\\..\\secret.txt\r\n");
     tprofiler profile(dir.File("mainform.txt"));
     tmainformsettings s;
-    ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost));
+    ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
     const std::array<uint8_t, 8> modes = {0, 0, 0, 1, 0, 0, 0, 0};
     EXPECT_EQ(s.mailservermode, modes);
     EXPECT_EQ(s.sntphost, tmainformsettings::DefaultSntpHost);  // stored empty: the default
@@ -260,6 +262,8 @@ TEST(MainformSettings, GhostAndCrashMarker)
         bool ok;
         const char* ghost;
         bool lastletter;
+        // The first ghost of the ghost menu ("" when it lists none).
+        const char* menufirst = "";
     };
     const Case cases[] = {
         // A configured ghost that exists: "lastletter" is not even read.
@@ -276,7 +280,17 @@ TEST(MainformSettings, GhostAndCrashMarker)
         // Without the default ghost the configured one runs and is told of its unclean end.
         {"ghostname,ghost\\other\r\nlastletter,1\r\n", {"ghost\\other"}, true, "ghost\\other", true},
         {"ghostname,ghost\\other\r\nlastletter,0\r\n", {"ghost\\other"}, true, "ghost\\other", false},
-        {"ghostname,ghost\\tovani\r\nlastletter,1\r\n", {"ghost\\other"}, false, "ghost\\tovani", false},
+        // No ghost named, or one that is gone, and no default ghost: the menu's first ghost runs,
+        // untold of an end that was another ghost's.
+        {"ghostname,ghost\\tovani\r\nlastletter,1\r\n", {"ghost\\other"}, true, "ghost\\other", false, "ghost\\other"},
+        {"\x89PNG\x1a\n\x01\xff\xfe\x83\x5c", {"ghost\\other"}, true, "ghost\\other", false, "ghost\\other"},
+        {"ghostname,ghost\\tov", {"ghost\\other"}, true, "ghost\\other", false, "ghost\\other"},
+        {"", {"ghost\\other"}, true, "ghost\\other", false, "ghost\\other"},
+        // A named ghost that exists still wins over the menu's first.
+        {"ghostname,ghost\\other\r\n", {"ghost\\first", "ghost\\other"}, true, "ghost\\other", false, "ghost\\first"},
+        // A menu entry that is no folder, or leads outside, is not taken.
+        {"", {}, false, "ghost\\tovani", false, "ghost\\gone"},
+        {"", {"..\\elsewhere"}, false, "ghost\\tovani", false, "..\\elsewhere"},
     };
     fakeprotector protector;
     for (const Case& c : cases) {
@@ -284,8 +298,9 @@ TEST(MainformSettings, GhostAndCrashMarker)
         dir.Write("mainform.txt", c.file);
         tprofiler profile(dir.File("mainform.txt"));
         tmainformsettings s;
-        const bool ok = s.ReadSettings(profile, protector,
-                                       [&](const std::string& name) { return c.folders.count(name) != 0; });
+        const bool ok = s.ReadSettings(
+            profile, protector, [&](const std::string& name) { return c.folders.count(name) != 0; },
+            [&] { return std::string(c.menufirst); });
         EXPECT_EQ(ok, c.ok) << c.file;
         EXPECT_EQ(s.ghostname, c.ghost) << c.file;
         EXPECT_EQ(s.lastletter, c.lastletter) << c.file;
@@ -328,7 +343,7 @@ TEST(MainformSettings, CrashMarkerWithoutTheDefaultGhostNamesTheGhostThatRuns)
     {
         tprofiler profile(dir.File("mainform.txt"));
         tmainformsettings s;
-        ASSERT_TRUE(s.ReadSettings(profile, protector, exists));
+        ASSERT_TRUE(s.ReadSettings(profile, protector, exists, NoMenuGhost));
         s.WriteCrashMarker(profile);
         std::string text = dir.Read("mainform.txt");
         EXPECT_NE(text.find("ghostname,ghost\\other\r\n"), std::string::npos) << text;
@@ -342,7 +357,7 @@ TEST(MainformSettings, CrashMarkerWithoutTheDefaultGhostNamesTheGhostThatRuns)
     }
     tprofiler profile(dir.File("mainform.txt"));
     tmainformsettings again;
-    ASSERT_TRUE(again.ReadSettings(profile, protector, exists));
+    ASSERT_TRUE(again.ReadSettings(profile, protector, exists, NoMenuGhost));
     EXPECT_EQ(again.ghostname, "ghost\\other");
     EXPECT_TRUE(again.lastletter);
 }
@@ -358,7 +373,7 @@ TEST(MainformSettings, PasswordsAreStoredProtected)
     tmainformsettings s;
     {
         tprofiler profile(dir.File("mainform.txt"));
-        ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost));
+        ASSERT_TRUE(s.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
     }
     EXPECT_EQ(s.mailpassword[0], "plain-old");
     EXPECT_EQ(s.proxypassword[1], "plain-proxy");
@@ -376,7 +391,7 @@ TEST(MainformSettings, PasswordsAreStoredProtected)
     tmainformsettings again;
     {
         tprofiler profile(dir.File("mainform.txt"));
-        ASSERT_TRUE(again.ReadSettings(profile, protector, AnyGhost));
+        ASSERT_TRUE(again.ReadSettings(profile, protector, AnyGhost, NoMenuGhost));
     }
     EXPECT_EQ(again.mailpassword[0], "plain-old");
     EXPECT_EQ(again.proxypassword[1], "plain-proxy");

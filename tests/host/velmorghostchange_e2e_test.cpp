@@ -1,0 +1,165 @@
+// velmor.exe for real, where a ghost or shell change could leave the user without a host: a change
+// chosen in the menu whose answer shows nothing, and starts whose settings file names no ghost
+// that is there while the default ghost is gone.
+#include "tests/host/velmorsuite.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using namespace velmorhosting;
+
+int MenusShown()
+{
+    int shown = 0;
+    for (const twindowseen& seen : WindowsOf(0))
+        if (seen.visible && seen.classname == "#32768")
+            ++shown;
+    return shown;
+}
+
+// Each key pressed and let go in turn, as a user walks a menu: a key that opens a submenu or closes
+// the menu is waited for before the next key comes.
+void PressInTurn(const std::vector<WORD>& keys)
+{
+    for (WORD key : keys) {
+        const int menus = MenusShown();
+        Keys({{key, true}, {key, false}});
+        WaitFor([&] { return MenusShown() != menus; }, 5000);
+        Sleep(100);
+    }
+}
+
+// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
+bool PointOn(HWND window, POINT& at)
+{
+    RECT r{};
+    if (!GetWindowRect(window, &r))
+        return false;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    for (int row = 1; row < 16; ++row)
+        for (int column = 1; column < 8; ++column) {
+            at = {r.left + w * column / 8, r.top + h * row / 16};
+            if (WindowFromPoint(at) == window)
+                return true;
+        }
+    return false;
+}
+
+void RightClickAt(POINT at)
+{
+    SetCursorPos(at.x, at.y);
+    Sleep(100);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(50);
+    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+// The second character's window: of the two windows with its name (it and its balloon), the one
+// lower on the screen, as it stands on the desktop's bottom line and its balloon sits above it.
+HWND SecondCharacter(DWORD process, const std::string& name)
+{
+    HWND found = nullptr;
+    LONG bottom = -100000;
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.classname == "TForm" && w.title == name && w.rect.bottom > bottom) {
+            found = w.window;
+            bottom = w.rect.bottom;
+        }
+    return found;
+}
+
+class VelmorGhostChangeTest : public thostsuite {};
+
+// The current ghost chosen again in the ghost submenu, and the current shell in the shell submenu,
+// by a right click and keys, with a module that answers neither "OnGhostChanged" nor
+// "OnShellChanged" (as many do): both characters come back, and the next SEND is played.
+TEST_F(VelmorGhostChangeTest, AChangeWhoseAnswerShowsNothingLeavesBothCharactersShown)
+{
+    tprogramfolder program("velmor-silentchange");
+    // Both characters stand before the change; the module knows no answer to either change.
+    program.module->SetTable("!version SHIORI/2.5\n"
+                             "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\u\\s[10]\\e\n");
+    thost host(program.Exe());
+    // The first start of a session may find wine cold: a generous wait.
+    ASSERT_TRUE(host.WaitListed(120000));
+    ASSERT_TRUE(Ready(host, program));
+    const DWORD process = host.info.dwProcessId;
+    const HWND second = SecondCharacter(process, "Pip");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(second) != FALSE; }, 10000));
+
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;
+        const char* event;
+    } cases[] = {
+        {"the ghost submenu's only ghost", {'G', VK_RETURN}, "Event: OnGhostChanged\r\n"},
+        {"the shell submenu's only shell", {'S', VK_RETURN}, "Event: OnShellChanged\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The last row's SEND (a surface, no balloon) has played: the character takes the keys.
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000));
+        program.module->ClearLogs();
+        ASSERT_TRUE(TakeKeys(host.window));
+        POINT at{};
+        ASSERT_TRUE(PointOn(host.window, at)) << "no point of the character is hit";
+        RightClickAt(at);
+        ASSERT_TRUE(WaitFor([] { return MenusShown() > 0; }, 10000)) << "the right click opened no menu";
+        PressInTurn(c.keys);
+        ASSERT_TRUE(WaitFor([&] { return program.Received().find(c.event) != std::string::npos; }, 30000))
+            << program.Received();
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) && IsWindowVisible(second); }, 10000))
+            << "first visible " << IsWindowVisible(host.window) << ", second visible " << IsWindowVisible(second);
+        EXPECT_EQ(sstppeer::Exchange(kLocal, kPort, Send("\\h\\s[5]\\e")).substr(0, 17), "SSTP/1.1 200 OK\r\n");
+        EXPECT_EQ(MenusShown(), 0);
+        ASSERT_TRUE(host.Running());
+    }
+}
+
+// The default ghost is gone and the settings file names no ghost that is there: the file is binary,
+// cut short inside its ghost's name, or missing with its folder. The host comes up with the user's
+// ghost, the only one the ghost menu lists, and no box waits for the user.
+TEST_F(VelmorGhostChangeTest, ADamagedSettingsFileWithoutTheDefaultGhostStartsTheUsersGhost)
+{
+    const struct {
+        const char* what;
+        std::string settings;  // empty: no profile folder at all
+    } cases[] = {
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x83", 19)},
+        {"cut short", "messagespeed,40\r\nghostname,ghost\\tov"},
+        {"missing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tprogramfolder program(std::string("velmor-damaged-") + (c.what[0] == 'b' ? "binary" : c.what[0] == 'c' ? "cut" : "none"));
+        AddGhost(program, "other", "Other", "Otherpip");
+        std::filesystem::remove_all(program.folder.File("ghost\\tovani"));
+        if (c.settings.empty())
+            std::filesystem::remove_all(program.folder.File("profile"));
+        else
+            program.folder.Write("profile\\mainform.txt", c.settings);
+        const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
+
+        thost host(program.Exe());
+        const bool up = host.WaitListed(120000);
+        bool box = false;
+        for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
+            box = box || (w.visible && w.classname == "#32770");
+        EXPECT_FALSE(box) << "a box is shown";
+        ASSERT_TRUE(up) << "not up";
+        EXPECT_EQ(TableValue(host.id + ".name"), "Other");
+        EXPECT_TRUE(WaitFor([&] { return program.folder.Read(log).find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
+            << program.folder.Read(log);
+    }
+}
+
+}  // namespace
