@@ -1,6 +1,10 @@
 #include "opendialog.h"
 
+#include "core/codepage.h"
+
 #include <commdlg.h>
+
+#include <cwchar>
 
 #include <utility>
 #include <vector>
@@ -22,26 +26,37 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+std::wstring Wide(const std::string& text, unsigned codepage)
+{
+    const std::u16string units = CodePageToWide(text, codepage);
+    return std::wstring(units.begin(), units.end());
+}
+
 bool RunSystemDialog(TOpenDialog& dialog, HWND owner)
 {
-    const std::string filter = OpenDialogFilterText(dialog.Filter);
-    std::vector<char> file(32768, '\0');
-    if (dialog.FileName.size() < file.size())
-        std::copy(dialog.FileName.begin(), dialog.FileName.end(), file.begin());
-    OPENFILENAMEA ofn = {};
+    // The filter's parts are separated by NULs, which the conversion keeps.
+    const std::wstring filter = Wide(OpenDialogFilterText(dialog.Filter), 0);
+    const std::wstring initialdir = Wide(dialog.InitialDir, 0);
+    const std::wstring title = Wide(dialog.Title, dialog.TitleCodePage);
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring start = Wide(dialog.FileName, 0);
+    if (start.size() < file.size())
+        std::copy(start.begin(), start.end(), file.begin());
+    OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.size() > 2 ? filter.c_str() : nullptr;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = dialog.InitialDir.empty() ? nullptr : dialog.InitialDir.c_str();
-    ofn.lpstrTitle = dialog.Title.empty() ? nullptr : dialog.Title.c_str();
+    ofn.lpstrInitialDir = initialdir.empty() ? nullptr : initialdir.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     // The current folder is where the host keeps some files: choosing a file must not move it.
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!GetOpenFileNameA(&ofn))
+    if (!GetOpenFileNameW(&ofn))
         return false;
-    dialog.FileName = file.data();
+    const std::u16string chosen(file.data(), file.data() + wcslen(file.data()));
+    dialog.FileName = WideToCodePage(chosen.data(), chosen.size(), 0);
     return true;
 }
 

@@ -14,6 +14,9 @@ public:
     explicit TOpenDialog(std::string name = {}) : TComponent(std::move(name)) {}
 
     std::string Title;
+    // The code page the title is written in (0: the system's). The dialog is a wide one, so a title
+    // of another code page reads right; the other texts are in the system's code page.
+    unsigned TitleCodePage = 0;
     // Pairs of a description and its patterns, all separated by "|" ("EXE (*.exe)|*.exe").
     std::string Filter;
     // The file shown at the start, and the one chosen.

@@ -8,7 +8,7 @@ Each section of the file becomes a namespace named by the section's first word (
 -> popupmenu, "system.properties" -> system); each key a constant named by the key, without the
 ".caption" the caption look-up adds and with "_" for ".": "fademethodcbox.none.caption" in
 configform.strings is `defaultcaptions::configform::fademethodcbox_none`. `kAll` lists every
-key with its section and text. The file's own name line, outside the sections, is no caption.
+key with its section and text, `kCodePage` the code page of every text. The file's own name line, outside the sections, is no caption.
 The header is rewritten only when its text changes, so that an edit elsewhere in the language
 file rebuilds nothing."""
 import os
@@ -90,6 +90,9 @@ def header(source, codepage):
         "    const char* key;",
         "    const char* text;",
         "};",
+        "",
+        "// The code page the texts are written in: shown anywhere else, they are converted from it.",
+        "inline constexpr unsigned kCodePage = %s;" % codepage[2:],
         "",
     ]
     rows = []

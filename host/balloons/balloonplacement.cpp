@@ -33,6 +33,9 @@ void PlaceBalloonBeside(const tballooncharacter& character, tballoonform* balloo
     const tballoonposition out = second ? PlaceKeroBalloon(in) : PlaceBalloon(in);
     if (out.image != balloon->currentimage)
         balloon->SelectBalloonImage(out.image);
+    // Kept on the screen both ways, with the size of the picture of its side: down into the work
+    // area, across into the character's monitor (a far "windowposition.x" would put it out of sight).
     const RECT area = surfaces.WorkAreaRect(character.window);
-    MoveWindowTo(balloon->Handle(), out.left, BalloonTopInside(out.top, balloon->ClientHeight(), area.top, area.bottom));
+    MoveWindowTo(balloon->Handle(), BalloonLeftInside(out.left, balloon->ClientWidth(), monitor.left, monitor.right),
+                 BalloonTopInside(out.top, balloon->ClientHeight(), area.top, area.bottom));
 }

@@ -20,6 +20,7 @@ struct tballooncharacter {
 
 // Moves the character's balloon beside it by the character's rule (PlaceBalloon for the first,
 // PlaceKeroBalloon for the second), switching the balloon to the image of its side, and keeps it
-// on the work area also beside a character too low for it (or one without pictures). Nothing
-// while the balloon is missing or has no pictures loaded.
+// on the screen: vertically inside the work area, also beside a character too low for it (or one
+// without pictures), and horizontally inside the character's monitor. Nothing while the balloon
+// is missing or has no pictures loaded.
 void PlaceBalloonBeside(const tballooncharacter& character, tballoonform* balloon, tsurfacehost& surfaces);

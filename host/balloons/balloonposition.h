@@ -3,6 +3,7 @@
 // characters are cleaned here too. host/balloons/balloonplacement.h applies this to the windows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A character name without markup: "\" and "%" removed, the escapes "\\" and "\%" kept.
@@ -21,8 +22,12 @@ struct tballoonplacement {
     int image0_height = 0, current_image_height = 0;
     int current_image = 0;
 };
+// The place is worked out in 64 bits: "windowposition.x" and "windowposition.y" may hold any 32-bit
+// value, and added to the character's place they would overflow an int. BalloonLeftInside and
+// BalloonTopInside bring it back onto the screen.
 struct tballoonposition {
-    int left = 0, top = 0, image = 0;
+    int64_t left = 0, top = 0;
+    int image = 0;
 };
 // The first balloon: left of a character right of the screen's middle (an even image), else right
 // of it (an odd image); a centred balloon keeps its image.
@@ -34,4 +39,7 @@ tballoonposition PlaceBalloon(const tballoonplacement& in);
 tballoonposition PlaceKeroBalloon(const tballoonplacement& in);
 // The top nearest `top` that keeps a balloon of `height` between `areatop` and `areabottom`; its
 // top stays visible when it is higher than the area.
-int BalloonTopInside(int top, int height, int areatop, int areabottom);
+int BalloonTopInside(int64_t top, int height, int areatop, int areabottom);
+// The same across: the left nearest `left` that keeps a balloon of `width` between `arealeft` and
+// `arearight`; its left edge stays visible when it is wider than the area.
+int BalloonLeftInside(int64_t left, int width, int arealeft, int arearight);

@@ -72,13 +72,15 @@ void Tpreferenceform::Layout()
     layout.font.name = DefaultWindowFontName;
     layout.font.height = 12;
     layout.font.codepage = site_.codepage;
-    layout.codepage = site_.codepage;
+    // The built-in caption reads in its own code page; the language file's in the language's.
+    layout.codepage = defaultcaptions::kCodePage;
     if (!site_.languagefile.empty()) {
         tlanguagefile language(site_.languagefile);
         const tlanguagefonts fonts = language.Fonts();
         layout.font.name = fonts.systemfontname;
         layout.font.height = fonts.systemfontheight;
         layout.caption = language.Caption("preferenceform.strings", "form", "");
+        layout.codepage = site_.codepage;
     }
     RECT r = {0, 0, layout.clientwidth, layout.clientheight};
     AdjustWindowRectEx(&r, layout.style, TRUE, 0);

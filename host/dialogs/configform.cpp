@@ -5,6 +5,7 @@
 #include "classlib/opendialog.h"
 #include "classlib/pagecontrol.h"
 #include "classlib/trackbar.h"
+#include "core/codepage.h"
 #include "foundation/drawhelpers.h"
 #include "foundation/timerex.h"
 #include "host/windows/advancedform.h"
@@ -21,7 +22,19 @@ const char* const kSection = "configform.strings";
 // The captions of that section, as the Japanese language file says them.
 namespace captions = defaultcaptions::configform;
 
-// A control whose texts are in the language file's code page, whatever the system's.
+// The dialog keeps its texts in UTF-8: a caption of the language file (in the language's code
+// page) and a built-in one the file lacks (in the built-in captions' code page) stand side by
+// side, each converted from the code page it is written in, and the dialog's wide windows show
+// both whatever the system's code page. (The fonts' names stay in the language's code page.)
+constexpr unsigned kTextCodePage = CP_UTF8;
+
+std::string DialogText(const std::string& text, unsigned codepage)
+{
+    const std::u16string wide = CodePageToWide(text, codepage);
+    return WideToCodePage(wide.data(), wide.size(), kTextCodePage);
+}
+
+// A control whose texts are in the dialog's code page, whatever the system's.
 template <class T>
 class tcoded : public T {
 public:
@@ -67,13 +80,16 @@ Tconfigform::~Tconfigform() = default;
 
 std::string Tconfigform::Text(const std::string& component, const char* fallback) const
 {
-    return targets_.language ? targets_.language->Caption(kSection, component, fallback) : std::string(fallback);
+    std::string caption;
+    if (targets_.language && targets_.language->FindCaption(kSection, component, caption))
+        return DialogText(caption, targets_.codepage);
+    return DialogText(fallback, defaultcaptions::kCodePage);
 }
 
 TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* caption, int left, int top, int width,
                               int height)
 {
-    TLabel& label = Own<tcoded<taccellabel>>(targets_.codepage, name, left, top, width, height);
+    TLabel& label = Own<tcoded<taccellabel>>(kTextCodePage, name, left, top, width, height);
     label.SetParent(&page);
     label.SetCaption(Text(name, caption));
     return label;
@@ -81,7 +97,7 @@ TLabel& Tconfigform::AddLabel(TTabSheet& page, const char* name, const char* cap
 
 TCheckBox& Tconfigform::AddCheckBox(TTabSheet& page, const char* name, const char* caption, int left, int top)
 {
-    TCheckBox& box = Own<tcoded<TCheckBox>>(targets_.codepage, name, left, top, kCheckWidth - left, kCheckHeight);
+    TCheckBox& box = Own<tcoded<TCheckBox>>(kTextCodePage, name, left, top, kCheckWidth - left, kCheckHeight);
     box.SetParent(&page);
     box.SetCaption(Text(name, caption));
     return box;
@@ -119,9 +135,9 @@ void Tconfigform::Layout()
         layout.exstyle |= WS_EX_TOPMOST;
     layout.clientwidth = 361;
     layout.clientheight = 393;
-    // The caption in the language's code page (a wide window keeps it so).
+    // A wide window: the caption reads right whatever the system's code page.
     layout.caption = Text("form", DefaultCaption);
-    layout.codepage = targets_.codepage;
+    layout.codepage = kTextCodePage;
     // The dialogs' font of the language file; its character set by name.
     layout.font.name = targets_.fonts.systemfontname;
     layout.font.height = targets_.fonts.systemfontheight;
@@ -129,7 +145,7 @@ void Tconfigform::Layout()
     FontForCharset(layout.font, targets_.fonts.systemfontcharset);
 
     TPageControl& pages = Own<TPageControl>("pagecontrol", 4, 4, 353, 352);
-    pages.CodePage = targets_.codepage;
+    pages.CodePage = kTextCodePage;
     pages.TabOrder = 0;
     pagecontrol = &pages;
     auto sheet = [&](const char* name, const char* caption) {
@@ -157,7 +173,7 @@ void Tconfigform::Layout()
     LayoutHeadlinePage();
     LayoutDevelopPage();
 
-    okbutton = &Own<tcoded<TButton>>(targets_.codepage, "okbutton", 280, 362, 75, 25);
+    okbutton = &Own<tcoded<TButton>>(kTextCodePage, "okbutton", 280, 362, 75, 25);
     okbutton->SetCaption(Text("okbutton", captions::okbutton));
     okbutton->Default = true;
     okbutton->Cancel = true;
@@ -197,7 +213,7 @@ void Tconfigform::LayoutGfxPage()
         &AddCheckBox(*gfxtab, "alwayslayeredcbox", captions::alwayslayeredcbox, 8, 116);
     AddLabel(*gfxtab, "fademethodlabel", captions::fademethodlabel, 8, 150, 130);
     fademethodcbox = &AddList(*gfxtab, "fademethodcbox", 140, 146, 180);
-    fademethodcbox->CodePage = targets_.codepage;
+    fademethodcbox->CodePage = kTextCodePage;
     fademethodcbox->AddItem(Text("fademethodcbox.none", captions::fademethodcbox_none));
     fademethodcbox->AddItem(Text("fademethodcbox.background", captions::fademethodcbox_background));
     fademethodcbox->AddItem(Text("fademethodcbox.foreground", captions::fademethodcbox_foreground));
@@ -244,11 +260,13 @@ void Tconfigform::LayoutBrowserPage()
 {
     AddLabel(*browsertab, "browserlabel", captions::browserlabel, 8, 8, 320);
     browseredit = &AddEdit(*browsertab, "browseredit", 8, 26, 245);
-    browserbrowsebutton = &Own<tcoded<TButton>>(targets_.codepage, "browserbrowsebutton", 258, 24, 75, 24);
+    browserbrowsebutton = &Own<tcoded<TButton>>(kTextCodePage, "browserbrowsebutton", 258, 24, 75, 24);
     browserbrowsebutton->SetParent(browsertab);
     browserbrowsebutton->SetCaption(Text("browserbrowsebutton", captions::browserbrowsebutton));
     opendialog = &Own<TOpenDialog>("opendialog");
+    // "ブラウザさがし", in the built-in captions' code page whatever the system's.
     opendialog->Title = "\x83u\x83\x89\x83" "E\x83U\x82\xb3\x82\xaa\x82\xb5";
+    opendialog->TitleCodePage = defaultcaptions::kCodePage;
     opendialog->Filter = "EXE (*.exe) | *.exe";
 }
 

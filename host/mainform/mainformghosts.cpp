@@ -523,6 +523,12 @@ void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
         return;
     balloonname = item.folder;
     GhostSite().LoadBalloon(balloonname);
+    // The new pictures have their own sizes and layout keys, and the load leaves both balloons on
+    // image 0 where they stood: they go beside their characters again, as after the move to the
+    // default place.
+    PlaceBalloon();
+    if (keroform)
+        keroform->PlaceBalloon();
 }
 
 namespace {

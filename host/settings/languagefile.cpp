@@ -48,6 +48,16 @@ std::string tlanguagefile::Caption(const std::string& section, const std::string
     return Section(section).ReadString(component + ".caption", fallback);
 }
 
+bool tlanguagefile::FindCaption(const std::string& section, const std::string& component, std::string& caption)
+{
+    tprofiler& strings = Section(section);
+    const std::string key = component + ".caption";
+    if (!strings.KeyExists(key))
+        return false;
+    caption = strings.ReadString(key, "");
+    return true;
+}
+
 std::string tlanguagefile::Property(const std::string& key, const std::string& fallback)
 {
     return Section("system.properties").ReadString(key, fallback);

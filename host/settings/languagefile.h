@@ -43,6 +43,9 @@ public:
 
     // The caption of a component in a section ("popupmenu.strings" ...), or the fallback.
     std::string Caption(const std::string& section, const std::string& component, const std::string& fallback);
+    // The same, telling whether the file has the key: a caller whose fallback is in another code
+    // page than the file's converts only what the file does not give.
+    bool FindCaption(const std::string& section, const std::string& component, std::string& caption);
     // A value of the section "system.properties", or the fallback.
     std::string Property(const std::string& key, const std::string& fallback);
     int32_t PropertyInteger(const std::string& key, int32_t fallback);

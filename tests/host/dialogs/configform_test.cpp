@@ -173,7 +173,7 @@ TEST_F(ConfigformTest, OpensOnTheFirstPageWithTheSettingsAndTheLayoutsTexts)
     settings.autochange = false;
     server.loglimit = 77;
     Tconfigform& d = Open();
-    EXPECT_EQ(d.Caption(), Tconfigform::DefaultCaption);
+    EXPECT_EQ(WideText(d.Handle()), L"\u57fa\u790e\u8a2d\u5b9a") << "the built-in caption, without a language file";
     RECT client;
     GetClientRect(d.Handle(), &client);
     EXPECT_EQ(client.right, 361);
@@ -446,6 +446,56 @@ TEST_F(ConfigformTest, CaptionsAndFontComeFromAShiftJisLanguageFile)
     EXPECT_STREQ(font.lfFaceName, "TestFace");
     EXPECT_EQ(font.lfHeight, 15);
     EXPECT_EQ(font.lfCharSet, 129);
+}
+
+// A language file of another code page that lacks keys: what it gives reads in its own code page,
+// what it lacks shows the built-in Japanese text converted from the built-in code page (never its
+// bytes read in the language's); the file dialog's built-in title reads right as well.
+TEST_F(ConfigformTest, CaptionsTheLanguageFileLacksShowTheBuiltInTexts)
+{
+    struct tcase {
+        const char* file;
+        unsigned codepage;
+        const char* title;         // form.caption in the file's code page
+        const wchar_t* titleread;  // as the user reads it
+    } cases[] = {
+        // "기초 설정" in code page 949.
+        {"korea.lcl", 949, "\xb1\xe2\xc3\xca \xbc\xb3\xc1\xa4", L"\uae30\ucd08 \uc124\uc815"},
+        {"usa.lcl", 437, "Settings", L"Settings"},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The tab "browsertab" and the label "browserlabel" are missing.
+        tmp.Write(c.file, std::string("name,x\r\nconfigform.strings\r\n{\r\nform.caption,") + c.title +
+                              "\r\nuitab.caption,UI\r\n}\r\n");
+        tlanguagefile language(tmp.File(c.file));
+        targets.language = &language;
+        targets.codepage = c.codepage;
+        targets.fonts = language.Fonts();
+        Tconfigform& d = Open();
+        EXPECT_EQ(WideText(d.Handle()), c.titleread);
+        wchar_t tab[64] = {};
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = tab;
+        item.cchTextMax = 64;
+        SendMessageW(d.pagecontrol->Handle(), TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::wstring(tab), L"UI");
+        SendMessageW(d.pagecontrol->Handle(), TCM_GETITEMW, 4, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::wstring(tab), L"\u30d6\u30e9\u30a6\u30b6");  // "ブラウザ"
+        auto* label = dynamic_cast<TLabel*>(d.FindComponent("browserlabel"));
+        ASSERT_NE(label, nullptr);
+        // "サイトを開くプログラム"
+        EXPECT_EQ(WideText(label->Handle()), L"\u30b5\u30a4\u30c8\u3092\u958b\u304f\u30d7\u30ed\u30b0\u30e9\u30e0");
+        std::u16string dialogtitle;
+        SetOpenDialogRunner([&](TOpenDialog& dialog, HWND) {
+            dialogtitle = CodePageToWide(dialog.Title, dialog.TitleCodePage);
+            return false;
+        });
+        Click(*d.browserbrowsebutton);
+        // "ブラウザさがし"
+        EXPECT_EQ(std::wstring(dialogtitle.begin(), dialogtitle.end()), L"\u30d6\u30e9\u30a6\u30b6\u3055\u304c\u3057");
+    }
 }
 
 // The main window's menu command: the server busy while the dialog is open, the settings saved

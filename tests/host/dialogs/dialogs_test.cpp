@@ -151,6 +151,14 @@ TEST_F(PreferenceFormTest, ItemsTakeTheirNamesWithFallbacksInFirstByteOrder)
     tmp.Write("language\\japan.lcl", "name,Japanese\r\n");
     Tpreferenceform& bare = Application().CreateForm<Tpreferenceform>(site);
     EXPECT_EQ(bare.Caption(), "");
+    // Without a language file the built-in title reads right in a language of another code page.
+    Application().Reset();
+    site.languagefile.clear();
+    site.codepage = 949;
+    Tpreferenceform& builtin = Application().CreateForm<Tpreferenceform>(site);
+    wchar_t title[32] = {};
+    GetWindowTextW(builtin.Handle(), title, 32);
+    EXPECT_EQ(std::wstring(title), L"\u8a2d\u5b9a");  // "設定"
 }
 
 TEST_F(PreferenceFormTest, AClickSwitchesTheHiddenAttributeSeenWhenTheRootOpensAgain)

@@ -75,4 +75,32 @@ TEST(LanguageFile, MissingFileKeepsDefaults)
     EXPECT_FALSE(dir.Exists("none.lcl"));
 }
 
+// Whether the file has a caption, apart from its text: an empty caption is one, a key of another
+// section or a missing file is none (and leaves the text as it was).
+TEST(LanguageFile, FindCaptionTellsAKeyTheFileLacks)
+{
+    TestFolder dir;
+    dir.Write("korea.lcl", "configform.strings\r\n{\r\nform.caption,\xb1\xe2\xc3\xca\r\nsstpportlabel.caption,\r\n}\r\n"
+                           "preferenceform.strings\r\n{\r\nuitab.caption,UI\r\n}\r\n");
+    tlanguagefile file(dir.File("korea.lcl"));
+    tlanguagefile none(dir.File("none.lcl"));
+    struct tcase {
+        tlanguagefile& file;
+        const char* component;
+        bool found;
+        const char* text;
+    } cases[] = {
+        {file, "form", true, "\xb1\xe2\xc3\xca"},
+        {file, "sstpportlabel", true, ""},
+        {file, "uitab", false, "before"},
+        {file, "browsertab", false, "before"},
+        {none, "form", false, "before"},
+    };
+    for (const tcase& c : cases) {
+        std::string text = "before";
+        EXPECT_EQ(c.file.FindCaption("configform.strings", c.component, text), c.found) << c.component;
+        EXPECT_EQ(text, c.text) << c.component;
+    }
+}
+
 }  // namespace
