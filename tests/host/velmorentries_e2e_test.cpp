@@ -21,7 +21,7 @@ using sstppeer::Exchange;
 
 const char* const kRemote = "127.0.0.2";
 const char* const kOk = "SSTP/1.1 200 OK\r\n\r\n";
-const char* const kMenu = "[OnMenu]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]menu\\n\\q0[unanswered][Pick]\\e\n";
+const char* const kMenu = "[OnMenu]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]\\q0[unanswered][Pick]\\e\n";
 
 // Clicks the balloon point after point, row by row from its top left, as the mouse would, until
 // `done` holds (asked after each click, or after each row with `perrow`). False when it never did.
