@@ -149,15 +149,20 @@ void tscriptplayer::CloseMessageBoxTick()
     }
     if (stage_.loop.HostWindowInForeground() || nochoicetimeout)
         return;
+    EndChoiceWait();
+    stage_.sstp.SetSstpChoiceResult("timeout");
+    const std::string answer = stage_.modules.RaiseEvent("OnChoiceTimeout", {pendingscript});
+    PlayScript(answer);
+}
+
+void tscriptplayer::EndChoiceWait()
+{
     stage_.loop.SetCloseTimer(false, ChoiceTimeoutMs);
     SetPlayerState(idle);
     stage_.balloons.ResetChoiceHighlight();
     stage_.loop.StopStepTimer();
     SetModalBusy(false);
     nochoicetimeout = false;
-    stage_.sstp.SetSstpChoiceResult("timeout");
-    const std::string answer = stage_.modules.RaiseEvent("OnChoiceTimeout", {pendingscript});
-    PlayScript(answer);
 }
 
 void tscriptplayer::SelectChoice(const std::string& id, const std::string& caption, tscriptorigin from)
@@ -187,16 +192,17 @@ void tscriptplayer::SelectChoice(const std::string& id, const std::string& capti
     SetPlayerState(idle);
     stage_.balloons.ResetChoiceHighlight();
     std::string answer = stage_.modules.RaiseEvent("OnChoiceSelect", {id});
-    tscriptorigin answered = tscriptorigin::ghost;
     const bool entry = answer.empty();
-    if (entry) {
+    if (entry)
         answer = stage_.sstp.FindSstpEntry(id);
-        answered = from;
-    }
     stage_.sstp.SetSstpChoiceResult(caption);
     stage_.sstp.EndSstpChoiceWait();
-    // An entry is the sender's text: it plays as what a peer sent when the choice was a peer's.
-    Play(answer, answered, false, entry && IsSstpOrigin(from));
+    // An entry is its sender's text, whoever offered the choice: it plays with the rights of the
+    // request that brought it, never with the ghost's.
+    if (entry)
+        Play(answer, stage_.sstp.SstpEntryOrigin(), false, true);
+    else
+        Play(answer, tscriptorigin::ghost, false, false);
 }
 
 bool tscriptplayer::BreakChoice(const std::string& marker)
@@ -205,6 +211,10 @@ bool tscriptplayer::BreakChoice(const std::string& marker)
         return false;
     stage_.sstp.SetSstpChoiceResult("break");
     waitlength = 0;
+    // The sender hears the break, so its choice is over as after a time-out: its captions act no
+    // more and the host serves peers again, whichever window stays in front.
+    if (playerstate == choicewait)
+        EndChoiceWait();
     const std::string answer = stage_.modules.RaiseEvent("OnSSTPBreak", {pendingscript});
     PlayScript(answer);
     return true;

@@ -59,11 +59,11 @@ public:
 
     // The user chose a choice: a link opens (never one a remote peer offered), an empty id pages
     // the headlines, any other id is told to the module ("OnChoiceSelect") and its answer (or
-    // the SSTP entry of that name) plays. A waiting SEND gets the caption. `from` is the origin
-    // of the script that offered the choice.
+    // the SSTP entry of that name, as its sender's text) plays. A waiting SEND gets the caption.
+    // `from` is the origin of the script that offered the choice.
     void SelectChoice(const std::string& id, const std::string& caption, tscriptorigin from);
     // The break of an SSTP script's choice (a double click on the first balloon): only while the
-    // balloon's marker names a sender. False when it does not.
+    // balloon's marker names a sender. A choice wait ends with it. False when it does not.
     bool BreakChoice(const std::string& marker);
 
     tscriptstage& Stage() { return stage_; }
@@ -109,6 +109,9 @@ public:
 
 private:
     void Play(const std::string& script, tscriptorigin from, bool skip_translator, bool sent);
+    // The end of a choice wait that selects nothing (the time-out, the break): idle, no
+    // highlight, no modal work, the step and close timers off, "\*" forgotten.
+    void EndChoiceWait();
 
     tscriptstage stage_;
 };

@@ -131,6 +131,9 @@ public:
     virtual std::string SstpChoiceResult() = 0;
     virtual void SetSstpChoiceResult(const std::string& result) = 0;
     virtual std::string FindSstpEntry(const std::string& key) = 0;
+    // The origin of the request that brought the entries: every script taken from them plays as
+    // that sender's text, with its rights.
+    virtual tscriptorigin SstpEntryOrigin() = 0;
     // Posts a window message to the server's reply window (none when it has none).
     virtual void PostReplyMessage(int message, int wparam, int lparam) = 0;
     // A chosen choice ends the SEND's wait before its answer plays (a time-out or a break does

@@ -357,8 +357,9 @@ tflow Jump(I& in, const C& c)
     if (++in.Player().jumps > tscriptplayer::JumpLimit)
         return tflow::continues;
     in.Player().pendingscript = "\\c" + in.Stage().sstp.FindSstpEntry(c.argument);
-    // An entry is what an SSTP sender wrote, whoever jumps to it.
+    // An entry is what an SSTP sender wrote, whoever jumps to it: it plays with that sender's rights.
     in.Player().senttext = true;
+    in.Player().origin = in.Stage().sstp.SstpEntryOrigin();
     in.Player().StartPlaying();
     return tflow::ends;
 }

@@ -404,6 +404,7 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
     command_.clear();
     ifghost_.clear();
     entrylist.Clear();
+    entryorigin = PeerOrigin();
     const std::string stamp = LogStamp();
 
     tstringlistex lines;

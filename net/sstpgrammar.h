@@ -86,6 +86,10 @@ public:
     std::string communicatereplyaddress, communicatereplyport;
     uintptr_t replywindow = 0;
     tstringlistex entrylist;
+    // The origin of the request that filled the entry list: its scripts are that sender's text
+    // whoever plays them later (a choice, a jump, the install and headline flows), and keep its
+    // rights, not those of the peer in hand by then.
+    tscriptorigin entryorigin = tscriptorigin::remotesstp;
     bool awaitschoice = false;
 
     // Written by the owner.

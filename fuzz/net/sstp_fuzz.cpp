@@ -170,6 +170,8 @@ private:
 void PlaySend(const tsend& send, tscriptorigin origin)
 {
     tsentstage stage(send.entries);
+    // The entries came with the same request as the script.
+    stage.entry_origin = origin;
     {
         tsendvariables variables(send.entries);
         if (::ExpandVariables(send.script, variables).size() > PlayedTextLimit)

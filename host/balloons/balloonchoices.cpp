@@ -25,6 +25,7 @@ void tballoontext::Choice(int scope, int index, const std::string& id, const std
     entry.caption = caption;
     entry.scope = scope;
     entry.origin = origin;
+    entry.used = true;
     const bool escapes = id.find("\\_u") != std::string::npos || caption.find("\\_u") != std::string::npos;
     // The text around the escapes is in the host's language code page, not the system's.
     const unsigned codepage = CodePageOfLocale(host_.LanguageName());
@@ -64,7 +65,7 @@ int tballoontext::ChoiceAt(int scope, int scrolloffset, int x, int y) const
     const int count = player_ ? std::min(player_->choicecount, ChoiceRoom) : 0;
     for (int i = 0; i < count; ++i) {
         const TChoiceEntry& e = choices[size_t(i)];
-        if (e.scope != scope)
+        if (!e.used || e.scope != scope)
             continue;
         if (e.left < x && x < e.right && e.top - scrolloffset < y && y < e.bottom - scrolloffset)
             return i;
@@ -74,7 +75,7 @@ int tballoontext::ChoiceAt(int scope, int scrolloffset, int x, int y) const
 
 void tballoontext::SelectChoice(int index)
 {
-    if (!player_ || index < 0 || index >= ChoiceRoom)
+    if (!player_ || index < 0 || index >= ChoiceRoom || !choices[size_t(index)].used)
         return;
     // A copy: the answer played may write the table again.
     const TChoiceEntry entry = choices[size_t(index)];

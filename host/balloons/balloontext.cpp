@@ -385,6 +385,9 @@ void tballoontext::SelectFirstBalloonSide()
 
 void tballoontext::ResetChoices()
 {
+    // A new script starts with none of the old one's choices live.
+    for (TChoiceEntry& entry : choices)
+        entry.used = false;
     for (tballoonform* form : forms_)
         if (form) {
             form->haschoices = false;

@@ -34,6 +34,9 @@ struct TChoiceEntry {
     int scope = 0;
     // Where the script that offered it came from: a remote peer's links never open.
     tscriptorigin origin = tscriptorigin::ghost;
+    // Offered by the script playing now. What an earlier script left in the table is kept but
+    // neither highlighted nor chosen: a script that offers "\q1" alone shows no entry 0.
+    bool used = false;
 };
 
 // What the balloons need from the main window beyond the script player.

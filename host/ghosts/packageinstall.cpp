@@ -111,10 +111,11 @@ void tpackageinstaller::DropFile(const std::string& dropped)
     if (FolderExists(path)) {
         const std::string folder = DropTrailingBackslash(path) + "\\";
         if (IsExistingFile(folder + "updates2.dau")) {
+            // Without the ghost's answer, an entry of the last SSTP request speaks: as its sender.
             std::string answer = Ask("OnUpdatedataCreating", {site_.SakuraName()});
             if (answer.empty())
-                answer = site_.FindSstpEntry("#updates2.dau creating");
-            if (!answer.empty())
+                site_.PlayEntryScript(site_.FindSstpEntry("#updates2.dau creating"));
+            else
                 site_.PlayScript(answer);
             site_.WaitScriptEnd();
             // A list that could not be written is not announced as written.
@@ -122,8 +123,8 @@ void tpackageinstaller::DropFile(const std::string& dropped)
                 return;
             answer = Ask("OnUpdatedataCreated", {site_.SakuraName()});
             if (answer.empty())
-                answer = site_.FindSstpEntry("#updates2.dau created");
-            if (!answer.empty())
+                site_.PlayEntryScript(site_.FindSstpEntry("#updates2.dau created"));
+            else
                 site_.PlayScript(answer);
         } else {
             const std::string answer = site_.ExpandVariables(Ask("OnDirectoryDrop", {path}));

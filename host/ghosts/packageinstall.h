@@ -27,6 +27,9 @@ public:
     virtual void SetModalBusy(bool busy) = 0;
     virtual std::string ExpandVariables(const std::string& script) = 0;
     virtual std::string FindSstpEntry(const std::string& key) = 0;
+    // Plays a script of the SSTP entry list: its sender's text, with the rights of the request
+    // that brought it.
+    virtual void PlayEntryScript(const std::string& script) = 0;
     // The PIRO module's answer to a dropped file ("" without one).
     virtual std::string PiroFileDrop(const std::string& path) = 0;
     // The program folder and the current ghost's folders, each with a trailing "\".

@@ -432,6 +432,8 @@ public:
     void sstprestoretimerTimer();
     // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.
     std::string FindSstpEntry(const std::string& name) const;
+    // The origin every script of the entry list plays with: that of the request that brought it.
+    tscriptorigin SstpEntryOrigin() const;
     // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
     // The recent words of the lines of a document or headline.
     void CollectWords(const tstringlistex& lines);

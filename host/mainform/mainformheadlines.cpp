@@ -123,7 +123,7 @@ void Tmainform::SenseHeadline(int site)
         // The entry came with the last SSTP request: it plays as its sender's script.
         const std::string script = entry.empty() ? std::string() : FindSstpEntry(entry);
         if (!script.empty())
-            PlaySentScript(script, sstp ? sstp->PeerOrigin() : tscriptorigin::remotesstp);
+            PlaySentScript(script, SstpEntryOrigin());
     };
 
     UpdateWindows();

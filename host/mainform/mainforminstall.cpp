@@ -44,6 +44,11 @@ std::string tmainforminstallsite::FindSstpEntry(const std::string& key)
     return form_.FindSstpEntry(key);
 }
 
+void tmainforminstallsite::PlayEntryScript(const std::string& script)
+{
+    form_.PlaySentScript(script, form_.SstpEntryOrigin());
+}
+
 std::string tmainforminstallsite::PiroFileDrop(const std::string& path)
 {
     return form_.pirohost ? form_.pirohost->OnFileDrop(path) : std::string();

@@ -13,6 +13,7 @@ public:
     void SetModalBusy(bool busy) override;
     std::string ExpandVariables(const std::string& script) override;
     std::string FindSstpEntry(const std::string& key) override;
+    void PlayEntryScript(const std::string& script) override;
     std::string PiroFileDrop(const std::string& path) override;
     std::string ProgramFolder() override;
     std::string GhostDir() override;

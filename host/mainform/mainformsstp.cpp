@@ -61,6 +61,11 @@ std::string tmainformsstp::FindSstpEntry(const std::string& key)
     return form_.FindSstpEntry(key);
 }
 
+tscriptorigin tmainformsstp::SstpEntryOrigin()
+{
+    return form_.SstpEntryOrigin();
+}
+
 void tmainformsstp::PostReplyMessage(int message, int wparam, int lparam)
 {
     if (!form_.sstp || !form_.sstp->replywindow)
@@ -319,6 +324,11 @@ void Tmainform::switchblacklistingbuttonClick()
     sstp->BlackListPeer();
     sstp->peeraddress.clear();
     PlayScript(answer);
+}
+
+tscriptorigin Tmainform::SstpEntryOrigin() const
+{
+    return sstp ? sstp->entryorigin : tscriptorigin::remotesstp;
 }
 
 std::string Tmainform::FindSstpEntry(const std::string& name) const

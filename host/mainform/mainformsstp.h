@@ -24,6 +24,7 @@ public:
     std::string SstpChoiceResult() override;
     void SetSstpChoiceResult(const std::string& result) override;
     std::string FindSstpEntry(const std::string& key) override;
+    tscriptorigin SstpEntryOrigin() override;
     void PostReplyMessage(int message, int wparam, int lparam) override;
     // The server stops waiting at once: the choice's answer, played next, would otherwise be
     // refused as a script arriving during the wait. The wait loop then replies with the result.

@@ -142,3 +142,82 @@ TEST(ChoiceSelection, TimeOutThenBreak)
 }
 
 }  // namespace
+
+namespace {
+
+// The player stepped to the end of what is pending (or to a wait).
+void PlayPending(tscriptplayer& player, trecordingstage& stage)
+{
+    RunScript(player, stage, std::string());
+}
+
+// An entry the module does not answer for plays as the text of the request that brought the
+// entries, whoever offered the choice: a remote peer's entry opens nothing and quits nothing,
+// also when the choice was the ghost's own or the user's; a local sender's opens its file.
+TEST(ChoiceSelection, AnEntryPlaysAsItsSendersTextWhoeverOfferedTheChoice)
+{
+    struct tcase {
+        tscriptorigin offered, sender;
+        V effects;
+    };
+    const tcase cases[] = {
+        {tscriptorigin::ghost, tscriptorigin::remotesstp, {"0:a", "0:b", "end"}},
+        {tscriptorigin::inputbox, tscriptorigin::remotesstp, {"0:a", "0:b", "end"}},
+        {tscriptorigin::localsstp, tscriptorigin::remotesstp, {"0:a", "0:b", "end"}},
+        {tscriptorigin::ghost, tscriptorigin::localsstp, {"0:a", "file:tool.exe", "0:b", "end"}},
+        {tscriptorigin::remotesstp, tscriptorigin::localsstp, {"0:a", "file:tool.exe", "0:b", "end"}},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.offered)) + " " + std::to_string(static_cast<int>(c.sender)));
+        trecordingstage stage;
+        stage.entries["e"] = "a\\j[file://tool.exe]\\-b";
+        stage.entry_origin = c.sender;
+        tscriptplayer player(stage);
+        Offer(player, stage, "\\q0[e][Pick]\\e", c.offered);
+        player.SelectChoice("e", "Pick", c.offered);
+        EXPECT_EQ(player.origin, c.sender);
+        EXPECT_TRUE(player.senttext);
+        PlayPending(player, stage);
+        V played;
+        for (const std::string& e : stage.effects)
+            if (e != "clear" && e != "hideballoon1" && e != "sstpwaitends" && e.rfind("event:", 0) != 0 &&
+                e.rfind("result:", 0) != 0)
+                played.push_back(e);
+        EXPECT_EQ(played, c.effects);
+    }
+
+    // The module's own answer stays the ghost's.
+    trecordingstage stage;
+    stage.answers["OnChoiceSelect"] = "ok";
+    stage.entries["e"] = "entry";
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\q0[e][Pick]\\e", tscriptorigin::remotesstp);
+    player.SelectChoice("e", "Pick", tscriptorigin::remotesstp);
+    EXPECT_EQ(player.pendingscript, "ok");
+    EXPECT_EQ(player.origin, tscriptorigin::ghost);
+    EXPECT_FALSE(player.senttext);
+}
+
+// The break of a sent choice ends its wait as the time-out does, even with a host window in front
+// and "\*" set: idle, the host no longer busy for SSTP, no modal work, no timers.
+TEST(ChoiceSelection, ABreakEndsTheChoiceWait)
+{
+    trecordingstage stage;
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\*\\q0[a][A]\\e");
+    ASSERT_TRUE(stage.server_busy);
+    ASSERT_TRUE(player.nochoicetimeout);
+    stage.foreground = true;
+    stage.sstp_waiting = true;
+    player.SetModalBusy(true);
+    EXPECT_TRUE(player.BreakChoice("from peer (127.0.0.1)"));
+    EXPECT_EQ(stage.choice_result, "break");
+    EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(stage.server_busy);
+    EXPECT_FALSE(player.modalbusy);
+    EXPECT_FALSE(player.nochoicetimeout);
+    EXPECT_FALSE(stage.close_timer);
+    EXPECT_FALSE(stage.timer_running);
+}
+
+}  // namespace

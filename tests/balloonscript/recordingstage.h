@@ -30,6 +30,7 @@ public:
     std::string choice_result;
     std::map<std::string, std::vector<std::string>> aliases[2];
     std::map<std::string, std::string> entries;
+    tscriptorigin entry_origin = tscriptorigin::remotesstp;  // of the request that brought the entries
     std::map<std::string, std::string> answers;  // event name -> answer
     std::string translate_to;                     // when set, every translation gives this
     bool translate = false;
@@ -56,6 +57,7 @@ public:
     std::string SstpChoiceResult() override { return choice_result; }
     void SetSstpChoiceResult(const std::string& r) override { choice_result = r; Log("result:" + r); }
     std::string FindSstpEntry(const std::string& key) override { return entries.count(key) ? entries[key] : ""; }
+    tscriptorigin SstpEntryOrigin() override { return entry_origin; }
     std::string Translate(const std::string& s) override { return translate ? translate_to : s; }
     std::string RaiseEvent(const std::string& event, const std::vector<std::string>&) override
     {

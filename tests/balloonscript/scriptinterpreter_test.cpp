@@ -475,3 +475,27 @@ TEST(ScriptInterpreter, AnOpenDialogKeepsTheHostBusyPastTheEndOfAScript)
 }
 
 }  // namespace
+
+namespace {
+
+// A jump to an entry plays it with the rights of the request that brought the entries, whoever
+// jumps: the ghost's own script that jumps to a remote peer's entry opens no file through it and
+// does not quit; a local sender's entry still opens its file.
+TEST(ScriptInterpreter, AJumpedEntryHasItsSendersRights)
+{
+    for (tscriptorigin sender : {tscriptorigin::remotesstp, tscriptorigin::localsstp}) {
+        texpandingstage stage;
+        stage.entries["e"] = "\\j[file://x.exe]x\\-y";
+        stage.entry_origin = sender;
+        tscriptplayer player(stage);
+        RunScript(player, stage, "a\\j[e]", tscriptorigin::ghost);
+        const V opened = sender == tscriptorigin::localsstp ? V{"file:x.exe"} : V{};
+        V effects{"clear", "hideballoon1", "0:a", "clear", "hideballoon1", "clearballoon0"};
+        effects.insert(effects.end(), opened.begin(), opened.end());
+        effects.insert(effects.end(), {"0:x", "0:y", "end"});
+        EXPECT_EQ(stage.effects, effects) << static_cast<int>(sender);
+        EXPECT_EQ(player.origin, sender);
+    }
+}
+
+}  // namespace

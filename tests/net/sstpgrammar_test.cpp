@@ -452,4 +452,30 @@ TEST(SstpGrammar, LogLineAndFiles)
     std::filesystem::remove_all(folder);
 }
 
+// The entries keep the origin of the request that brought them, whatever happens to the peer
+// address afterwards (a peer accepted but not yet read, the black list's clearing).
+TEST(SstpGrammar, EntriesKeepTheOriginOfTheirRequest)
+{
+    trecordingserver server;
+    const std::string send = "SEND SSTP/1.1\r\nSender: t\r\nScript: x\r\nEntry: a,\\0b\r\n\r\n";
+    server.peeraddress = "10.9.9.9";
+    server.Run(send, 0);
+    ASSERT_EQ(server.entrylist.Count(), 2);
+    EXPECT_EQ(server.entryorigin, tscriptorigin::remotesstp);
+    server.peeraddress = "127.0.0.1";
+    EXPECT_EQ(server.entryorigin, tscriptorigin::remotesstp);
+    server.Run(send, 0);
+    EXPECT_EQ(server.entryorigin, tscriptorigin::localsstp);
+    server.peeraddress.clear();
+    EXPECT_EQ(server.entryorigin, tscriptorigin::localsstp);
+    // A direct request is this machine's.
+    server.peeraddress = "10.9.9.9";
+    server.replywindow = 7;
+    server.Run(send, 1);
+    EXPECT_EQ(server.entryorigin, tscriptorigin::localsstp);
+    server.peeraddress = "10.9.9.9";
+    server.Run(send, 0);
+    EXPECT_EQ(server.entryorigin, tscriptorigin::remotesstp);
+}
+
 }  // namespace

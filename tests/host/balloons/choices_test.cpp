@@ -179,20 +179,22 @@ TEST_F(ChoicesTest, AScrollArmsTheCloseOnlyWhenIdleOrWaitingForAChoice)
     }
 }
 
-TEST_F(ChoicesTest, ALoneSecondChoiceKeepsTheFirstEntry)
+// A script that offers "\q1" alone shows one choice: entry 0 keeps what an earlier script left in
+// it, in the place where "New" now stands, but neither the highlight nor a click finds it.
+TEST_F(ChoicesTest, ALoneSecondChoiceLeavesTheFirstEntryDead)
 {
-    Play("\\q0[old][Old]\\e");
+    Play("\\q0[old][Old]\\q1[older][Older]\\e");
     Play("\\q1[new][New]\\e");
     EXPECT_EQ(m->player().choicecount, 2);
     EXPECT_EQ(Entry(0).id, "old");
     EXPECT_EQ(Entry(1).id, "new");
-    // The new script cleared the layer and drew "New" at the top, where entry 0 still claims its
-    // old place: the first of the two wins a click there.
     EXPECT_EQ(Entry(1).top, 10);
     EXPECT_EQ(Entry(0).top, 10);
+    SendMessageA(first->Handle(), WM_MOUSEMOVE, 0, Centre(Entry(1)));
+    EXPECT_EQ(first->highlighted, 1);
     shiori->ClearLogs();
     SendMessageA(first->Handle(), WM_LBUTTONUP, 0, Centre(Entry(1)));
-    EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "old"));
+    EXPECT_EQ(shiori->Received(), Request("OnChoiceSelect", "new"));
 }
 
 TEST_F(ChoicesTest, AnEscapedCaptionIsDrawnAndMeasuredWide)

@@ -85,6 +85,7 @@ public:
     }
     std::string Ask(const std::string& request) override { return host_ ? host_->SendRequest(request) : std::string(); }
     void PlayScript(const std::string& script) override { log.push_back("play " + script); }
+    void PlayEntryScript(const std::string& script) override { log.push_back("play sent " + script); }
     void WaitScriptEnd() override {}
     void SetModalBusy(bool busy) override { log.push_back(busy ? "busy on" : "busy off"); }
     std::string ExpandVariables(const std::string& script) override { return "expanded " + script; }
@@ -384,8 +385,8 @@ TEST_F(InstallTest, DropsGoWhereTheirKindSays)
     EXPECT_EQ(Told(), (std::vector<std::string>{"OnFileDropping(" + drops + "withlist)", "OnUpdatedataCreating(Emily)",
                                                "OnUpdatedataCreated(Emily)"}));
     EXPECT_TRUE(site->Logged("update list " + lower_drops + "withlist\\"));
-    EXPECT_TRUE(site->Logged("play entry #updates2.dau creating"));
-    EXPECT_TRUE(site->Logged("play entry #updates2.dau created"));
+    EXPECT_TRUE(site->Logged("play sent entry #updates2.dau creating"));
+    EXPECT_TRUE(site->Logged("play sent entry #updates2.dau created"));
 
     module->ClearLogs();
     installer->WMDropFiles(DropBlock({drops + "plain"}));
