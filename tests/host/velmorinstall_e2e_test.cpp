@@ -163,8 +163,9 @@ TEST_F(VelmorInstallTest, AnInstallKilledDuringItsMergeIsUndoneAtTheNextStart)
         ASSERT_TRUE(next.started && next.WaitListed());
         const twords after = ReadWords(program.folder);
         EXPECT_TRUE(after.old == kWords || after.fresh == kWords) << Describe(after) << " (killed: " << Describe(killed) << ")";
-        if (moment.moved < kWords)
+        if (moment.moved < kWords) {
             EXPECT_EQ(after.old, kWords) << Describe(after);
+        }
         EXPECT_EQ(InstallLeftovers(temp), std::vector<std::string>{});
     }
 }

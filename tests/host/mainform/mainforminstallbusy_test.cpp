@@ -12,6 +12,7 @@
 
 #include "classlib/application.h"
 #include "core/messagebox.h"
+#include "host/modules/tai.h"
 #include "tests/common/dropfiles.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
@@ -41,7 +42,9 @@ void CALLBACK WhileTheInstallWaits(HWND, UINT, UINT_PTR, DWORD)
 {
     tscriptplayer& player = seen.form->player();
     ++seen.ticks;
-    if (player.playerstate == tscriptplayer::choicewait && !seen.choice) {
+    // The choice waits from its tag on; the script has ended once its last token was read.
+    const bool ended = player.scriptposition >= player.pendingscript.size();
+    if (player.playerstate == tscriptplayer::choicewait && ended && !seen.choice) {
         seen.choice = true;
         seen.busy = player.modalbusy;
         player.SelectChoice("", "", tscriptorigin::ghost);
