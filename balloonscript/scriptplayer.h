@@ -36,11 +36,10 @@ public:
 
     void SetPlayerState(State state);
     bool SetNetworkBusy(bool busy);
-    // The modal work a script or an install does (the time-critical section "\t"): a script's
-    // end clears it.
+    // The modal work a script does (the time-critical section "\t"): a script's end clears it.
     void SetModalBusy(bool busy);
-    // A dialog opens or closes. Each open dialog keeps the host busy until it closes, whatever
-    // scripts end meanwhile.
+    // A dialog opens or closes (an install counts as one from its first step to its last). Each
+    // keeps the host busy until it closes, whatever scripts end meanwhile.
     void OpenDialog();
     void CloseDialog();
     // The server's busy condition: network or modal work, or a click or choice wait.
@@ -75,10 +74,10 @@ public:
     uint32_t scriptposition = 0;
     State playerstate = idle;
     bool networkbusy = false;
-    // Modal work runs: a dialog is open, or the script's or an install's own flag is set. Derived
+    // Modal work runs: a dialog or an install is open, or the script's own flag is set. Derived
     // from the two by SetModalBusy, OpenDialog and CloseDialog.
     bool modalbusy = false;
-    // The script's or an install's part of it, and the dialogs open now.
+    // The script's part of it, and the dialogs and installs open now.
     bool scriptmodal = false;
     int32_t opendialogs = 0;
     int scope = 0;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
 #include "foundation/safepath.h"
@@ -239,7 +240,9 @@ struct tpackageinstaller::tinstalljob {
 
 void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& archive)
 {
-    site_.SetModalBusy(true);
+    // Released on every way out, a failure's or an exception's too.
+    site_.HoldBusy();
+    const tscopeexit busy([this] { site_.ReleaseBusy(); });
     tinstalljob job;
     job.program = site_.ProgramFolder();
     job.temp = job.program + "temp\\";
@@ -247,10 +250,8 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     AskAndPlay("OnInstallBegin");
     site_.WaitScriptEnd();
 
-    if (!LoadArchiver(kind)) {
-        site_.SetModalBusy(false);
+    if (!LoadArchiver(kind))
         return;
-    }
     job.installtxt = job.temp + "install.txt";
     job.staging = job.temp + "install";
     job.stagedballoon = job.temp + "install-balloon";
@@ -463,7 +464,6 @@ void tpackageinstaller::FinishInstall(const tinstalljob& job)
     DeleteDirectoryTree(job.stagedballoon, job.program);
     lha_.reset();
     zip_.reset();
-    site_.SetModalBusy(false);
 }
 
 void tpackageinstaller::InstallShells(const std::string& shellroot)

@@ -24,7 +24,10 @@ public:
     virtual std::string Ask(const std::string& request) = 0;
     virtual void PlayScript(const std::string& script) = 0;
     virtual void WaitScriptEnd() = 0;
-    virtual void SetModalBusy(bool busy) = 0;
+    // An install keeps the host modal-busy from its first step to its last: each hold is counted
+    // (as an open dialog is), so the end of a script it plays does not end it.
+    virtual void HoldBusy() = 0;
+    virtual void ReleaseBusy() = 0;
     virtual std::string ExpandVariables(const std::string& script) = 0;
     virtual std::string FindSstpEntry(const std::string& key) = 0;
     // Plays a script of the SSTP entry list: its sender's text, with the rights of the request

@@ -12,6 +12,13 @@
 // step fails every move is undone in reverse order and the folders made for the package are
 // removed again. Only when all moved is the backup deleted.
 //
+// Before the first move the whole plan is written to a journal beside the backup folder (its
+// name + ".journal", written under a temporary name, flushed and renamed): a host that ends in
+// the middle (a crash, a power cut, the process ended from outside) leaves the journal, and the
+// next start undoes the merge from it (UndoInterruptedMerges). Once every move is done the
+// journal is renamed to ".kept" in one step: from then on the merge stands, and a start that
+// finds a ".kept" only deletes the backup.
+//
 // `remove` lists relative names of the target that must not survive the install (a stale
 // "readme.txt" the package does not replace); they are backed up like replaced files.
 // `root` bounds every deletion (the program folder).
@@ -22,3 +29,11 @@
 bool MergeStagedTree(const std::string& staging, const std::string& target, const std::vector<std::string>& remove,
                      const std::string& backup, const std::string& root, std::string& error,
                      const std::function<bool(std::string& error)>& alongside = nullptr);
+
+// Undoes every merge whose journal lies in `temp` (the program's "temp" folder): what was moved in
+// goes, every file moved aside is put back, the folders made for it are removed, and then the
+// backup and the journal go; a merge that was already kept only has its backup deleted. Safe to
+// run again after being cut short itself, since each step is judged from the files as they are.
+// A journal that cannot be read whole, or that names a place outside `root`, is left alone with
+// its backup; so is a merge whose old file cannot be put back (it is tried again next time).
+void UndoInterruptedMerges(const std::string& temp, const std::string& root);

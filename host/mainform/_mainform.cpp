@@ -16,6 +16,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
+#include "host/ghosts/stagedmerge.h"
 #include "host/mainform/mainforminstall.h"
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
@@ -151,6 +152,9 @@ tpasswordprotector& Tmainform::Protector()
 
 void Tmainform::FormCreate()
 {
+    // An install the last run did not finish (it crashed or was ended during the merge) is undone
+    // before any ghost folder is looked at.
+    UndoInterruptedMerges(programfolder_ + "temp", programfolder_);
     tprofiler& profile = *Profile();
     const bool ghostfound = ReadSettings(
         profile, Protector(), [this](const std::string& name) { return FolderExists(programfolder_ + name); },

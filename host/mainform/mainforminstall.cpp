@@ -29,9 +29,15 @@ void tmainforminstallsite::WaitScriptEnd()
     form_.player().WaitScriptEnd();
 }
 
-void tmainforminstallsite::SetModalBusy(bool busy)
+void tmainforminstallsite::HoldBusy()
 {
-    form_.player().SetModalBusy(busy);
+    // Counted with the open dialogs, apart from the script's own flag.
+    form_.player().OpenDialog();
+}
+
+void tmainforminstallsite::ReleaseBusy()
+{
+    form_.player().CloseDialog();
 }
 
 std::string tmainforminstallsite::ExpandVariables(const std::string& script)

@@ -10,7 +10,8 @@ public:
     std::string Ask(const std::string& request) override;
     void PlayScript(const std::string& script) override;
     void WaitScriptEnd() override;
-    void SetModalBusy(bool busy) override;
+    void HoldBusy() override;
+    void ReleaseBusy() override;
     std::string ExpandVariables(const std::string& script) override;
     std::string FindSstpEntry(const std::string& key) override;
     void PlayEntryScript(const std::string& script) override;

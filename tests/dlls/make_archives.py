@@ -236,4 +236,7 @@ open(os.path.join(pk, "damaged.zip"), "wb").write(bytes(data))
 write_lzh(os.path.join(pk, "ghost.lzh"),
           [lh0_level0(b"install.txt", b"type,ghost\r\ndirectory,lzhghost\r\n"),
            lh0_level0(b"ghost\\master\\descript.txt", b"name,Lzh One\r\n")])
+# A ghost of 3000 word files over the installed "other", to end the host in the middle of its merge.
+package("ghost_many.zip", "type,ghost\r\nname,Many\r\ndirectory,other\r\n",
+        [("ghost/master/words/w%04d.txt" % i, "new %d" % i) for i in range(3000)], zipfile.ZIP_STORED)
 open(os.path.join(out, "stamp"), "w").write("ok\n")

@@ -87,7 +87,8 @@ public:
     void PlayScript(const std::string& script) override { log.push_back("play " + script); }
     void PlayEntryScript(const std::string& script) override { log.push_back("play sent " + script); }
     void WaitScriptEnd() override {}
-    void SetModalBusy(bool busy) override { log.push_back(busy ? "busy on" : "busy off"); }
+    void HoldBusy() override { log.push_back("busy on"); }
+    void ReleaseBusy() override { log.push_back("busy off"); }
     std::string ExpandVariables(const std::string& script) override { return "expanded " + script; }
     std::string FindSstpEntry(const std::string& key) override { return "entry " + key; }
     std::string PiroFileDrop(const std::string& path) override { return "piro " + path; }
