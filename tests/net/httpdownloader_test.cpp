@@ -474,10 +474,9 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 
 // Names looked up apart from the window. A name that cannot be one (an empty label) fails at once:
 // the download ends as a connection that cannot be made ("No Route."). One the test's name server
-// takes and never answers
-// (the resolver waits 30 s): the download has begun, the wait goes on handling the window's
-// messages, and the deadline ends it while the lookup still hangs; the lookup left behind touches
-// nothing after.
+// takes and never answers (the resolver waits 30 s): the download has begun, the wait goes on
+// handling the window's messages, and the deadline ends it while the lookup still hangs; the
+// lookup left behind touches nothing after.
 TEST_F(HttpDownloader, ANameLookupIsInsideTheDownload)
 {
     blackhole::tresolver resolver;
