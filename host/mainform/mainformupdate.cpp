@@ -32,6 +32,7 @@
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -301,9 +302,19 @@ bool Tmainform::ReplaceUpdatedFile()
 
 // What the update carries from one target to the next and into its report.
 struct Tmainform::tupdaterun {
-    tupdaterun(std::vector<tupdatetarget> list, const std::vector<std::string>& names, const std::string& masterdir)
-        : targets(std::move(list)), surfacenames(names), lastfolder(masterdir)
+    tupdaterun(std::vector<tupdatetarget> list, const std::vector<std::string>& names, const std::string& masterdir,
+               uint32_t deadline)
+        : targets(std::move(list)), surfacenames(names), lastfolder(masterdir), deadlinems(deadline),
+          starttick(uint32_t(GetTickCount()))
     {
+    }
+    // A download's own deadline, cut to what is left of the whole update's (0 once it has
+    // passed: that download ends at once as past its deadline).
+    uint32_t DownloadDeadline(uint32_t own) const
+    {
+        const uint32_t spent = uint32_t(GetTickCount()) - starttick;
+        const uint32_t left = spent >= deadlinems ? 0 : deadlinems - spent;
+        return std::min(own, left);
     }
     std::vector<tupdatetarget> targets;
     const std::vector<std::string>& surfacenames;
@@ -314,6 +325,9 @@ struct Tmainform::tupdaterun {
     std::vector<tupdateline> fetched;
     // A fetched file could not be put in place: the update ends, and says so.
     bool placefailed = false;
+    // The whole update's bound (the downloader's clock, as each download's deadline).
+    uint32_t deadlinems;
+    uint32_t starttick;
 };
 
 void Tmainform::updatebuttonClick()
@@ -332,7 +346,7 @@ void Tmainform::updatebuttonClick()
     httptimedout = false;
 
     std::vector<tupdatetarget> targets = UpdateTargets();
-    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, MasterDir());
+    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, MasterDir(), updatedeadlinems);
     for (tupdatetarget& target : run.targets) {
         if (UpdateQuitting())
             break;
@@ -425,8 +439,8 @@ Tmainform::tupdateresult Tmainform::UpdateTarget(tupdatetarget& target, tupdater
     http->targetfile = target.folder + "updates2.da2";
     http->finalfile = target.folder + "updates2.dau";
     http->bodylimit = UpdateListBodyLimit;
-    http->deadlinems = UpdateListDeadlineMs;
     TellUpdate(EventRequest("OnUpdateBegin"), true);
+    http->deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
     http->nocache = true;
     run.lastsucceeded = HttpFetch();
     if (!run.lastsucceeded)
@@ -509,7 +523,7 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
         http->targetfile = temp;
         http->finalfile = final;
         http->bodylimit = UpdateFileBodyLimit;
-        http->deadlinems = UpdateFileDeadlineMs;
+        http->deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
         run.lastsucceeded = HttpFetch();
         // A redirection moves this and the following files of the target.
         if (http->host != target.host || http->path != target.basepath + line.path) {
