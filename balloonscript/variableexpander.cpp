@@ -81,12 +81,13 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
     if (s.find('%') != std::string::npos) {
         const LocalTime now = source.Now();
 
-        // Named SSTP entries; the search goes on behind each inserted script. Past the bound no
-        // entry is looked up or inserted any more.
+        // Named SSTP entries; the search goes on behind each inserted script. Past either bound
+        // (the bytes inserted, the references looked up) no entry is looked up or inserted any more.
         if (s.find("%j[") != std::string::npos) {
             std::string out;
             out.reserve(s.size());
             size_t from = 0;
+            size_t lookups = 0;
             bool full = false;
             for (;;) {
                 const size_t p = s.find("%j[", from);
@@ -95,6 +96,8 @@ std::string ExpandVariables(const std::string& script, tvariablesource& source)
                 const size_t close = s.find(']', p + 3);
                 const size_t key_end = close == std::string::npos ? s.size() : close;
                 out.append(s, from, p - from);
+                if (!full && ++lookups > EntryLookupLimit)
+                    full = true;
                 if (!full) {
                     const std::string entry = source.FindSstpEntry(s.substr(p + 3, key_end - (p + 3)));
                     if (out.size() + entry.size() <= EntryExpansionLimit)

@@ -36,6 +36,11 @@ public:
 // entry thousands of times. An entry is inserted only while the text built so far stays within
 // this many bytes; past it, the references left are removed as those of a missing entry are.
 constexpr size_t EntryExpansionLimit = 65536;
+// An entry that is never found inserts nothing, so the bound above never fills, yet every
+// reference costs a search of the sender's entries: a long request naming a missing entry tens of
+// thousands of times would hold the window for seconds. At most this many references are looked
+// up; the ones after it are removed as those of a missing entry are.
+constexpr size_t EntryLookupLimit = 4096;
 
 // Replaces the "%" variables and the character entities "\&[name]" of a script.
 std::string ExpandVariables(const std::string& script, tvariablesource& source);

@@ -3,7 +3,8 @@
 // logs every exchange in "http.log". One download at a time: Start, then Wait (which pumps the
 // window messages until the connection has closed); the owner counts `timeoutcount` down once a
 // second and calls Abort when it runs out. Everything runs on the GUI thread, driven by the TCP
-// client's window notifications.
+// client's window notifications; only the server's name is looked up apart, inside the wait, so
+// the deadline and the time-out count the lookup too.
 //
 // What reaches the target file: nothing until a success status (200-206) has been read; from
 // then on every byte of the body, written as it arrives. Any other status ends the download as

@@ -171,3 +171,16 @@ void tmailcountchecker::Abort()
     success = false;
     failed = false;
 }
+
+bool tmailcountchecker::CountRanOut()
+{
+    if (!Quitting() || !client_ || state == idle) {
+        Abort();
+        return false;
+    }
+    client_->Disconnect();
+    // A client that could not close its socket ran no close steps: the dialogue's result stands.
+    if (state != idle)
+        Closed();
+    return true;
+}

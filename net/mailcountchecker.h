@@ -6,7 +6,8 @@
 // `timeoutcount`, while bytes that still wait for their line end do not, so a peer that drips a
 // line byte by byte runs out of time as a silent one does. Once "QUIT" has been sent, the first
 // line that comes back ends the dialogue and this side closes the connection, whatever else the
-// peer sends; until that line the count is held to `QuitGraceSeconds`. Received bytes waiting for
+// peer sends; until that line the count is held to `QuitGraceSeconds`, and a count that runs out
+// there ends the check as that line would have (a slow goodbye costs no result). Received bytes waiting for
 // their line end are kept up to `PendingLimit`; a peer that sends more without one is cut off.
 // And the whole check ends `deadlinems` after its start, however steadily lines come: it is then
 // aborted, neither failed nor succeeded, which the owner reports as a time-out.
@@ -46,6 +47,11 @@ public:
     // Closes the connection (its close steps run) and goes back to idle, neither failed nor
     // succeeded.
     void Abort();
+    // The owner's count ran out. Before "QUIT" the check is aborted (false: a time-out). After
+    // it, the mailbox's answers are all in hand and only the goodbye is missing: the connection
+    // is closed as the answer to "QUIT" would have closed it, the close steps decide the result
+    // from the dialogue, and true is returned.
+    bool CountRanOut();
 
     std::string host, username, password;
     uint8_t mode = 0;  // 0 USER and PASS, 1 APOP

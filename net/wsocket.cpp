@@ -1,6 +1,9 @@
 #include "net/wsocket.h"
 
+#include <ws2tcpip.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "foundation/filehelpers.h"
@@ -140,28 +143,6 @@ tcustomwsocket::~tcustomwsocket()
         closesocket(socket_);
     if (started_ && WSACleanup() != 0)
         SocketError(WSAGetLastError());
-}
-
-bool tcustomwsocket::ResolveAddress(const std::string& host, const std::string& port, sockaddr_in& address)
-{
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    if (!PortNumber(port, address.sin_port))
-        return false;
-    Trace(kResolveStart);
-    const unsigned long dotted = inet_addr(host.c_str());
-    if (dotted != INADDR_NONE || host == "255.255.255.255") {
-        address.sin_addr.s_addr = dotted;
-    } else {
-        const hostent* entry = gethostbyname(host.c_str());
-        if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4) {
-            SocketError(WSAGetLastError());
-            return false;
-        }
-        std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
-    }
-    Trace(kResolveDone);
-    return true;
 }
 
 bool tcustomwsocket::ListenAddress(const std::string& port, sockaddr_in& address)
@@ -323,18 +304,137 @@ ttcpipclient::~ttcpipclient()
     Disconnect();
 }
 
+// What a lookup thread shares with its client: the client may give it up and go at any time,
+// so the thread holds a share of its own and touches nothing else but the window it posts to (a
+// window already destroyed takes no post).
+struct ttcpipclient::tlookup {
+    uint32_t number = 0;
+    std::string host;
+    u_short port = 0;
+    HWND window = nullptr;
+    // Written by the thread before `done`.
+    in_addr address{};
+    int error = 0;
+    std::atomic<bool> done{false};
+};
+
+namespace {
+
+std::atomic<uint32_t> lookupnumbers{0};
+
+}  // namespace
+
+DWORD WINAPI ttcpipclient::LookupThread(void* param)
+{
+    // The client's share was copied for the thread: it is the thread's until it ends.
+    const std::unique_ptr<std::shared_ptr<ttcpipclient::tlookup>> own(
+        static_cast<std::shared_ptr<ttcpipclient::tlookup>*>(param));
+    ttcpipclient::tlookup& lookup = **own;
+    // Winsock stays started for the thread even when its client's object ends meanwhile.
+    WSADATA data{};
+    const int started = WSAStartup(MAKEWORD(2, 2), &data);
+    if (started != 0) {
+        lookup.error = started;
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* found = nullptr;
+        const int result = getaddrinfo(lookup.host.c_str(), nullptr, &hints, &found);
+        lookup.error = result != 0 ? result : WSAHOST_NOT_FOUND;
+        for (const addrinfo* a = result == 0 ? found : nullptr; a; a = a->ai_next) {
+            if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+                lookup.address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+                lookup.error = 0;
+                break;
+            }
+        }
+        if (found)
+            freeaddrinfo(found);
+        WSACleanup();
+    }
+    lookup.done.store(true, std::memory_order_release);
+    PostMessageA(lookup.window, LookupMessage, lookup.number, 0);
+    return 0;
+}
+
 bool ttcpipclient::Connect()
 {
     if (state != ready)
         return false;
     Trace(kSockaddrStart);
-    sockaddr_in address{};
-    if (!ResolveAddress(host, port, address)) {
+    u_short portnumber = 0;
+    if (!PortNumber(port, portnumber)) {
         if (OnDisconnect)
             OnDisconnect(*this, INVALID_SOCKET);
         return false;
     }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = portnumber;
+    const unsigned long dotted = inet_addr(host.c_str());
+    if (dotted == INADDR_NONE && host != "255.255.255.255")
+        return StartLookup(portnumber);
+    address.sin_addr.s_addr = dotted;
     Trace(kSockaddrDone);
+    return ConnectTo(address);
+}
+
+bool ttcpipclient::StartLookup(u_short portnumber)
+{
+    Trace(kResolveStart);
+    auto lookup = std::make_shared<tlookup>();
+    lookup->number = ++lookupnumbers;
+    lookup->host = host;
+    lookup->window = window_.Handle();
+    lookup->port = portnumber;
+    auto* share = new std::shared_ptr<tlookup>(lookup);
+    const HANDLE thread = CreateThread(nullptr, 0, LookupThread, share, 0, nullptr);
+    if (!thread) {
+        const int error = int(GetLastError());
+        delete share;
+        SocketError(error);
+        if (OnDisconnect)
+            OnDisconnect(*this, INVALID_SOCKET);
+        return false;
+    }
+    CloseHandle(thread);
+    lookup_ = std::move(lookup);
+    state = connecting;
+    return true;
+}
+
+void ttcpipclient::LookedUp()
+{
+    const std::shared_ptr<tlookup> lookup = std::move(lookup_);
+    lookup_.reset();
+    state = ready;
+    if (lookup->error != 0) {
+        // The error, then the close handler: the error's handler may take the handlers away (a
+        // retired client), the close handler may free this client, so nothing of it is touched
+        // after that.
+        SocketError(lookup->error);
+        if (OnDisconnect) {
+            const auto handler = OnDisconnect;
+            handler(*this, INVALID_SOCKET);
+        }
+        return;
+    }
+    Trace(kResolveDone);
+    Trace(kSockaddrDone);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = lookup->port;
+    address.sin_addr = lookup->address;
+    if (!ConnectTo(address) && OnDisconnect) {
+        const auto handler = OnDisconnect;
+        handler(*this, INVALID_SOCKET);
+    }
+}
+
+bool ttcpipclient::ConnectTo(const sockaddr_in& address)
+{
     Trace(kSocketStart);
     socket_ = socket(AF_INET, sockettype, 0);
     if (socket_ == INVALID_SOCKET) {
@@ -370,6 +470,8 @@ void ttcpipclient::Disconnect()
 {
     if (state == none || state == ready)
         return;
+    // A lookup under way is given up: its thread ends alone and its answer is ignored.
+    lookup_.reset();
     CloseSocket(socket_, window_.Handle());
     if (socket_ == INVALID_SOCKET)
         state = ready;
@@ -382,6 +484,13 @@ void ttcpipclient::Disconnect()
 
 LRESULT ttcpipclient::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == LookupMessage) {
+        // Only the answer of the lookup in hand; one given up, or of an earlier connection, is stale.
+        if (lookup_ && state == connecting && wparam == lookup_->number &&
+            lookup_->done.load(std::memory_order_acquire))
+            LookedUp();
+        return 0;
+    }
     if (message != NotifyMessage)
         return DefWindowProcA(window, message, wparam, lparam);
     const SOCKET s = static_cast<SOCKET>(wparam);

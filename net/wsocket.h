@@ -1,14 +1,15 @@
 #pragma once
 // The socket layer: Winsock 1.1 with window-message notification. Every socket reports to a
-// hidden window of its own object, so everything runs on the GUI thread. `tcustomwsocket` starts
-// Winsock, resolves addresses, sends, receives and closes sockets after draining them;
-// `ttcpipclient` is the asynchronous TCP client and `ttcpipserver` the listening server with its
-// accepted clients. Failures never throw: they go to SocketError (a "debug.log" line).
+// hidden window of its own object, so everything runs on the GUI thread but the client's name
+// lookups (see ttcpipclient). `tcustomwsocket` starts Winsock, sends, receives and closes
+// sockets after draining them; `ttcpipclient` is the asynchronous TCP client and `ttcpipserver`
+// the listening server with its accepted clients. Failures never throw: they go to SocketError (a "debug.log" line).
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,6 @@ public:
     tcustomwsocket(const tcustomwsocket&) = delete;
     tcustomwsocket& operator=(const tcustomwsocket&) = delete;
 
-    bool ResolveAddress(const std::string& host, const std::string& port, sockaddr_in& address);
     bool ListenAddress(const std::string& port, sockaddr_in& address);
     static std::string AddressText(const sockaddr_in& address);
     std::string LocalAddress();
@@ -112,13 +112,24 @@ private:
     std::vector<SOCKET> sockets_;
 };
 
+// Connect looks a host name up on a thread of its own, so that a resolver that is slow or never
+// answers holds no window: the client stays `connecting` meanwhile, its owner's wait goes on
+// pumping and counting its deadline, and the connection begins when the address comes back (a
+// failed lookup reports as a failed resolve did: the error, then the close handler). A dotted
+// address needs no lookup and connects at once. A lookup that is given up (Disconnect, the
+// client's end) finishes alone: the thread owns its share of what it reads and writes, and the
+// answer it posts is ignored.
 class ttcpipclient : public tcustomwsocket {
 public:
     ttcpipclient();
     ~ttcpipclient() override;
 
+    // False when the port is no port or the connection cannot even be begun; true once it has
+    // begun (the name may still be being looked up).
     bool Connect();
     void Disconnect();
+    // A host name is being looked up for the connection in hand.
+    bool Resolving() const { return lookup_ != nullptr; }
     void SendText(const std::string& text) { SendData(socket_, 0, text); }
     std::string ReceiveText() { return ReceiveData(socket_, 0); }
     HWND Window() const { return window_.Handle(); }
@@ -127,7 +138,17 @@ public:
     std::function<void(ttcpipclient&, SOCKET)> OnRead, OnConnect, OnDisconnect;
 
 private:
+    struct tlookup;
+    // The lookup thread's answer: wParam the lookup's number.
+    static constexpr UINT LookupMessage = WM_USER + 2;
     LRESULT WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static DWORD WINAPI LookupThread(void* param);
+    bool StartLookup(u_short port);
+    void LookedUp();
+    // Creates the socket and begins the connection to the address; false (the socket closed,
+    // the error reported) when that cannot even begin.
+    bool ConnectTo(const sockaddr_in& address);
+    std::shared_ptr<tlookup> lookup_;
     tnotifywindow window_;
 };
 

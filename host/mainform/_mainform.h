@@ -314,6 +314,10 @@ public:
     int lasthotkey = -1;
     // The close path has started ("entering terminate session.").
     bool quitstarted = false;
+    // The program is ending: its exit flags are set or the goodbye has closed the player. A
+    // service whose wait this ends tells the ghost nothing more (an empty goodbye, which leaves
+    // the host running, sets neither).
+    bool ProgramEnding();
     std::vector<std::string> statushistory;
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
     std::string ghostid, mastersakuraname, oldsakuraname;
@@ -405,6 +409,12 @@ public:
     // replaced, or it failed.
     enum class tupdateresult { unchanged, changed, failed };
     tupdateresult updateresult = tupdateresult::unchanged;
+    // The whole update's bound, from its start, besides each download's own: a list may name any
+    // number of files, each of which may take most of its own deadline. Each download is given at
+    // most what is left of it; once it has passed, the update fails as a download past its
+    // deadline does ("timeout").
+    static constexpr uint32_t UpdateDeadlineMs = 2 * 60 * 60 * 1000;
+    uint32_t updatedeadlinems = UpdateDeadlineMs;
     // Moves `http`'s download (its target file) over its final file, releasing and loading again
     // the module the file is; false (the old file in place, the download deleted) when a rename
     // or delete failed.

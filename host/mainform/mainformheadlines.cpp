@@ -28,11 +28,6 @@ namespace {
 constexpr int64_t HeadlinePageBodyLimit = int64_t(8) << 20;
 constexpr uint32_t HeadlinePageDeadlineMs = 5 * 60 * 1000;
 
-bool Quitting()
-{
-    return Application().Terminated() || Application().ExitRequested();
-}
-
 bool SameLines(const tstringlistex& a, const tstringlistex& b)
 {
     if (a.Count() != b.Count())
@@ -139,8 +134,8 @@ void Tmainform::SenseHeadline(int site)
 
     const bool downloaded = DownloadHeadline(plugin, target);
     bool shown = false;
-    if (Quitting()) {
-        // The program is ending: no more events.
+    if (ProgramEnding()) {
+        // The program is ending (the download's wait ends with the goodbye): no more events.
     } else if (!downloaded) {
         ask("OnHeadlinesenseFailure", {"can't download"},
             IsExistingFile(target) ? "#" + plugin.id + " failure download" : "#newssite failure download");
@@ -268,7 +263,7 @@ bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& targe
     http->bodylimit = HeadlinePageBodyLimit;
     http->deadlinems = HeadlinePageDeadlineMs;
     const bool fetched = HttpFetch() && !http->truncated;
-    const bool placed = fetched && !Quitting() && IsExistingFile(part) && RenameReplacing(part, target);
+    const bool placed = fetched && !ProgramEnding() && IsExistingFile(part) && RenameReplacing(part, target);
     if (IsExistingFile(part))
         DeleteFileA(part.c_str());
     http->targetfile.clear();

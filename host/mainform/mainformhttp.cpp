@@ -7,15 +7,6 @@
 #include "host/dialogs/versiondialogs.h"
 #include "net/httpdownloader.h"
 
-namespace {
-
-bool Quitting()
-{
-    return Application().Terminated() || Application().ExitRequested();
-}
-
-}  // namespace
-
 void Tmainform::SetHttpConnection()
 {
     const size_t id = size_t(currentproxyid) < proxyhost.size() ? size_t(currentproxyid) : 0;
@@ -47,7 +38,8 @@ bool Tmainform::HttpFetch()
         const size_t colon = http->host.find(':');
         http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
     }
-    const bool ok = http->Fetch([this] { timeouttimer->SetEnabled(true); }, Quitting);
+    // The goodbye ends the wait too: what the download was for is told to nobody after it.
+    const bool ok = http->Fetch([this] { timeouttimer->SetEnabled(true); }, [this] { return ProgramEnding(); });
     timeouttimer->SetEnabled(false);
     return ok && !httptimedout;
 }
@@ -64,13 +56,14 @@ void Tmainform::timeouttimerTimer()
         return;
     }
     --http->timeoutcount;
-    if (http->timeoutcount == 10)
+    if (http->timeoutcount == 10 && !ProgramEnding())
         RaiseAndPlay("OnNetworkHeavy");
     if (http->timeoutcount <= 0) {
         timeouttimer->SetEnabled(false);
         updateresult = tupdateresult::failed;
         httptimedout = true;
         http->Abort();
-        RaiseAndPlay("OnUpdateFailure", {"too slow"});
+        if (!ProgramEnding())
+            RaiseAndPlay("OnUpdateFailure", {"too slow"});
     }
 }

@@ -462,6 +462,11 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
 
 // ---- Quitting ----
 
+bool Tmainform::ProgramEnding()
+{
+    return Application().Terminated() || Application().ExitRequested() || player().closingflag;
+}
+
 void Tmainform::quitbuttonClick()
 {
     closebuttonClick();

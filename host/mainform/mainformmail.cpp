@@ -5,15 +5,6 @@
 #include "host/modules/tai.h"
 #include "net/mailcountchecker.h"
 
-namespace {
-
-bool Quitting()
-{
-    return Application().Terminated() || Application().ExitRequested();
-}
-
-}  // namespace
-
 void Tmainform::CheckMail()
 {
     // One network flow at a time: a second check would run inside the first one's wait.
@@ -39,16 +30,19 @@ void Tmainform::CheckMail()
     RaiseAndPlay(teventrequest("OnBIFFBegin").Reference(2, host));
     player().WaitScriptEnd();
 
-    if (!Quitting()) {
+    const auto ending = [this] { return ProgramEnding(); };
+    if (!ending()) {
         mail->Start();
         mailtimeouttimer->OnTimer = [this](TTimer&) { mailtimeouttimerTimer(); };
         mailtimeouttimer->SetEnabled(true);
-        mail->Wait(Quitting);
+        mail->Wait(ending);
         mailtimeouttimer->SetEnabled(false);
-        if (mail->success) {
+        // A check the program's own end cut short is told nothing: the goodbye was the last word.
+        if (ending()) {
+        } else if (mail->success) {
             BringToFrontQuietly();
             RaiseAndPlay("OnBIFFComplete", {std::to_string(mail->MessageCount()), std::to_string(mail->TotalSize()), host});
-        } else if (!Quitting()) {
+        } else {
             RaiseAndPlay(teventrequest("OnBIFFFailure").Reference(0, mail->failed ? "kick" : "timeout").Reference(2, host));
         }
     }
@@ -69,10 +63,12 @@ void Tmainform::mailtimeouttimerTimer()
     if (!mail || mail->state == tmailcountchecker::idle)
         return;
     --mail->timeoutcount;
-    if (mail->timeoutcount == 8)
+    if (mail->timeoutcount == 8 && !ProgramEnding())
         RaiseAndPlay("OnNetworkHeavy");
     if (mail->timeoutcount < 1) {
+        // Only the goodbye to "QUIT" was late: the check ends with what the mailbox answered.
+        if (mail->CountRanOut() || ProgramEnding())
+            return;
         RaiseAndPlay("OnBIFFFailure", {"timeout"});
-        mail->Abort();
     }
 }

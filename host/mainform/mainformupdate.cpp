@@ -32,6 +32,7 @@
 #include "host/windows/stateform.h"
 #include "net/httpdownloader.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -303,10 +304,19 @@ bool Tmainform::ReplaceUpdatedFile()
 // shell's surface names are those of the ghost the update started for: every file goes where
 // that ghost's list puts it, whatever the host shows meanwhile.
 struct Tmainform::tupdaterun {
-    tupdaterun(std::vector<tupdatetarget> list, std::vector<std::string> names, std::string ghost, std::string master)
+    tupdaterun(std::vector<tupdatetarget> list, std::vector<std::string> names, std::string ghost, std::string master,
+               uint32_t deadline)
         : targets(std::move(list)), surfacenames(std::move(names)), ghostdir(std::move(ghost)),
-          masterdir(std::move(master)), lastfolder(masterdir)
+          masterdir(std::move(master)), lastfolder(masterdir), deadlinems(deadline), starttick(uint32_t(GetTickCount()))
     {
+    }
+    // A download's own deadline, cut to what is left of the whole update's (0 once it has
+    // passed: that download ends at once as past its deadline).
+    uint32_t DownloadDeadline(uint32_t own) const
+    {
+        const uint32_t spent = uint32_t(GetTickCount()) - starttick;
+        const uint32_t left = spent >= deadlinems ? 0 : deadlinems - spent;
+        return std::min(own, left);
     }
     std::vector<tupdatetarget> targets;
     const std::vector<std::string> surfacenames;
@@ -319,6 +329,9 @@ struct Tmainform::tupdaterun {
     std::vector<tupdateline> fetched;
     // A fetched file could not be put in place: the update ends, and says so.
     bool placefailed = false;
+    // The whole update's bound (the downloader's clock, as each download's deadline).
+    uint32_t deadlinems;
+    uint32_t starttick;
 };
 
 void Tmainform::updatebuttonClick()
@@ -337,7 +350,7 @@ void Tmainform::updatebuttonClick()
     httptimedout = false;
 
     std::vector<tupdatetarget> targets = UpdateTargets();
-    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, GhostDir(), MasterDir());
+    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, GhostDir(), MasterDir(), updatedeadlinems);
     for (tupdatetarget& target : run.targets) {
         if (UpdateQuitting())
             break;
@@ -430,8 +443,8 @@ Tmainform::tupdateresult Tmainform::UpdateTarget(tupdatetarget& target, tupdater
     http->targetfile = target.folder + "updates2.da2";
     http->finalfile = target.folder + "updates2.dau";
     http->bodylimit = UpdateListBodyLimit;
-    http->deadlinems = UpdateListDeadlineMs;
     TellUpdate(EventRequest("OnUpdateBegin"), true);
+    http->deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
     http->nocache = true;
     run.lastsucceeded = HttpFetch();
     if (!run.lastsucceeded)
@@ -514,7 +527,7 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
         http->targetfile = temp;
         http->finalfile = final;
         http->bodylimit = UpdateFileBodyLimit;
-        http->deadlinems = UpdateFileDeadlineMs;
+        http->deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
         run.lastsucceeded = HttpFetch();
         // A redirection moves this and the following files of the target.
         if (http->host != target.host || http->path != target.basepath + line.path) {

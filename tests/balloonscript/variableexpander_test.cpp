@@ -164,3 +164,38 @@ TEST(VariableExpander, Entities)
 }
 
 }  // namespace
+
+// A missing entry inserts nothing, so the byte bound never fills: the references are bounded by
+// their count too. Past it nothing more is looked up, found or missing, and the references go.
+TEST(VariableExpander, SstpEntryLookupsStopAtTheirBound)
+{
+    struct tcounting : FakeSource {
+        size_t lookups = 0;
+        std::string FindSstpEntry(const std::string& key) override
+        {
+            ++lookups;
+            return FakeSource::FindSstpEntry(key);
+        }
+    };
+    const auto repeat = [](const std::string& part, size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += part;
+        return text;
+    };
+    struct Case { std::string script; std::string expanded; size_t lookups; };
+    const Case cases[] = {
+        // The size of the request that held a window for seconds: 85,000 references of nothing.
+        {"<" + repeat("%j[zz]", 85000) + ">", "<>", EntryLookupLimit},
+        // At the bound every reference is still looked up.
+        {repeat("%j[zz]", EntryLookupLimit - 1) + "%j[b]", "y", EntryLookupLimit},
+        // One past it: the found entry after the misses is no longer looked up.
+        {repeat("%j[zz]", EntryLookupLimit) + "%j[b]!", "!", EntryLookupLimit},
+    };
+    for (const Case& c : cases) {
+        tcounting s;
+        s.entries["b"] = "y";
+        EXPECT_EQ(ExpandVariables(c.script, s), c.expanded);
+        EXPECT_EQ(s.lookups, c.lookups);
+    }
+}

@@ -17,6 +17,7 @@
 
 #include "tests/common/testfolder.h"
 #include "tests/common/win32files.h"
+#include "tests/net/blackholeresolver.h"
 #include "tests/net/httppeer.h"
 
 namespace {
@@ -463,6 +464,48 @@ TEST_F(HttpDownloader, ANewDownloadMayStartFromTheEndOfTheLast)
     http_->Wait();
     EXPECT_TRUE(http_->success);
     EXPECT_EQ(ReadFile(http_->targetfile), Pattern(50));
+}
+
+int ticks = 0;
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++ticks;
+}
+
+// Names looked up apart from the window. A name that cannot be one (an empty label) fails at once:
+// the download ends as a connection that cannot be made ("No Route."). One the test's name server
+// takes and never answers (the resolver waits 30 s): the download has begun, the wait goes on
+// handling the window's messages, and the deadline ends it while the lookup still hangs; the
+// lookup left behind touches nothing after.
+TEST_F(HttpDownloader, ANameLookupIsInsideTheDownload)
+{
+    blackhole::tresolver resolver;
+    if (!resolver.Ready())
+        GTEST_SKIP() << resolver.why;
+    http_->host = "no..name";
+    http_->path = "/big/10";
+    http_->deadlinems = 10000;
+    http_->Start();
+    http_->Wait([] { return false; });
+    EXPECT_FALSE(http_->success);
+    EXPECT_FALSE(http_->expired);
+    EXPECT_EQ(http_->status, "000");
+    EXPECT_EQ(Log(), "[ Request for no..name (Port " + port_ + ") ]\r\n\r\nNo Route.\r\n");
+
+    http_->host = "www.blackhole.test";
+    http_->deadlinems = 2000;
+    ASSERT_TRUE(http_->Start());
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, Tick);
+    http_->Wait([] { return false; });
+    KillTimer(nullptr, timer);
+    EXPECT_GT(resolver.Swallowed(), 0) << "the name was not looked up";
+    EXPECT_TRUE(http_->expired);
+    EXPECT_FALSE(http_->success);
+    EXPECT_EQ(http_->status, "000");
+    EXPECT_FALSE(http_->ClientExists());
+    EXPECT_GT(ticks, 10);
+    http_.reset();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ Paths:
                         2 ms until the client closes
   /slowredirect/<n>/<rest>
                         as /redirect, but each answer comes only after 0.7 seconds
+  /slow/<rest>          the file <dir>/www/<rest> (or 404), each answer 0.7 seconds late
   anything else         the file <dir>/www/<path>, or 404
 """
 import http.server
@@ -180,13 +181,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold()
         elif p.startswith("/big/"):
             self.answer(200, pattern(int(p.split("/")[2])))
+        elif p.startswith("/slow/"):
+            time.sleep(0.7)
+            self.file(p[len("/slow"):])
         else:
-            local = os.path.normpath(os.path.join(www, urllib.parse.unquote(p).lstrip("/")))
-            if local.startswith(www) and os.path.isfile(local):
-                with open(local, "rb") as f:
-                    self.answer(200, f.read())
-            else:
-                self.answer(404, b"not found " * 100)
+            self.file(p)
+
+    def file(self, p):
+        local = os.path.normpath(os.path.join(www, urllib.parse.unquote(p).lstrip("/")))
+        if local.startswith(www) and os.path.isfile(local):
+            with open(local, "rb") as f:
+                self.answer(200, f.read())
+        else:
+            self.answer(404, b"not found " * 100)
 
 
 class Server(http.server.ThreadingHTTPServer):

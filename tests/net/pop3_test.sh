@@ -4,7 +4,8 @@
 # 127.0.0.1 on a free port), a peer that accepts and never speaks, a peer that answers the
 # dialogue and keeps talking after QUIT (for 25 seconds at most), a peer that greets without a
 # line end and then drips a byte every 50 ms, never ending the line (for 120 seconds at most), a
-# peer that answers the whole dialogue but each line only after 1.5 seconds, and a closed port.
+# peer that answers the whole dialogue but each line only after 1.5 seconds, a peer that ends
+# its answer to QUIT only 5 seconds after its first bytes, and a closed port.
 # Everything started here is stopped by its process id when the run ends.
 #   pop3_test.sh <test folder> <test program> [runner...]
 set -u
@@ -13,9 +14,9 @@ parent=$1
 dir=$parent/pop3-$$
 shift
 rm -rf "$dir" && mkdir -p "$dir"
-dovecot_pid="" silent_pid="" chatty_pid="" drip_pid="" slow_pid=""
+dovecot_pid="" silent_pid="" chatty_pid="" drip_pid="" slow_pid="" slowquit_pid=""
 stop() {
-  for pid in $dovecot_pid $silent_pid $chatty_pid $drip_pid $slow_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $dovecot_pid $silent_pid $chatty_pid $drip_pid $slow_pid $slowquit_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
 trap stop EXIT
@@ -107,8 +108,8 @@ fi
 dovecot -F -c "$dir/dovecot.conf" > "$dir/dovecot.out" 2>&1 &
 dovecot_pid=$!
 # The peers that misbehave: one that never answers, one that talks on after QUIT, one that
-# drips a greeting without its line end, one that answers late.
-for kind in silent chatty drip slow; do
+# drips a greeting without its line end, one that answers late, one that answers QUIT late.
+for kind in silent chatty drip slow slowquit; do
   python3 "$here/pop3peers.py" "$kind" "$dir/$kind.port" &
   eval "${kind}_pid=\$!"
 done
@@ -116,18 +117,20 @@ done
 for _ in $(seq 100); do
   if python3 -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1); sys.exit(0 if s.recv(64).startswith(b"+OK") else 1)' "$port" 2>/dev/null \
      && [ -f "$dir/silent.port" ] && [ -f "$dir/chatty.port" ] && [ -f "$dir/drip.port" ] \
-     && [ -f "$dir/slow.port" ]; then break; fi
+     && [ -f "$dir/slow.port" ] && [ -f "$dir/slowquit.port" ]; then break; fi
   sleep 0.1
 done
 [ -f "$dir/silent.port" ] || { echo "the silent peer did not start"; exit 1; }
 [ -f "$dir/chatty.port" ] || { echo "the chatty peer did not start"; exit 1; }
 [ -f "$dir/drip.port" ] || { echo "the dripping peer did not start"; exit 1; }
 [ -f "$dir/slow.port" ] || { echo "the slow peer did not start"; exit 1; }
+[ -f "$dir/slowquit.port" ] || { echo "the peer slow to QUIT did not start"; exit 1; }
 
 export VELMOR_POP3_PORT=$port
 export VELMOR_POP3_SILENT=$(cat "$dir/silent.port")
 export VELMOR_POP3_CHATTY=$(cat "$dir/chatty.port")
 export VELMOR_POP3_DRIP=$(cat "$dir/drip.port")
 export VELMOR_POP3_SLOW=$(cat "$dir/slow.port")
+export VELMOR_POP3_SLOWQUIT=$(cat "$dir/slowquit.port")
 export VELMOR_POP3_CLOSED=$(free_port)
 "$@"

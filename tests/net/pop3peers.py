@@ -9,6 +9,8 @@ name, so the file is whole once it is there). Kinds:
           client closes (or 25 seconds have passed);
   drip    a greeting without its line end, then a byte every 50 ms for two minutes;
   slow    every answer, the greeting too, 1.5 s late.
+  slowquit a mailbox of four messages, 400 bytes, every answer at once but the one to QUIT:
+          its first bytes at once, the rest of the line 5 s later.
 """
 import os
 import socket
@@ -72,8 +74,24 @@ def slow(c):
     c.close()
 
 
+def slowquit(c):
+    try:
+        c.sendall(b"+OK slowquit ready <1.2@slowquit>\r\n")
+        for line in c.makefile("rb"):
+            word = line.split(b" ")[0].strip().upper()
+            if word == b"QUIT":
+                c.sendall(b"+OK")
+                time.sleep(5)
+                c.sendall(b" bye\r\n")
+                break
+            c.sendall(b"+OK 4 400\r\n" if word == b"STAT" else b"+OK\r\n")
+    except OSError:
+        pass
+    c.close()
+
+
 def main():
-    kinds = {"silent": silent, "chatty": chatty, "drip": drip, "slow": slow}
+    kinds = {"silent": silent, "chatty": chatty, "drip": drip, "slow": slow, "slowquit": slowquit}
     talk = kinds[sys.argv[1]]
     s = socket.socket()
     s.bind(("127.0.0.1", 0))

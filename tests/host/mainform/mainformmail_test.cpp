@@ -1,7 +1,8 @@
 // The mail check on the real main window with the test conversation module recording the
 // events, against dovecot, a peer that never speaks, a peer that keeps talking after QUIT, a peer
-// that drips bytes without ever ending a line, a peer that answers every line slowly and a closed
-// port (pop3_test.sh starts them and names their ports in the environment).
+// that drips bytes without ever ending a line, a peer that answers every line slowly, a peer slow
+// to say goodbye and a closed port (pop3_test.sh starts them and names their ports in the
+// environment), and a name server that never answers.
 #include "host/mainform/_mainform.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
 #include "tests/modules/testmodules.h"
+#include "tests/net/blackholeresolver.h"
 
 namespace {
 
@@ -283,6 +285,57 @@ TEST_F(MainformMail, AccountsRotateToTheNextWithAHost)
             EXPECT_EQ(form_->currentmailid, expected) << "start " << row.start;
         }
     }
+}
+
+// The mailbox answered the count at once; only the goodbye to QUIT is slow: its first bytes come
+// at once and its line end 5 s later, past the 3 s the count is held to once QUIT has gone out.
+// The count ends the check as that line would have, and the count received is reported.
+TEST_F(MainformMail, AGoodbyeSlowerThanTheGraceKeepsTheCountReceived)
+{
+    const std::string server = Server("VELMOR_POP3_SLOWQUIT");
+    Account(0, server);
+    const std::string log = Check();
+    EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 4\r\nReference1: 400\r\nReference2: " + server + "\r\n"))
+        << log;
+    EXPECT_EQ(log.find("OnBIFFFailure"), std::string::npos) << log;
+    const std::vector<std::string>& lines = form_->mail->Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "QUIT");
+    EXPECT_FALSE(form_->mail->expired);
+    EXPECT_EQ(form_->mail->state, tmailcountchecker::idle);
+    EXPECT_FALSE(form_->player().networkbusy);
+}
+
+// The server's name is looked up at a name server that never answers (for the resolver's own
+// 30 s): the lookup is part of the check, so the window goes on handling its messages meanwhile
+// and the check's deadline ends it, told as a time-out, while the lookup still hangs.
+TEST_F(MainformMail, ANameLookupThatNeverAnswersIsInsideTheChecksDeadline)
+{
+    blackhole::tresolver resolver;
+    if (!resolver.Ready())
+        GTEST_SKIP() << resolver.why;
+    const std::string server = std::string(blackhole::kHost) + ":110";
+    form_->mail = std::make_shared<tmailcountchecker>();
+    form_->mail->deadlinems = 3000;
+    Account(0, server);
+    sampled = form_;
+    busysamples = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, SampleBusy);
+    const std::string log = Check();
+    KillTimer(nullptr, timer);
+    sampled = nullptr;
+    EXPECT_GT(resolver.Swallowed(), 0) << "the name was not looked up";
+    EXPECT_TRUE(form_->mail->expired);
+    EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: timeout\r\nReference2: " + server + "\r\n")) << log;
+    // The window's timers ran while the name was being looked up.
+    EXPECT_GT(busysamples, 10);
+    EXPECT_FALSE(form_->player().networkbusy);
+
+    // The lookup left behind does not hold the next check.
+    form_->mail = std::make_shared<tmailcountchecker>();
+    const std::string dovecot = Server("VELMOR_POP3_PORT");
+    Account(0, dovecot);
+    EXPECT_TRUE(Has(Check(), "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + dovecot + "\r\n"));
 }
 
 }  // namespace

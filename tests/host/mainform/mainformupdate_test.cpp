@@ -685,3 +685,40 @@ TEST(UpdateShellFiles, ShellFilesByPathAndSurfaceName)
 }
 
 }  // namespace
+
+// Each download of an update has its own deadline, and the update as a whole one more: a server
+// that answers every file in time cannot hold the host for a download's deadline per listed
+// file. Every answer here comes 0.7 s late and the whole update has 2 s: the list and the first
+// file or two arrive, then the update ends as a download past its deadline does, the files not
+// reached stay old and are fetched by the next update.
+TEST_F(MainformUpdate, TheWholeUpdateHasADeadline)
+{
+    Home("http://127.0.0.1:" + port_ + "/slow/g1/");
+    WriteFile(master_ + "updates2.dau", "");
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    std::string list;
+    for (const std::string& name : names) {
+        WriteFile(master_ + name, "old " + name);
+        WriteFile(www_ + "g1\\" + name, "new " + name);
+        list += Line(name, "new " + name);
+    }
+    WriteFile(www_ + "g1\\updates2.dau", list);
+    form_->updatedeadlinems = 2000;
+    const std::vector<std::string> events = Update();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "OnUpdateFailure|timeout");
+    EXPECT_EQ(Only(events, "OnUpdateComplete").size(), 0u);
+    EXPECT_EQ(ReadFile(master_ + "e.txt"), "old e.txt");
+    // Never asked for the last file: the update ended before it.
+    for (const std::string& request : Requested())
+        EXPECT_EQ(request.find("e.txt"), std::string::npos) << request;
+    ExpectNoTemporaries();
+
+    // Without the bound the next update takes the rest, as after any failure midway.
+    form_->updatedeadlinems = Tmainform::UpdateDeadlineMs;
+    const std::vector<std::string> again = Update();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().rfind("OnUpdateComplete|changed|", 0), 0u) << again.back();
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(master_ + name), "new " + name);
+}
