@@ -575,7 +575,9 @@ bool Tmainform::HasOtherGhosts()
 
 bool Tmainform::GhostChangeRefused()
 {
-    return player().networkbusy || player().modalbusy;
+    // An update (a network flow) or an install (held as an open dialog is) works in the folders of
+    // the ghost it started for. A script's own "\t" section is no reason: its "\+" still changes.
+    return player().networkbusy || player().opendialogs > 0;
 }
 
 void Tmainform::ChangeGhost(bool random)

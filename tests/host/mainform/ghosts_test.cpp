@@ -1342,19 +1342,25 @@ TEST_F(GhostTest, NoGhostChangeWhileAnUpdateOrAnInstallRuns)
     tscriptplayer& player = m.player();
     const struct {
         const char* what;
-        bool network, modal;
+        bool network, install;
     } cases[] = {{"an update", true, false}, {"an install", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         player.SetNetworkBusy(c.network);
-        player.SetModalBusy(c.modal);
+        if (c.install)
+            player.OpenDialog();
         EXPECT_FALSE(player.Stage().commands.CanChangeGhost());
         m.ChangeGhost(false);
         m.GhostMenuClick(steps.menu[1]);
         EXPECT_EQ(m.ghostname, "ghost\\one");
         player.SetNetworkBusy(false);
-        player.SetModalBusy(false);
+        if (c.install)
+            player.CloseDialog();
     }
+    // A script's own busy section does not hold its "\+" back.
+    player.SetModalBusy(true);
+    EXPECT_TRUE(player.Stage().commands.CanChangeGhost());
+    player.SetModalBusy(false);
     EXPECT_TRUE(player.Stage().commands.CanChangeGhost());
     m.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
