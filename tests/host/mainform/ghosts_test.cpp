@@ -1334,7 +1334,7 @@ TEST_F(GhostTest, GhostChangesKeepNoLargeBlockOfTheModulesTheyFreed)
 // every thread that called into it, an event, the semaphores of its key lock and a TLS index.
 // Freeing the DLL gives them back, so ghost changes through the real start-up, each loading and
 // freeing the conversation, PIRO and translator modules, leave the process's kernel handles and
-// TLS indices where they were (before, each change kept two handles per module and an index).
+// TLS indices where they were.
 TEST_F(GhostTest, GhostChangesKeepNoKernelObjectOfTheModulesTheyFreed)
 {
     Ghost("one", "name,One\r\n", {"master"});
@@ -1369,13 +1369,13 @@ TEST_F(GhostTest, GhostChangesKeepNoKernelObjectOfTheModulesTheyFreed)
     const long handles = testing_support::KernelHandles();
     ASSERT_GT(handles, 0);
     const DWORD index = testing_support::FirstFreeTlsIndex();
-    const int changes = 8;
+    const int changes = 12;
     for (int i = 0; i < changes; ++i)
         change();
     EXPECT_EQ(m.ghostname, "ghost\\one");
     quiet();
-    // Flat but for the few the window system's own threads hold for a while; what a change kept
-    // would add at least two per change (the modules' three DLLs were each loaded four times).
+    // Flat but for the few the window system's own threads hold for a while; before, each of the
+    // six loads of the program's own conversation module kept two handles and a TLS index.
     EXPECT_LE(testing_support::KernelHandles(), handles + 3);
     EXPECT_EQ(testing_support::FirstFreeTlsIndex(), index);
 }
