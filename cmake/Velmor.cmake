@@ -83,13 +83,23 @@ endfunction()
 # velmor_dll(<target> SOURCES <files...> DEF <file.def> [LIBS <libs...>] [NOSTAGE])
 # A DLL looked up by its plain name: no "lib" prefix, undecorated exports from the .def file
 # (needed on i686 where the compiler decorates names), the runtime linked in statically, and
-# freed with the DLL (dlls/runtime/releaseonunload.cpp).
+# freed with the DLL (dlls/runtime/releaseonunload.cpp, dlls/runtime/runtimehandles.cpp).
 function(velmor_dll target)
   cmake_parse_arguments(D "NOSTAGE" "DEF" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${D_SOURCES} ${D_DEF})
   if(WIN32)
-    # The runtime's exception reserve goes back when the DLL is freed.
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/dlls/runtime/releaseonunload.cpp)
+    # The runtime's exception reserve and the kernel objects of its thread library go back when
+    # the DLL is freed: the calls that make those objects are routed through a ledger.
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/dlls/runtime/releaseonunload.cpp
+                                     ${PROJECT_SOURCE_DIR}/dlls/runtime/runtimehandles.cpp)
+    foreach(call CreateEventA@16 CreateSemaphoreA@16 DuplicateHandle@28 CloseHandle@4 TlsAlloc@0 TlsFree@4)
+      if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+        target_link_options(${target} PRIVATE "LINKER:--wrap=_imp__${call}")
+      else()
+        string(REGEX REPLACE "@[0-9]+$" "" name ${call})
+        target_link_options(${target} PRIVATE "LINKER:--wrap=__imp_${name}")
+      endif()
+    endforeach()
   endif()
   set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "" )
   if(D_LIBS)

@@ -3,6 +3,8 @@
 // change) through the ghost menu's handler. The figure is the growth of the live heap
 // blocks (all heaps of the process, walked) per change, beside a baseline in the same run: the
 // growth per load of the same ghost again (the start-up alone, without a change, a fifth as often).
+// Beside it, the kernel handles and TLS indices the changes keep (the runtime inside each module DLL
+// keeps some unless the DLL gives them back when it is freed).
 // "--steps" repeats each stage of a change alone and prints what each keeps, to find a leak;
 // "--changes <n>" sets the number of changes (and of each stage's runs).
 // Run under wine with a display, in a session of its own (the host's server takes TCP 9801).
@@ -26,6 +28,7 @@
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformghostsite.h"
 #include "host/windows/stateform.h"
+#include "tests/common/kernelobjects.h"
 
 namespace {
 
@@ -223,15 +226,17 @@ int main(int argc, char** argv)
                 Pump(20);
                 const theapuse before = HeapUse();
                 const long long gdi = GdiObjects(), windows = ThreadWindows();
+                const long handles = testing_support::KernelHandles();
                 for (int i = 0; i < changes; ++i) {
                     stage.work();
                     Pump(20);
                 }
                 const theapuse after = HeapUse();
-                std::printf("%-18s heap %+8.2f kB (%+6.1f blocks) per run; over %d runs GDI objects %+lld, windows %+lld\n",
+                std::printf("%-18s heap %+8.2f kB (%+6.1f blocks) per run; over %d runs GDI objects %+lld, windows %+lld, "
+                            "kernel handles %+ld\n",
                             stage.name, double(after.bytes - before.bytes) / 1024 / changes,
                             double(after.blocks - before.blocks) / changes, changes, GdiObjects() - gdi,
-                            ThreadWindows() - windows);
+                            ThreadWindows() - windows, testing_support::KernelHandles() - handles);
                 std::fflush(stdout);
             }
         } else {
@@ -244,11 +249,15 @@ int main(int argc, char** argv)
             }
             const theapuse base1 = HeapUse();
             const long long gdi0 = GdiObjects(), windows0 = ThreadWindows();
+            const long handles0 = testing_support::KernelHandles();
+            const DWORD index0 = testing_support::FirstFreeTlsIndex();
             for (int i = 0; i < changes; ++i) {
                 m.GhostMenuClick(m.ghostname == "ghost\\one" ? two : one);
                 Pump(20);
             }
             const theapuse after = HeapUse();
+            const long handles1 = testing_support::KernelHandles();
+            const DWORD index1 = testing_support::FirstFreeTlsIndex();
             const double perchange = double(after.bytes - base1.bytes) / 1024 / changes;
             const double perload = double(base1.bytes - base0.bytes) / 1024 / loads;
             std::printf("%d changes between two ghosts, conversation module: %s\n", changes,
@@ -258,9 +267,12 @@ int main(int argc, char** argv)
                         double(after.blocks - base1.blocks) / changes);
             std::printf("over the %d changes: GDI objects %lld -> %lld, windows %lld -> %lld\n", changes, gdi0,
                         GdiObjects(), windows0, ThreadWindows());
+            std::printf("over the %d changes: kernel handles %ld -> %ld, first free TLS index %lu -> %lu\n", changes,
+                        handles0, handles1, static_cast<unsigned long>(index0), static_cast<unsigned long>(index1));
             std::printf("per start-up of the same ghost, %d start-ups (baseline): heap %+.2f kB (%+.1f blocks)\n", loads,
                         perload, double(base1.blocks - base0.blocks) / loads);
             std::printf("figure: ghost_change_heap_growth_kb %.2f (target 10)\n", perchange);
+            std::printf("figure: ghost_change_kernel_handles %.2f (target 0)\n", double(handles1 - handles0) / changes);
         }
         app.DestroyForms();
     }

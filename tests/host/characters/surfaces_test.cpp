@@ -27,6 +27,7 @@
 #include "host/modules/tai.h"
 #include "tests/host/characters/surfacesitestandin.h"
 #include "host/characters/surfacehost.h"
+#include "host/characters/composition.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/modules/modulehosttesting.h"
 #include "tests/modules/testmodules.h"
@@ -1475,6 +1476,29 @@ TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
     EXPECT_NE(got.find("GET Sentence SHIORI/2.2\r\n"), std::string::npos) << got;
     EXPECT_NE(got.find("Event: OnSurfaceRestore\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << got;
     m.shiorihost.reset();
+}
+
+// A surface whose picture is read again is drawn afresh wherever a composition drew it, as an
+// overlay as well as the base: the composer's comparison of the copies knows a picture by its
+// handle only, and a picture read again into the same bitmap keeps that handle.
+TEST_F(ComposeTest, AnOverlaysPictureReadAgainIsDrawnAfresh)
+{
+    tcomposer composer(host.store, host.characters);
+    host.characters[0].currentsurface = 0;
+    host.characters[0].overlays[1] = 2;
+    host.store.Get(0)->animations[1].x = 5;
+    host.store.Get(0)->animations[1].y = 6;
+    composer.ComposeChanges(0, false);
+    ASSERT_EQ(Pixel(5, 6), 0x0000FFu);
+    // The overlay's picture changes in its bitmap: the same handle, other pixels.
+    tsurface& overlay = *host.store.Get(2);
+    for (int y = 0; y < overlay.image->GetHeight(); ++y)
+        std::fill(overlay.image->ScanLine(y), overlay.image->ScanLine(y) + overlay.image->GetWidth(), 0x00FF00u);
+    composer.ForgetSurface(&overlay);
+    composer.ComposeChanges(0, false);
+    EXPECT_EQ(Pixel(5, 6), 0x00FF00u);
+    EXPECT_EQ(Pixel(14, 15), 0x00FF00u);
+    EXPECT_EQ(Pixel(4, 6), 0xFFFFFFu);
 }
 
 }  // namespace

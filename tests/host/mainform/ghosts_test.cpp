@@ -32,6 +32,7 @@
 #include "host/characters/shadowform.h"
 #include "host/characters/surfacehost.h"
 #include "tests/common/imagelibrarytest.h"
+#include "tests/common/kernelobjects.h"
 #include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
 #include "tests/foundation/icobuilder.h"
@@ -1327,6 +1328,56 @@ TEST_F(GhostTest, GhostChangesKeepNoLargeBlockOfTheModulesTheyFreed)
     // The modules were loaded and freed at every change.
     EXPECT_EQ(pirs[0]->CountCalls("detach") + pirs[1]->CountCalls("detach"), detached + 6);
     EXPECT_EQ(LiveHeapBlocksOfAtLeast(64 * 1024), before);
+}
+
+// Each module DLL carries its own copy of the runtime's thread library, which keeps a handle to
+// every thread that called into it, an event, the semaphores of its key lock and a TLS index.
+// Freeing the DLL gives them back, so ghost changes through the real start-up, each loading and
+// freeing the conversation, PIRO and translator modules, leave the process's kernel handles and
+// TLS indices where they were.
+TEST_F(GhostTest, GhostChangesKeepNoKernelObjectOfTheModulesTheyFreed)
+{
+    Ghost("one", "name,One\r\n", {"master"});
+    Ghost("two", "name,Two\r\n", {"master"});
+    for (const char* ghost : {"one", "two"}) {
+        const std::string master = tmp.File(std::string("ghost\\") + ghost + "\\ghost\\master");
+        TestModule("testpiro", master, "piro.dll");
+        TestModule("testmakoto", master, "makoto.dll");
+    }
+    const std::string package = BinaryPath("stage/ghost/tovani/ghost/master/");
+    for (const char* file : {"shiori.dll", "vaneth.ini", "tovani.txt"})
+        ASSERT_TRUE(CopyFileA((package + file).c_str(), tmp.File(std::string("ghost\\one\\ghost\\master\\") + file).c_str(),
+                              FALSE))
+            << file;
+    tmp.Write("profile\\mainform.txt", "ghostname,ghost\\one\r\nfademethod,0\r\n");
+    Tmainform& m = Application().CreateForm<Tmainform>(program);
+    m.fademethod = 0;
+    m.CreateCharacterWindows();
+    m.StartUp();
+    auto change = [&] { m.GhostMenuClick(steps.menu[m.ghostname == "ghost\\one" ? 1 : 0]); };
+    change();
+    change();
+    ASSERT_EQ(m.ghostname, "ghost\\one");
+    // The picture decoders' workers come and go with their own handles: they are ended (with the
+    // image libraries, bound again at once) before each count.
+    auto quiet = [] {
+        UnbindImageLibraries();
+        BindPendraLibrary(BinaryPath("bin") + "\\");
+        BindRuloLibrary(BinaryPath("bin") + "\\");
+    };
+    quiet();
+    const long handles = testing_support::KernelHandles();
+    ASSERT_GT(handles, 0);
+    const DWORD index = testing_support::FirstFreeTlsIndex();
+    const int changes = 12;
+    for (int i = 0; i < changes; ++i)
+        change();
+    EXPECT_EQ(m.ghostname, "ghost\\one");
+    quiet();
+    // Flat but for the few the window system's own threads hold for a while; before, each of the
+    // six loads of the program's own conversation module kept two handles and a TLS index.
+    EXPECT_LE(testing_support::KernelHandles(), handles + 3);
+    EXPECT_EQ(testing_support::FirstFreeTlsIndex(), index);
 }
 
 }  // namespace

@@ -338,4 +338,21 @@ TEST_F(MainformMail, ANameLookupThatNeverAnswersIsInsideTheChecksDeadline)
     EXPECT_TRUE(Has(Check(), "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + dovecot + "\r\n"));
 }
 
+// The deadline holds at every read as well as in Wait: a check pumped by someone else's message
+// loop (no Wait, no time-out tick) against the dripping peer ends at its deadline all the same,
+// expired and idle, instead of reading the drip for as long as the peer keeps it up.
+TEST_F(MainformMail, TheDeadlineEndsACheckAtAReadWithoutWait)
+{
+    form_->mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mail;
+    mail.host = Server("VELMOR_POP3_DRIP");
+    mail.deadlinems = 1000;
+    ASSERT_TRUE(mail.Start());
+    // Bounded: ten times the deadline.
+    for (int i = 0; i < 1000 && mail.state != tmailcountchecker::idle; ++i)
+        PumpFor(10);
+    EXPECT_TRUE(mail.expired);
+    EXPECT_EQ(mail.state, tmailcountchecker::idle);
+}
+
 }  // namespace

@@ -506,3 +506,36 @@ TEST_F(MainformSstp, TheQuarterHourTrimsTheSstpLog)
     EXPECT_EQ(trimmed.substr(0, 10), "line 88\r\nl");
     EXPECT_EQ(trimmed.substr(trimmed.size() - 10), "line 599\r\n");
 }
+
+// A NOTIFY over TCP tells the module who sent it: this machine's own address as local, any other
+// peer as external, so that the module never trusts another machine's event as this one's.
+TEST_F(MainformSstp, ANotifyOverTcpReachesTheModuleWithItsPeersSecurityLevel)
+{
+    sstppeer::twinsock winsock;
+    std::filesystem::create_directories(tmp.File("ghost\\tovani\\ghost\\master"));
+    testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
+    shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n");
+    Tmainform& m = Make();
+    m.mastername = "master";
+    m.LoadShiori();
+    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    const unsigned short port = sstppeer::FreePort();
+    m.sstp->SetPort(std::to_string(port));
+    m.serverstarttimerTimer();
+    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    struct tpeer {
+        const char* address;
+        const char* level;
+    };
+    for (const tpeer& peer : {tpeer{"127.0.0.1", "local"}, tpeer{"127.0.0.2", "external"}}) {
+        shiori.ClearLogs();
+        m.player().playerstate = tscriptplayer::idle;
+        auto reply = sstppeer::ExchangeAsync(peer.address, port, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\n\r\n");
+        EXPECT_EQ(sstppeer::PumpUntil(reply), "SSTP/1.1 200 OK\r\n\r\n") << peer.address;
+        EXPECT_NE(shiori.Received().find(std::string("GET Sentence SHIORI/2.2\r\nSender: x (") + peer.level +
+                                         ")\r\nSecurityLevel: " + peer.level + "\r\nEvent: OnTest\r\n"),
+                  std::string::npos)
+            << peer.address << ": " << shiori.Received();
+    }
+    Application().DestroyForms();
+}
