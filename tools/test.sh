@@ -7,14 +7,14 @@ cd "$root"
 "$root/tools/install-deps.sh" || exit 1
 "$root/tools/build.sh" win64 win32 native || { echo "BUILD FAILED"; exit 1; }
 
-# A display of our own for the tests that draw; the wine server follows it.
-. "$root/tools/display.sh"
-
 status=0
 jobs=$(nproc)
-for b in native win64; do
-  echo "== tests: $b"
-  ctest --test-dir "$root/build/$b" -j"$jobs" --output-on-failure --timeout 900 || status=1
-done
+echo "== tests: native"
+ctest --test-dir "$root/build/native" -j"$jobs" --output-on-failure --timeout 900 || status=1
+# The Windows tests run in a session of their own (tools/session.sh): a network namespace, so that
+# the hosts they start have TCP 9801 and the loopback name server to themselves, a display of
+# their own for the tests that draw, and the wine server started inside both.
+echo "== tests: win64"
+"$root/tools/session.sh" ctest --test-dir "$root/build/win64" -j"$jobs" --output-on-failure --timeout 900 || status=1
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "TESTS FAILED"; fi
 exit $status
