@@ -102,6 +102,7 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         auto* form = static_cast<TForm*>(cs->lpCreateParams);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
         form->handle_ = hwnd;
+        form->reachedhandlers_ = true;
     }
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!form)
@@ -182,6 +183,7 @@ void TForm::CreateHandle()
     AdjustWindowRectEx(&r, params.style & ~WS_VISIBLE, FALSE, params.exstyle);
     HWND parent = params.parent ? params.parent : Application().Handle();
     // Visibility is set through Show, so that the show notification runs.
+    SetLastError(0);
     if (WideWindow()) {
         layout.codepage = params.codepage;
         CreateWindowExW(params.exstyle, Wide(WindowClassName(), 0).c_str(),
@@ -193,8 +195,13 @@ void TForm::CreateHandle()
                         params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
                         Application().Instance(), this);
     }
-    if (!handle_)
-        throw std::runtime_error("cannot create the window " + Name());
+    if (!handle_) {
+        // What the system said, and whether the window got as far as its own handlers: a window
+        // the system never made (error 0 under wine: no display driver) is not one a handler refused.
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot create the window " + Name() + " (error " + std::to_string(error) +
+                                 (reachedhandlers_ ? ", refused in creation)" : ", never made)"));
+    }
     for (size_t i = 0; i < ComponentCount(); ++i)
         if (auto* control = dynamic_cast<TControl*>(Component(i)))
             control->CreateHandle();
