@@ -102,7 +102,6 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         auto* form = static_cast<TForm*>(cs->lpCreateParams);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
         form->handle_ = hwnd;
-        form->reachedhandlers_ = true;
     }
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!form)
@@ -196,11 +195,9 @@ void TForm::CreateHandle()
                         Application().Instance(), this);
     }
     if (!handle_) {
-        // What the system said, and whether the window got as far as its own handlers: a window
-        // the system never made (error 0 under wine: no display driver) is not one a handler refused.
+        // What the system said (0 under wine when the session's desktop has no display driver).
         const DWORD error = GetLastError();
-        throw std::runtime_error("cannot create the window " + Name() + " (error " + std::to_string(error) +
-                                 (reachedhandlers_ ? ", refused in creation)" : ", never made)"));
+        throw std::runtime_error("cannot create the window " + Name() + " (error " + std::to_string(error) + ")");
     }
     for (size_t i = 0; i < ComponentCount(); ++i)
         if (auto* control = dynamic_cast<TControl*>(Component(i)))

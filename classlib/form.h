@@ -180,8 +180,6 @@ private:
     TControl* FirstTabControl() const;
 
     HWND handle_ = nullptr;
-    // The window's creation reached its procedure (WM_NCCREATE).
-    bool reachedhandlers_ = false;
     tfonthandle controlfont_;
     int modalresult_ = 0;
     bool modal_ = false;

@@ -10,7 +10,6 @@
 #include "foundation/windowregion.h"
 
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 namespace {
 
@@ -430,64 +429,6 @@ uint32_t PerfCounterLow()
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     return static_cast<uint32_t>(counter.QuadPart & 0xFFFFFFFFu);
-}
-
-namespace {
-
-// The first running process of the program file name (without regard to case), opened to be
-// waited for; null when none runs.
-tkernelhandle OpenProcessNamed(const char* name)
-{
-    const tkernelhandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.get() || snapshot.get() == INVALID_HANDLE_VALUE)
-        return tkernelhandle();
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-        if (lstrcmpiA(entry.szExeFile, name) != 0)
-            continue;
-        tkernelhandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID));
-        if (process.get())
-            return process;
-    }
-    return tkernelhandle();
-}
-
-}  // namespace
-
-bool WaitForDesktop(uint32_t limit_ms, std::string& note)
-{
-    note.clear();
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
-        return true;
-    const uint32_t start = GetTickCount();
-    tkernelhandle desktop = OpenProcessNamed("explorer.exe");
-    if (!desktop.get()) {
-        char folder[MAX_PATH] = {};
-        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) {
-            note = "no system folder for the desktop's process";
-            return false;
-        }
-        std::string command = "\"" + std::string(folder) + "\\explorer.exe\" /desktop";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            note = "the desktop's process did not start (error " + std::to_string(GetLastError()) + ")";
-            return false;
-        }
-        CloseHandle(pi.hThread);
-        desktop.reset(pi.hProcess);
-    }
-    const DWORD waited = WaitForInputIdle(desktop.get(), limit_ms);
-    if (waited != 0) {
-        note = "the desktop was not ready after " + std::to_string(GetTickCount() - start) + " ms (wait result " +
-               std::to_string(waited) + ")";
-        return false;
-    }
-    return true;
 }
 
 bool RunProgram(const std::string& command_line)

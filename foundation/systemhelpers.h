@@ -80,18 +80,6 @@ void ReleaseMutexHandle(HANDLE mutex);
 tkernelhandle ClaimSingleCopyMutex(const std::string& name, bool& already);
 std::string MutexObjectName(const std::string& name);
 
-// ---- The desktop ----
-
-// Under wine the desktop of a session is made by its own process, "explorer.exe /desktop", which
-// the first program that needs the desktop starts and waits for no longer than 10 s. On a loaded
-// machine it can take longer; the desktop is then made without a display driver, and no top-level
-// window can be created in it (CreateWindowEx gives null, last error 0) for as long as it lives.
-// Called before anything uses the display, this starts the desktop's process when none runs and
-// waits until it is ready for input, at most `limit_ms`. True when the desktop is ready, and always
-// on Windows, which has nothing to wait for; false when the wait ran out or the process could not
-// start, with what happened in `note`.
-bool WaitForDesktop(uint32_t limit_ms, std::string& note);
-
 // ---- Geometry ----
 
 // Binds MonitorFromWindow and GetMonitorInfoA when the system has them (module start), and

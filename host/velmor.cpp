@@ -35,9 +35,6 @@
 
 namespace {
 
-// How long a start waits for the desktop of a session that is still making it.
-constexpr uint32_t kDesktopWaitMs = 60000;
-
 // The cause of an end that was not asked for, written before the windows go.
 void WriteEndCause(const std::string& cause)
 {
@@ -126,9 +123,8 @@ tkernelhandle RegisterHost(Tmainform& form)
 
 // The main window with the second character, the two balloons and the state window, each
 // set up from its profile, and the host listed in the shared memory (`sharedmemory` keeps the
-// block when this host made it). A failure is written out as the cause of the end, with what the
-// wait for the desktop noted.
-Tmainform& CreateHostWindows(TApplication& app, tkernelhandle& sharedmemory, const std::string& desktopnote)
+// block when this host made it). A failure is written out as the cause of the end.
+Tmainform& CreateHostWindows(TApplication& app, tkernelhandle& sharedmemory)
 {
     try {
         Tmainform::TakeHotKeys = true;
@@ -155,7 +151,7 @@ Tmainform& CreateHostWindows(TApplication& app, tkernelhandle& sharedmemory, con
         WriteEndCause(end.what()[0] ? end.what() : "program end during start-up");
         throw;
     } catch (const std::exception& e) {
-        WriteEndCause(e.what() + (desktopnote.empty() ? std::string() : "; " + desktopnote));
+        WriteEndCause(e.what());
         throw ProgramEnd(e.what());
     }
 }
@@ -193,11 +189,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     BindPdhApi();
 
     SakuraMessage = RegisterWindowMessageA("Sakura");
-    // The desktop is ready before anything uses the display: a program that uses it first under
-    // wine, on a loaded machine, can leave it without a display driver and make no window at all.
-    // What went wrong in the wait is told with the cause of an end.
-    std::string desktopnote;
-    WaitForDesktop(kDesktopWaitMs, desktopnote);
     if (ScreenColorDepth() <= 8)
         ShowMessageBox("this program require rgb color mode.", "", MB_OK | MB_ICONINFORMATION);
 
@@ -218,7 +209,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     app.SetTitle("Oruvan");
     tkernelhandle sharedmemory;
     const int code = app.RunProtected([&] {
-        Tmainform& mainform = CreateHostWindows(app, sharedmemory, desktopnote);
+        Tmainform& mainform = CreateHostWindows(app, sharedmemory);
         // From here on, an exception that reaches the loop ends the program with its cause told.
         app.OnException = [](std::exception_ptr error) {
             WriteEndCause(DescribeException(error));

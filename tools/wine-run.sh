@@ -49,22 +49,7 @@ warm() {
   fi
   wineserver -w >/dev/null 2>&1
   wineserver -p >/dev/null 2>&1 </dev/null
-  # With a display, the first program that needs the desktop (wineboot here) starts its explorer
-  # and waits for it no longer than 10 s; on a loaded machine the desktop is then made without a
-  # display driver and no program of the session can make a window. The built helper waits as
-  # long as needed and runs wineboot while it holds the desktop; a session whose desktop still
-  # came up without its explorer is started again.
-  local ready=$root/build/win64/bin/desktopready.exe try
-  if [ -n "${DISPLAY:-}" ] && [ -f "$ready" ]; then
-    for try in 1 2 3; do
-      "${LOCALE_ENV[@]}" "$WINE" "$ready" wineboot </dev/null >/dev/null 2>&1 && break
-      wineserver -k >/dev/null 2>&1
-      wineserver -w >/dev/null 2>&1
-      wineserver -p >/dev/null 2>&1 </dev/null
-    done
-  else
-    "${LOCALE_ENV[@]}" "$WINE" wineboot </dev/null >/dev/null 2>&1
-  fi
+  "${LOCALE_ENV[@]}" "$WINE" wineboot </dev/null >/dev/null 2>&1
   echo "$want" > "$WINEPREFIX/.velmor-warm"
 }
 
