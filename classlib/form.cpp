@@ -182,6 +182,7 @@ void TForm::CreateHandle()
     AdjustWindowRectEx(&r, params.style & ~WS_VISIBLE, FALSE, params.exstyle);
     HWND parent = params.parent ? params.parent : Application().Handle();
     // Visibility is set through Show, so that the show notification runs.
+    SetLastError(0);
     if (WideWindow()) {
         layout.codepage = params.codepage;
         CreateWindowExW(params.exstyle, Wide(WindowClassName(), 0).c_str(),
@@ -193,8 +194,11 @@ void TForm::CreateHandle()
                         params.left, params.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
                         Application().Instance(), this);
     }
-    if (!handle_)
-        throw std::runtime_error("cannot create the window " + Name());
+    if (!handle_) {
+        // What the system said (0 under wine when the session's desktop has no display driver).
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot create the window " + Name() + " (error " + std::to_string(error) + ")");
+    }
     for (size_t i = 0; i < ComponentCount(); ++i)
         if (auto* control = dynamic_cast<TControl*>(Component(i)))
             control->CreateHandle();

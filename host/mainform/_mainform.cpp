@@ -333,6 +333,11 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
             a1Click();
         }
         return 0;
+    case GoodbyeCheckMessageId:
+        goodbyecheckposted_ = false;
+        if (quitstarted && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
+            quitstarted = false;
+        return 0;
     case TimeCheckMessageId:
         if (wparam)
             SntpQuietCheck(sntphost);

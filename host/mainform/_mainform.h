@@ -88,6 +88,8 @@ public:
     static constexpr UINT TimeCheckMessageId = WM_USER + 3;
     // A menu command that waited for a module call to return (the SHIORI switch).
     static constexpr UINT DeferredCommandMessageId = WM_USER + 40;
+    // Whether the user's Quit is over, asked once the message that let the player rest is handled.
+    static constexpr UINT GoodbyeCheckMessageId = WM_USER + 41;
 
     // `programfolder` (with its trailing "\") holds the ghosts, the language files and the folders
     // the window creates.
@@ -312,12 +314,21 @@ public:
     bool InModuleCall() const;
     // The last hot key taken (for tests).
     int lasthotkey = -1;
-    // The close path has started ("entering terminate session.").
+    // The close path has started ("entering terminate session."): the ghost's goodbye, or what
+    // answers its choice, plays until "\-" ends the host; cleared when the player comes to rest
+    // without it (the host runs on).
     bool quitstarted = false;
     // The program is ending: its exit flags are set or the goodbye has closed the player. A
     // service whose wait this ends tells the ghost nothing more (an empty goodbye, which leaves
     // the host running, sets neither).
     bool ProgramEnding();
+    // The user's Quit plays its goodbye: the SSTP server reports busy to every peer meanwhile, so
+    // that no sender's script replaces the goodbye before its "\-".
+    bool GoodbyePlaying() const;
+    // The player's state changed. When it rests without "\-" during a Quit, the Quit is over once
+    // the current message is handled: the answer to the goodbye's choice starts in the same call
+    // that ends the choice wait, and still belongs to the Quit.
+    void WatchGoodbye();
     std::vector<std::string> statushistory;
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
     std::string ghostid, mastersakuraname, oldsakuraname;
@@ -663,6 +674,8 @@ private:
     bool restorepending_ = false;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
+    // A check whether the Quit is over is posted and not yet handled.
+    bool goodbyecheckposted_ = false;
     // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the
     // module call to return, items taken out of the menus while one of their clicks may run, and
     // how deep such clicks are nested.

@@ -483,13 +483,28 @@ void Tmainform::closebuttonClick()
             sstpstage_->SetSstpChoiceResult("timeout");
             sstpstage_->EndSstpChoiceWait();
         }
-        // An empty goodbye leaves the host running.
-        RaiseAndPlay("OnClose");
+        // An empty goodbye leaves the host running, and the Quit is over.
+        const std::string goodbye = AskEvent("OnClose");
+        if (goodbye.empty())
+            quitstarted = false;
+        PlayAnswer(goodbye);
         return;
     }
     messagetimer2->Stop();
     player().closingflag = true;
     Perform(WM_QUERYENDSESSION, 0, 0);
+}
+
+bool Tmainform::GoodbyePlaying() const
+{
+    return quitstarted && (player_->playerstate != tscriptplayer::idle || player_->closingflag);
+}
+
+void Tmainform::WatchGoodbye()
+{
+    if (!quitstarted || goodbyecheckposted_ || player_->playerstate != tscriptplayer::idle || player_->closingflag)
+        return;
+    goodbyecheckposted_ = PostMessageA(Handle(), GoodbyeCheckMessageId, 0, 0) != FALSE;
 }
 
 LRESULT Tmainform::WMQueryEndSession()

@@ -31,7 +31,8 @@ const char kRememberWord[] = "\x8a\x6f\x82\xa6\x82\xc4";  // "覚えて"
 void tmainformsstp::SetServerBusy(bool busy)
 {
     if (form_.sstp)
-        form_.sstp->busy = busy;
+        form_.sstp->busy = busy || form_.GoodbyePlaying();
+    form_.WatchGoodbye();
 }
 
 bool tmainformsstp::SstpWaitingForChoice()
@@ -235,7 +236,7 @@ bool Tmainform::SstpBusy() const
 {
     const tscriptplayer& p = *player_;
     return p.networkbusy || p.modalbusy || (p.playerstate != tscriptplayer::idle && p.playerstate != tscriptplayer::playing) ||
-           sstp->waiting || sstp->inhand;
+           sstp->waiting || sstp->inhand || GoodbyePlaying();
 }
 
 void Tmainform::sstpreceived(int32_t flags)

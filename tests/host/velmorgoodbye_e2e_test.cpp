@@ -1,0 +1,159 @@
+// velmor.exe for real while the user's Quit plays the ghost's goodbye: peers send over TCP 9801 and
+// by WM_COPYDATA at once, 400 ms into it. The replies, the surfaces the module hears and the host's
+// life are checked after.
+#include "tests/host/velmorsuite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <string>
+
+namespace {
+
+using namespace velmorhosting;
+using sstppeer::Exchange;
+
+const char* const kConflict = "SSTP/0.0 409 Conflict\r\n\r\n";
+
+// About five seconds of "\w9".
+std::string Pause()
+{
+    std::string waits;
+    for (int i = 0; i < 11; ++i)
+        waits += "\\w9";
+    return waits;
+}
+
+std::string Table(const std::string& goodbye, const std::string& chosen)
+{
+    return std::string("!version SHIORI/2.5\n") + "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\e\n" +
+           "[OnClose]\nSHIORI/2.5 200 OK\nSentence: " + goodbye + "\n" + "[OnChoiceSelect]\nSHIORI/2.5 200 OK\nSentence: " +
+           chosen + "\n";
+}
+
+bool Heard(const tprogramfolder& program, int surface)
+{
+    return program.Received().find("Event: OnSurfaceChange\r\nReference0: " + std::to_string(surface) + "\r\n") !=
+           std::string::npos;
+}
+
+// The window of a local program that sends direct SSTP: the host's reply arrives by WM_COPYDATA
+// 9801 while the program is still inside its send call.
+LRESULT CALLBACK SenderWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        auto* reply = reinterpret_cast<std::string*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (reply && data && data->dwData == 9801 && data->lpData)
+            reply->assign(static_cast<const char*>(data->lpData), strnlen(static_cast<const char*>(data->lpData), data->cbData));
+        return 1;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct tdirectsent {
+    DWORD_PTR result = 0;  // what the host's handling of WM_COPYDATA returned: 0 busy, 1 taken
+    std::string reply;     // what the host sent back to the sender's window
+};
+
+tdirectsent Direct(HWND host, const std::string& request)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = SenderWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "velmorgoodbyesender";
+    RegisterClassA(&wc);
+    tdirectsent sent;
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&sent.reply));
+    std::string text = request;
+    COPYDATASTRUCT data{9801, static_cast<DWORD>(text.size() + 1), &text[0]};
+    // Not SMTO_BLOCK: the reply is a message sent to this thread during the call.
+    SendMessageTimeoutA(host, WM_COPYDATA, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 30000,
+                        &sent.result);
+    DestroyWindow(window);
+    return sent;
+}
+
+// Clicks the first balloon point after point, as the mouse would, until the choice wait ends: the
+// only choice shown is then chosen.
+bool ClickTheChoice(const thost& host, HWND balloon)
+{
+    RECT client{};
+    GetClientRect(balloon, &client);
+    DWORD_PTR ignored = 0;
+    for (int y = 2; y < client.bottom; y += 3) {
+        for (int x = 2; x < client.right; x += 4) {
+            const LPARAM at = MAKELPARAM(x, y);
+            SendMessageTimeoutA(balloon, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_BLOCK, 5000, &ignored);
+            SendMessageTimeoutA(balloon, WM_LBUTTONUP, 0, at, SMTO_BLOCK, 5000, &ignored);
+        }
+        if (host.Ask(140, 0) != 2)
+            return true;
+    }
+    return false;
+}
+
+class VelmorGoodbyeTest : public thostsuite {};
+
+// Each goodbye the ghost may give to Quit: one that ends the host, one that leaves it running and
+// one that asks first (the answer to its choice ends the host). Ctrl+Q, then, 400 ms into the
+// goodbye (or into the answer that ends the host), a SEND over TCP and one by WM_COPYDATA at once:
+// both hear that the host is busy, and neither script replaces the goodbye. A host left running
+// serves again once its goodbye is over.
+TEST_F(VelmorGoodbyeTest, PeersSendingDuringTheGoodbyeHearBusyAndTheQuitGoesOn)
+{
+    const struct {
+        const char* name;
+        std::string goodbye, chosen;
+        bool asks, ends;
+        int playing;  // the surface the module hears once the part that matters plays
+    } cases[] = {
+        {"goodbye", "\\h\\s[5]bye" + Pause() + "\\-", "", false, true, 5},
+        {"no goodbye after all", "\\h\\s[5]not yet" + Pause() + "\\e", "", false, false, 5},
+        {"asks first", "\\h\\s[5]really?\\n\\q0[yes][Quit]\\e", "\\h\\s[6]bye" + Pause() + "\\-", true, true, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tprogramfolder program("velmor-goodbye");
+        program.module->SetTable(Table(c.goodbye, c.chosen));
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        program.module->ClearLogs();
+
+        ASSERT_TRUE(TakeKeys(host.window));
+        Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+        if (c.asks) {
+            ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2; }, 15000)) << "the goodbye's choice does not wait";
+            const HWND balloon = ShownWindowOf(host.info.dwProcessId, "TForm", "Tovani");
+            ASSERT_TRUE(balloon);
+            ASSERT_TRUE(ClickTheChoice(host, balloon)) << "no click chose the choice";
+        }
+        ASSERT_TRUE(WaitFor([&] { return Heard(program, c.playing); }, 15000)) << program.Received();
+        Sleep(400);
+
+        std::future<std::string> tcp =
+            sstppeer::ExchangeAsync(kLocal, kPort, Send("\\0\\s[8]tcp-peer\\e"));
+        const tdirectsent direct = Direct(
+            host.window, "SEND SSTP/1.1\r\nSender: local\r\nScript: \\0\\s[9]direct-peer\\e\r\nCharset: Shift_JIS\r\n\r\n");
+        ASSERT_EQ(tcp.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(tcp.get(), kConflict);
+        EXPECT_EQ(direct.result, 0u) << direct.reply;
+        EXPECT_EQ(direct.reply, "");
+
+        if (c.ends) {
+            EXPECT_EQ(host.ExitCode(30000), 0u) << "the goodbye did not end the host";
+        } else {
+            // The goodbye is over: the host serves and plays what a peer sends.
+            ASSERT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 20000));
+            EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[7]after\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+            EXPECT_TRUE(WaitFor([&] { return Heard(program, 7); }, 10000)) << program.Received();
+            EXPECT_TRUE(host.Running());
+        }
+        EXPECT_FALSE(Heard(program, 8)) << "the TCP peer's script played";
+        EXPECT_FALSE(Heard(program, 9)) << "the direct peer's script played";
+    }
+}
+
+}  // namespace
