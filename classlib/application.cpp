@@ -256,7 +256,7 @@ void TApplication::Run()
         SetForegroundWindow(mainform_->Handle());
         SetFocus(mainform_->Handle());
     }
-    while (!terminated_) {
+    while (!Terminated()) {
         CheckExit();
         MSG msg;
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
@@ -310,7 +310,7 @@ bool TApplication::WaitUntil(const std::function<bool()>& done, uint32_t timeout
         ProcessMessages();
         if (done())
             return true;
-        if (terminated_)
+        if (Terminated())
             return false;
         if (timeoutms != 0 && Clock().TickCount() - start >= timeoutms)
             return false;
@@ -322,8 +322,9 @@ void TApplication::Terminate()
 {
     // The quit may be asked inside a loop of the system's (a menu's): that loop can take the
     // WM_QUIT off the queue and drop it. The flag ends the main loop anyway, once the dispatch
-    // that runs now has returned.
-    terminated_ = true;
+    // that runs now has returned, and every wait. ProcessMessages still hands on what is queued
+    // before the WM_QUIT, as it did (a form freeing itself after its close).
+    quitasked_ = true;
     PostQuitMessage(0);
 }
 
@@ -430,6 +431,7 @@ void TApplication::Reset()
     OnActivate = nullptr;
     OnDeactivate = nullptr;
     terminated_ = false;
+    quitasked_ = false;
     exitrequested_ = false;
     active_ = false;
     minimized_ = false;

@@ -88,7 +88,8 @@ public:
     // One message as the loops handle it: the dialog keys for forms with controls, then the
     // window's procedure; throws ProgramEnd once the exit path is requested.
     void Dispatch(MSG& msg);
-    bool Terminated() const { return terminated_; }
+    // The loop has ended (WM_QUIT) or the quit is asked (Terminate).
+    bool Terminated() const { return terminated_ || quitasked_; }
 
     // Called by every window and timer procedure with an exception that escaped a handler.
     void HandleException(std::exception_ptr error);
@@ -137,6 +138,8 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainform_ = nullptr;
     bool terminated_ = false;
+    // Terminate was called: its WM_QUIT may be taken by a loop of the system's.
+    bool quitasked_ = false;
     bool exitrequested_ = false;
     bool active_ = false;
     bool minimized_ = false;

@@ -50,7 +50,40 @@ warm() {
   wineserver -w >/dev/null 2>&1
   wineserver -p >/dev/null 2>&1 </dev/null
   "${LOCALE_ENV[@]}" "$WINE" wineboot </dev/null >/dev/null 2>&1
+  keep_desktop
   echo "$want" > "$WINEPREFIX/.velmor-warm"
+}
+
+# With a display, the first program that needs the desktop starts its explorer and waits for it
+# no longer than 10 s; on a loaded machine the desktop is then made without a display driver, and
+# no program of the session can make a window until the desktop ends (it ends when no program
+# uses it, and the next one starts it again, with the same risk). The built keeper holds one
+# desktop for the whole session and says whether it could make a window there; when it could not,
+# the server is started again (three tries).
+keep_desktop() {
+  local keeper=$root/build/win64/bin/desktopkeeper.exe try ready pid waited
+  [ -n "${DISPLAY:-}" ] && [ -f "$keeper" ] || return 0
+  for try in 1 2 3; do
+    ready=$(mktemp -u "$WINEPREFIX.keeper.XXXXXX")
+    "${LOCALE_ENV[@]}" "$WINE" "$keeper" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    waited=0
+    while [ ! -e "$ready" ] && kill -0 "$pid" 2>/dev/null && [ $waited -lt 600 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    if [ -e "$ready" ]; then
+      rm -f "$ready"
+      return 0
+    fi
+    echo "wine-run: the session's desktop could not make a window (try $try); starting the server again" >&2
+    kill "$pid" 2>/dev/null
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1 </dev/null
+    "${LOCALE_ENV[@]}" "$WINE" wineboot </dev/null >/dev/null 2>&1
+  done
+  return 0
 }
 
 (
