@@ -5,6 +5,7 @@
 #include "tests/net/sstppeer.h"
 
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -67,53 +68,6 @@ void Settle(const thost& host)
 {
     for (int i = 0; i < 5; ++i) {
         host.Ask(140, 0);
-        Sleep(100);
-    }
-}
-
-int MenusShown()
-{
-    int shown = 0;
-    for (const twindowseen& seen : WindowsOf(0))
-        if (seen.visible && seen.classname == "#32768")
-            ++shown;
-    return shown;
-}
-
-// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
-bool PointOn(HWND window, POINT& at)
-{
-    const RECT r = RectOf(window);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int row = 1; row < 16; ++row)
-        for (int column = 1; column < 8; ++column) {
-            at = {r.left + w * column / 8, r.top + h * row / 16};
-            if (WindowFromPoint(at) == window)
-                return true;
-        }
-    return false;
-}
-
-void RightClickAt(POINT at)
-{
-    SetCursorPos(at.x, at.y);
-    Sleep(100);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(50);
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-// Each key pressed and let go in turn, a key that opens a submenu or closes the menu waited for.
-void PressInTurn(const std::vector<WORD>& keys)
-{
-    for (WORD key : keys) {
-        const int menus = MenusShown();
-        Keys({{key, true}, {key, false}});
-        WaitFor([&] { return MenusShown() != menus; }, 5000);
         Sleep(100);
     }
 }

@@ -4,6 +4,7 @@
 // code page with the other host tests, and once more on a Latin one (VELMOR_WINE_LOCALE), where
 // the built-in Japanese texts meet a system code page that is not theirs.
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -75,53 +76,6 @@ HWND ChildOf(HWND parent, const wchar_t* classname, const std::wstring& text = s
         },
         reinterpret_cast<LPARAM>(&find));
     return find.found;
-}
-
-int MenusShown()
-{
-    int shown = 0;
-    for (const twindowseen& seen : WindowsOf(0))
-        if (seen.visible && seen.classname == "#32768")
-            ++shown;
-    return shown;
-}
-
-// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
-bool PointOn(HWND window, POINT& at)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int row = 1; row < 16; ++row)
-        for (int column = 1; column < 8; ++column) {
-            at = {r.left + w * column / 8, r.top + h * row / 16};
-            if (WindowFromPoint(at) == window)
-                return true;
-        }
-    return false;
-}
-
-void RightClickAt(POINT at)
-{
-    SetCursorPos(at.x, at.y);
-    Sleep(100);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(50);
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-void PressInTurn(const std::vector<WORD>& keys)
-{
-    for (WORD key : keys) {
-        const int menus = MenusShown();
-        Keys({{key, true}, {key, false}});
-        WaitFor([&] { return MenusShown() != menus; }, 5000);
-        Sleep(100);
-    }
 }
 
 // The staged language file without the lines the test names, as bytes in its own code page.

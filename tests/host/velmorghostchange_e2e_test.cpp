@@ -2,6 +2,7 @@
 // chosen in the menu whose answer shows nothing, and starts whose settings file names no ghost
 // that is there while the default ghost is gone.
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -11,56 +12,6 @@
 namespace {
 
 using namespace velmorhosting;
-
-int MenusShown()
-{
-    int shown = 0;
-    for (const twindowseen& seen : WindowsOf(0))
-        if (seen.visible && seen.classname == "#32768")
-            ++shown;
-    return shown;
-}
-
-// Each key pressed and let go in turn, as a user walks a menu: a key that opens a submenu or closes
-// the menu is waited for before the next key comes.
-void PressInTurn(const std::vector<WORD>& keys)
-{
-    for (WORD key : keys) {
-        const int menus = MenusShown();
-        Keys({{key, true}, {key, false}});
-        WaitFor([&] { return MenusShown() != menus; }, 5000);
-        Sleep(100);
-    }
-}
-
-// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
-bool PointOn(HWND window, POINT& at)
-{
-    RECT r{};
-    if (!GetWindowRect(window, &r))
-        return false;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int row = 1; row < 16; ++row)
-        for (int column = 1; column < 8; ++column) {
-            at = {r.left + w * column / 8, r.top + h * row / 16};
-            if (WindowFromPoint(at) == window)
-                return true;
-        }
-    return false;
-}
-
-void RightClickAt(POINT at)
-{
-    SetCursorPos(at.x, at.y);
-    Sleep(100);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(50);
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(1, &input, sizeof(INPUT));
-}
 
 // The second character's window: of the two windows with its name (it and its balloon), the one
 // lower on the screen, as it stands on the desktop's bottom line and its balloon sits above it.

@@ -3,6 +3,7 @@
 // minimise hot key; and the dialogs the menu opens, closed by their own Esc. What a user meets
 // next is checked from outside: the process, its settings file, its windows and where the keys go.
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 namespace {
 
 using namespace velmorhosting;
-
-// The menus on the desktop (the system's menu windows).
-int MenusShown()
-{
-    int shown = 0;
-    for (const twindowseen& seen : WindowsOf(0))
-        if (seen.visible && seen.classname == "#32768")
-            ++shown;
-    return shown;
-}
 
 void Press(WORD key)
 {
@@ -46,35 +37,6 @@ void Walk(const std::vector<WORD>& keys)
         WaitFor([&] { return MenusShown() != menus; }, 5000);
         Sleep(100);
     }
-}
-
-void RightClickAt(POINT at)
-{
-    SetCursorPos(at.x, at.y);
-    Sleep(100);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(50);
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
-bool PointOn(HWND window, POINT& at)
-{
-    RECT r{};
-    if (!GetWindowRect(window, &r))
-        return false;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int row = 1; row < 16; ++row)
-        for (int column = 1; column < 8; ++column) {
-            at = {r.left + w * column / 8, r.top + h * row / 16};
-            if (WindowFromPoint(at) == window)
-                return true;
-        }
-    return false;
 }
 
 bool SendTo(const thost& host, UINT message, WPARAM wparam, LPARAM lparam)

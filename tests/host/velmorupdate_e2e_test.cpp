@@ -1,6 +1,7 @@
 // velmor.exe's network update for real, chosen in its menu by a right click and keys, against the
 // Python peer http_test.sh starts, with a second act arriving while the update runs.
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -14,44 +15,6 @@
 namespace {
 
 using namespace velmorhosting;
-
-int MenusShown()
-{
-    int shown = 0;
-    for (const twindowseen& seen : WindowsOf(0))
-        if (seen.visible && seen.classname == "#32768")
-            ++shown;
-    return shown;
-}
-
-// A point of the screen where the window itself is hit (the character's shape, not a hole in it).
-bool PointOn(HWND window, POINT& at)
-{
-    RECT r{};
-    if (!GetWindowRect(window, &r))
-        return false;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int row = 1; row < 16; ++row)
-        for (int column = 1; column < 8; ++column) {
-            at = {r.left + w * column / 8, r.top + h * row / 16};
-            if (WindowFromPoint(at) == window)
-                return true;
-        }
-    return false;
-}
-
-void RightClickAt(POINT at)
-{
-    SetCursorPos(at.x, at.y);
-    Sleep(100);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(50);
-    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(1, &input, sizeof(INPUT));
-}
 
 std::string Line(const std::string& path, const std::string& bytes)
 {
