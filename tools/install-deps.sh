@@ -2,7 +2,7 @@
 # Installs the Debian packages the builds and tests need; does nothing when all are there.
 set -eu
 pkgs="cmake ninja-build g++ clang g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-      libz-mingw-w64-dev wine wine64 googletest xvfb imagemagick python3 util-linux procps
+      libz-mingw-w64-dev wine wine64 googletest xvfb imagemagick python3 util-linux procps iproute2
       nettle-dev locales chrony dovecot-pop3d jlha-utils openjdk-17-jre-headless fonts-ipafont-gothic"
 missing=""
 for p in $pkgs; do
