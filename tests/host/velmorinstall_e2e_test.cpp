@@ -141,12 +141,19 @@ TEST_F(VelmorInstallTest, AnInstallKilledDuringItsMergeIsUndoneAtTheNextStart)
             thost host(program.Exe());
             ASSERT_TRUE(host.started && host.WaitListed());
             ASSERT_TRUE(DropOn(host, package));
-            // The moment is seen from the files moved aside so far.
+            // The moment is seen from the files moved aside so far. The last file may be moved and
+            // the merge end (its backup removed) between two looks: a backup seen and then gone is
+            // that end, and the kill comes after it.
+            bool seen = false;
             ASSERT_TRUE(WaitFor(
                 [&] {
+                    if (!host.Running())
+                        return true;
                     const std::string backup = BackupFolder(temp);
-                    return !host.Running() ||
-                           (!backup.empty() && CountFiles(backup + "\\ghost\\master\\words") >= moment.moved);
+                    if (backup.empty())
+                        return seen && moment.moved == kWords;
+                    seen = true;
+                    return CountFiles(backup + "\\ghost\\master\\words") >= moment.moved;
                 },
                 60000));
             TerminateProcess(host.info.hProcess, 9);
