@@ -5,6 +5,7 @@
 #include "tests/net/sstppeer.h"
 
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmorballoonwatch.h"
 #include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
@@ -20,56 +21,11 @@ namespace {
 using namespace velmorhosting;
 using sstppeer::Exchange;
 
-// The second character's window, as the PIRO module's load was told it (its third line).
-HWND SecondCharacter(const TestModule& piro)
-{
-    const std::string text = piro.Received();
-    size_t p = 0;
-    for (int line = 0; line < 2; ++line) {
-        p = text.find("\r\n", p);
-        if (p == std::string::npos)
-            return nullptr;
-        p += 2;
-    }
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text.c_str() + p, nullptr, 10)));
-}
-
-// A shown balloon: the host's plain window with the character's name, other than the character's own.
-HWND Balloon(const thost& host, const std::string& name, HWND character)
-{
-    for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
-        if (w.classname == "TForm" && w.title == name && w.window != character && w.visible)
-            return w.window;
-    return nullptr;
-}
-
-RECT RectOf(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-std::string Text(const RECT& r)
-{
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
 // Where a balloon stands from its character's top-left corner.
 std::pair<int, int> From(HWND character, HWND balloon)
 {
     const RECT c = RectOf(character), b = RectOf(balloon);
     return {b.left - c.left, b.top - c.top};
-}
-
-// Lets the host's thread work through what was sent to it.
-void Settle(const thost& host)
-{
-    for (int i = 0; i < 5; ++i) {
-        host.Ask(140, 0);
-        Sleep(100);
-    }
 }
 
 // A balloon folder of plain 240 x 120 pictures for both balloons, with the lines given for

@@ -4,6 +4,7 @@
 #include "tests/net/sstppeer.h"
 
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmorballoonwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,6 @@ namespace {
 using namespace velmorhosting;
 using sstppeer::Exchange;
 
-// The second character's window, as the PIRO module's load was told it (its third line).
-HWND SecondCharacter(const TestModule& piro)
-{
-    const std::string text = piro.Received();
-    size_t p = 0;
-    for (int line = 0; line < 2; ++line) {
-        p = text.find("\r\n", p);
-        if (p == std::string::npos)
-            return nullptr;
-        p += 2;
-    }
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text.c_str() + p, nullptr, 10)));
-}
-
-// A balloon: the host's plain window with the character's name, other than the character's own.
-HWND Balloon(const thost& host, const std::string& name, HWND character, bool visibleonly = true)
-{
-    for (const twindowseen& w : WindowsOf(host.info.dwProcessId))
-        if (w.classname == "TForm" && w.title == name && w.window != character && (w.visible || !visibleonly))
-            return w.window;
-    return nullptr;
-}
-
-RECT RectOf(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
 RECT WorkArea()
 {
     RECT r{};
@@ -55,26 +26,10 @@ RECT WorkArea()
     return r;
 }
 
-std::string Text(const RECT& r)
-{
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," + std::to_string(r.bottom) +
-           ")";
-}
-
 // Where a balloon stands from its character's top-left corner.
 std::pair<int, int> From(const RECT& character, const RECT& balloon)
 {
     return {balloon.left - character.left, balloon.top - character.top};
-}
-
-// Lets the host's thread work through what was sent to it: a sent message is answered only once
-// the messages before it are handled.
-void Settle(const thost& host)
-{
-    for (int i = 0; i < 5; ++i) {
-        host.Ask(140, 0);
-        Sleep(100);
-    }
 }
 
 // Another program moves a window sideways (the host keeps it on its bottom line).
