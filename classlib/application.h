@@ -100,6 +100,9 @@ public:
     void RequestExit();
     bool ExitRequested() const { return exitrequested_; }
     void CheckExit();  // throws ProgramEnd when the exit path is requested
+    // The program is on its way out, by the loop's end or by the exit path: waits and network
+    // flows give up.
+    bool Quitting() const { return Terminated() || ExitRequested(); }
 
     // Runs body (the loop and what follows it) and then ends the program's windows: every form is
     // destroyed, the last made first, also when ProgramEnd ended body early; then the exit

@@ -92,3 +92,9 @@ private:
 // "$" and hexadecimal digits, nothing after; false (value untouched) otherwise or when the
 // number leaves the signed 32-bit range.
 bool ParseIntegerText(std::string_view text, int32_t& value);
+// The number `text` holds by that parse, or `fallback` when it holds none.
+inline int32_t NumberOr(std::string_view text, int32_t fallback)
+{
+    int32_t v = 0;
+    return ParseIntegerText(text, v) ? v : fallback;
+}

@@ -66,11 +66,6 @@ bool StartsWithIgnoreCase(const std::string& text, const std::string& prefix)
     return true;
 }
 
-bool DefaultQuitting()
-{
-    return Application().Terminated() || Application().ExitRequested();
-}
-
 }  // namespace
 
 thttpdownloader::thttpdownloader(std::string logfolder)
@@ -510,7 +505,7 @@ thttpdownloader::taddress thttpdownloader::ParseLocation(const std::string& loca
 void thttpdownloader::Wait(const std::function<bool()>& quitting)
 {
     while (state != idle) {
-        if (quitting ? quitting() : DefaultQuitting()) {
+        if (quitting ? quitting() : Application().Quitting()) {
             quitseen = true;
             Abort();
             break;
@@ -578,7 +573,7 @@ bool thttpdownloader::Fetch(const std::function<void()>& started, const std::fun
         if (started)
             started();
         Wait(quitting);
-        if (expired || status != "302" || redirects >= RedirectLimit || (quitting ? quitting() : DefaultQuitting()))
+        if (expired || status != "302" || redirects >= RedirectLimit || (quitting ? quitting() : Application().Quitting()))
             break;
         ++redirects;
     }

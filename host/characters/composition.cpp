@@ -15,12 +15,6 @@
 
 namespace {
 
-int32_t NumberOr(std::string_view text, int32_t fallback)
-{
-    int32_t v = 0;
-    return ParseIntegerText(text, v) ? v : fallback;
-}
-
 // The surface's picture at (x, y) as a copy of a composition; nothing for a surface without one.
 template <class Items>
 void AddCopy(Items& items, tsurface& s, int x, int y)

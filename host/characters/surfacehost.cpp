@@ -22,12 +22,6 @@
 
 namespace {
 
-int32_t NumberOr(std::string_view text, int32_t fallback)
-{
-    int32_t v = 0;
-    return ParseIntegerText(text, v) ? v : fallback;
-}
-
 // The first fields of a line split at its commas, read in place; the fields it lacks are empty.
 template <size_t N>
 void CommaFields(std::string_view line, std::array<std::string_view, N>& fields)

@@ -329,7 +329,6 @@ public:
     // the current message is handled: the answer to the goodbye's choice starts in the same call
     // that ends the choice wait, and still belongs to the Quit.
     void WatchGoodbye();
-    std::vector<std::string> statushistory;
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
     std::string ghostid, mastersakuraname, oldsakuraname;
     // The ghost's icon file (full path), empty for none.

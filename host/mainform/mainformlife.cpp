@@ -464,7 +464,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
 
 bool Tmainform::ProgramEnding()
 {
-    return Application().Terminated() || Application().ExitRequested() || player().closingflag;
+    return Application().Quitting() || player().closingflag;
 }
 
 void Tmainform::quitbuttonClick()

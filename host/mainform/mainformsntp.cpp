@@ -16,7 +16,7 @@ void Tmainform::sntpbuttonClick()
     const std::string server = sntphost;
     RaiseAndPlay("OnSNTPBegin", {server});
     player().WaitScriptEnd();
-    if (Application().Terminated() || Application().ExitRequested()) {
+    if (Application().Quitting()) {
         // The program is ending: no query, no more events.
         player().SetNetworkBusy(false);
         return;

@@ -35,7 +35,7 @@ void tmainformstage::PumpOnce()
 
 bool tmainformstage::Quitting()
 {
-    return Application().Terminated() || Application().ExitRequested();
+    return Application().Quitting();
 }
 
 void tmainformstage::StartStepTimer()

@@ -53,11 +53,6 @@ constexpr int64_t UpdateFileBodyLimit = int64_t(256) << 20;
 constexpr uint32_t UpdateFileDeadlineMs = 60 * 60 * 1000;
 constexpr int64_t BannerBodyLimit = int64_t(2) << 20;
 
-bool Quitting()
-{
-    return Application().Terminated() || Application().ExitRequested();
-}
-
 std::string ReadBytes(const std::string& path)
 {
     std::string bytes;
@@ -186,7 +181,7 @@ void Tmainform::DownloadBanners()
         return;
     }
     const uint32_t start = Clock().TickCount();
-    http->Wait([&start] { return Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    http->Wait([&start] { return Application().Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
     if (http->state != thttpdownloader::idle)
         http->Abort();
     // The downloader deletes the file of a download that did not succeed.
@@ -384,7 +379,7 @@ void Tmainform::updatebuttonClick()
 
 bool Tmainform::UpdateQuitting()
 {
-    return Quitting() || http->quitseen;
+    return Application().Quitting() || http->quitseen;
 }
 
 void Tmainform::TellUpdate(const std::string& request, bool wait)
