@@ -29,7 +29,9 @@
 #include "host/mainform/mainformmodulesite.h"
 #include "host/mainform/mainformstage.h"
 #include "host/mainform/mainformvariables.h"
+#include "host/mainform/mainformservicesite.h"
 #include "host/mainform/mainformsstp.h"
+#include "host/services/httpfetch.h"
 #include "host/services/sntpquery.h"
 #include "host/services/smallsensors.h"
 #include "host/mainform/mainformcharacters.h"
@@ -119,10 +121,11 @@ void Tmainform::Layout()
         restorefacetimer->SetEnabled(false);  // once per start
         surfaces_->RestoreFaceTick();
     };
-    timeouttimer = &Own<TTimer>("timeouttimer", 1000, false);
-    timeouttimer->OnTimer = [this](TTimer&) { timeouttimerTimer(); };
-    http = std::make_unique<thttpdownloader>(programfolder_ + "log\\");
-    http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
+    servicesite_ = std::make_unique<tmainformservicesite>(*this);
+    httpfetch_ = std::make_unique<thttpfetch>(*servicesite_, *this, programfolder_ + "log\\");
+    httpfetch_->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
+    // A download past its time-out fails the update it belongs to.
+    httpfetch_->ontimedout = [this] { updateresult = tupdateresult::failed; };
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
@@ -222,9 +225,7 @@ const std::string& Tmainform::playertitleformat()
 void Tmainform::FormDestroy()
 {
     timer->SetEnabled(false);
-    timeouttimer->SetEnabled(false);
-    if (http)
-        http->Abort();
+    httpfetch_->Stop();
     messagetimer2->Stop();
     animationtimer->Stop();
     if (soundthread)

@@ -66,6 +66,8 @@ class Tmessageform;
 class Tmessageformu;
 class tmailcountchecker;
 class thttpdownloader;
+class thttpfetch;
+class tmainformservicesite;
 class tsstpserver;
 class tmainformsstp;
 struct tconfigtargets;
@@ -101,7 +103,6 @@ public:
     TTimer* timer = nullptr;
     TTimer* closemessageboxtimer = nullptr;
     TTimer* restorefacetimer = nullptr;
-    TTimer* timeouttimer = nullptr;
     TTimer* mailtimeouttimer = nullptr;
     TTimer* servertimeouttimer = nullptr;
     TTimer* serverstarttimer = nullptr;
@@ -398,21 +399,9 @@ public:
     // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
     void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
-    // The HTTP downloader (host/mainform/mainformhttp.cpp; one download at a time, "log\http.log"),
-    // used by the network update, the headline sensing and the banner downloads; `timeouttimer`
-    // counts its time-out down.
-    std::unique_ptr<thttpdownloader> http;
-    // One download of `http` as it is set up (host, path, proxy, target): the user agent, the
-    // time-out timer started at each start, "302" answers followed (bounded), the wait ended when
-    // the program quits. True when it succeeded. `httptimedout` tells whether the time-out ended it.
-    bool HttpFetch();
-    bool httptimedout = false;
-    // Sets `http`'s proxy from the settings ("proxyenabled" and the current account) or clears it.
-    void SetHttpConnection();
-    // One second of a running download: "OnNetworkHeavy" at 10, "too slow" (once) at 0.
-    void timeouttimerTimer();
-    // `http`'s end of a download: the time-out stops.
-    void httpdisconnect();
+    // The HTTP download the network update, the headline sensing and the banner downloads share
+    // (one at a time, "log\http.log").
+    thttpfetch& httpfetch() { return *httpfetch_; }
     // The network update of the ghost and its shells ("updatebutton").
     void updatebuttonClick();
     // How the update in hand came out, or one of its targets: nothing changed, files were
@@ -727,6 +716,8 @@ private:
     void TellUpdate(const std::string& request, bool wait);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
+    std::unique_ptr<tmainformservicesite> servicesite_;
+    std::unique_ptr<thttpfetch> httpfetch_;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tmainformghostsite> ownghostsite_;
 };

@@ -15,6 +15,7 @@
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "host/mainform/_mainform.h"
+#include "host/services/httpfetch.h"
 #include "host/services/headlinesenser.h"
 #include "host/mainform/ghostsite.h"
 #include "host/services/headlinetext.h"
@@ -156,8 +157,7 @@ void Tmainform::SenseHeadline(int site)
     // Without a page on show an empty choice id pages nothing.
     if (!shown)
         headlinesite.clear();
-    if (timeouttimer)
-        timeouttimer->SetEnabled(false);
+    httpfetch_->timer().SetEnabled(false);
     player().SetNetworkBusy(false);
 }
 
@@ -249,9 +249,8 @@ void Tmainform::SenseHeadlineSite(int site, bool shift)
 
 bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& target)
 {
-    if (!http)
-        return false;
-    SetHttpConnection();
+    httpfetch_->Connect();
+    thttpdownloader* http = &httpfetch_->downloader();
     http->host = plugin.host;
     http->path = plugin.path;
     http->referer = plugin.referer;
@@ -262,7 +261,7 @@ bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& targe
     http->finalfile = target;
     http->bodylimit = HeadlinePageBodyLimit;
     http->deadlinems = HeadlinePageDeadlineMs;
-    const bool fetched = HttpFetch() && !http->truncated;
+    const bool fetched = httpfetch_->Fetch() && !http->truncated;
     const bool placed = fetched && !ProgramEnding() && IsExistingFile(part) && RenameReplacing(part, target);
     if (IsExistingFile(part))
         DeleteFileA(part.c_str());
@@ -273,7 +272,7 @@ bool Tmainform::DownloadHeadline(const tplugin& plugin, const std::string& targe
 
 bool Tmainform::HeadlineDownloadRunning() const
 {
-    return http && (http->ClientExists() || http->state != thttpdownloader::idle);
+    return httpfetch_->Busy();
 }
 
 bool Tmainform::HeadlineMenuVisible() const

@@ -21,6 +21,7 @@
 #include "host/modules/ghostfiles.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
+#include "host/services/httpfetch.h"
 #include "host/modules/tpiro.h"
 #include "host/modules/ttranslator.h"
 #include "host/characters/surfacehost.h"
@@ -129,7 +130,7 @@ void Tmainform::DownloadBanners()
             return;
     }
     // The banner never takes the downloader from another flow.
-    if (!http || http->ClientExists() || player().networkbusy)
+    if (httpfetch_->downloader().ClientExists() || player().networkbusy)
         return;
     const std::string debug = programfolder_ + "log\\debug.txt";
     const auto note = [&debug](const std::string& text) {
@@ -162,30 +163,30 @@ void Tmainform::DownloadBanners()
         return;
     }
     note("start to download banner from '" + address + "'");
-    SetHttpConnection();
-    http->host = RequestLineValue(UrlHost(address));
-    http->path = RequestLineValue(UrlPath(address));
-    if (http->proxyhost.empty()) {
-        const size_t colon = http->host.find(':');
-        http->port = colon == std::string::npos ? "80" : http->host.substr(colon + 1);
+    httpfetch_->Connect();
+    httpfetch_->downloader().host = RequestLineValue(UrlHost(address));
+    httpfetch_->downloader().path = RequestLineValue(UrlPath(address));
+    if (httpfetch_->downloader().proxyhost.empty()) {
+        const size_t colon = httpfetch_->downloader().host.find(':');
+        httpfetch_->downloader().port = colon == std::string::npos ? "80" : httpfetch_->downloader().host.substr(colon + 1);
     }
-    http->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
-    http->nocache = false;
-    http->targetfile = local;
-    http->finalfile = local;
-    http->bodylimit = BannerBodyLimit;
-    http->deadlinems = BannerWaitMs;
+    httpfetch_->downloader().useragent = httpfetch_->useragent;
+    httpfetch_->downloader().nocache = false;
+    httpfetch_->downloader().targetfile = local;
+    httpfetch_->downloader().finalfile = local;
+    httpfetch_->downloader().bodylimit = BannerBodyLimit;
+    httpfetch_->downloader().deadlinems = BannerWaitMs;
     ForceFolders(folder);
-    if (!http->Start()) {
+    if (!httpfetch_->downloader().Start()) {
         note("failure to download banner");
         return;
     }
     const uint32_t start = Clock().TickCount();
-    http->Wait([&start] { return Application().Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
-    if (http->state != thttpdownloader::idle)
-        http->Abort();
+    httpfetch_->downloader().Wait([&start] { return Application().Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    if (httpfetch_->downloader().state != thttpdownloader::idle)
+        httpfetch_->downloader().Abort();
     // The downloader deletes the file of a download that did not succeed.
-    note(http->success ? "success to download banner" : "failure to download banner");
+    note(httpfetch_->downloader().success ? "success to download banner" : "failure to download banner");
 }
 
 // ---- The network update ----
@@ -244,8 +245,8 @@ bool WriteUpdateList(const std::string& folder)
 
 bool Tmainform::ReplaceUpdatedFile()
 {
-    const std::string final = http->finalfile;
-    const std::string temp = http->targetfile;
+    const std::string final = httpfetch_->downloader().finalfile;
+    const std::string temp = httpfetch_->downloader().targetfile;
     const std::string name = LowerText(ExtractFileName(final));
     bool translatorreleased = false, shiorireleased = false, piroreleased = false;
     for (const std::string& makoto : MakotoList(CurrentShellDir(), MasterDir())) {
@@ -332,7 +333,7 @@ struct Tmainform::tupdaterun {
 void Tmainform::updatebuttonClick()
 {
     // One network flow at a time: another would run inside this one's waits.
-    if (player().networkbusy || !http || http->ClientExists())
+    if (player().networkbusy || httpfetch_->downloader().ClientExists())
         return;
     // An open AI-state window goes first: it shows the conversation module the update may replace.
     if (aistateform)
@@ -342,7 +343,7 @@ void Tmainform::updatebuttonClick()
     const uint32_t started = Clock().MultimediaMs();
     player().SetNetworkBusy(true);
     updateresult = tupdateresult::unchanged;
-    httptimedout = false;
+    httpfetch_->ClearTimedOut();
 
     std::vector<tupdatetarget> targets = UpdateTargets();
     tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, GhostDir(), MasterDir(), updatedeadlinems);
@@ -373,13 +374,13 @@ void Tmainform::updatebuttonClick()
         messageform->progresstotal = -1;
     }
     ReportUpdateResult(run);
-    timeouttimer->SetEnabled(false);
+    httpfetch_->timer().SetEnabled(false);
     player().SetNetworkBusy(false);
 }
 
 bool Tmainform::UpdateQuitting()
 {
-    return Application().Quitting() || http->quitseen;
+    return Application().Quitting() || httpfetch_->downloader().quitseen;
 }
 
 void Tmainform::TellUpdate(const std::string& request, bool wait)
@@ -432,16 +433,16 @@ std::vector<tupdatetarget> Tmainform::UpdateTargets()
 Tmainform::tupdateresult Tmainform::UpdateTarget(tupdatetarget& target, tupdaterun& run)
 {
     run.fetched.clear();
-    SetHttpConnection();
-    http->host = target.host;
-    http->path = target.basepath + "updates2.dau";
-    http->targetfile = target.folder + "updates2.da2";
-    http->finalfile = target.folder + "updates2.dau";
-    http->bodylimit = UpdateListBodyLimit;
+    httpfetch_->Connect();
+    httpfetch_->downloader().host = target.host;
+    httpfetch_->downloader().path = target.basepath + "updates2.dau";
+    httpfetch_->downloader().targetfile = target.folder + "updates2.da2";
+    httpfetch_->downloader().finalfile = target.folder + "updates2.dau";
+    httpfetch_->downloader().bodylimit = UpdateListBodyLimit;
     TellUpdate(EventRequest("OnUpdateBegin"), true);
-    http->deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
-    http->nocache = true;
-    run.lastsucceeded = HttpFetch();
+    httpfetch_->downloader().deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
+    httpfetch_->downloader().nocache = true;
+    run.lastsucceeded = httpfetch_->Fetch();
     if (!run.lastsucceeded)
         return tupdateresult::failed;
     if (!ReplaceUpdatedFile()) {
@@ -515,21 +516,21 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
     const std::string filename = ExtractFileName(local);
     TellUpdate(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        SetHttpConnection();
-        http->nocache = attempt == 1;
-        http->host = target.host;
-        http->path = target.basepath + line.path;
-        http->targetfile = temp;
-        http->finalfile = final;
-        http->bodylimit = UpdateFileBodyLimit;
-        http->deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
-        run.lastsucceeded = HttpFetch();
+        httpfetch_->Connect();
+        httpfetch_->downloader().nocache = attempt == 1;
+        httpfetch_->downloader().host = target.host;
+        httpfetch_->downloader().path = target.basepath + line.path;
+        httpfetch_->downloader().targetfile = temp;
+        httpfetch_->downloader().finalfile = final;
+        httpfetch_->downloader().bodylimit = UpdateFileBodyLimit;
+        httpfetch_->downloader().deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
+        run.lastsucceeded = httpfetch_->Fetch();
         // A redirection moves this and the following files of the target.
-        if (http->host != target.host || http->path != target.basepath + line.path) {
-            const std::string& p = http->path;
-            if (!http->host.empty() && p.size() >= line.path.size() &&
+        if (httpfetch_->downloader().host != target.host || httpfetch_->downloader().path != target.basepath + line.path) {
+            const std::string& p = httpfetch_->downloader().path;
+            if (!httpfetch_->downloader().host.empty() && p.size() >= line.path.size() &&
                 p.compare(p.size() - line.path.size(), line.path.size(), line.path) == 0) {
-                target.host = http->host;
+                target.host = httpfetch_->downloader().host;
                 target.basepath = p.substr(0, p.size() - line.path.size());
             }
         }
@@ -604,8 +605,8 @@ void Tmainform::ReportUpdateResult(const tupdaterun& run)
         // A stall was told as "too slow" already; a success status is never a failure word.
         if (run.placefailed) {
             TellUpdate(EventRequest("OnUpdateFailure", {kCannotReplace}), false);
-        } else if (!run.lastsucceeded && !httptimedout) {
-            const std::string& status = http->status;
+        } else if (!run.lastsucceeded && !httpfetch_->TimedOut()) {
+            const std::string& status = httpfetch_->downloader().status;
             TellUpdate(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}),
                        false);
         }

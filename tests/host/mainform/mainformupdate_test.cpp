@@ -5,6 +5,7 @@
 #include "net/sstpserver.h"
 
 #include "host/mainform/_mainform.h"
+#include "host/services/httpfetch.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ protected:
         DeleteFileA(httppeer::RequestLog().c_str());
         form_->updatebuttonClick();
         EXPECT_FALSE(form_->player().networkbusy);
-        EXPECT_FALSE(form_->http->ClientExists());
+        EXPECT_FALSE(form_->httpfetch().downloader().ClientExists());
         return Events(shiori_->Received());
     }
     // No download's temporary file is left anywhere below the ghost.
@@ -371,7 +372,7 @@ TEST_F(MainformUpdate, ThroughAProxyAnyHostAnswers)
     EXPECT_EQ(Update().back(), "OnUpdateComplete|changed|a.txt");
     EXPECT_EQ(Requested(), (std::vector<std::string>{"GET http://ghost.example/g1/updates2.dau HTTP/1.0 (no-cache)",
                                                      "GET http://ghost.example/g1/a.txt HTTP/1.0"}));
-    EXPECT_EQ(ReadFile(form_->http->LogPath()).find("cHc="), std::string::npos);
+    EXPECT_EQ(ReadFile(form_->httpfetch().downloader().LogPath()).find("cHc="), std::string::npos);
 }
 
 TEST_F(MainformUpdate, MirrorsComeOnlyFromLocalEntries)
@@ -429,8 +430,8 @@ TEST_F(MainformUpdate, NoHomeNoBusinessAndRefusedWhileBusy)
 Tmainform* ticking = nullptr;
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (ticking && ticking->http->state == thttpdownloader::receiving)
-        ticking->timeouttimerTimer();
+    if (ticking && ticking->httpfetch().downloader().state == thttpdownloader::receiving)
+        ticking->httpfetch().Tick();
 }
 
 TEST_F(MainformUpdate, AStallIsTooSlowOnceAndHeavyAtTen)
@@ -453,7 +454,7 @@ TEST_F(MainformUpdate, AStallIsTooSlowOnceAndHeavyAtTen)
 
 void CALLBACK QuitTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (ticking && ticking->http->state == thttpdownloader::receiving) {
+    if (ticking && ticking->httpfetch().downloader().state == thttpdownloader::receiving) {
         ticking = nullptr;
         PostQuitMessage(5);
     }

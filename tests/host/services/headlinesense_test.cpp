@@ -3,6 +3,7 @@
 // on 127.0.0.1 as the proxy (http_test.sh starts it and names its port and folder in the
 // environment), so that the site's host needs no name lookup.
 #include "host/mainform/_mainform.h"
+#include "host/services/httpfetch.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ TEST_F(HeadlineSense, StalledDownloadIsTooSlowAndLeavesTheKeptPage)
     Sense();
     ASSERT_EQ(Kept(), kPage);
     // The shared one-second time-out, ticking fast: a page that stops after its first bytes.
-    form_->timeouttimer->SetInterval(10);
+    form_->httpfetch().timer().SetInterval(10);
     Site("/stall-body");
     const std::string log = Sense();
     EXPECT_TRUE(Has(log, "Event: OnNetworkHeavy\r\n")) << log;
