@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +26,20 @@ HWND SecondCharacter(DWORD process, const std::string& name)
             bottom = w.rect.bottom;
         }
     return found;
+}
+
+// What the middle of the window hits now, for a failure to tell what stands over the character.
+std::string HitAtMiddle(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    const HWND hit = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    if (hit == window)
+        return "the character";
+    char classname[256] = {}, title[256] = {};
+    GetClassNameA(hit, classname, sizeof classname);
+    GetWindowTextA(hit, title, sizeof title);
+    return std::string(classname) + " \"" + title + "\"";
 }
 
 class VelmorGhostChangeTest : public thostsuite {};
@@ -61,8 +76,12 @@ TEST_F(VelmorGhostChangeTest, AChangeWhoseAnswerShowsNothingLeavesBothCharacters
         ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000));
         program.module->ClearLogs();
         ASSERT_TRUE(TakeKeys(host.window));
+        // The last row's SEND changed the surface while the characters still faded in: the old
+        // surface's shadow fades out at the character's place, and may stand over it until then.
         POINT at{};
-        ASSERT_TRUE(PointOn(host.window, at)) << "no point of the character is hit";
+        ASSERT_TRUE(WaitFor([&] { return PointOn(host.window, at); }, 10000))
+            << "no point of the character is hit: its middle hits " << HitAtMiddle(host.window) << ", the character visible "
+            << IsWindowVisible(host.window) << " at opacity " << Opacity(host.window);
         RightClickAt(at);
         ASSERT_TRUE(WaitFor([] { return MenusShown() > 0; }, 10000)) << "the right click opened no menu";
         PressInTurn(c.keys);
