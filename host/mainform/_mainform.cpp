@@ -20,7 +20,8 @@
 #include "host/mainform/mainforminstall.h"
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/mainformghostsite.h"
-#include "host/services/headlinesenser.h"
+#include "host/mainform/mainformheadlinesite.h"
+#include "host/services/headlinesensing.h"
 #include "host/mainform/keroform.h"
 #include "host/balloons/balloontext.h"
 #include "host/mainform/mainformballoons.h"
@@ -133,6 +134,8 @@ void Tmainform::Layout()
     sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
+    headlinesite_ = std::make_unique<tmainformheadlinesite>(*this);
+    headlines_ = std::make_unique<theadlinesensing>(*servicesite_, *headlinesite_, *httpfetch_, *this, programfolder_);
     BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.
@@ -232,7 +235,7 @@ void Tmainform::FormDestroy()
         EndSoundThread(soundthread);
     soundplaying = false;
     // The modules are unloaded while the window they were told about still exists.
-    headlinesenser.reset();
+    headlines_->Unload();
     translator.reset();
     pirohost.reset();
     shiorihost.reset();

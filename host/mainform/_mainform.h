@@ -72,13 +72,8 @@ class tsstpserver;
 class tmainformsstp;
 struct tconfigtargets;
 class tmenuitemex;
-
-// A headline sensor as the headline menu lists it: its name and its folder (with its "\").
-struct theadlinesensoritem {
-    std::string name, folder;
-};
-class theadlinesenser;
-class tplugin;
+class theadlinesensing;
+class tmainformheadlinesite;
 
 class Tmainform : public tprimaryform, public tmainformsettings {
 public:
@@ -443,42 +438,9 @@ public:
     std::string FindSstpEntry(const std::string& name) const;
     // The origin every script of the entry list plays with: that of the request that brought it.
     tscriptorigin SstpEntryOrigin() const;
-    // ---- Headline sensing (host/mainform/mainformheadlines.cpp) ----
-    // The recent words of the lines of a document or headline.
-    void CollectWords(const tstringlistex& lines);
-    // The headline-sensor plug-ins, in menu order.
-    std::unique_ptr<theadlinesenser> headlinesenser;
-    // The id of the site whose headlines are on show (empty once its last page was shown) and
-    // the first line of the page shown.
-    std::string headlinesite;
-    int32_t headlinestart = 0;
-    // Frees the plug-in list and builds it again, timed on the status overlay, sorted by name.
-    void LoadHeadlineSensers();
-    int HeadlineSensorCount() const;
-    // The loaded headline sensors in list order, as the headline menu lists them.
-    std::vector<theadlinesensoritem> HeadlineSensorList() const;
-    // The site of that index, nullptr when there is none.
-    const tplugin* HeadlineSensor(int site) const;
-    // "temp\" + id + result extension below the program folder: the last page downloaded.
-    std::string HeadlineFile(const tplugin& plugin) const;
-    // The plug-in's headlines of the file (of the site's download file); false without any.
-    bool AnalyseHeadline(const tplugin& plugin, const std::string& file, tstringlistex& lines);
-    bool AnalyseHeadline(int site, tstringlistex& lines);
-    // Downloads the site's page, analyses it and tells the ghost: the first page of headlines,
-    // "no update", "can't download" or "can't analyze". Refused while a network flow runs.
-    void SenseHeadline(int site);
-    // One page of ten headlines ("OnHeadlinesense.OnFind"); the flag is not used.
-    void HeadlinePage(const std::string& id, const std::string& name, const std::string& url,
-                      const tstringlistex& lines, bool flag, int first);
-    // A choice with an empty id: the next page of the site on show; false when none is shown.
-    bool NextHeadlinePage();
-    // "\3[site]" and "\3[site,next]": a page of the site of that name.
-    void ShowHeadline(const std::string& site, bool next);
-    // The next site after the one sensed last, when the headline menu is shown (F11, the clock).
-    void SenseNextHeadline();
-    // A headline site's menu item: with Shift the ghost opens the site's page, else it is sensed.
-    void HeadlineSiteClick(const tghostmenuitem& item);
-    void SenseHeadlineSite(int site, bool shift);
+    // ---- Headline sensing (host/services/headlinesensing.cpp) ----
+    // The plug-in list, the site on show and its pages, the sense of one site.
+    theadlinesensing& headlines() { return *headlines_; }
     // Direct SSTP is refused: network or modal work, a click or choice wait, or a request in hand.
     bool SstpBusy() const;
     // The server was told to be quiet (EXECUTE Quiet) and its restore timer has not ended it.
@@ -609,12 +571,9 @@ private:
     friend class tmainforminstallsite;
     friend class tmainformsstp;
 
-    // Headline sensing: the download of the site's page into the file (kept whole unless the
-    // download succeeds), whether one runs, whether the headline menu is shown, its check marks.
-    bool DownloadHeadline(const tplugin& plugin, const std::string& target);
-    bool HeadlineDownloadRunning() const;
-    bool HeadlineMenuVisible() const;
-    void RefreshHeadlineChecks();
+    // Headline sensing and its site.
+    std::unique_ptr<tmainformheadlinesite> headlinesite_;
+    std::unique_ptr<theadlinesensing> headlines_;
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
     void MakeMenu();

@@ -2,6 +2,7 @@
 #include "host/mainform/mainformcommands.h"
 
 #include "host/mainform/_mainform.h"
+#include "host/services/headlinesensing.h"
 
 void tmainformcommands::TestButton()
 {
@@ -20,12 +21,12 @@ void tmainformcommands::CommunicateBox()
 
 void tmainformcommands::ShowHeadline(const std::string& site, bool next)
 {
-    form_.ShowHeadline(site, next);
+    form_.headlines().Show(site, next);
 }
 
 bool tmainformcommands::NextHeadlinePage()
 {
-    return form_.NextHeadlinePage();
+    return form_.headlines().NextPage();
 }
 
 void tmainformcommands::TimeCheck(bool quiet)

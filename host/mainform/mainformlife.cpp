@@ -21,6 +21,7 @@
 #include "foundation/tprofilerfmo.h"
 #include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
+#include "host/services/headlinesensing.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/modules/modulecall.h"
@@ -324,7 +325,7 @@ public:
         }
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
-    void SenseNextHeadline() override { form_.SenseNextHeadline(); }
+    void SenseNextHeadline() override { form_.headlines().SenseNext(); }
     void CheckMail() override { form_.CheckMail(); }
 
 private:
@@ -451,7 +452,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         ClickMenuItem("switchmovetodefaultpositionbutton");
         break;
     case 4:
-        SenseNextHeadline();
+        headlines_->SenseNext();
         break;
     default:
         break;

@@ -20,6 +20,7 @@
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformmenu.h"
+#include "host/services/headlinesensing.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -184,7 +185,7 @@ void Tmainform::remakemenubuttonClick()
     {
         TMenuItem& root = *MenuItem("headlinesenserootbutton");
         RetireItems(root);
-        const std::vector<theadlinesensoritem> sensors = HeadlineSensorList();
+        const std::vector<theadlinesensoritem> sensors = headlines_->List();
         root.Visible = false;
         if (!sensors.empty() && !AskEvent("OnHeadlinesenseBegin", {"test", "test"}).empty()) {
             for (size_t i = 0; i < sensors.size(); ++i) {
@@ -194,17 +195,13 @@ void Tmainform::remakemenubuttonClick()
                 item->nametext = sensors[i].name;
                 item->Hint = sensors[i].folder + "banner.png";
                 item->OnClick = [this, i](TMenuItem&) {
-                    RunMenuClick([this, i] {
-                        tghostmenuitem site;
-                        site.index = static_cast<int>(i);
-                        HeadlineSiteClick(site);
-                    });
+                    RunMenuClick([this, i] { headlines_->SenseSite(static_cast<int>(i), GetKeyState(VK_SHIFT) < 0); });
                 };
                 root.Add(std::move(item));
             }
             root.Insert(0, std::make_unique<tmenuitemex>("-"));
             TMenuItem& next = root.Insert(0, std::make_unique<tmenuitemex>("\x8e\x9f\x8ds\x82\xc1\x82\xc4(&N)"));
-            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { SenseNextHeadline(); }); };
+            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { headlines_->SenseNext(); }); };
             root.Visible = true;
             ClickMenuItem("headlinesensercheckbutton");
         }
@@ -339,12 +336,12 @@ std::vector<tghostmenuitem> Tmainform::GhostMenuItems() const
 
 void Tmainform::reloadheadlinesenserbuttonClick()
 {
-    LoadHeadlineSensers();
+    headlines_->Load();
 }
 
 void Tmainform::headlinesensercheckbuttonClick()
 {
-    const std::vector<theadlinesensoritem> sensors = HeadlineSensorList();
+    const std::vector<theadlinesensoritem> sensors = headlines_->List();
     if (newssitecounter < 0 || size_t(newssitecounter) >= sensors.size())
         return;
     const std::string& current = sensors[size_t(newssitecounter)].name;

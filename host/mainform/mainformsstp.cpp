@@ -8,6 +8,7 @@
 #include "foundation/textcodes.h"
 #include "foundation/texthelpers.h"
 #include "host/mainform/_mainform.h"
+#include "host/mainform/mainformheadlinesite.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/mainform/mainformstage.h"
@@ -308,7 +309,7 @@ void Tmainform::sstpgive()
             text += "\r\n";
         tstringlistex lines;
         CrlfTextToList(text, lines);
-        CollectWords(lines);
+        CollectRecentWords(shiorihost.get(), lines, recentwords);
     } else if (!sstp->Songname.empty()) {
         PlayScript(AskEvent("OnMusicPlay", {sstp->Songname}), tscriptorigin::localsstp);
     }

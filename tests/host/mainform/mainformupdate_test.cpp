@@ -21,6 +21,7 @@
 #include "foundation/olvar.h"
 #include "host/mainform/mainformupdate.h"
 #include "host/modules/tai.h"
+#include "host/services/headlinesensing.h"
 #include "net/httpdownloader.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
@@ -611,9 +612,9 @@ TEST_F(MainformUpdate, AHeadlineSitesRefererIsNotSentLater)
                                            "/h/page.html\r\nreferer,http://plugin.example/\r\ndllname,absent\r\n");
     WriteFile(www_ + "h\\page.html", "page");
     form_->reloadheadlinesenserbuttonClick();
-    ASSERT_EQ(form_->HeadlineSensorCount(), 1);
+    ASSERT_EQ(form_->headlines().Count(), 1);
     DeleteFileA(httppeer::RequestLog().c_str());
-    form_->SenseHeadlineSite(0, false);
+    form_->headlines().SenseSite(0, false);
     const std::vector<std::string> sensed = httppeer::Requests();
     ASSERT_EQ(sensed.size(), 1u);
     EXPECT_NE(sensed[0].find("\r\nReferer: http://plugin.example/\r\n"), std::string::npos) << sensed[0];

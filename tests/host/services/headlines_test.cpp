@@ -1,6 +1,7 @@
 // The headline sensors over plug-in folders the tests write, with the test plug-in DLLs, and the
 // main window's pages of headlines with the test conversation module recording the events.
 #include "host/services/headlinesenser.h"
+#include "host/services/headlinesensing.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +200,8 @@ protected:
                    "news.dll");
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
         ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
-        form_->LoadHeadlineSensers();
-        ASSERT_EQ(form_->HeadlineSensorCount(), 1);
+        form_->headlines().Load();
+        ASSERT_EQ(form_->headlines().Count(), 1);
     }
     void TearDown() override
     {
@@ -233,11 +234,11 @@ protected:
         Page(count);
         shiori_->ClearLogs();
         tstringlistex lines;
-        EXPECT_EQ(form_->AnalyseHeadline(0, lines), count > 0);
-        form_->headlinestart = 0;
-        form_->HeadlinePage("news", "News", "http://news.example/]\\-", lines, false, 0);
+        EXPECT_EQ(form_->headlines().Analyse(0, lines), count > 0);
+        form_->headlines().firstline = 0;
+        form_->headlines().ShowPage("news", "News", "http://news.example/]\\-", lines, false, 0);
         *pages = 1;
-        while (form_->NextHeadlinePage() && *pages < 10)
+        while (form_->headlines().NextPage() && *pages < 10)
             ++*pages;
         return shiori_->Received();
     }
@@ -269,8 +270,8 @@ TEST_F(MainformHeadlines, PagesFollowOneAnotherUntilTheLast)
             at = found == std::string::npos ? at : found + 1;
         }
         // Once the last page was shown no site is on show.
-        EXPECT_EQ(form_->headlinesite, "");
-        EXPECT_FALSE(form_->NextHeadlinePage());
+        EXPECT_EQ(form_->headlines().siteonshow, "");
+        EXPECT_FALSE(form_->headlines().NextPage());
     }
 }
 
@@ -279,29 +280,29 @@ TEST_F(MainformHeadlines, FastPagesAndTheScriptTag)
     Page(12);
     form_->fastheadline = true;
     shiori_->ClearLogs();
-    form_->ShowHeadline("News", false);
+    form_->headlines().Show("News", false);
     EXPECT_NE(shiori_->Received().find("Reference1: http://news.example/top.html\r\nReference2: First\r\nReference3: \\_q" +
                                        Lines(0, 9) + "\\_q\r\n"),
               std::string::npos)
         << shiori_->Received();
     shiori_->ClearLogs();
-    form_->ShowHeadline("news", true);
+    form_->headlines().Show("news", true);
     EXPECT_NE(shiori_->Received().find("Reference2: Last\r\nReference3: \\_q" + Lines(10, 11) + "\\_q\r\n"),
               std::string::npos)
         << shiori_->Received();
     // An unknown site shows nothing.
     shiori_->ClearLogs();
-    form_->ShowHeadline("nowhere", false);
+    form_->headlines().Show("nowhere", false);
     EXPECT_EQ(shiori_->Received(), "");
 }
 
 TEST_F(MainformHeadlines, ShiftClickOpensThePageThroughAnEscapedTag)
 {
-    form_->SenseHeadlineSite(0, true);
+    form_->headlines().SenseSite(0, true);
     EXPECT_EQ(form_->player().pendingscript, "\\j[http://news.example/\\]\\\\-]\\e");
     // Sites that do not exist do nothing.
-    form_->SenseHeadlineSite(5, false);
-    form_->SenseHeadline(-1);
+    form_->headlines().SenseSite(5, false);
+    form_->headlines().Sense(-1);
 }
 
 TEST(SmallSensors, PlayerTitleFormatFromThePlayersIniFile)

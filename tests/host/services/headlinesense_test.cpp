@@ -17,6 +17,7 @@
 #include "core/messagebox.h"
 #include "host/mainform/keroform.h"
 #include "host/services/headlinesenser.h"
+#include "host/services/headlinesensing.h"
 #include "host/modules/tai.h"
 #include "tests/common/minuteclock.h"
 #include "tests/common/testfolder.h"
@@ -67,8 +68,8 @@ protected:
     {
         tmp_.Write("plugin\\news\\descript.txt",
                    "name,News\r\nurl,http://news.example" + path + "\r\nreferer,http://ref.example/\r\n");
-        form_->LoadHeadlineSensers();
-        ASSERT_EQ(form_->HeadlineSensorCount(), 1);
+        form_->headlines().Load();
+        ASSERT_EQ(form_->headlines().Count(), 1);
     }
     void Proxy(const std::string& port)
     {
@@ -83,7 +84,7 @@ protected:
     std::string Sense()
     {
         shiori_->ClearLogs();
-        form_->SenseHeadline(0);
+        form_->headlines().Sense(0);
         EXPECT_FALSE(form_->player().networkbusy);
         return shiori_->Received();
     }
@@ -130,7 +131,7 @@ TEST_F(HeadlineSense, FirstSenseShowsThePageThenNoUpdate)
     const std::string again = Sense();
     EXPECT_TRUE(Has(again, "Event: OnHeadlinesenseComplete\r\nReference0: no update\r\n")) << again;
     EXPECT_FALSE(Has(again, "OnHeadlinesense.OnFind"));
-    EXPECT_EQ(form_->headlinesite, "");
+    EXPECT_EQ(form_->headlines().siteonshow, "");
 }
 
 TEST_F(HeadlineSense, FailedDownloadsLeaveTheKeptPageAlone)
@@ -207,9 +208,9 @@ TEST_F(HeadlineSense, RefusedWhileAnotherNetworkFlowRuns)
     Serve(kPage);
     form_->player().SetNetworkBusy(true);
     shiori_->ClearLogs();
-    form_->SenseHeadline(0);
-    form_->SenseNextHeadline();
-    form_->SenseHeadlineSite(0, false);
+    form_->headlines().Sense(0);
+    form_->headlines().SenseNext();
+    form_->headlines().SenseSite(0, false);
     EXPECT_EQ(shiori_->Received(), "");
     EXPECT_FALSE(std::filesystem::exists(tmp_.File("temp\\news.html")));
     form_->player().SetNetworkBusy(false);
