@@ -31,6 +31,7 @@
 #include "host/mainform/mainformstage.h"
 #include "host/mainform/mainformvariables.h"
 #include "host/mainform/mainformservicesite.h"
+#include "host/mainform/mainformupdatesite.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/services/httpfetch.h"
 #include "host/services/sntpquery.h"
@@ -125,8 +126,8 @@ void Tmainform::Layout()
     servicesite_ = std::make_unique<tmainformservicesite>(*this);
     httpfetch_ = std::make_unique<thttpfetch>(*servicesite_, *this, programfolder_ + "log\\");
     httpfetch_->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
-    // A download past its time-out fails the update it belongs to.
-    httpfetch_->ontimedout = [this] { updateresult = tupdateresult::failed; };
+    updatesite_ = std::make_unique<tmainformupdatesite>(*this);
+    networkupdate_ = std::make_unique<tnetworkupdate>(*servicesite_, *updatesite_, *httpfetch_, *this, programfolder_);
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);

@@ -25,8 +25,6 @@
 class TPopupMenu;
 class TTimer;
 class tghostdescription;
-struct tupdatetarget;
-struct tupdateline;
 class Tstateform;
 class Tbannerform;
 class Tcpuloadform;
@@ -68,6 +66,8 @@ class tmailcountchecker;
 class thttpdownloader;
 class thttpfetch;
 class tmainformservicesite;
+class tnetworkupdate;
+class tmainformupdatesite;
 class tsstpserver;
 class tmainformsstp;
 struct tconfigtargets;
@@ -397,26 +397,12 @@ public:
     // The HTTP download the network update, the headline sensing and the banner downloads share
     // (one at a time, "log\http.log").
     thttpfetch& httpfetch() { return *httpfetch_; }
-    // The network update of the ghost and its shells ("updatebutton").
+    // The network update of the ghost and its shells ("updatebutton"), and the banner downloads
+    // that share its download (host/mainform/mainformupdatesite.cpp).
+    tnetworkupdate& networkupdate() { return *networkupdate_; }
     void updatebuttonClick();
-    // How the update in hand came out, or one of its targets: nothing changed, files were
-    // replaced, or it failed.
-    enum class tupdateresult { unchanged, changed, failed };
-    tupdateresult updateresult = tupdateresult::unchanged;
-    // The whole update's bound, from its start, besides each download's own: a list may name any
-    // number of files, each of which may take most of its own deadline. Each download is given at
-    // most what is left of it; once it has passed, the update fails as a download past its
-    // deadline does ("timeout").
-    static constexpr uint32_t UpdateDeadlineMs = 2 * 60 * 60 * 1000;
-    uint32_t updatedeadlinems = UpdateDeadlineMs;
-    // Moves `http`'s download (its target file) over its final file, releasing and loading again
-    // the module the file is; false (the old file in place, the download deleted) when a rename
-    // or delete failed.
-    bool ReplaceUpdatedFile();
-    // Downloads the next banner of `bannerqueue` whose file is missing (one per call), unless
-    // another download or network flow runs; waits for it at most `BannerWaitMs`.
+    // Downloads the next banner of `bannerqueue` whose file is missing (one per call).
     void DownloadBanners();
-    static constexpr uint32_t BannerWaitMs = 16000;
 
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
@@ -659,24 +645,12 @@ private:
     void LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
                        const std::string& oldicon);
     void LoadGhostCursor(const std::string& master, const tghostdescription& masterdescription);
-    // The steps of updatebuttonClick: a target's list and files, one file of it, the files the
-    // ghost asks to delete afterwards and the ghost told the outcome. A step that returns false
-    // or `failed` has ended the update.
-    struct tupdaterun;
-    std::vector<tupdatetarget> UpdateTargets();
-    tupdateresult UpdateTarget(tupdatetarget& target, tupdaterun& run);
-    std::vector<tupdateline> FilesToUpdate(const tupdatetarget& target, const tupdaterun& run);
-    bool UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last);
-    void DeleteListedFiles(const std::string& masterdir);
-    void ReportUpdateResult(const tupdaterun& run);
-    // The program quits: the update ends without another word to the ghost.
-    bool UpdateQuitting();
-    // Tells the ghost a stage of the update and plays its answer (and waits for it to end).
-    void TellUpdate(const std::string& request, bool wait);
     int lastmovex_ = -1, lastmovey_ = -1;
     int lastdownx_ = 0, lastdowny_ = 0;
     std::unique_ptr<tmainformservicesite> servicesite_;
     std::unique_ptr<thttpfetch> httpfetch_;
+    std::unique_ptr<tmainformupdatesite> updatesite_;
+    std::unique_ptr<tnetworkupdate> networkupdate_;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tmainformghostsite> ownghostsite_;
 };

@@ -1,7 +1,7 @@
 // Files dropped on the main window and package installs: the window's entries, and the site
 // the install flows work through.
 #include "host/mainform/mainforminstall.h"
-#include "host/mainform/mainformupdate.h"
+#include "host/services/networkupdate.h"
 
 #include <shellapi.h>
 

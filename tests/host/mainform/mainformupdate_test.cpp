@@ -19,7 +19,7 @@
 #include "classlib/timer.h"
 #include "core/messagebox.h"
 #include "foundation/olvar.h"
-#include "host/mainform/mainformupdate.h"
+#include "host/services/networkupdate.h"
 #include "host/modules/tai.h"
 #include "host/services/headlinesensing.h"
 #include "net/httpdownloader.h"
@@ -705,7 +705,7 @@ TEST_F(MainformUpdate, TheWholeUpdateHasADeadline)
         list += Line(name, "new " + name);
     }
     WriteFile(www_ + "g1\\updates2.dau", list);
-    form_->updatedeadlinems = 2000;
+    form_->networkupdate().deadlinems = 2000;
     const std::vector<std::string> events = Update();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "OnUpdateFailure|timeout");
@@ -717,7 +717,7 @@ TEST_F(MainformUpdate, TheWholeUpdateHasADeadline)
     ExpectNoTemporaries();
 
     // Without the bound the next update takes the rest, as after any failure midway.
-    form_->updatedeadlinems = Tmainform::UpdateDeadlineMs;
+    form_->networkupdate().deadlinems = tnetworkupdate::DeadlineMs;
     const std::vector<std::string> again = Update();
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back().rfind("OnUpdateComplete|changed|", 0), 0u) << again.back();

@@ -1,41 +1,30 @@
-// The banner downloads of the main window and the network update of the ghost and its shells: the
-// server's file list is fetched, compared with the list of the last update, every changed file
-// is fetched to a temporary name beside it that no file has, checked against the list's MD5 and only then moved
-// over the old file; the modules a file belongs to are released while it is replaced and loaded
-// again afterwards. Every stage is told to the ghost and its answer played.
-#include "net/sstpserver.h"
+#include "host/services/networkupdate.h"
 
 #include "classlib/application.h"
-#include "classlib/menu.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
 #include "foundation/atomicfile.h"
 #include "foundation/filebytes.h"
 #include "foundation/filehelpers.h"
 #include "foundation/filesystem.h"
+#include "foundation/leadbyte.h"
 #include "foundation/olvar.h"
 #include "foundation/safepath.h"
 #include "foundation/texthelpers.h"
-#include "host/mainform/_mainform.h"
-#include "host/balloons/balloonform.h"
+#include "foundation/tstringlistex.h"
+#include "host/ghosts/updatelist.h"
 #include "host/modules/ghostfiles.h"
 #include "host/modules/shiorirequest.h"
-#include "host/modules/tai.h"
 #include "host/services/httpfetch.h"
-#include "host/modules/tpiro.h"
-#include "host/modules/ttranslator.h"
-#include "host/characters/surfacehost.h"
-#include "host/mainform/mainformupdate.h"
-#include "host/ghosts/updatelist.h"
-#include "foundation/leadbyte.h"
-#include "host/dialogs/versiondialogs.h"
-#include "host/windows/aistateform.h"
-#include "host/windows/stateform.h"
+#include "host/services/servicesite.h"
+#include "host/settings/mainformsettings.h"
 #include "net/httpdownloader.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 // One place the update fetches from: the ghost's master folder or a shell, and the server's
 // host and path its list and files are fetched from.
@@ -120,17 +109,30 @@ bool IsUpdateRecord(const std::string& path, const std::vector<tupdatetarget>& t
 
 }  // namespace
 
+tnetworkupdate::tnetworkupdate(tservicesite& site, tupdatesite& updatesite, thttpfetch& fetch,
+                               const tmainformsettings& settings, const std::string& programfolder)
+    : site_(site), updatesite_(updatesite), fetch_(fetch), settings_(settings), programfolder_(programfolder)
+{
+    // A download past its time-out fails the update it belongs to.
+    fetch_.ontimedout = [this] { result_ = tresult::failed; };
+}
+
+tnetworkupdate::~tnetworkupdate()
+{
+    fetch_.ontimedout = nullptr;
+}
+
 // ---- Banners of the menus' sites ----
 
-void Tmainform::DownloadBanners()
+void tnetworkupdate::DownloadBanners(tstringlistex& queue)
 {
-    if (autocheckinnightonly) {
+    if (settings_.autocheckinnightonly) {
         const int hour = Clock().Now().hour;
         if (hour < 23 && hour >= 8)
             return;
     }
     // The banner never takes the downloader from another flow.
-    if (httpfetch_->downloader().ClientExists() || player().networkbusy)
+    if (fetch_.downloader().ClientExists() || site_.NetworkBusy())
         return;
     const std::string debug = programfolder_ + "log\\debug.txt";
     const auto note = [&debug](const std::string& text) {
@@ -141,9 +143,9 @@ void Tmainform::DownloadBanners()
     };
     const std::string folder = programfolder_ + "data\\banner\\";
     std::string address, local;
-    while (bannerqueue.Count() > 0) {
-        const std::string line = bannerqueue[0];
-        bannerqueue.Delete(0);
+    while (queue.Count() > 0) {
+        const std::string line = queue[0];
+        queue.Delete(0);
         if (line.empty())
             continue;
         const std::string a = NthControlAField(line, 0);
@@ -163,33 +165,33 @@ void Tmainform::DownloadBanners()
         return;
     }
     note("start to download banner from '" + address + "'");
-    httpfetch_->Connect();
-    httpfetch_->downloader().host = RequestLineValue(UrlHost(address));
-    httpfetch_->downloader().path = RequestLineValue(UrlPath(address));
-    if (httpfetch_->downloader().proxyhost.empty()) {
-        const size_t colon = httpfetch_->downloader().host.find(':');
-        httpfetch_->downloader().port = colon == std::string::npos ? "80" : httpfetch_->downloader().host.substr(colon + 1);
+    fetch_.Connect();
+    fetch_.downloader().host = RequestLineValue(UrlHost(address));
+    fetch_.downloader().path = RequestLineValue(UrlPath(address));
+    if (fetch_.downloader().proxyhost.empty()) {
+        const size_t colon = fetch_.downloader().host.find(':');
+        fetch_.downloader().port = colon == std::string::npos ? "80" : fetch_.downloader().host.substr(colon + 1);
     }
-    httpfetch_->downloader().useragent = httpfetch_->useragent;
-    httpfetch_->downloader().nocache = false;
-    httpfetch_->downloader().targetfile = local;
-    httpfetch_->downloader().finalfile = local;
-    httpfetch_->downloader().bodylimit = BannerBodyLimit;
-    httpfetch_->downloader().deadlinems = BannerWaitMs;
+    fetch_.downloader().useragent = fetch_.useragent;
+    fetch_.downloader().nocache = false;
+    fetch_.downloader().targetfile = local;
+    fetch_.downloader().finalfile = local;
+    fetch_.downloader().bodylimit = BannerBodyLimit;
+    fetch_.downloader().deadlinems = BannerWaitMs;
     ForceFolders(folder);
-    if (!httpfetch_->downloader().Start()) {
+    if (!fetch_.downloader().Start()) {
         note("failure to download banner");
         return;
     }
     const uint32_t start = Clock().TickCount();
-    httpfetch_->downloader().Wait([&start] { return Application().Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
-    if (httpfetch_->downloader().state != thttpdownloader::idle)
-        httpfetch_->downloader().Abort();
+    fetch_.downloader().Wait([&start] { return Application().Quitting() || Clock().TickCount() - start >= BannerWaitMs; });
+    if (fetch_.downloader().state != thttpdownloader::idle)
+        fetch_.downloader().Abort();
     // The downloader deletes the file of a download that did not succeed.
-    note(httpfetch_->downloader().success ? "success to download banner" : "failure to download banner");
+    note(fetch_.downloader().success ? "success to download banner" : "failure to download banner");
 }
 
-// ---- The network update ----
+// ---- The update's file list ----
 
 bool IsShellFile(const std::string& path, const std::vector<std::string>& surfacenames)
 {
@@ -243,30 +245,19 @@ bool WriteUpdateList(const std::string& folder)
     return WriteFileAtomic(prefix + "updates2.dau", bytes);
 }
 
-bool Tmainform::ReplaceUpdatedFile()
+// ---- The network update ----
+
+bool tnetworkupdate::ReplaceUpdatedFile()
 {
-    const std::string final = httpfetch_->downloader().finalfile;
-    const std::string temp = httpfetch_->downloader().targetfile;
+    const std::string final = fetch_.downloader().finalfile;
+    const std::string temp = fetch_.downloader().targetfile;
     const std::string name = LowerText(ExtractFileName(final));
-    bool translatorreleased = false, shiorireleased = false, piroreleased = false;
-    for (const std::string& makoto : MakotoList(CurrentShellDir(), MasterDir())) {
-        if (LowerText(ExtractFileName(makoto)) == name) {
-            translator.reset();
-            translatorreleased = true;
-            break;
-        }
-    }
-    if (name == LowerText(ExtractFileName(ShioriName(ghostname, MasterDir(), programfolder_)))) {
-        shiorihost.reset();
-        shiorireleased = true;
-    }
-    if (name == "piro.dll") {
-        pirohost.reset();
-        piroreleased = true;
-    }
+    const std::vector<tupdatemodule> released = updatesite_.ModulesOfFile(name);
+    for (const tupdatemodule module : released)
+        updatesite_.ReleaseModule(module);
 
     const std::string bak = WithExtension(final, ".bak");
-    const bool keepbackup = leavebackupfile || name == "updates2.dau";
+    const bool keepbackup = settings_.leavebackupfile || name == "updates2.dau";
     bool ok = true;
     bool movedaside = false;
     DeleteFileA(bak.c_str());
@@ -287,21 +278,18 @@ bool Tmainform::ReplaceUpdatedFile()
     if (FileThere(temp) && temp != final)
         DeleteFileA(temp.c_str());
 
-    if (piroreleased)
-        LoadPiro();
-    if (shiorireleased)
-        LoadShiori();
-    if (translatorreleased)
-        reloadtranslatorbuttonClick();
+    // Loaded again in the reverse order of their release.
+    for (auto module = released.rbegin(); module != released.rend(); ++module)
+        updatesite_.LoadModule(*module);
     return ok;
 }
 
 // What the update carries from one target to the next and into its report. The folders and the
 // shell's surface names are those of the ghost the update started for: every file goes where
 // that ghost's list puts it, whatever the host shows meanwhile.
-struct Tmainform::tupdaterun {
-    tupdaterun(std::vector<tupdatetarget> list, std::vector<std::string> names, std::string ghost, std::string master,
-               uint32_t deadline)
+struct tnetworkupdate::trun {
+    trun(std::vector<tupdatetarget> list, std::vector<std::string> names, std::string ghost, std::string master,
+         uint32_t deadline)
         : targets(std::move(list)), surfacenames(std::move(names)), ghostdir(std::move(ghost)),
           masterdir(std::move(master)), lastfolder(masterdir), deadlinems(deadline), starttick(uint32_t(GetTickCount()))
     {
@@ -330,93 +318,84 @@ struct Tmainform::tupdaterun {
     uint32_t starttick;
 };
 
-void Tmainform::updatebuttonClick()
+void tnetworkupdate::Run()
 {
     // One network flow at a time: another would run inside this one's waits.
-    if (player().networkbusy || httpfetch_->downloader().ClientExists())
+    if (site_.NetworkBusy() || fetch_.downloader().ClientExists())
         return;
-    // An open AI-state window goes first: it shows the conversation module the update may replace.
-    if (aistateform)
-        Application().FreeForm(aistateform);
-    UpdateWindows();
-    AddStatusLine("updating GHOST elements.");
+    updatesite_.CloseAiState();
+    updatesite_.RepaintWindows();
+    updatesite_.AddStatusLine("updating GHOST elements.");
     const uint32_t started = Clock().MultimediaMs();
-    player().SetNetworkBusy(true);
-    updateresult = tupdateresult::unchanged;
-    httpfetch_->ClearTimedOut();
+    site_.TakeBusy();
+    result_ = tresult::unchanged;
+    fetch_.ClearTimedOut();
 
-    std::vector<tupdatetarget> targets = UpdateTargets();
-    tupdaterun run(std::move(targets), surfaces().store.surfacefilenames, GhostDir(), MasterDir(), updatedeadlinems);
+    tghostinuse ghost = site_.CurrentGhost();
+    std::vector<tupdatetarget> targets = Targets(ghost);
+    trun run(std::move(targets), std::move(ghost.surfacenames), ghost.ghostdir, ghost.masterdir, deadlinems);
     for (tupdatetarget& target : run.targets) {
-        if (UpdateQuitting())
+        if (Quitting())
             break;
         run.lastfolder = target.folder;
         // A target left because the program quits counts as changed: the next round ends the loop.
-        const tupdateresult outcome = UpdateTarget(target, run);
-        if (outcome != tupdateresult::unchanged)
-            updateresult = outcome;
-        if (outcome == tupdateresult::failed)
+        const tresult outcome = UpdateTarget(target, run);
+        if (outcome != tresult::unchanged)
+            result_ = outcome;
+        if (outcome == tresult::failed)
             break;
     }
 
-    if (!UpdateQuitting()) {
+    if (!Quitting()) {
         if (run.reloadsurfaces)
-            reloadsurfacebuttonClick();
-        ClickMenuItem("remakemenubutton");
+            updatesite_.ReloadSurfaces();
+        updatesite_.RemakeMenu();
         DeleteListedFiles(run.masterdir);
     }
 
-    if (stateform_)
-        stateform_->AddOrReplaceLine(
-            "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
-    if (messageform) {
-        messageform->progresscurrent = -1;
-        messageform->progresstotal = -1;
-    }
-    ReportUpdateResult(run);
-    httpfetch_->timer().SetEnabled(false);
-    player().SetNetworkBusy(false);
+    updatesite_.AddOrReplaceStatusLine(
+        "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
+    updatesite_.ShowProgress(-1, -1);
+    ReportResult(run);
+    fetch_.timer().SetEnabled(false);
+    site_.GiveBackBusy();
 }
 
-bool Tmainform::UpdateQuitting()
+bool tnetworkupdate::Quitting()
 {
-    return Application().Quitting() || httpfetch_->downloader().quitseen;
+    return Application().Quitting() || fetch_.downloader().quitseen;
 }
 
-void Tmainform::TellUpdate(const std::string& request, bool wait)
+void tnetworkupdate::Tell(const std::string& event, const std::vector<std::string>& references, bool wait)
 {
-    if (UpdateQuitting())
+    if (Quitting())
         return;
-    PlayAnswer(AskModule(request));
+    site_.RaiseAndPlay(event, references);
     if (wait)
-        player().WaitScriptEnd();
+        site_.WaitScriptEnd();
 }
 
-std::vector<tupdatetarget> Tmainform::UpdateTargets()
+std::vector<tupdatetarget> tnetworkupdate::Targets(const tghostinuse& ghostinuse)
 {
     // The ghost, then each of its shells that names a home.
     std::vector<tupdatetarget> targets;
-    std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
+    std::string home = updatesite_.ModuleHomeUrl();
     if (home.empty())
-        home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
+        home = FolderSettingValue(ghostinuse.masterdir, "descript.txt", "homeurl", "");
     tupdatetarget ghost;
-    ghost.folder = MasterDir();
+    ghost.folder = ghostinuse.masterdir;
     if (!home.empty()) {
         ghost.host = UrlHost(home);
         ghost.basepath = UrlPath(home);
-    } else if (sstp && sstp->PeerIsLocal()) {
-        // Only an entry sent from this machine may name the update server.
-        const tstringlistex& entries = sstp->entrylist;
-        for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
-            if (entries[i] != "#mirrors")
-                continue;
-            ghost.host = NthControlAField(entries[i + 1], 0);
-            ghost.basepath = NthControlAField(entries[i + 1], 1);
-            break;
+    } else {
+        const std::string mirrors = updatesite_.LocalMirrorsEntry();
+        if (!mirrors.empty()) {
+            ghost.host = NthControlAField(mirrors, 0);
+            ghost.basepath = NthControlAField(mirrors, 1);
         }
     }
     targets.push_back(ghost);
-    for (const std::string& shell : VisibleSubfolders(ShellRootDir())) {
+    for (const std::string& shell : VisibleSubfolders(ghostinuse.ghostdir + "shell\\")) {
         const std::string shellhome = FolderSettingValue(shell, "descript.txt", "homeurl", "");
         if (shellhome.empty() || !FileThere(shell + "updates2.dau"))
             continue;
@@ -430,46 +409,42 @@ std::vector<tupdatetarget> Tmainform::UpdateTargets()
     return targets;
 }
 
-Tmainform::tupdateresult Tmainform::UpdateTarget(tupdatetarget& target, tupdaterun& run)
+tnetworkupdate::tresult tnetworkupdate::UpdateTarget(tupdatetarget& target, trun& run)
 {
     run.fetched.clear();
-    httpfetch_->Connect();
-    httpfetch_->downloader().host = target.host;
-    httpfetch_->downloader().path = target.basepath + "updates2.dau";
-    httpfetch_->downloader().targetfile = target.folder + "updates2.da2";
-    httpfetch_->downloader().finalfile = target.folder + "updates2.dau";
-    httpfetch_->downloader().bodylimit = UpdateListBodyLimit;
-    TellUpdate(EventRequest("OnUpdateBegin"), true);
-    httpfetch_->downloader().deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
-    httpfetch_->downloader().nocache = true;
-    run.lastsucceeded = httpfetch_->Fetch();
+    fetch_.Connect();
+    fetch_.downloader().host = target.host;
+    fetch_.downloader().path = target.basepath + "updates2.dau";
+    fetch_.downloader().targetfile = target.folder + "updates2.da2";
+    fetch_.downloader().finalfile = target.folder + "updates2.dau";
+    fetch_.downloader().bodylimit = UpdateListBodyLimit;
+    Tell("OnUpdateBegin", {}, true);
+    fetch_.downloader().deadlinems = run.DownloadDeadline(UpdateListDeadlineMs);
+    fetch_.downloader().nocache = true;
+    run.lastsucceeded = fetch_.Fetch();
     if (!run.lastsucceeded)
-        return tupdateresult::failed;
+        return tresult::failed;
     if (!ReplaceUpdatedFile()) {
         run.placefailed = true;
-        return tupdateresult::failed;
+        return tresult::failed;
     }
     run.fetched = FilesToUpdate(target, run);
     if (run.fetched.empty())
-        return tupdateresult::unchanged;
+        return tresult::unchanged;
     const int last = int(run.fetched.size()) - 1;
-    if (messageform) {
-        messageform->progresscurrent = 0;
-        messageform->progresstotal = last;
-    }
-    TellUpdate(EventRequest("OnUpdateReady", {std::to_string(last)}), true);
+    updatesite_.ShowProgress(0, last);
+    Tell("OnUpdateReady", {std::to_string(last)}, true);
     for (int k = 0; k <= last; ++k) {
-        if (UpdateQuitting())
+        if (Quitting())
             break;
-        if (messageform)
-            messageform->progresscurrent = k;
+        updatesite_.StepProgress(k);
         if (!UpdateFile(target, run, run.fetched[size_t(k)], k, last))
-            return tupdateresult::failed;
+            return tresult::failed;
     }
-    return tupdateresult::changed;
+    return tresult::changed;
 }
 
-std::vector<tupdateline> Tmainform::FilesToUpdate(const tupdatetarget& target, const tupdaterun& run)
+std::vector<tupdateline> tnetworkupdate::FilesToUpdate(const tupdatetarget& target, const trun& run)
 {
     std::vector<tupdateline> files;
     const std::vector<tupdateline> fresh = ParseUpdateList(ReadBytes(target.folder + "updates2.dau"));
@@ -492,7 +467,7 @@ std::vector<tupdateline> Tmainform::FilesToUpdate(const tupdatetarget& target, c
     return files;
 }
 
-bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdateline& line, int k, int last)
+bool tnetworkupdate::UpdateFile(tupdatetarget& target, trun& run, const tupdateline& line, int k, int last)
 {
     const std::string bakpath = target.folder + "updates2.bak";
     std::string local;
@@ -514,29 +489,29 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
         return false;
     }
     const std::string filename = ExtractFileName(local);
-    TellUpdate(EventRequest("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}), true);
+    Tell("OnUpdate.OnDownloadBegin", {filename, std::to_string(k), std::to_string(last)}, true);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        httpfetch_->Connect();
-        httpfetch_->downloader().nocache = attempt == 1;
-        httpfetch_->downloader().host = target.host;
-        httpfetch_->downloader().path = target.basepath + line.path;
-        httpfetch_->downloader().targetfile = temp;
-        httpfetch_->downloader().finalfile = final;
-        httpfetch_->downloader().bodylimit = UpdateFileBodyLimit;
-        httpfetch_->downloader().deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
-        run.lastsucceeded = httpfetch_->Fetch();
+        fetch_.Connect();
+        fetch_.downloader().nocache = attempt == 1;
+        fetch_.downloader().host = target.host;
+        fetch_.downloader().path = target.basepath + line.path;
+        fetch_.downloader().targetfile = temp;
+        fetch_.downloader().finalfile = final;
+        fetch_.downloader().bodylimit = UpdateFileBodyLimit;
+        fetch_.downloader().deadlinems = run.DownloadDeadline(UpdateFileDeadlineMs);
+        run.lastsucceeded = fetch_.Fetch();
         // A redirection moves this and the following files of the target.
-        if (httpfetch_->downloader().host != target.host || httpfetch_->downloader().path != target.basepath + line.path) {
-            const std::string& p = httpfetch_->downloader().path;
-            if (!httpfetch_->downloader().host.empty() && p.size() >= line.path.size() &&
+        if (fetch_.downloader().host != target.host || fetch_.downloader().path != target.basepath + line.path) {
+            const std::string& p = fetch_.downloader().path;
+            if (!fetch_.downloader().host.empty() && p.size() >= line.path.size() &&
                 p.compare(p.size() - line.path.size(), line.path.size(), line.path) == 0) {
-                target.host = httpfetch_->downloader().host;
+                target.host = fetch_.downloader().host;
                 target.basepath = p.substr(0, p.size() - line.path.size());
             }
         }
         if (!run.lastsucceeded)
             return false;
-        TellUpdate(EventRequest("OnUpdate.OnMD5CompareBegin", {filename}), true);
+        Tell("OnUpdate.OnMD5CompareBegin", {filename}, true);
         const std::string md5 = Md5OfFile(temp);
         if (!md5.empty() && LowerText(md5) == LowerText(line.md5)) {
             // Only a file that is in place is reported and recorded.
@@ -544,27 +519,27 @@ bool Tmainform::UpdateFile(tupdatetarget& target, tupdaterun& run, const tupdate
                 run.placefailed = true;
                 return false;
             }
-            TellUpdate(EventRequest("OnUpdate.OnMD5CompareComplete", {filename, line.md5, md5}), true);
+            Tell("OnUpdate.OnMD5CompareComplete", {filename, line.md5, md5}, true);
             WriteFileAtomic(bakpath, RecordUpdateLine(ReadBytes(bakpath), line));
             return true;
         }
-        TellUpdate(EventRequest("OnUpdate.OnMD5CompareFailure", {filename, line.md5, md5}), true);
+        Tell("OnUpdate.OnMD5CompareFailure", {filename, line.md5, md5}, true);
         DeleteFileA(temp.c_str());
         if (attempt == 1) {
-            TellUpdate(EventRequest("OnUpdateFailure", {"md5 miss"}), true);
+            Tell("OnUpdateFailure", {"md5 miss"}, true);
             return false;
         }
     }
     return true;
 }
 
-void Tmainform::DeleteListedFiles(const std::string& masterdir)
+void tnetworkupdate::DeleteListedFiles(const std::string& masterdir)
 {
     // The files the ghost asks to delete after every update, each inside the master folder.
     const std::string deletelist = masterdir + "delete.txt";
     if (FileThere(deletelist)) {
-        shiorihost.reset();
-        translator.reset();
+        updatesite_.ReleaseModule(tupdatemodule::shiori);
+        updatesite_.ReleaseModule(tupdatemodule::translator);
         int deleted = 0;
         tstringlistex lines;
         CrlfTextToList(ReadBytes(deletelist), lines);
@@ -576,21 +551,21 @@ void Tmainform::DeleteListedFiles(const std::string& masterdir)
             if (FileThere(path) && DeleteFileA(path.c_str()))
                 ++deleted;
         }
-        LoadShiori();
-        reloadtranslatorbuttonClick();
+        updatesite_.LoadModule(tupdatemodule::shiori);
+        updatesite_.LoadModule(tupdatemodule::translator);
         if (deleted > 0) {
-            LoadPiro();
-            reloadsurfacebuttonClick();
-            ClickMenuItem("remakemenubutton");
+            updatesite_.LoadModule(tupdatemodule::piro);
+            updatesite_.ReloadSurfaces();
+            updatesite_.RemakeMenu();
         }
     }
 }
 
-void Tmainform::ReportUpdateResult(const tupdaterun& run)
+void tnetworkupdate::ReportResult(const trun& run)
 {
-    if (updateresult == tupdateresult::unchanged) {
-        TellUpdate(EventRequest("OnUpdateComplete", {"none"}), false);
-    } else if (updateresult == tupdateresult::changed) {
+    if (result_ == tresult::unchanged) {
+        Tell("OnUpdateComplete", {"none"}, false);
+    } else if (result_ == tresult::changed) {
         std::string names;
         for (const tupdateline& line : run.fetched) {
             std::string name = line.path;
@@ -599,16 +574,15 @@ void Tmainform::ReportUpdateResult(const tupdaterun& run)
                 name = name.substr(slash + 1);
             names += (names.empty() ? "" : ",") + name;
         }
-        TellUpdate(EventRequest("OnUpdateComplete", {"changed", names}), false);
+        Tell("OnUpdateComplete", {"changed", names}, false);
     } else {
         RestoreUpdateList(run.lastfolder);
         // A stall was told as "too slow" already; a success status is never a failure word.
         if (run.placefailed) {
-            TellUpdate(EventRequest("OnUpdateFailure", {kCannotReplace}), false);
-        } else if (!run.lastsucceeded && !httpfetch_->TimedOut()) {
-            const std::string& status = httpfetch_->downloader().status;
-            TellUpdate(EventRequest("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}),
-                       false);
+            Tell("OnUpdateFailure", {kCannotReplace}, false);
+        } else if (!run.lastsucceeded && !fetch_.TimedOut()) {
+            const std::string& status = fetch_.downloader().status;
+            Tell("OnUpdateFailure", {status == "000" || status[0] == '2' ? "timeout" : status}, false);
         }
     }
 }
