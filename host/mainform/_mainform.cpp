@@ -32,6 +32,7 @@
 #include "host/mainform/mainformservicesite.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/services/httpfetch.h"
+#include "host/mainform/mainformmail.h"
 #include "host/services/sntpquery.h"
 #include "host/services/smallsensors.h"
 #include "host/mainform/mainformcharacters.h"
@@ -126,7 +127,8 @@ void Tmainform::Layout()
     httpfetch_->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
     // A download past its time-out fails the update it belongs to.
     httpfetch_->ontimedout = [this] { updateresult = tupdateresult::failed; };
-    mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
+    mailwindow_ = std::make_unique<tmainformmailwindow>(*this);
+    mailcheck_ = std::make_unique<tmailcheck>(*servicesite_, *this, *mailwindow_);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
     serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };

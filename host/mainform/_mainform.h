@@ -64,7 +64,8 @@ class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
-class tmailcountchecker;
+class tmailcheck;
+class tmainformmailwindow;
 class thttpdownloader;
 class thttpfetch;
 class tmainformservicesite;
@@ -103,7 +104,6 @@ public:
     TTimer* timer = nullptr;
     TTimer* closemessageboxtimer = nullptr;
     TTimer* restorefacetimer = nullptr;
-    TTimer* mailtimeouttimer = nullptr;
     TTimer* servertimeouttimer = nullptr;
     TTimer* serverstarttimer = nullptr;
     TTimer* sstprestoretimer = nullptr;
@@ -393,11 +393,9 @@ public:
 
     // The mail check of the current account ("biffbutton"): "OnBIFFBegin", then "OnBIFFComplete"
     // or "OnBIFFFailure"; then the next account with a host becomes the current one.
-    std::shared_ptr<tmailcountchecker> mail;
+    tmailcheck& mailcheck() { return *mailcheck_; }
     void CheckMail();
     void biffbuttonClick() { CheckMail(); }
-    // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
-    void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
     // The HTTP download the network update, the headline sensing and the banner downloads share
     // (one at a time, "log\http.log").
@@ -718,6 +716,8 @@ private:
     int lastdownx_ = 0, lastdowny_ = 0;
     std::unique_ptr<tmainformservicesite> servicesite_;
     std::unique_ptr<thttpfetch> httpfetch_;
+    std::unique_ptr<tmainformmailwindow> mailwindow_;
+    std::unique_ptr<tmailcheck> mailcheck_;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tmainformghostsite> ownghostsite_;
 };
