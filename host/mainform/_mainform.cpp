@@ -34,6 +34,7 @@
 #include "host/services/httpfetch.h"
 #include "host/mainform/mainformmail.h"
 #include "host/services/sntpquery.h"
+#include "host/services/timecheck.h"
 #include "host/services/smallsensors.h"
 #include "host/mainform/mainformcharacters.h"
 #include "host/mainform/mainformsurfaces.h"
@@ -129,6 +130,7 @@ void Tmainform::Layout()
     httpfetch_->ontimedout = [this] { updateresult = tupdateresult::failed; };
     mailwindow_ = std::make_unique<tmainformmailwindow>(*this);
     mailcheck_ = std::make_unique<tmailcheck>(*servicesite_, *this, *mailwindow_);
+    timecheck_ = std::make_unique<ttimecheck>(*servicesite_, *this);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
     serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };

@@ -66,6 +66,7 @@ class Tmessageform;
 class Tmessageformu;
 class tmailcheck;
 class tmainformmailwindow;
+class ttimecheck;
 class thttpdownloader;
 class thttpfetch;
 class tmainformservicesite;
@@ -170,7 +171,6 @@ public:
     int32_t tickwraps = 0;
     uint32_t lasttick = 0;
     int32_t mailoffset = 0;
-    int32_t sntpdifference = 0;
     std::string osname;
     // The music player's title format, looked up when first asked for: the lookup goes through
     // the system's file associations, which the start need not wait for.
@@ -386,7 +386,9 @@ public:
     bool Fading() const;
 
     // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
-    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
+    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs. The check keeps the
+    // difference of the last successful one.
+    ttimecheck& timecheck() { return *timecheck_; }
     void sntpbuttonClick();
     // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
     bool SetWallpaperFile(const std::string& path, bool tile);
@@ -718,6 +720,7 @@ private:
     std::unique_ptr<thttpfetch> httpfetch_;
     std::unique_ptr<tmainformmailwindow> mailwindow_;
     std::unique_ptr<tmailcheck> mailcheck_;
+    std::unique_ptr<ttimecheck> timecheck_;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tmainformghostsite> ownghostsite_;
 };
