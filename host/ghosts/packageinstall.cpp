@@ -112,8 +112,9 @@ void tpackageinstaller::DropFile(const std::string& dropped)
     if (FolderExists(path)) {
         const std::string folder = DropTrailingBackslash(path) + "\\";
         if (IsExistingFile(folder + "updates2.dau")) {
+            const std::string sakuraname = site_.CurrentGhost().sakuraname;
             // Without the ghost's answer, an entry of the last SSTP request speaks: as its sender.
-            std::string answer = Ask("OnUpdatedataCreating", {site_.SakuraName()});
+            std::string answer = Ask("OnUpdatedataCreating", {sakuraname});
             if (answer.empty())
                 site_.PlayEntryScript(site_.FindSstpEntry("#updates2.dau creating"));
             else
@@ -122,7 +123,7 @@ void tpackageinstaller::DropFile(const std::string& dropped)
             // A list that could not be written is not announced as written.
             if (!site_.WriteUpdateList(folder))
                 return;
-            answer = Ask("OnUpdatedataCreated", {site_.SakuraName()});
+            answer = Ask("OnUpdatedataCreated", {sakuraname});
             if (answer.empty())
                 site_.PlayEntryScript(site_.FindSstpEntry("#updates2.dau created"));
             else
@@ -225,6 +226,8 @@ bool tpackageinstaller::Extract(tarchivekind kind, const std::string& archive, c
 // One install under way: the folders in "temp" it works in, what its "install.txt" says and
 // what was decided from it, handed from step to step.
 struct tpackageinstaller::tinstalljob {
+    // The ghost the install started with: its folders are the targets to the end.
+    tinstallghost ghost;
     std::string program, temp;
     std::string installtxt, staging, stagedballoon;
     std::string typetext, type, name, accept, balloondirectory;
@@ -244,6 +247,7 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     site_.HoldBusy();
     const tscopeexit busy([this] { site_.ReleaseBusy(); });
     tinstalljob job;
+    job.ghost = site_.CurrentGhost();
     job.program = site_.ProgramFolder();
     job.temp = job.program + "temp\\";
     ForceFolders(job.temp);
@@ -311,13 +315,13 @@ bool tpackageinstaller::ChooseTarget(tinstalljob& job)
     if (job.newghost)
         base = job.program + "ghost\\";
     else if (type == "ghost supplement")
-        base = site_.ShellRootDir();
+        base = job.ghost.shellrootdir;
     else if (type == "balloon")
         base = job.program + "balloon\\";
     else if (type == "plugin")
         base = job.program + "plugin\\";
     else if (type == "supplement")
-        base = site_.GhostDir();
+        base = job.ghost.ghostdir;
     if (base.empty()) {
         AskAndPlay("OnInstallFailure", {"invalid type"});
         return false;
@@ -329,7 +333,7 @@ bool tpackageinstaller::ChooseTarget(tinstalljob& job)
         AskAndPlay("OnInstallFailure", {kInstallFailureDirectory});
         return false;
     }
-    if (!job.accept.empty() && job.accept != site_.MasterSakuraName()) {
+    if (!job.accept.empty() && job.accept != job.ghost.mastersakuraname) {
         AskAndPlay("OnInstallRefuse", {job.accept});
         return false;
     }
@@ -368,7 +372,7 @@ bool tpackageinstaller::MergePackage(tinstalljob& job)
 {
     const std::string& type = job.type;
     const std::string& target = job.target;
-    const std::string ghostdir = site_.GhostDir();
+    const std::string& ghostdir = job.ghost.ghostdir;
     // A ghost package whose folder is or holds the running ghost's (one without "directory"
     // unpacks into "ghost\" itself) and that brings files into the running ghost's folder is an
     // install into the current ghost: its modules are let go first and it is loaded again whole
@@ -451,7 +455,7 @@ void tpackageinstaller::ReportInstalled(tinstalljob& job)
                    {job.typetext, job.balloonfolder.empty() ? name : name + "," + job.balloonname});
     }
     if (job.type == "ghost supplement")
-        InstallShells(target);
+        InstallShells(target, job.ghost.masterdir);
     if (IsExistingFile(target + "readme.txt"))
         site_.ShellOpen(target + "readme.txt");
     site_.RemakeMenu();
@@ -466,9 +470,9 @@ void tpackageinstaller::FinishInstall(const tinstalljob& job)
     zip_.reset();
 }
 
-void tpackageinstaller::InstallShells(const std::string& shellroot)
+void tpackageinstaller::InstallShells(const std::string& shellroot, const std::string& masterdir)
 {
-    const std::string masterdescript = site_.MasterDir() + "descript.txt";
+    const std::string masterdescript = masterdir + "descript.txt";
     tstringlistex lines;
     if (IsExistingFile(shellroot + "surface.txt"))
         lines.LoadFromFile(shellroot + "surface.txt");

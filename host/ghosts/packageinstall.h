@@ -17,6 +17,20 @@
 // "type", "accept", "directory" and "balloon.directory" are checked before any installed file
 // is touched, so a refused or failing package leaves every installed file as it was.
 
+// The ghost a drop or an install works on, read once at its start: whatever the host changes to
+// meanwhile, the flow keeps its target folders and names.
+struct tinstallghost {
+    // The ghost's folder and its "shell\", each with a trailing "\" ("" without a ghost).
+    std::string ghostdir;
+    std::string shellrootdir;
+    // Its master folder, with a trailing "\".
+    std::string masterdir;
+    // Its "sakura.name" (its master "descript.txt").
+    std::string mastersakuraname;
+    // The first character's display name.
+    std::string sakuraname;
+};
+
 class tinstallsite {
 public:
     virtual ~tinstallsite() = default;
@@ -35,15 +49,10 @@ public:
     virtual void PlayEntryScript(const std::string& script) = 0;
     // The PIRO module's answer to a dropped file ("" without one).
     virtual std::string PiroFileDrop(const std::string& path) = 0;
-    // The program folder and the current ghost's folders, each with a trailing "\".
+    // The program folder, with a trailing "\".
     virtual std::string ProgramFolder() = 0;
-    virtual std::string GhostDir() = 0;
-    virtual std::string ShellRootDir() = 0;
-    virtual std::string MasterDir() = 0;
-    // The current ghost's "sakura.name" (its master "descript.txt").
-    virtual std::string MasterSakuraName() = 0;
-    // The first character's display name.
-    virtual std::string SakuraName() = 0;
+    // The current ghost's folders and names.
+    virtual tinstallghost CurrentGhost() = 0;
     // The name of the main window's profile file ("...\profile\" + name + ".txt").
     virtual std::string WindowName() = 0;
     // The current ghost's modules are let go before its files are replaced (a loaded module
@@ -104,7 +113,7 @@ private:
     bool MergePackage(tinstalljob& job);
     void ReportInstalled(tinstalljob& job);
     void FinishInstall(const tinstalljob& job);
-    void InstallShells(const std::string& shellroot);
+    void InstallShells(const std::string& shellroot, const std::string& masterdir);
     tinstallsite& site_;
     // The archiver of the install under way.
     std::unique_ptr<tunlha32> lha_;

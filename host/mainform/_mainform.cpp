@@ -34,7 +34,9 @@
 #include "host/mainform/mainformupdatesite.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/services/httpfetch.h"
+#include "host/mainform/mainformmail.h"
 #include "host/services/sntpquery.h"
+#include "host/services/timecheck.h"
 #include "host/services/smallsensors.h"
 #include "host/mainform/mainformcharacters.h"
 #include "host/mainform/mainformsurfaces.h"
@@ -128,7 +130,9 @@ void Tmainform::Layout()
     httpfetch_->useragent = versiondialog().projecttitle + " " + versiondialog().phasevalue;
     updatesite_ = std::make_unique<tmainformupdatesite>(*this);
     networkupdate_ = std::make_unique<tnetworkupdate>(*servicesite_, *updatesite_, *httpfetch_, *this, programfolder_);
-    mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
+    mailwindow_ = std::make_unique<tmainformmailwindow>(*this);
+    mailcheck_ = std::make_unique<tmailcheck>(*servicesite_, *this, *mailwindow_);
+    timecheck_ = std::make_unique<ttimecheck>(*servicesite_, *this);
     servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
     serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };

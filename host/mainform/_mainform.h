@@ -62,7 +62,9 @@ class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
 class Tmessageformu;
-class tmailcountchecker;
+class tmailcheck;
+class tmainformmailwindow;
+class ttimecheck;
 class thttpdownloader;
 class thttpfetch;
 class tmainformservicesite;
@@ -98,7 +100,6 @@ public:
     TTimer* timer = nullptr;
     TTimer* closemessageboxtimer = nullptr;
     TTimer* restorefacetimer = nullptr;
-    TTimer* mailtimeouttimer = nullptr;
     TTimer* servertimeouttimer = nullptr;
     TTimer* serverstarttimer = nullptr;
     TTimer* sstprestoretimer = nullptr;
@@ -165,7 +166,6 @@ public:
     int32_t tickwraps = 0;
     uint32_t lasttick = 0;
     int32_t mailoffset = 0;
-    int32_t sntpdifference = 0;
     std::string osname;
     // The music player's title format, looked up when first asked for: the lookup goes through
     // the system's file associations, which the start need not wait for.
@@ -381,18 +381,18 @@ public:
     bool Fading() const;
 
     // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
-    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
+    // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs. The check keeps the
+    // difference of the last successful one.
+    ttimecheck& timecheck() { return *timecheck_; }
     void sntpbuttonClick();
     // A dropped picture as the desktop wallpaper, with "OnWallpaperChange"; true when taken.
     bool SetWallpaperFile(const std::string& path, bool tile);
 
     // The mail check of the current account ("biffbutton"): "OnBIFFBegin", then "OnBIFFComplete"
     // or "OnBIFFFailure"; then the next account with a host becomes the current one.
-    std::shared_ptr<tmailcountchecker> mail;
+    tmailcheck& mailcheck() { return *mailcheck_; }
     void CheckMail();
     void biffbuttonClick() { CheckMail(); }
-    // One second of a running check: "OnNetworkHeavy" at 8, the time-out below 1.
-    void mailtimeouttimerTimer();
     void switchautobiffbuttonClick() { mailautocheck = !mailautocheck; }
     // The HTTP download the network update, the headline sensing and the banner downloads share
     // (one at a time, "log\http.log").
@@ -651,6 +651,9 @@ private:
     std::unique_ptr<thttpfetch> httpfetch_;
     std::unique_ptr<tmainformupdatesite> updatesite_;
     std::unique_ptr<tnetworkupdate> networkupdate_;
+    std::unique_ptr<tmainformmailwindow> mailwindow_;
+    std::unique_ptr<tmailcheck> mailcheck_;
+    std::unique_ptr<ttimecheck> timecheck_;
     tghostsite* ghostsite_ = nullptr;
     std::unique_ptr<tmainformghostsite> ownghostsite_;
 };

@@ -65,31 +65,16 @@ std::string tmainforminstallsite::ProgramFolder()
     return form_.ProgramFolder();
 }
 
-std::string tmainforminstallsite::GhostDir()
+tinstallghost tmainforminstallsite::CurrentGhost()
 {
-    return form_.ghostname.empty() ? std::string() : form_.GhostDir();
-}
-
-std::string tmainforminstallsite::ShellRootDir()
-{
-    const std::string ghost = GhostDir();
-    return ghost.empty() ? std::string() : ghost + "shell\\";
-}
-
-std::string tmainforminstallsite::MasterDir()
-{
-    return form_.MasterDir();
-}
-
-std::string tmainforminstallsite::MasterSakuraName()
-{
+    tinstallghost ghost;
+    ghost.ghostdir = form_.ghostname.empty() ? std::string() : form_.GhostDir();
+    ghost.shellrootdir = ghost.ghostdir.empty() ? std::string() : ghost.ghostdir + "shell\\";
+    ghost.masterdir = form_.MasterDir();
     // As the ghost's last load read it ("nobody" when its description names none).
-    return form_.mastersakuraname;
-}
-
-std::string tmainforminstallsite::SakuraName()
-{
-    return form_.sakuraname;
+    ghost.mastersakuraname = form_.mastersakuraname;
+    ghost.sakuraname = form_.sakuraname;
+    return ghost;
 }
 
 std::string tmainforminstallsite::WindowName()

@@ -17,11 +17,7 @@ public:
     void PlayEntryScript(const std::string& script) override;
     std::string PiroFileDrop(const std::string& path) override;
     std::string ProgramFolder() override;
-    std::string GhostDir() override;
-    std::string ShellRootDir() override;
-    std::string MasterDir() override;
-    std::string MasterSakuraName() override;
-    std::string SakuraName() override;
+    tinstallghost CurrentGhost() override;
     std::string WindowName() override;
     void ReleaseGhostModules() override;
     void RestoreGhostModules() override;

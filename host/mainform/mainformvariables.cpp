@@ -6,6 +6,7 @@
 #include "host/mainform/_mainform.h"
 #include "host/ghosts/packageinstall.h"
 #include "host/modules/tai.h"
+#include "host/services/timecheck.h"
 
 std::string tmainformvariables::FindSstpEntry(const std::string& key)
 {
@@ -24,7 +25,7 @@ std::string tmainformvariables::LastObjectName()
 
 int tmainformvariables::NtpDiffSecond()
 {
-    return form_.sntpdifference;
+    return form_.timecheck_ ? form_.timecheck_->difference : 0;
 }
 
 int tmainformvariables::ScreenWidth()

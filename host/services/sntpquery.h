@@ -1,6 +1,6 @@
 #pragma once
 // The host's side of the time-server check: the query through olvar.dll's sntpcom and the check
-// with its events (Tmainform::sntpbuttonClick).
+// with its events (ttimecheck).
 #include <cstdint>
 #include <string>
 

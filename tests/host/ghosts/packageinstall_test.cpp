@@ -93,11 +93,10 @@ public:
     std::string FindSstpEntry(const std::string& key) override { return "entry " + key; }
     std::string PiroFileDrop(const std::string& path) override { return "piro " + path; }
     std::string ProgramFolder() override { return program_; }
-    std::string GhostDir() override { return ghost_; }
-    std::string ShellRootDir() override { return ghost_ + "shell\\"; }
-    std::string MasterDir() override { return ghost_ + "ghost\\master\\"; }
-    std::string MasterSakuraName() override { return "Emily"; }
-    std::string SakuraName() override { return "Emily"; }
+    tinstallghost CurrentGhost() override
+    {
+        return tinstallghost{ghost_, ghost_ + "shell\\", ghost_ + "ghost\\master\\", "Emily", "Emily"};
+    }
     std::string WindowName() override { return "mainform"; }
     void ReleaseGhostModules() override
     {

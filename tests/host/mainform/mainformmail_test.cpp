@@ -17,6 +17,7 @@
 #include "classlib/application.h"
 #include "core/messagebox.h"
 #include "host/modules/tai.h"
+#include "host/services/mailcheck.h"
 #include "net/mailcountchecker.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
@@ -106,7 +107,7 @@ TEST_F(MainformMail, BothLogInsCountTheMailbox)
         EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + server + "\r\n"))
             << int(mode) << log;
         EXPECT_LT(log.find("OnBIFFBegin"), log.find("OnBIFFComplete"));
-        EXPECT_EQ(form_->mail->Lines()[1], mode == 0 ? "USER tester" : "APOP tester ********");
+        EXPECT_EQ(form_->mailcheck().mail->Lines()[1], mode == 0 ? "USER tester" : "APOP tester ********");
         EXPECT_FALSE(form_->player().networkbusy);
     }
 }
@@ -117,7 +118,7 @@ TEST_F(MainformMail, WrongPasswordStillAsksStatAndQuitThenKick)
     Account(0, server, kWrongPassword);
     const std::string log = Check();
     EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: kick\r\nReference2: " + server + "\r\n")) << log;
-    const std::vector<std::string>& lines = form_->mail->Lines();
+    const std::vector<std::string>& lines = form_->mailcheck().mail->Lines();
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[3], "PASS ********");
     EXPECT_EQ(lines[4].substr(0, 4), "-ERR");
@@ -143,8 +144,8 @@ TEST_F(MainformMail, ClosedPortAndNoAccountFailAtOnce)
 
 TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
 {
-    form_->mail = std::make_shared<tmailcountchecker>();
-    tmailcountchecker& mail = *form_->mail;
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mailcheck().mail;
     mail.host = Server("VELMOR_POP3_SILENT");
     ASSERT_TRUE(mail.Start());
     for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
@@ -152,12 +153,12 @@ TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
     ASSERT_EQ(mail.state, tmailcountchecker::connected);
     shiori_->ClearLogs();
     for (int tick = 1; tick <= 12; ++tick)
-        form_->mailtimeouttimerTimer();
+        form_->mailcheck().Tick();
     EXPECT_EQ(mail.timeoutcount, 8);
     EXPECT_TRUE(Has(shiori_->Received(), "Event: OnNetworkHeavy\r\n"));
     EXPECT_EQ(shiori_->Received().find("OnBIFFFailure"), std::string::npos);
     for (int tick = 1; tick <= 8; ++tick)
-        form_->mailtimeouttimerTimer();
+        form_->mailcheck().Tick();
     EXPECT_TRUE(Has(shiori_->Received(), "Event: OnBIFFFailure\r\nReference0: timeout\r\n"));
     EXPECT_EQ(mail.state, tmailcountchecker::idle);
     EXPECT_FALSE(mail.success);
@@ -176,11 +177,11 @@ TEST_F(MainformMail, APeerTalkingOnAfterQuitDoesNotHoldTheCheck)
     EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 3\r\nReference1: 300\r\nReference2: " + server + "\r\n"))
         << log;
     // Greeting, USER, PASS, STAT and QUIT with their answers: nothing the peer sent later.
-    const std::vector<std::string>& lines = form_->mail->Lines();
+    const std::vector<std::string>& lines = form_->mailcheck().mail->Lines();
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[7], "QUIT");
     EXPECT_EQ(lines[8], "+OK bye");
-    EXPECT_EQ(form_->mail->state, tmailcountchecker::idle);
+    EXPECT_EQ(form_->mailcheck().mail->state, tmailcountchecker::idle);
     EXPECT_FALSE(form_->player().networkbusy);
 }
 
@@ -197,8 +198,8 @@ void PumpFor(DWORD ms)
 TEST_F(MainformMail, BytesWithoutALineEndAreNoProgress)
 {
     // A byte every 50 ms, never a line end: between two ticks of the time-out, bytes arrive.
-    form_->mail = std::make_shared<tmailcountchecker>();
-    tmailcountchecker& mail = *form_->mail;
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mailcheck().mail;
     mail.host = Server("VELMOR_POP3_DRIP");
     ASSERT_TRUE(mail.Start());
     for (int i = 0; i < 5000 && mail.state != tmailcountchecker::receiving; ++i)
@@ -206,7 +207,7 @@ TEST_F(MainformMail, BytesWithoutALineEndAreNoProgress)
     ASSERT_EQ(mail.state, tmailcountchecker::receiving);
     shiori_->ClearLogs();
     for (int tick = 1; tick <= 20 && mail.state != tmailcountchecker::idle; ++tick) {
-        form_->mailtimeouttimerTimer();
+        form_->mailcheck().Tick();
         PumpFor(150);
     }
     EXPECT_TRUE(Has(shiori_->Received(), "Event: OnBIFFFailure\r\nReference0: timeout\r\n")) << mail.timeoutcount;
@@ -230,8 +231,8 @@ TEST_F(MainformMail, ACheckEndsAtItsDeadlineAndTheHostAnswersAgain)
     for (const char* peer : {"VELMOR_POP3_DRIP", "VELMOR_POP3_SLOW"}) {
         SCOPED_TRACE(peer);
         const std::string server = Server(peer);
-        form_->mail = std::make_shared<tmailcountchecker>();
-        form_->mail->deadlinems = 3000;
+        form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+        form_->mailcheck().mail->deadlinems = 3000;
         Account(0, server);
         sampled = form_;
         busysamples = 0;
@@ -243,7 +244,7 @@ TEST_F(MainformMail, ACheckEndsAtItsDeadlineAndTheHostAnswersAgain)
         sampled = nullptr;
         EXPECT_GE(took, 2900u);
         EXPECT_LT(took, 6000u);
-        EXPECT_TRUE(form_->mail->expired);
+        EXPECT_TRUE(form_->mailcheck().mail->expired);
         EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: timeout\r\nReference2: " + server + "\r\n")) << log;
         EXPECT_EQ(log.find("OnBIFFComplete"), std::string::npos) << log;
         EXPECT_GT(busysamples, 10);
@@ -251,13 +252,13 @@ TEST_F(MainformMail, ACheckEndsAtItsDeadlineAndTheHostAnswersAgain)
         EXPECT_FALSE(form_->player().networkbusy);
     }
     // The next check starts afresh and succeeds.
-    form_->mail = std::make_shared<tmailcountchecker>();
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
     const std::string dovecot = Server("VELMOR_POP3_PORT");
     Account(0, dovecot);
     const std::string log = Check();
     EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + dovecot + "\r\n"))
         << log;
-    EXPECT_FALSE(form_->mail->expired);
+    EXPECT_FALSE(form_->mailcheck().mail->expired);
 }
 
 TEST_F(MainformMail, AccountsRotateToTheNextWithAHost)
@@ -298,11 +299,11 @@ TEST_F(MainformMail, AGoodbyeSlowerThanTheGraceKeepsTheCountReceived)
     EXPECT_TRUE(Has(log, "Event: OnBIFFComplete\r\nReference0: 4\r\nReference1: 400\r\nReference2: " + server + "\r\n"))
         << log;
     EXPECT_EQ(log.find("OnBIFFFailure"), std::string::npos) << log;
-    const std::vector<std::string>& lines = form_->mail->Lines();
+    const std::vector<std::string>& lines = form_->mailcheck().mail->Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "QUIT");
-    EXPECT_FALSE(form_->mail->expired);
-    EXPECT_EQ(form_->mail->state, tmailcountchecker::idle);
+    EXPECT_FALSE(form_->mailcheck().mail->expired);
+    EXPECT_EQ(form_->mailcheck().mail->state, tmailcountchecker::idle);
     EXPECT_FALSE(form_->player().networkbusy);
 }
 
@@ -315,8 +316,8 @@ TEST_F(MainformMail, ANameLookupThatNeverAnswersIsInsideTheChecksDeadline)
     if (!resolver.Ready())
         GTEST_SKIP() << resolver.why;
     const std::string server = std::string(blackhole::kHost) + ":110";
-    form_->mail = std::make_shared<tmailcountchecker>();
-    form_->mail->deadlinems = 3000;
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+    form_->mailcheck().mail->deadlinems = 3000;
     Account(0, server);
     sampled = form_;
     busysamples = 0;
@@ -325,14 +326,14 @@ TEST_F(MainformMail, ANameLookupThatNeverAnswersIsInsideTheChecksDeadline)
     KillTimer(nullptr, timer);
     sampled = nullptr;
     EXPECT_GT(resolver.Swallowed(), 0) << "the name was not looked up";
-    EXPECT_TRUE(form_->mail->expired);
+    EXPECT_TRUE(form_->mailcheck().mail->expired);
     EXPECT_TRUE(Has(log, "Event: OnBIFFFailure\r\nReference0: timeout\r\nReference2: " + server + "\r\n")) << log;
     // The window's timers ran while the name was being looked up.
     EXPECT_GT(busysamples, 10);
     EXPECT_FALSE(form_->player().networkbusy);
 
     // The lookup left behind does not hold the next check.
-    form_->mail = std::make_shared<tmailcountchecker>();
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
     const std::string dovecot = Server("VELMOR_POP3_PORT");
     Account(0, dovecot);
     EXPECT_TRUE(Has(Check(), "Event: OnBIFFComplete\r\nReference0: 2\r\nReference1: 169\r\nReference2: " + dovecot + "\r\n"));
@@ -343,8 +344,8 @@ TEST_F(MainformMail, ANameLookupThatNeverAnswersIsInsideTheChecksDeadline)
 // expired and idle, instead of reading the drip for as long as the peer keeps it up.
 TEST_F(MainformMail, TheDeadlineEndsACheckAtAReadWithoutWait)
 {
-    form_->mail = std::make_shared<tmailcountchecker>();
-    tmailcountchecker& mail = *form_->mail;
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mailcheck().mail;
     mail.host = Server("VELMOR_POP3_DRIP");
     mail.deadlinems = 1000;
     ASSERT_TRUE(mail.Start());

@@ -15,6 +15,7 @@
 #include "core/messagebox.h"
 #include "host/modules/tai.h"
 #include "host/services/sntpquery.h"
+#include "host/services/timecheck.h"
 #include "tests/common/testfolder.h"
 #include "tests/host/mainform/mainformtesting.h"
 #include "tests/modules/testmodules.h"
@@ -89,7 +90,7 @@ TEST_F(MainformSntp, RealServerGivesBeginThenCompare)
 {
     const std::string server = Env("VELMOR_SNTP_SERVER");
     ASSERT_FALSE(server.empty()) << "run through sntp_test.sh";
-    form_->sntpdifference = 12345;
+    form_->timecheck().difference = 12345;
     const std::string log = Check(server);
     const size_t begin = log.find(Event("OnSNTPBegin", {server}));
     ASSERT_NE(begin, std::string::npos) << log;
@@ -101,7 +102,7 @@ TEST_F(MainformSntp, RealServerGivesBeginThenCompare)
     ASSERT_TRUE(std::regex_search(log, m, compare)) << log;
     EXPECT_GT(size_t(m.position(0)), begin);
     EXPECT_LE(std::stoi(m[3].str()), 2);
-    EXPECT_LE(std::abs(form_->sntpdifference), 2);
+    EXPECT_LE(std::abs(form_->timecheck().difference), 2);
     EXPECT_FALSE(form_->player().networkbusy);
 }
 
@@ -112,9 +113,9 @@ TEST_F(MainformSntp, ServerAheadGivesItsDifference)
     const std::string server = "127.0.0.1:" + port;
     const std::string log = Check(server);
     // That peer's clock runs 1000 seconds ahead of ours: first (the server's) minus second.
-    EXPECT_NEAR(form_->sntpdifference, 1000, 2);
+    EXPECT_NEAR(form_->timecheck().difference, 1000, 2);
     EXPECT_NE(log.find("Event: OnSNTPCompare\r\nReference0: " + server + "\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Reference3: " + std::to_string(form_->sntpdifference) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reference3: " + std::to_string(form_->timecheck().difference) + "\r\n"), std::string::npos) << log;
 }
 
 TEST_F(MainformSntp, FailuresTellTheServerOnlyAndKeepTheLastDifference)
@@ -123,12 +124,12 @@ TEST_F(MainformSntp, FailuresTellTheServerOnlyAndKeepTheLastDifference)
         const std::string port = Env((std::string("VELMOR_SNTP_PEER_") + behaviour).c_str());
         ASSERT_FALSE(port.empty()) << behaviour;
         const std::string server = "127.0.0.1:" + port;
-        form_->sntpdifference = -7;
+        form_->timecheck().difference = -7;
         const std::string log = Check(server);
         EXPECT_NE(log.find(Event("OnSNTPBegin", {server})), std::string::npos) << behaviour << log;
         EXPECT_NE(log.find(Event("OnSNTPFailure", {server})), std::string::npos) << behaviour << log;
         EXPECT_EQ(log.find("OnSNTPCompare"), std::string::npos) << behaviour;
-        EXPECT_EQ(form_->sntpdifference, -7) << behaviour;
+        EXPECT_EQ(form_->timecheck().difference, -7) << behaviour;
         EXPECT_FALSE(form_->player().networkbusy) << behaviour;
     }
     const std::string log = Check("no-such-host.invalid");
@@ -146,18 +147,18 @@ TEST_F(MainformSntp, CountsAndTextsAsTheModuleReceivesThem)
     EXPECT_NE(log.find(Event("OnSNTPCompare", {"time.example", "2001,10,20,12,35,1,", "2001,10,20,12,34,56,", "5"})),
               std::string::npos)
         << log;
-    EXPECT_EQ(form_->sntpdifference, -5);
+    EXPECT_EQ(form_->timecheck().difference, -5);
 
     // The widest counts do not wrap.
     stub_first = INT32_MIN;
     stub_second = INT32_MAX;
     Check("time.example");
-    EXPECT_EQ(form_->sntpdifference, INT32_MIN);
+    EXPECT_EQ(form_->timecheck().difference, INT32_MIN);
 
     stub_result = 3;
-    form_->sntpdifference = 42;
+    form_->timecheck().difference = 42;
     EXPECT_NE(Check("time.example").find(Event("OnSNTPFailure", {"time.example"})), std::string::npos);
-    EXPECT_EQ(form_->sntpdifference, 42);
+    EXPECT_EQ(form_->timecheck().difference, 42);
 }
 
 TEST_F(MainformSntp, RefusedWhileANetworkFlowRunsAndQuietCheckReportsNothing)
@@ -170,13 +171,13 @@ TEST_F(MainformSntp, RefusedWhileANetworkFlowRunsAndQuietCheckReportsNothing)
     EXPECT_EQ(stub_calls, 0);
     form_->player().SetNetworkBusy(false);
 
-    form_->sntpdifference = 9;
+    form_->timecheck().difference = 9;
     shiori_->ClearLogs();
     SntpQuietCheck("time.example");
     EXPECT_EQ(stub_calls, 1);
     EXPECT_EQ(stub_flag, 1);
     EXPECT_EQ(shiori_->Received(), "");
-    EXPECT_EQ(form_->sntpdifference, 9);
+    EXPECT_EQ(form_->timecheck().difference, 9);
 }
 
 }  // namespace
