@@ -12,7 +12,6 @@
 #include "foundation/olvar.h"
 #include "core/programend.h"
 #include "core/scopeexit.h"
-#include "foundation/soundthread.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
@@ -25,6 +24,7 @@
 #include "host/balloons/balloontext.h"
 #include "host/mainform/mainformballoons.h"
 #include "host/mainform/mainformlinks.h"
+#include "host/mainform/mainformsounds.h"
 #include "host/mainform/mainformcommands.h"
 #include "host/mainform/mainformmodulesite.h"
 #include "host/mainform/mainformstage.h"
@@ -64,8 +64,9 @@ Tmainform::Tmainform(std::string programfolder)
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       links_(new tmainformlinks(*this)),
+      sounds_(new tmainformsounds(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, *links_, *commands_})),
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *sounds_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),
       ownghostsite_(new tmainformghostsite(*this))
 {
@@ -228,9 +229,7 @@ void Tmainform::FormDestroy()
     httpfetch_->Stop();
     messagetimer2->Stop();
     animationtimer->Stop();
-    if (soundthread)
-        EndSoundThread(soundthread);
-    soundplaying = false;
+    sounds_->Stop();
     // The modules are unloaded while the window they were told about still exists.
     headlinesenser.reset();
     translator.reset();
@@ -291,13 +290,12 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case AnimationMessageId: {
         // The guard is lowered however the tick ends, so the next one can be posted.
         const tscopeexit lower([&player = *player_] { player.AnimationDone(); });
-        EndFinishedSound();
+        sounds_->EndFinishedSound();
         surfaces_->AnimationStep();
         return 0;
     }
     case MM_MCINOTIFY:
-        if (soundthread)
-            soundthread->MciNotify(wparam);
+        sounds_->MciNotify(wparam);
         return tprimaryform::WndProc(message, wparam, lparam);
     case WM_DROPFILES:
         WMDropFiles(reinterpret_cast<HDROP>(wparam));

@@ -38,7 +38,6 @@ class tai;
 class tpasswordprotector;
 class tpdhthread;
 class tpiro;
-class tplay;
 class ttimerex;
 class ttranslator;
 class tmainformstage;
@@ -47,6 +46,7 @@ class tmainformmodulesite;
 class tmainformsurfacesite;
 class tmainformcharacters;
 class tmainformlinks;
+class tmainformsounds;
 class tsurfacehost;
 struct tshellfolders;
 class tsurfacesite;
@@ -154,9 +154,6 @@ public:
     tpdhthread* cputhread = nullptr;
     tpdhthread* idlethread = nullptr;
     tpdhthread* memorythread = nullptr;
-    // The script's sound thread and whether it plays.
-    bool soundplaying = false;
-    std::unique_ptr<tplay> soundthread;
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
@@ -219,12 +216,8 @@ public:
     // An answer played as RaiseAndPlay plays it.
     void PlayAnswer(const std::string& answer, texpansion expansion = texpansion::once);
 
-    // The script's sound ("\_v", host/mainform/mainformsounds.cpp): a file of the master folder
-    // played on a sound thread of its own; dropped when it does not exist or another plays.
-    void PlayScriptSound(const std::string& file);
-    bool SoundPlaying();
-    // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
-    void PlaySoundFiles(const std::string& files);
+    // The script's sounds ("\_v", "\8"; host/mainform/mainformsounds.cpp).
+    tmainformsounds& sounds() { return *sounds_; }
     // True once every setting was read: only then is the settings file written at the end.
     bool SettingsRead() const { return settingsread_; }
 
@@ -615,8 +608,6 @@ private:
     bool HeadlineDownloadRunning() const;
     bool HeadlineMenuVisible() const;
     void RefreshHeadlineChecks();
-    // The animation tick's part of the sound: a finished sound thread is ended and freed.
-    void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
@@ -639,6 +630,7 @@ private:
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
     std::unique_ptr<tmainformlinks> links_;
+    std::unique_ptr<tmainformsounds> sounds_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
