@@ -65,6 +65,7 @@ Tmainform::Tmainform(std::string programfolder)
       characters_(new tmainformcharacters(*this)),
       links_(new tmainformlinks(*this)),
       sounds_(new tmainformsounds(*this)),
+      fades_(new tmainformfades(*this)),
       player_(new tscriptplayer(
           tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *sounds_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),
@@ -132,8 +133,7 @@ void Tmainform::Layout()
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
     serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
     sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
-    fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
-    fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
+    fades_->MakeTimers();
     BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.

@@ -9,6 +9,7 @@
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
 #include "host/settings/mainformsettings.h"
+#include "host/mainform/mainformfades.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"
@@ -59,7 +60,6 @@ class tghostsite;
 class tmainformghostsite;
 struct tghostmenuitem;
 class Tkeroform;
-class Tshadowform;
 class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
@@ -107,8 +107,6 @@ public:
     TTimer* servertimeouttimer = nullptr;
     TTimer* serverstarttimer = nullptr;
     TTimer* sstprestoretimer = nullptr;
-    TTimer* fadeintimer = nullptr;
-    TTimer* fadeouttimer = nullptr;
     ttimerex* animationtimer = nullptr;
     ttimerex* messagetimer2 = nullptr;
 
@@ -362,21 +360,9 @@ public:
 
     // ---- Fades and the second character (host/mainform/mainformfades.cpp) ----
     Tkeroform* keroform = nullptr;
-    // The shadow windows of the two characters and the two balloons, each made at its first fade.
-    std::array<Tshadowform*, 4> shadowforms{};
-    // The shadow window of a selector 0 to 3, made when missing.
-    Tshadowform& ShadowWindow(int selector);
+    tmainformfades& fades() { return *fades_; }
     // Makes the second character's window (once).
-    void CreateCharacterWindows();
-    void ShadowFadeOut(int selector, int surface);
-    void ShowWithFade(tadvancedform& window);
-    void HideSakura();
-    void HideAll();
-    void WaitAllHidden();
-    void fadeintimerTimer();
-    void fadeouttimerTimer();
-    // Layered windows exist and "fademethod" asks for fading.
-    bool Fading() const;
+    void CreateCharacterWindows() { fades_->CreateCharacterWindows(); }
 
     // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
     // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs.
@@ -631,6 +617,7 @@ private:
     std::unique_ptr<tmainformcharacters> characters_;
     std::unique_ptr<tmainformlinks> links_;
     std::unique_ptr<tmainformsounds> sounds_;
+    std::unique_ptr<tmainformfades> fades_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;

@@ -391,7 +391,7 @@ void Tmainform::hidebuttonClick()
         AskEvent("OnWindowStateMinimize");
         // A menu left open over hidden windows would stand on the empty desktop, deaf to keys.
         EndMenu();
-        HideAll();
+        fades().HideAll();
         ApplyTaskbarVisible();
     } else {
         PlayAndRestore(AskEvent("OnWindowStateRestore"));
@@ -416,9 +416,9 @@ void Tmainform::FinishRestore()
     if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
         (keroform && IsWindowVisible(keroform->Handle())))
         return;
-    ShowWithFade(*this);
+    fades().ShowWithFade(*this);
     if (keroform)
-        ShowWithFade(*keroform);
+        fades().ShowWithFade(*keroform);
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
@@ -525,8 +525,8 @@ LRESULT Tmainform::WMQueryEndSession()
     // The quit may come inside the open menu's loop: ended, that loop returns once this call has,
     // and the main loop sees the quit; left open over hidden windows, it would go on for good.
     EndMenu();
-    HideAll();
-    WaitAllHidden();
+    fades().HideAll();
+    fades().WaitAllHidden();
     if (!closedone_) {
         closedone_ = true;
         Close();
