@@ -66,6 +66,7 @@ Tmainform::Tmainform(std::string programfolder)
       links_(new tmainformlinks(*this)),
       sounds_(new tmainformsounds(*this)),
       fades_(new tmainformfades(*this)),
+      toolwindows_(new tmainformtoolwindows(*this)),
       player_(new tscriptplayer(
           tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *sounds_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),
@@ -171,7 +172,7 @@ void Tmainform::FormCreate()
         throw ProgramEnd("no ghost folder");
     }
     // The counter threads start with the load overlay, once the host is up.
-    pdhavailable = PdhAvailable();
+    toolwindows_->pdhavailable = PdhAvailable();
     minutetick = Clock().TickCount();
     uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));
@@ -195,7 +196,7 @@ void Tmainform::FormCreate()
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
     windowcolor = DesktopColor();
-    InstallHintHandler();
+    toolwindows_->InstallHintHandler();
     mailoffset = RandomBelow(9) - 4;
 
     for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
@@ -237,8 +238,8 @@ void Tmainform::FormDestroy()
     shiorihost.reset();
     DeleteTempMp3();
     UnregisterHotKeys();
-    StopCounterThreads();
-    ReleaseToolWindows();
+    toolwindows_->StopCounterThreads();
+    toolwindows_->ReleaseToolWindows();
 }
 
 void Tmainform::SaveProfile()

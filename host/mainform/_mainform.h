@@ -10,6 +10,7 @@
 #include "host/settings/languagefile.h"
 #include "host/settings/mainformsettings.h"
 #include "host/mainform/mainformfades.h"
+#include "host/mainform/mainformwindows.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"
@@ -28,16 +29,9 @@ class TTimer;
 class tghostdescription;
 struct tupdatetarget;
 struct tupdateline;
-class Tstateform;
-class Tbannerform;
-class Tcpuloadform;
-class Tinspectorform;
-class Taistateform;
-struct tloadsources;
 struct teventrequest;
 class tai;
 class tpasswordprotector;
-class tpdhthread;
 class tpiro;
 class ttimerex;
 class ttranslator;
@@ -148,10 +142,6 @@ public:
     bool hotkeyowner = false;
     bool ownerdrawmenu = true;
     bool skinnedmenu = false;
-    bool pdhavailable = false;
-    tpdhthread* cputhread = nullptr;
-    tpdhthread* idlethread = nullptr;
-    tpdhthread* memorythread = nullptr;
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
@@ -220,10 +210,10 @@ public:
     bool SettingsRead() const { return settingsread_; }
 
     // The status overlay (owned by the application) and the lines the host's modules report.
-    void AttachStateForm(Tstateform* form);
-    Tstateform* stateform() const { return stateform_; }
-    void AddStatusLine(const std::string& text);
-    void ReplaceStatusLine(const std::string& text);
+    void AttachStateForm(Tstateform* form) { toolwindows_->AttachStateForm(form); }
+    Tstateform* stateform() const { return toolwindows_->stateform(); }
+    void AddStatusLine(const std::string& text) { toolwindows_->AddStatusLine(text); }
+    void ReplaceStatusLine(const std::string& text) { toolwindows_->ReplaceStatusLine(text); }
 
     // The protection of account passwords (the system's unless a test gives another).
     void SetPasswordProtector(tpasswordprotector* protector) { protector_ = protector; }
@@ -470,39 +460,14 @@ public:
     tconfigtargets ConfigTargets();
     void configurationexternalbuttonClick();
     void firststaffbuttonClick();
-    // ---- The usage-rate window (host/mainform/mainformrealize.cpp) ----
-    void realizeratetotalbuttonClick();
-    void realizeratesinglebuttonClick();
-    // A usage-rate window is open; the window clears it when it goes.
-    bool realizeformopen = false;
-
-    // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainform/mainformwindows.cpp) ----
-    // The load overlay, made by program main when the counter library exists (owned by the
-    // application); joined to the status overlay, which repaints it with itself.
-    Tcpuloadform* cpuloadform = nullptr;
-    void AttachLoadForm(Tcpuloadform* form);
-    // The three counter threads the load overlay shows, with the counter library only (once).
-    void StartCounterThreads();
-    // The load overlay's numbers: the counter threads and "statevisible".
-    tloadsources LoadSources();
-    // The banner window of the menu hints, while one shows (owned by the application).
-    Tbannerform* bannerform = nullptr;
-    // The application's hint handler: the highlighted menu item's picture in the banner window.
-    void ApplicationHint();
-    void InstallHintHandler();
-    // The inspector window while it exists (owned by the application).
-    Tinspectorform* inspector = nullptr;
-    void debugwindowbuttonClick();
-    void collisionvisiblebuttonClick();
-    // The mouse handlers' feed of the inspector (nothing while there is none).
-    void InspectPosition(int x, int y);
-    void InspectEvent(const std::string& event);
-    // Set while the AI state window exists (from before it is made).
-    bool aistateopen = false;
-    Taistateform* aistateform = nullptr;
-    void aigraphbuttonClick();
-    // Frees the tool windows and the main window's hooks in them (the window's end).
-    void ReleaseToolWindows();
+    // ---- Tool windows: status and load overlays, banner, inspector, AI state, usage rate
+    // (host/mainform/mainformwindows.cpp); the menu's items open them ----
+    tmainformtoolwindows& toolwindows() { return *toolwindows_; }
+    void realizeratetotalbuttonClick() { toolwindows_->realizeratetotalbuttonClick(); }
+    void realizeratesinglebuttonClick() { toolwindows_->realizeratesinglebuttonClick(); }
+    void debugwindowbuttonClick() { toolwindows_->debugwindowbuttonClick(); }
+    void collisionvisiblebuttonClick() { toolwindows_->collisionvisiblebuttonClick(); }
+    void aigraphbuttonClick() { toolwindows_->aigraphbuttonClick(); }
     // The input box (host/mainform/mainforminputbox.cpp): SEND, COMMUNICATE and, after "OnTeachStart",
     // TEACH. An open box is brought to the front and keeps its mode.
     void sstpsendbuttonClick();
@@ -618,15 +583,14 @@ private:
     std::unique_ptr<tmainformlinks> links_;
     std::unique_ptr<tmainformsounds> sounds_;
     std::unique_ptr<tmainformfades> fades_;
+    std::unique_ptr<tmainformtoolwindows> toolwindows_;
     std::unique_ptr<tscriptplayer> player_;
-    Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
     std::unique_ptr<tmainforminstallsite> installsite_;
     std::unique_ptr<tpackageinstaller> installer_;
     tpackageinstaller& Installer();
 
     // Program life.
-    void StopCounterThreads();
     void MoveOldLayout();
     void RegisterHotKeys();
     void UnregisterHotKeys();

@@ -213,7 +213,7 @@ void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)
 {
     if (main_.CharacterInputHeld())
         return;
-    main_.InspectPosition(x, y);
+    main_.toolwindows().InspectPosition(x, y);
     if (shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) {
         if ((shift & ssLeft) && !lockmove) {
             ReleaseCapture();

@@ -12,7 +12,6 @@
 #include "foundation/filesystem.h"
 #include "foundation/instancelist.h"
 #include "foundation/olvar.h"
-#include "foundation/pdhthread.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/timehelpers.h"
@@ -118,30 +117,6 @@ void Tmainform::SetDefaultPosition()
 
 // ---- Creation ----
 
-void Tmainform::StartCounterThreads()
-{
-    if (!pdhavailable || cputhread)
-        return;
-    cputhread = new tpdhthread("velmor", 500);
-    idlethread = new tpdhthread("Idle", 500);
-    memorythread = new tpdhmemorythread("velmor", 1000);
-    cputhread->Start();
-    idlethread->Start();
-    memorythread->Start();
-}
-
-void Tmainform::StopCounterThreads()
-{
-    // Each thread is told to stop and waited for before it is freed.
-    for (tpdhthread** thread : {&memorythread, &idlethread, &cputhread}) {
-        if (!*thread)
-            continue;
-        (*thread)->Terminate();
-        (*thread)->WaitFor();
-        delete *thread;
-        *thread = nullptr;
-    }
-}
 
 // An installation of the old layout keeps its shells in "shell\<name>\surface": each becomes a
 // shell of the old default ghost "ghost\sakura". Only what was moved is deleted; a file that could

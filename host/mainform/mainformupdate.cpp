@@ -336,8 +336,8 @@ void Tmainform::updatebuttonClick()
     if (player().networkbusy || httpfetch_->downloader().ClientExists())
         return;
     // An open AI-state window goes first: it shows the conversation module the update may replace.
-    if (aistateform)
-        Application().FreeForm(aistateform);
+    if (toolwindows().aistateform)
+        Application().FreeForm(toolwindows().aistateform);
     UpdateWindows();
     AddStatusLine("updating GHOST elements.");
     const uint32_t started = Clock().MultimediaMs();
@@ -366,8 +366,8 @@ void Tmainform::updatebuttonClick()
         DeleteListedFiles(run.masterdir);
     }
 
-    if (stateform_)
-        stateform_->AddOrReplaceLine(
+    if (stateform())
+        stateform()->AddOrReplaceLine(
             "updated GHOST elements - " + std::to_string(Clock().MultimediaMs() - started) + " ms.", "updating");
     if (messageform) {
         messageform->progresscurrent = -1;
