@@ -163,10 +163,11 @@ void BootHost(TApplication& app, Tmainform& mainform)
         mainform.RaiseBoot();
         // The load overlay and its counters only with the counter library; made once the
         // host is up, so that the characters do not wait for them.
-        mainform.StartCounterThreads();
-        if (mainform.pdhavailable) {
-            Tcpuloadform& load = app.CreateForm<Tcpuloadform>(mainform.LoadSources());
-            mainform.AttachLoadForm(&load);
+        tmainformtoolwindows& tools = mainform.toolwindows();
+        tools.StartCounterThreads();
+        if (tools.pdhavailable) {
+            Tcpuloadform& load = app.CreateForm<Tcpuloadform>(tools.LoadSources());
+            tools.AttachLoadForm(&load);
         }
     } catch (const std::exception& e) {
         WriteEndCause(e.what());

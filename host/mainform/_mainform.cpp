@@ -12,7 +12,6 @@
 #include "foundation/olvar.h"
 #include "core/programend.h"
 #include "core/scopeexit.h"
-#include "foundation/soundthread.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
@@ -26,6 +25,7 @@
 #include "host/balloons/balloontext.h"
 #include "host/mainform/mainformballoons.h"
 #include "host/mainform/mainformlinks.h"
+#include "host/mainform/mainformsounds.h"
 #include "host/mainform/mainformcommands.h"
 #include "host/mainform/mainformmodulesite.h"
 #include "host/mainform/mainformstage.h"
@@ -68,8 +68,11 @@ Tmainform::Tmainform(std::string programfolder)
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       links_(new tmainformlinks(*this)),
+      sounds_(new tmainformsounds(*this)),
+      fades_(new tmainformfades(*this)),
+      toolwindows_(new tmainformtoolwindows(*this)),
       player_(new tscriptplayer(
-          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, *links_, *commands_})),
+          tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *sounds_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),
       ownghostsite_(new tmainformghostsite(*this))
 {
@@ -137,8 +140,7 @@ void Tmainform::Layout()
     serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
     serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
     sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
-    fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
-    fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
+    fades_->MakeTimers();
     headlinesite_ = std::make_unique<tmainformheadlinesite>(*this);
     headlines_ = std::make_unique<theadlinesensing>(*servicesite_, *headlinesite_, *httpfetch_, *this, programfolder_);
     BindSstp();
@@ -178,7 +180,7 @@ void Tmainform::FormCreate()
         throw ProgramEnd("no ghost folder");
     }
     // The counter threads start with the load overlay, once the host is up.
-    pdhavailable = PdhAvailable();
+    toolwindows_->pdhavailable = PdhAvailable();
     minutetick = Clock().TickCount();
     uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));
@@ -202,7 +204,7 @@ void Tmainform::FormCreate()
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
     windowcolor = DesktopColor();
-    InstallHintHandler();
+    toolwindows_->InstallHintHandler();
     mailoffset = RandomBelow(9) - 4;
 
     for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
@@ -236,9 +238,7 @@ void Tmainform::FormDestroy()
     httpfetch_->Stop();
     messagetimer2->Stop();
     animationtimer->Stop();
-    if (soundthread)
-        EndSoundThread(soundthread);
-    soundplaying = false;
+    sounds_->Stop();
     // The modules are unloaded while the window they were told about still exists.
     headlines_->Unload();
     translator.reset();
@@ -246,8 +246,8 @@ void Tmainform::FormDestroy()
     shiorihost.reset();
     DeleteTempMp3();
     UnregisterHotKeys();
-    StopCounterThreads();
-    ReleaseToolWindows();
+    toolwindows_->StopCounterThreads();
+    toolwindows_->ReleaseToolWindows();
 }
 
 void Tmainform::SaveProfile()
@@ -299,13 +299,12 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
     case AnimationMessageId: {
         // The guard is lowered however the tick ends, so the next one can be posted.
         const tscopeexit lower([&player = *player_] { player.AnimationDone(); });
-        EndFinishedSound();
+        sounds_->EndFinishedSound();
         surfaces_->AnimationStep();
         return 0;
     }
     case MM_MCINOTIFY:
-        if (soundthread)
-            soundthread->MciNotify(wparam);
+        sounds_->MciNotify(wparam);
         return tprimaryform::WndProc(message, wparam, lparam);
     case WM_DROPFILES:
         WMDropFiles(reinterpret_cast<HDROP>(wparam));

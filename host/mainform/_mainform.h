@@ -9,6 +9,8 @@
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
 #include "host/settings/mainformsettings.h"
+#include "host/mainform/mainformfades.h"
+#include "host/mainform/mainformwindows.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"
@@ -25,18 +27,10 @@
 class TPopupMenu;
 class TTimer;
 class tghostdescription;
-class Tstateform;
-class Tbannerform;
-class Tcpuloadform;
-class Tinspectorform;
-class Taistateform;
-struct tloadsources;
 struct teventrequest;
 class tai;
 class tpasswordprotector;
-class tpdhthread;
 class tpiro;
-class tplay;
 class ttimerex;
 class ttranslator;
 class tmainformstage;
@@ -45,6 +39,7 @@ class tmainformmodulesite;
 class tmainformsurfacesite;
 class tmainformcharacters;
 class tmainformlinks;
+class tmainformsounds;
 class tsurfacehost;
 struct tshellfolders;
 class tsurfacesite;
@@ -57,7 +52,6 @@ class tghostsite;
 class tmainformghostsite;
 struct tghostmenuitem;
 class Tkeroform;
-class Tshadowform;
 class tballoontext;
 class tmainformballoonhost;
 class Tmessageform;
@@ -103,8 +97,6 @@ public:
     TTimer* servertimeouttimer = nullptr;
     TTimer* serverstarttimer = nullptr;
     TTimer* sstprestoretimer = nullptr;
-    TTimer* fadeintimer = nullptr;
-    TTimer* fadeouttimer = nullptr;
     ttimerex* animationtimer = nullptr;
     ttimerex* messagetimer2 = nullptr;
 
@@ -146,13 +138,6 @@ public:
     bool hotkeyowner = false;
     bool ownerdrawmenu = true;
     bool skinnedmenu = false;
-    bool pdhavailable = false;
-    tpdhthread* cputhread = nullptr;
-    tpdhthread* idlethread = nullptr;
-    tpdhthread* memorythread = nullptr;
-    // The script's sound thread and whether it plays.
-    bool soundplaying = false;
-    std::unique_ptr<tplay> soundthread;
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
@@ -214,20 +199,16 @@ public:
     // An answer played as RaiseAndPlay plays it.
     void PlayAnswer(const std::string& answer, texpansion expansion = texpansion::once);
 
-    // The script's sound ("\_v", host/mainform/mainformsounds.cpp): a file of the master folder
-    // played on a sound thread of its own; dropped when it does not exist or another plays.
-    void PlayScriptSound(const std::string& file);
-    bool SoundPlaying();
-    // Short sounds ("\8"): "beep", or names of the master folder joined by "+".
-    void PlaySoundFiles(const std::string& files);
+    // The script's sounds ("\_v", "\8"; host/mainform/mainformsounds.cpp).
+    tmainformsounds& sounds() { return *sounds_; }
     // True once every setting was read: only then is the settings file written at the end.
     bool SettingsRead() const { return settingsread_; }
 
     // The status overlay (owned by the application) and the lines the host's modules report.
-    void AttachStateForm(Tstateform* form);
-    Tstateform* stateform() const { return stateform_; }
-    void AddStatusLine(const std::string& text);
-    void ReplaceStatusLine(const std::string& text);
+    void AttachStateForm(Tstateform* form) { toolwindows_->AttachStateForm(form); }
+    Tstateform* stateform() const { return toolwindows_->stateform(); }
+    void AddStatusLine(const std::string& text) { toolwindows_->AddStatusLine(text); }
+    void ReplaceStatusLine(const std::string& text) { toolwindows_->ReplaceStatusLine(text); }
 
     // The protection of account passwords (the system's unless a test gives another).
     void SetPasswordProtector(tpasswordprotector* protector) { protector_ = protector; }
@@ -364,21 +345,9 @@ public:
 
     // ---- Fades and the second character (host/mainform/mainformfades.cpp) ----
     Tkeroform* keroform = nullptr;
-    // The shadow windows of the two characters and the two balloons, each made at its first fade.
-    std::array<Tshadowform*, 4> shadowforms{};
-    // The shadow window of a selector 0 to 3, made when missing.
-    Tshadowform& ShadowWindow(int selector);
+    tmainformfades& fades() { return *fades_; }
     // Makes the second character's window (once).
-    void CreateCharacterWindows();
-    void ShadowFadeOut(int selector, int surface);
-    void ShowWithFade(tadvancedform& window);
-    void HideSakura();
-    void HideAll();
-    void WaitAllHidden();
-    void fadeintimerTimer();
-    void fadeouttimerTimer();
-    // Layered windows exist and "fademethod" asks for fading.
-    bool Fading() const;
+    void CreateCharacterWindows() { fades_->CreateCharacterWindows(); }
 
     // The time-server check against "sntphost" (the menu's "sntpbutton"): "OnSNTPBegin", then
     // "OnSNTPCompare" or "OnSNTPFailure"; refused while a network flow runs. The check keeps the
@@ -439,39 +408,14 @@ public:
     tconfigtargets ConfigTargets();
     void configurationexternalbuttonClick();
     void firststaffbuttonClick();
-    // ---- The usage-rate window (host/mainform/mainformrealize.cpp) ----
-    void realizeratetotalbuttonClick();
-    void realizeratesinglebuttonClick();
-    // A usage-rate window is open; the window clears it when it goes.
-    bool realizeformopen = false;
-
-    // ---- Tool windows: load overlay, AI state, banner, inspector (host/mainform/mainformwindows.cpp) ----
-    // The load overlay, made by program main when the counter library exists (owned by the
-    // application); joined to the status overlay, which repaints it with itself.
-    Tcpuloadform* cpuloadform = nullptr;
-    void AttachLoadForm(Tcpuloadform* form);
-    // The three counter threads the load overlay shows, with the counter library only (once).
-    void StartCounterThreads();
-    // The load overlay's numbers: the counter threads and "statevisible".
-    tloadsources LoadSources();
-    // The banner window of the menu hints, while one shows (owned by the application).
-    Tbannerform* bannerform = nullptr;
-    // The application's hint handler: the highlighted menu item's picture in the banner window.
-    void ApplicationHint();
-    void InstallHintHandler();
-    // The inspector window while it exists (owned by the application).
-    Tinspectorform* inspector = nullptr;
-    void debugwindowbuttonClick();
-    void collisionvisiblebuttonClick();
-    // The mouse handlers' feed of the inspector (nothing while there is none).
-    void InspectPosition(int x, int y);
-    void InspectEvent(const std::string& event);
-    // Set while the AI state window exists (from before it is made).
-    bool aistateopen = false;
-    Taistateform* aistateform = nullptr;
-    void aigraphbuttonClick();
-    // Frees the tool windows and the main window's hooks in them (the window's end).
-    void ReleaseToolWindows();
+    // ---- Tool windows: status and load overlays, banner, inspector, AI state, usage rate
+    // (host/mainform/mainformwindows.cpp); the menu's items open them ----
+    tmainformtoolwindows& toolwindows() { return *toolwindows_; }
+    void realizeratetotalbuttonClick() { toolwindows_->realizeratetotalbuttonClick(); }
+    void realizeratesinglebuttonClick() { toolwindows_->realizeratesinglebuttonClick(); }
+    void debugwindowbuttonClick() { toolwindows_->debugwindowbuttonClick(); }
+    void collisionvisiblebuttonClick() { toolwindows_->collisionvisiblebuttonClick(); }
+    void aigraphbuttonClick() { toolwindows_->aigraphbuttonClick(); }
     // The input box (host/mainform/mainforminputbox.cpp): SEND, COMMUNICATE and, after "OnTeachStart",
     // TEACH. An open box is brought to the front and keeps its mode.
     void sstpsendbuttonClick();
@@ -560,8 +504,6 @@ private:
     // Headline sensing and its site.
     std::unique_ptr<tmainformheadlinesite> headlinesite_;
     std::unique_ptr<theadlinesensing> headlines_;
-    // The animation tick's part of the sound: a finished sound thread is ended and freed.
-    void EndFinishedSound();
     void MakeMenu();
     void ApplyMenuCaptions();
     tpasswordprotector& Protector();
@@ -584,15 +526,16 @@ private:
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
     std::unique_ptr<tmainformlinks> links_;
+    std::unique_ptr<tmainformsounds> sounds_;
+    std::unique_ptr<tmainformfades> fades_;
+    std::unique_ptr<tmainformtoolwindows> toolwindows_;
     std::unique_ptr<tscriptplayer> player_;
-    Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
     std::unique_ptr<tmainforminstallsite> installsite_;
     std::unique_ptr<tpackageinstaller> installer_;
     tpackageinstaller& Installer();
 
     // Program life.
-    void StopCounterThreads();
     void MoveOldLayout();
     void RegisterHotKeys();
     void UnregisterHotKeys();

@@ -213,7 +213,7 @@ void Tkeroform::FormMouseMove(TShiftState shift, int x, int y)
 {
     if (main_.CharacterInputHeld())
         return;
-    main_.InspectPosition(x, y);
+    main_.toolwindows().InspectPosition(x, y);
     if (shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) {
         if ((shift & ssLeft) && !lockmove) {
             ReleaseCapture();
@@ -423,7 +423,7 @@ void Tkeroform::DressUpClick(TMenuItem& item)
 
 void Tkeroform::ShowFaded()
 {
-    if (main_.Fading()) {
+    if (main_.fades().Fading()) {
         SetAlpha(0);
         ShowWindow(Handle(), SW_SHOWNA);
         InvalidateRect(Handle(), nullptr, FALSE);
@@ -442,8 +442,8 @@ void Tkeroform::fadeintimerTimer()
 
 void Tkeroform::HideFaded()
 {
-    if (main_.Fading() && masteralpha() == 255 && IsWindowVisible(Handle()))
-        main_.ShadowFadeOut(1, state().currentsurface);
+    if (main_.fades().Fading() && masteralpha() == 255 && IsWindowVisible(Handle()))
+        main_.fades().ShadowFadeOut(1, state().currentsurface);
     // A hide during the fade-in ends it; the next showing starts from the window's own opacity.
     fadeintimer->SetEnabled(false);
     ShowWindow(Handle(), SW_HIDE);

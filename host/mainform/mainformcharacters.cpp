@@ -24,7 +24,7 @@ void tmainformcharacters::ShowScopeWindows(int scope)
         if (scope == 1 && form_.keroform)
             form_.keroform->ShowFaded();
         else
-            form_.ShowWithFade(form_);
+            form_.fades().ShowWithFade(form_);
     }
     // The second balloon is placed before it shows: nothing may have moved its character yet.
     if (scope == 1 && form_.keroform)
@@ -50,11 +50,11 @@ void tmainformcharacters::ChangeSurface(int scope, int surface)
     const bool hidden = window && !IsWindowVisible(window->Handle());
     // A hidden character comes back through its fade. A change of width shows the window within
     // the change already: it then shows at the fade's first opacity, not fully for a moment.
-    if (hidden && form_.Fading() && (c == 1 || window->masteralpha() == 255))
+    if (hidden && form_.fades().Fading() && (c == 1 || window->masteralpha() == 255))
         window->SetAlpha(0);
     form_.surfaces().ChangeSurface(surface, c, 3, -1);
     if (hidden)
-        form_.ShowWithFade(*window);
+        form_.fades().ShowWithFade(*window);
 }
 
 void tmainformcharacters::HideCharacter(int scope)
@@ -63,7 +63,7 @@ void tmainformcharacters::HideCharacter(int scope)
         if (form_.keroform)
             form_.keroform->HideFaded();
     } else {
-        form_.HideSakura();
+        form_.fades().HideSakura();
     }
 }
 

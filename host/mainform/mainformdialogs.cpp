@@ -48,8 +48,8 @@ tconfigtargets Tmainform::ConfigTargets()
     targets.messagetimer = messagetimer2;
     targets.characters = {this, keroform};
     targets.balloons = {messageform, messageformu};
-    targets.statuswindow = stateform_;
-    targets.loadwindow = cpuloadform;
+    targets.statuswindow = stateform();
+    targets.loadwindow = toolwindows().cpuloadform;
     targets.alwaystrayiconinvisible = &alwaystrayiconinvisible;
     targets.language = language_.get();
     targets.codepage = textcodepage;

@@ -37,8 +37,8 @@ void Tmainform::FormMouseMove(TShiftState shift, int x, int y)
     if ((x != lastmovex_ || y != lastmovey_) && !CharacterInputHeld()) {
         lastmovex_ = x;
         lastmovey_ = y;
-        InspectPosition(x, y);
-        InspectEvent("OnMouseMove");
+        toolwindows().InspectPosition(x, y);
+        toolwindows().InspectEvent("OnMouseMove");
         if (!(shift & (ssLeft | ssRight | ssMiddle | ssShift | ssCtrl | ssAlt)) && !againstniseshiori)
             RaiseMouseEvent(0, "OnMouseMove", x, y, "0");
     }
@@ -54,7 +54,7 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
         return;
     lastdownx_ = x;
     lastdowny_ = y;
-    InspectEvent("OnMouseClick");
+    toolwindows().InspectEvent("OnMouseClick");
     if (button != TMouseButton::right) {
         RaiseMouseEvent(0, "OnMouseClick", x, y, "0");
         return;
@@ -74,7 +74,7 @@ void Tmainform::FormDblClick()
 {
     if (CharacterInputHeld())
         return;
-    InspectEvent("OnMouseDoubleClick");
+    toolwindows().InspectEvent("OnMouseDoubleClick");
     RaiseMouseEvent(0, "OnMouseDoubleClick", lastdownx_, lastdowny_, "0");
 }
 

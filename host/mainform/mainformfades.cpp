@@ -1,40 +1,40 @@
-// Showing and hiding the characters and balloons with fades: the four shadow windows, the main
-// window's own fade in and out, and the waits before a change of ghost or shell.
-#include "host/mainform/_mainform.h"
+#include "host/mainform/mainformfades.h"
 
 #include <algorithm>
 
 #include "classlib/application.h"
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "host/mainform/_mainform.h"
 #include "host/balloons/balloonform.h"
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/characters/shadowform.h"
 #include "host/characters/surfacehost.h"
 
-namespace {
-
-// The main window's fade timers run its fade handlers.
-void WireFadeTimers(Tmainform& m)
+void tmainformfades::MakeTimers()
 {
-    if (!m.fadeintimer->OnTimer)
-        m.fadeintimer->OnTimer = [&m](TTimer&) { m.fadeintimerTimer(); };
-    if (!m.fadeouttimer->OnTimer)
-        m.fadeouttimer->OnTimer = [&m](TTimer&) { m.fadeouttimerTimer(); };
+    fadeintimer = &form_.Own<TTimer>("fadeintimer", 25, false);
+    fadeouttimer = &form_.Own<TTimer>("fadeouttimer", 25, false);
 }
 
-}  // namespace
-
-void Tmainform::CreateCharacterWindows()
+void tmainformfades::WireTimers()
 {
-    WireFadeTimers(*this);
+    if (!fadeintimer->OnTimer)
+        fadeintimer->OnTimer = [this](TTimer&) { fadeintimerTimer(); };
+    if (!fadeouttimer->OnTimer)
+        fadeouttimer->OnTimer = [this](TTimer&) { fadeouttimerTimer(); };
+}
+
+void tmainformfades::CreateCharacterWindows()
+{
+    WireTimers();
     // The shadow windows are made at their first fade: four windows fewer to make at start.
-    if (!keroform)
-        keroform = &Application().CreateForm<Tkeroform>(*this);
+    if (!form_.keroform)
+        form_.keroform = &Application().CreateForm<Tkeroform>(form_);
 }
 
-Tshadowform& Tmainform::ShadowWindow(int selector)
+Tshadowform& tmainformfades::ShadowWindow(int selector)
 {
     Tshadowform*& shadow = shadowforms[size_t(selector)];
     if (!shadow)
@@ -42,9 +42,9 @@ Tshadowform& Tmainform::ShadowWindow(int selector)
     return *shadow;
 }
 
-bool Tmainform::Fading() const
+bool tmainformfades::Fading() const
 {
-    return fademethod > 0 && LayeredWindowsAvailable();
+    return form_.fademethod > 0 && LayeredWindowsAvailable();
 }
 
 namespace {
@@ -63,7 +63,7 @@ int WindowOpacity(HWND window)
 
 }  // namespace
 
-void Tmainform::ShadowFadeOut(int selector, int surface)
+void tmainformfades::ShadowFadeOut(int selector, int surface)
 {
     if (selector < 0 || selector > 3)
         return;
@@ -73,14 +73,14 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     // opaque than its own, and its shadow starts where the character stood, not above it.
     int wopacity = 255, shown = 255;
     if (selector == 0 || selector == 1) {
-        tadvancedform* character = selector == 0 ? static_cast<tadvancedform*>(this) : keroform;
+        tadvancedform* character = selector == 0 ? static_cast<tadvancedform*>(&form_) : form_.keroform;
         if (!character)
             return;
         w = character->Handle();
         wopacity = character->masteralpha();
         shown = std::min(wopacity, character->alpha());
     } else {
-        w = GhostSite().BalloonWindow(selector - 2);
+        w = form_.GhostSite().BalloonWindow(selector - 2);
         if (!w)
             return;
         wopacity = shown = WindowOpacity(w);
@@ -96,11 +96,11 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     HDC target = d.picture.Canvas().Handle();
     PatBlt(target, 0, 0, client.right, client.bottom, BLACKNESS);
     if (selector <= 1) {
-        if (tsurface* s = surfaces_->store.Get(surface)) {
+        if (tsurface* s = form_.surfaces().store.Get(surface)) {
             if (HDC source = s->ImageDC())
                 BitBlt(target, 0, 0, s->ImageWidth(), s->ImageHeight(), source, 0, 0, SRCCOPY);
         }
-    } else if (HDC source = GhostSite().BalloonPicture(selector - 2)) {
+    } else if (HDC source = form_.GhostSite().BalloonPicture(selector - 2)) {
         BitBlt(target, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
     }
 
@@ -110,7 +110,7 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     d.SetTransparentColor(static_cast<TColor>(corner));
     d.SetAlpha(0);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW;
-    if (fademethod == 1) {
+    if (form_.fademethod == 1) {
         // Into the window's own band first: a window placed after one of the other band would
         // not end up right behind it.
         const bool topmost = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
@@ -118,7 +118,7 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
             SetWindowPos(d.Handle(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
         SetWindowPos(d.Handle(), w, 0, 0, 0, 0, flags);
-    } else if (fademethod == 2) {
+    } else if (form_.fademethod == 2) {
         SetWindowPos(d.Handle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
     }
     d.fadeouttimer->SetInterval(25);
@@ -129,10 +129,10 @@ void Tmainform::ShadowFadeOut(int selector, int surface)
     d.fadeouttimer->SetEnabled(true);
 }
 
-void Tmainform::ShowWithFade(tadvancedform& window)
+void tmainformfades::ShowWithFade(tadvancedform& window)
 {
-    if (&window == keroform) {
-        keroform->ShowFaded();
+    if (&window == form_.keroform) {
+        form_.keroform->ShowFaded();
         return;
     }
     if (Fading() && window.masteralpha() == 255) {
@@ -141,8 +141,8 @@ void Tmainform::ShowWithFade(tadvancedform& window)
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         InvalidateRect(window.Handle(), nullptr, FALSE);
         UpdateWindow(window.Handle());
-        if (&window == this) {
-            WireFadeTimers(*this);
+        if (&window == &form_) {
+            WireTimers();
             fadeintimer->SetEnabled(true);
             fadeouttimer->SetEnabled(false);
         }
@@ -151,46 +151,46 @@ void Tmainform::ShowWithFade(tadvancedform& window)
     }
 }
 
-void Tmainform::fadeintimerTimer()
+void tmainformfades::fadeintimerTimer()
 {
-    FadeInStep(*fadeintimer, 24);
+    form_.FadeInStep(*fadeintimer, 24);
 }
 
-void Tmainform::fadeouttimerTimer()
+void tmainformfades::fadeouttimerTimer()
 {
-    FadeOutStep(*fadeouttimer, 16);
+    form_.FadeOutStep(*fadeouttimer, 16);
 }
 
-void Tmainform::HideSakura()
+void tmainformfades::HideSakura()
 {
-    if (Fading() && masteralpha() == 255 && IsWindowVisible(Handle())) {
-        ShadowFadeOut(0, surfaces_->characters[0].currentsurface);
+    if (Fading() && form_.masteralpha() == 255 && IsWindowVisible(form_.Handle())) {
+        ShadowFadeOut(0, form_.surfaces().characters[0].currentsurface);
         Application().ProcessMessages();
     }
     // A hide during the fade-in ends it; the next showing starts from the window's own opacity,
     // not from where the fade stopped.
     fadeintimer->SetEnabled(false);
-    ShowWindow(Handle(), SW_HIDE);
-    SetAlpha(masteralpha());
+    ShowWindow(form_.Handle(), SW_HIDE);
+    form_.SetAlpha(form_.masteralpha());
 }
 
-void Tmainform::HideAll()
+void tmainformfades::HideAll()
 {
     // The balloons go at once, without their shadows.
-    if (messageform)
-        messageform->HideAtOnce();
-    if (messageformu)
-        messageformu->HideAtOnce();
+    if (form_.messageform)
+        form_.messageform->HideAtOnce();
+    if (form_.messageformu)
+        form_.messageformu->HideAtOnce();
     HideSakura();
-    if (keroform)
-        keroform->HideFaded();
+    if (form_.keroform)
+        form_.keroform->HideFaded();
 }
 
-void Tmainform::WaitAllHidden()
+void tmainformfades::WaitAllHidden()
 {
     auto visible = [this] {
-        std::vector<HWND> windows{Handle(), keroform ? keroform->Handle() : nullptr, GhostSite().BalloonWindow(0),
-                                  GhostSite().BalloonWindow(1)};
+        std::vector<HWND> windows{form_.Handle(), form_.keroform ? form_.keroform->Handle() : nullptr,
+                                  form_.GhostSite().BalloonWindow(0), form_.GhostSite().BalloonWindow(1)};
         for (Tshadowform* shadow : shadowforms)
             windows.push_back(shadow ? shadow->Handle() : nullptr);
         for (HWND window : windows)

@@ -424,8 +424,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
     if (keroform)
         keroform->SaveLeft();
     GhostSite().SaveBalloonProfiles();
-    HideAll();
-    WaitAllHidden();
+    fades().HideAll();
+    fades().WaitAllHidden();
     SaveGhostProfile();
     if (keroform)
         keroform->SaveBindGroups();
@@ -494,8 +494,8 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     }
 
     ghostname = item.folder;
-    HideAll();
-    WaitAllHidden();
+    fades().HideAll();
+    fades().WaitAllHidden();
     GhostSite().StartUp(*this);
 
     {

@@ -12,7 +12,6 @@
 #include "foundation/filesystem.h"
 #include "foundation/instancelist.h"
 #include "foundation/olvar.h"
-#include "foundation/pdhthread.h"
 #include "foundation/systemhelpers.h"
 #include "foundation/texthelpers.h"
 #include "foundation/timehelpers.h"
@@ -119,30 +118,6 @@ void Tmainform::SetDefaultPosition()
 
 // ---- Creation ----
 
-void Tmainform::StartCounterThreads()
-{
-    if (!pdhavailable || cputhread)
-        return;
-    cputhread = new tpdhthread("velmor", 500);
-    idlethread = new tpdhthread("Idle", 500);
-    memorythread = new tpdhmemorythread("velmor", 1000);
-    cputhread->Start();
-    idlethread->Start();
-    memorythread->Start();
-}
-
-void Tmainform::StopCounterThreads()
-{
-    // Each thread is told to stop and waited for before it is freed.
-    for (tpdhthread** thread : {&memorythread, &idlethread, &cputhread}) {
-        if (!*thread)
-            continue;
-        (*thread)->Terminate();
-        (*thread)->WaitFor();
-        delete *thread;
-        *thread = nullptr;
-    }
-}
 
 // An installation of the old layout keeps its shells in "shell\<name>\surface": each becomes a
 // shell of the old default ghost "ghost\sakura". Only what was moved is deleted; a file that could
@@ -392,7 +367,7 @@ void Tmainform::hidebuttonClick()
         AskEvent("OnWindowStateMinimize");
         // A menu left open over hidden windows would stand on the empty desktop, deaf to keys.
         EndMenu();
-        HideAll();
+        fades().HideAll();
         ApplyTaskbarVisible();
     } else {
         PlayAndRestore(AskEvent("OnWindowStateRestore"));
@@ -417,9 +392,9 @@ void Tmainform::FinishRestore()
     if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
         (keroform && IsWindowVisible(keroform->Handle())))
         return;
-    ShowWithFade(*this);
+    fades().ShowWithFade(*this);
     if (keroform)
-        ShowWithFade(*keroform);
+        fades().ShowWithFade(*keroform);
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
@@ -526,8 +501,8 @@ LRESULT Tmainform::WMQueryEndSession()
     // The quit may come inside the open menu's loop: ended, that loop returns once this call has,
     // and the main loop sees the quit; left open over hidden windows, it would go on for good.
     EndMenu();
-    HideAll();
-    WaitAllHidden();
+    fades().HideAll();
+    fades().WaitAllHidden();
     if (!closedone_) {
         closedone_ = true;
         Close();

@@ -309,7 +309,7 @@ void Tmainform::popupmenu0Popup()
 
     MenuItem("updatebutton")->Enabled = !MenuText(*this, "homeurl", "").empty() && online && !player_->networkbusy;
     MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
-    MenuItem("debugwindowbutton")->Checked = inspector != nullptr;
+    MenuItem("debugwindowbutton")->Checked = toolwindows().inspector != nullptr;
 
     MenuItem("updatebutton")->Caption = MenuText(*this, "sakura.updatebuttoncaption", kUpdateCaption);
     MenuItem("recommendrootbutton")->Caption = MenuText(*this, "sakura.recommendbuttoncaption", kRecommendCaption);

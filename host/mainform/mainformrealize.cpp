@@ -1,33 +1,35 @@
 // The main window's items for the usage-rate window: this host's use, or every running host's.
+#include "host/mainform/mainformwindows.h"
+
 #include "classlib/application.h"
 #include "host/mainform/_mainform.h"
 #include "host/dialogs/_realizeform.h"
 
 namespace {
 
-void OpenRealizeForm(Tmainform& form, trealizeform::tmode mode)
+void OpenRealizeForm(const std::string& programfolder, bool& open, trealizeform::tmode mode)
 {
-    if (form.realizeformopen)
+    if (open)
         return;
-    form.realizeformopen = true;
+    open = true;
     try {
-        Application().CreateForm<trealizeform>(form.ProgramFolder(), mode, &form.realizeformopen);
+        Application().CreateForm<trealizeform>(programfolder, mode, &open);
     } catch (...) {
         // A window that could not be made clears the flag itself when it goes; one that never
         // was leaves it to this.
-        form.realizeformopen = false;
+        open = false;
         throw;
     }
 }
 
 }  // namespace
 
-void Tmainform::realizeratetotalbuttonClick()
+void tmainformtoolwindows::realizeratetotalbuttonClick()
 {
-    OpenRealizeForm(*this, trealizeform::total);
+    OpenRealizeForm(form_.ProgramFolder(), realizeformopen, trealizeform::total);
 }
 
-void Tmainform::realizeratesinglebuttonClick()
+void tmainformtoolwindows::realizeratesinglebuttonClick()
 {
-    OpenRealizeForm(*this, trealizeform::single);
+    OpenRealizeForm(form_.ProgramFolder(), realizeformopen, trealizeform::single);
 }

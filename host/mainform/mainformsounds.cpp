@@ -1,24 +1,27 @@
-// The main window's sounds: the script's sound file played on a thread of its own ("\_v"), and
-// the short sounds of "\8".
-#include "host/mainform/_mainform.h"
+#include "host/mainform/mainformsounds.h"
 
 #include "foundation/filehelpers.h"
 #include "foundation/soundthread.h"
 #include "foundation/texthelpers.h"
+#include "host/mainform/_mainform.h"
 
-void Tmainform::PlayScriptSound(const std::string& file)
+tmainformsounds::tmainformsounds(Tmainform& form) : form_(form) {}
+
+tmainformsounds::~tmainformsounds() = default;
+
+void tmainformsounds::PlayScriptSound(const std::string& file)
 {
-    const std::string path = MasterDir() + file;
+    const std::string path = form_.MasterDir() + file;
     if (SoundPlaying() || !IsExistingFile(path))
         return;
     soundplaying = true;
     soundthread.reset(new tplay());
-    soundthread->OwnerWindow = Handle();
+    soundthread->OwnerWindow = form_.Handle();
     soundthread->SoundPath = path;
     soundthread->Start();
 }
 
-bool Tmainform::SoundPlaying()
+bool tmainformsounds::SoundPlaying()
 {
     // The animation tick ends a finished thread; without a running animation timer the question
     // itself must, or "\\_V" would wait for ever.
@@ -26,7 +29,7 @@ bool Tmainform::SoundPlaying()
     return soundplaying;
 }
 
-void Tmainform::EndFinishedSound()
+void tmainformsounds::EndFinishedSound()
 {
     if (!soundplaying || (soundthread && soundthread->Playing()))
         return;
@@ -35,7 +38,20 @@ void Tmainform::EndFinishedSound()
     soundplaying = false;
 }
 
-void Tmainform::PlaySoundFiles(const std::string& files)
+void tmainformsounds::MciNotify(WPARAM notice)
+{
+    if (soundthread)
+        soundthread->MciNotify(notice);
+}
+
+void tmainformsounds::Stop()
+{
+    if (soundthread)
+        EndSoundThread(soundthread);
+    soundplaying = false;
+}
+
+void tmainformsounds::PlaySoundFiles(const std::string& files)
 {
     if (files == "beep") {
         ::PlaySoundFiles(files);
@@ -46,6 +62,6 @@ void Tmainform::PlaySoundFiles(const std::string& files)
     SplitByChar(files, '+', parts);
     std::string joined;
     for (int i = 0; i < parts.Count(); ++i)
-        joined += (i > 0 ? "+" : "") + MasterDir() + parts[i];
+        joined += (i > 0 ? "+" : "") + form_.MasterDir() + parts[i];
     ::PlaySoundFiles(joined);
 }

@@ -140,21 +140,6 @@ std::string tmainformstage::RandomSentence()
     return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();
 }
 
-bool tmainformstage::SoundPlaying()
-{
-    return form_.SoundPlaying();
-}
-
-void tmainformstage::PlayScriptSound(const std::string& file)
-{
-    form_.PlayScriptSound(file);
-}
-
-void tmainformstage::PlaySoundFiles(const std::string& files)
-{
-    form_.PlaySoundFiles(files);
-}
-
 int tmainformstage::RandomBelow(int n)
 {
     return n > 0 ? ::RandomBelow(n) : 0;

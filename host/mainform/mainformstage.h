@@ -1,14 +1,13 @@
 // The main window's roles on the stage of the script player: the window with its clock and
-// timers, the modules and the script's sounds. A thin view of the window's own state.
+// timers and the modules. A thin view of the window's own state.
 #pragma once
 
 #include "balloonscript/scriptstage.h"
 
 class Tmainform;
 
-// The main window's roles on the stage: the window, its clock and timers, the modules and the
-// script's sounds.
-class tmainformstage : public tstageloop, public tstagemodules, public tstagesounds {
+// The main window's roles on the stage: the window, its clock and timers and the modules.
+class tmainformstage : public tstageloop, public tstagemodules {
 public:
     explicit tmainformstage(Tmainform& form) : form_(form) {}
 
@@ -40,10 +39,6 @@ public:
     std::string RaiseEvent(const std::string& event, const std::vector<std::string>& references) override;
     std::string CommunicateSentence(const std::string& sentence, const std::string& surface) override;
     std::string RandomSentence() override;
-
-    bool SoundPlaying() override;
-    void PlayScriptSound(const std::string& file) override;
-    void PlaySoundFiles(const std::string& files) override;
 
 private:
     Tmainform& form_;

@@ -20,7 +20,7 @@ HWND tmainformsurfacesite::CharacterWindow(int character)
 
 void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
 {
-    form_.ShadowFadeOut(character, surface);
+    form_.fades().ShadowFadeOut(character, surface);
 }
 
 bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
@@ -37,7 +37,7 @@ bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
 
 bool tmainformsurfacesite::IsShadowWindow(HWND window)
 {
-    for (Tshadowform* shadow : form_.shadowforms)
+    for (Tshadowform* shadow : form_.fades().shadowforms)
         if (shadow && window && shadow->Handle() == window)
             return true;
     return false;

@@ -16,8 +16,8 @@
 
 void tmainformupdatesite::CloseAiState()
 {
-    if (form_.aistateform)
-        Application().FreeForm(form_.aistateform);
+    if (form_.toolwindows().aistateform)
+        Application().FreeForm(form_.toolwindows().aistateform);
 }
 
 void tmainformupdatesite::RepaintWindows()

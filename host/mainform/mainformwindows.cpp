@@ -1,10 +1,9 @@
-// The main window's tool windows: the status overlay's lines, the banner of the menu hints, the
-// load overlay, the AI state window and the inspector with the collision display.
-#include "host/mainform/_mainform.h"
+#include "host/mainform/mainformwindows.h"
 
 #include "classlib/application.h"
 #include "foundation/pdhthread.h"
 #include "host/balloons/balloonform.h"
+#include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -16,21 +15,23 @@
 
 // ---- Banner ----
 
-void Tmainform::ApplicationHint()
+void tmainformtoolwindows::ApplicationHint()
 {
-    ShowHintBanner(bannerform, Application().Hint(), programfolder_);
+    ShowHintBanner(bannerform, Application().Hint(), form_.ProgramFolder());
 }
 
-void Tmainform::InstallHintHandler()
+void tmainformtoolwindows::InstallHintHandler()
 {
     Application().OnHint = [this] { ApplicationHint(); };
     // The characters stand on the right when the first balloon fits left of the first character.
-    Tbannerform::GoesLeft = [this] { return messageform && static_cast<TForm*>(messageform)->ClientWidth() < Left(); };
+    Tbannerform::GoesLeft = [this] {
+        return form_.messageform && static_cast<TForm*>(form_.messageform)->ClientWidth() < form_.Left();
+    };
 }
 
 // ---- Load overlay ----
 
-void Tmainform::AttachLoadForm(Tcpuloadform* form)
+void tmainformtoolwindows::AttachLoadForm(Tcpuloadform* form)
 {
     if (cpuloadform)
         cpuloadform->OnGone = nullptr;
@@ -48,20 +49,45 @@ void Tmainform::AttachLoadForm(Tcpuloadform* form)
         stateform_->RepaintLoadOverlay = [form] { form->Repaint(); };
 }
 
-tloadsources Tmainform::LoadSources()
+tloadsources tmainformtoolwindows::LoadSources()
 {
     tloadsources sources;
     sources.available = [this] { return pdhavailable; };
     sources.own = [this] { return cputhread ? cputhread->LastValue() : 0.0; };
     sources.idle = [this] { return idlethread ? idlethread->LastValue() : 0.0; };
     sources.workingset = [this] { return memorythread ? memorythread->LastValue() : 0.0; };
-    sources.visible = [this] { return statevisible; };
+    sources.visible = [this] { return form_.statevisible; };
     return sources;
+}
+
+void tmainformtoolwindows::StartCounterThreads()
+{
+    if (!pdhavailable || cputhread)
+        return;
+    cputhread = new tpdhthread("velmor", 500);
+    idlethread = new tpdhthread("Idle", 500);
+    memorythread = new tpdhmemorythread("velmor", 1000);
+    cputhread->Start();
+    idlethread->Start();
+    memorythread->Start();
+}
+
+void tmainformtoolwindows::StopCounterThreads()
+{
+    // Each thread is told to stop and waited for before it is freed.
+    for (tpdhthread** thread : {&memorythread, &idlethread, &cputhread}) {
+        if (!*thread)
+            continue;
+        (*thread)->Terminate();
+        (*thread)->WaitFor();
+        delete *thread;
+        *thread = nullptr;
+    }
 }
 
 // ---- Inspector and collision display ----
 
-void Tmainform::debugwindowbuttonClick()
+void tmainformtoolwindows::debugwindowbuttonClick()
 {
     if (inspector) {
         Tinspectorform* form = inspector;
@@ -77,28 +103,29 @@ void Tmainform::debugwindowbuttonClick()
     form.ShowActive();
 }
 
-void Tmainform::InspectPosition(int x, int y)
+void tmainformtoolwindows::InspectPosition(int x, int y)
 {
     if (inspector)
         inspector->ShowPosition(x, y);
 }
 
-void Tmainform::InspectEvent(const std::string& event)
+void tmainformtoolwindows::InspectEvent(const std::string& event)
 {
     if (inspector)
         inspector->AddEvent(event);
 }
 
-void Tmainform::collisionvisiblebuttonClick()
+void tmainformtoolwindows::collisionvisiblebuttonClick()
 {
-    surfaces_->collisionvisible = !surfaces_->collisionvisible;
-    surfaces_->Paint(0);
-    surfaces_->Paint(1);
+    tsurfacehost& surfaces = form_.surfaces();
+    surfaces.collisionvisible = !surfaces.collisionvisible;
+    surfaces.Paint(0);
+    surfaces.Paint(1);
 }
 
 // ---- AI state ----
 
-void Tmainform::aigraphbuttonClick()
+void tmainformtoolwindows::aigraphbuttonClick()
 {
     if (aistateopen)
         return;
@@ -107,11 +134,11 @@ void Tmainform::aigraphbuttonClick()
     aistateopen = true;
     try {
         taistatesetup setup;
-        setup.masterdir = MasterDir();
-        setup.shelldir = CurrentShellDir();
-        setup.status = shiorihost ? shiorihost->GetStatus() : std::string();
-        for (int32_t i = 0; i < recentwords.Count(); ++i)
-            setup.recentwords.push_back(recentwords[i]);
+        setup.masterdir = form_.MasterDir();
+        setup.shelldir = form_.CurrentShellDir();
+        setup.status = form_.shiorihost ? form_.shiorihost->GetStatus() : std::string();
+        for (int32_t i = 0; i < form_.recentwords.Count(); ++i)
+            setup.recentwords.push_back(form_.recentwords[i]);
         setup.ongone = [this] {
             aistateopen = false;
             aistateform = nullptr;
@@ -127,7 +154,7 @@ void Tmainform::aigraphbuttonClick()
     }
 }
 
-void Tmainform::ReleaseToolWindows()
+void tmainformtoolwindows::ReleaseToolWindows()
 {
     if (Application().OnHint)
         Application().OnHint = nullptr;
@@ -150,20 +177,20 @@ void Tmainform::ReleaseToolWindows()
     aistateform = nullptr;
 }
 
-void Tmainform::AttachStateForm(Tstateform* form)
+void tmainformtoolwindows::AttachStateForm(Tstateform* form)
 {
     stateform_ = form;
     if (form)
-        form->StateVisible = [this] { return statevisible; };
+        form->StateVisible = [this] { return form_.statevisible; };
 }
 
-void Tmainform::AddStatusLine(const std::string& text)
+void tmainformtoolwindows::AddStatusLine(const std::string& text)
 {
     if (stateform_)
         stateform_->AddLine(text);
 }
 
-void Tmainform::ReplaceStatusLine(const std::string& text)
+void tmainformtoolwindows::ReplaceStatusLine(const std::string& text)
 {
     if (stateform_)
         stateform_->ReplaceLastLine(text);

@@ -57,8 +57,8 @@ int Show(const std::string& source)
         m.surfaces().ChangeSurface(0, 0, 4, -1);
         m.surfaces().ChangeSurface(10, 1, 4, -1);
         m.keroform->PlaceWindow();
-        m.ShowWithFade(m);
-        m.ShowWithFade(*m.keroform);
+        m.fades().ShowWithFade(m);
+        m.fades().ShowWithFade(*m.keroform);
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < 20000) {
             Application().ProcessMessages();

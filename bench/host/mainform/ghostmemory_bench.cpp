@@ -217,7 +217,7 @@ int main(int argc, char** argv)
                 {"shell load", [&] { m.reloadsurfacebuttonClick(); }},
                 {"remake menu", [&] { m.ClickMenuItem("remakemenubutton"); }},
                 {"remake dress-up", [&] { m.ClickMenuItem("remakekisekaetreebutton"); }},
-                {"HideAll", [&] { m.HideAll(); m.WaitAllHidden(); }},
+                {"HideAll", [&] { m.fades().HideAll(); m.fades().WaitAllHidden(); }},
                 {"SaveGhostProfile", [&] { m.SaveGhostProfile(); }},
                 {"pump 50 ms", [&] { Pump(50); }},
             };

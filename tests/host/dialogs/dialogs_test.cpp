@@ -444,7 +444,7 @@ TEST_F(DialogItemsTest, OneUsageWindowAtATime)
 {
     tmp.Write("realize.txt", "a\x01" "b\x01" "ghost\\a,10\x01" "d\r\n");
     form->realizeratesinglebuttonClick();
-    EXPECT_TRUE(form->realizeformopen);
+    EXPECT_TRUE(form->toolwindows().realizeformopen);
     size_t windows = 0;
     for (size_t i = 0; i < Application().FormCount(); ++i)
         windows += dynamic_cast<trealizeform*>(Application().Form(i)) != nullptr;
@@ -457,7 +457,7 @@ TEST_F(DialogItemsTest, OneUsageWindowAtATime)
     EXPECT_EQ(after, 1u);
     SendMessageA(FindOwnWindow("trealizeform"), WM_KEYDOWN, VK_ESCAPE, 0);
     Application().ProcessMessages();
-    EXPECT_FALSE(form->realizeformopen);
+    EXPECT_FALSE(form->toolwindows().realizeformopen);
     EXPECT_EQ(FindOwnWindow("trealizeform"), nullptr);
 }
 

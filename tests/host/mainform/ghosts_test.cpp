@@ -1023,20 +1023,20 @@ TEST_F(KeroTest, FadeStepsThroughTheTimerHandlers)
 {
     Tmainform& m = Start(1);
     Tkeroform& k = *m.keroform;
-    m.ShowWithFade(m);
+    m.fades().ShowWithFade(m);
     EXPECT_TRUE(IsWindowVisible(m.Handle()));
     EXPECT_EQ(Opacity(m.Handle()), 0);
-    EXPECT_TRUE(m.fadeintimer->Enabled());
-    m.fadeintimer->SetEnabled(false);
+    EXPECT_TRUE(m.fades().fadeintimer->Enabled());
+    m.fades().fadeintimer->SetEnabled(false);
     std::vector<int> steps_seen;
     for (int i = 0; i < 12 && m.alpha() < 255; ++i) {
-        m.fadeintimerTimer();
+        m.fades().fadeintimerTimer();
         steps_seen.push_back(m.alpha());
     }
     EXPECT_EQ(steps_seen.front(), 24);
     EXPECT_EQ(steps_seen.back(), 255);
     EXPECT_EQ(steps_seen.size(), 11u);
-    EXPECT_FALSE(m.fadeintimer->Enabled());
+    EXPECT_FALSE(m.fades().fadeintimer->Enabled());
 
     k.ShowFaded();
     k.fadeintimer->SetEnabled(false);
@@ -1048,7 +1048,7 @@ TEST_F(KeroTest, FadeStepsThroughTheTimerHandlers)
     k.SetAlpha(255);
     k.HideFaded();
     EXPECT_FALSE(IsWindowVisible(k.Handle()));
-    Tshadowform& shadow = *m.shadowforms[1];
+    Tshadowform& shadow = *m.fades().shadowforms[1];
     EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
     EXPECT_EQ(Opacity(shadow.Handle()), 255);
     EXPECT_EQ(shadow.picture.GetWidth(), k.ClientWidth());
@@ -1088,7 +1088,7 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         steps.menu.clear();
         Tmainform& m = Start(method);
         // The shadow window is made at its first fade; here before the character is raised.
-        Tshadowform& shadow = m.ShadowWindow(0);
+        Tshadowform& shadow = m.fades().ShadowWindow(0);
         ShowWindow(m.Handle(), SW_SHOWNA);
         ShowWindow(m.keroform->Handle(), SW_SHOWNA);
         // Wine's X11 driver only ever raises an X window to the top, never restacks it behind a
@@ -1101,7 +1101,7 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
         const bool topmost = (GetWindowLongA(m.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         SetWindowPos(m.Handle(), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         // Behind the window it stands for, or above everything.
-        m.ShadowFadeOut(0, 0);
+        m.fades().ShadowFadeOut(0, 0);
         if (method == 1) {
             // Right behind it, also after another program took the focus and gave it back; only
             // windows of tests running beside this one may come between.
@@ -1146,13 +1146,13 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
                 shown_at_first_step = IsWindowVisible(shadow.Handle()) != FALSE;
             step(timer);
         };
-        m.HideAll();
+        m.fades().HideAll();
         EXPECT_FALSE(IsWindowVisible(m.Handle())) << method;
         EXPECT_FALSE(IsWindowVisible(m.keroform->Handle())) << method;
         const bool shown = steps_run > 0 ? shown_at_first_step : IsWindowVisible(shadow.Handle()) != FALSE;
         EXPECT_EQ(shown, method == 1 || method == 2) << method;
         EXPECT_EQ(shadow.fadeouttimer->Enabled() || steps_run > 0, method == 1 || method == 2 || method == 3) << method;
-        m.WaitAllHidden();
+        m.fades().WaitAllHidden();
         EXPECT_FALSE(IsWindowVisible(shadow.Handle())) << method;
         shadow.fadeouttimer->OnTimer = step;
     }
@@ -1163,11 +1163,11 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
     Tmainform& m = Start(1);
     m.SetMasterAlpha(200);
     ShowWindow(m.Handle(), SW_SHOWNA);
-    m.HideSakura();
+    m.fades().HideSakura();
     EXPECT_FALSE(IsWindowVisible(m.Handle()));
-    EXPECT_TRUE(!m.shadowforms[0] || !IsWindowVisible(m.shadowforms[0]->Handle()));
-    m.ShowWithFade(m);
-    EXPECT_FALSE(m.fadeintimer->Enabled());
+    EXPECT_TRUE(!m.fades().shadowforms[0] || !IsWindowVisible(m.fades().shadowforms[0]->Handle()));
+    m.fades().ShowWithFade(m);
+    EXPECT_FALSE(m.fades().fadeintimer->Enabled());
 }
 
 TEST_F(KeroTest, ScriptSurfaceChangeFadesTheOldPictureAndHidesGoThroughTheFade)
@@ -1175,7 +1175,7 @@ TEST_F(KeroTest, ScriptSurfaceChangeFadesTheOldPictureAndHidesGoThroughTheFade)
     Tmainform& m = Start(1);
     ShowWindow(m.keroform->Handle(), SW_SHOWNA);
     m.player().Stage().characters.ChangeSurface(1, 10);
-    EXPECT_TRUE(IsWindowVisible(m.shadowforms[1]->Handle()));
+    EXPECT_TRUE(IsWindowVisible(m.fades().shadowforms[1]->Handle()));
     m.player().Stage().characters.HideCharacter(1);
     EXPECT_FALSE(IsWindowVisible(m.keroform->Handle()));
     m.player().Stage().characters.ShowScopeWindows(1);
@@ -1192,13 +1192,13 @@ TEST_F(KeroTest, FadeOutsEndAtZeroAndRestoreTheOpacity)
         w->SetAlpha(20);
         // 20 - 16 = 4, then below 0: hidden, opacity back to the window's own.
         if (w == &m)
-            m.fadeouttimerTimer();
+            m.fades().fadeouttimerTimer();
         else
             k.fadeouttimerTimer();
         EXPECT_EQ(w->alpha(), 4);
         EXPECT_TRUE(IsWindowVisible(w->Handle()));
         if (w == &m)
-            m.fadeouttimerTimer();
+            m.fades().fadeouttimerTimer();
         else
             k.fadeouttimerTimer();
         EXPECT_FALSE(IsWindowVisible(w->Handle()));
@@ -1228,19 +1228,19 @@ TEST_F(KeroTest, BalloonShadowsTakeTheBalloonsPictureAndTheWaitIsBounded)
     balloon.balloon = window.Handle();
     balloon.picture = picture.Canvas().Handle();
     ShowWindow(window.Handle(), SW_SHOWNA);
-    m.ShadowFadeOut(2, 0);
-    Tshadowform& shadow = *m.shadowforms[2];
+    m.fades().ShadowFadeOut(2, 0);
+    Tshadowform& shadow = *m.fades().shadowforms[2];
     EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
     EXPECT_EQ(shadow.picture.GetWidth(), window.ClientWidth());
     EXPECT_EQ(GetPixel(shadow.picture.Canvas().Handle(), 3, 3), RGB(255, 255, 255));
     EXPECT_EQ(shadow.Left(), window.Left());
     // The balloon stays shown: the wait gives up after its bound, or at once when quitting.
-    m.WaitAllHidden();
+    m.fades().WaitAllHidden();
     EXPECT_TRUE(IsWindowVisible(window.Handle()));
     EXPECT_FALSE(IsWindowVisible(shadow.Handle()));
     Application().Terminate();
     const DWORD start = GetTickCount();
-    m.WaitAllHidden();
+    m.fades().WaitAllHidden();
     EXPECT_LT(GetTickCount() - start, 2000u);
     m.SetGhostSite(&steps);
 }

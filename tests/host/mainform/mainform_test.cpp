@@ -9,6 +9,7 @@
 #include "foundation/datafilescramble.h"
 #include "foundation/soundthread.h"
 #include "foundation/timerex.h"
+#include "host/mainform/mainformsounds.h"
 #include "host/settings/languagefile.h"
 #include "host/modules/tai.h"
 #include "host/modules/tpiro.h"
@@ -339,9 +340,9 @@ TEST_F(MainformTest, ScriptSoundPlaysAndTheScriptWaitsForIt)
             Application().ProcessMessages();
         }
     };
-    pump(2000, [&] { return m.soundplaying && m.player().soundwait; });
+    pump(2000, [&] { return m.sounds().soundplaying && m.player().soundwait; });
     pump(300, [] { return false; });
-    EXPECT_TRUE(m.soundplaying);
+    EXPECT_TRUE(m.sounds().soundplaying);
     EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);  // "\\_V" holds the script
     {
         std::lock_guard<std::mutex> hold(player.lock);
@@ -352,8 +353,8 @@ TEST_F(MainformTest, ScriptSoundPlaysAndTheScriptWaitsForIt)
     PostMessageA(m.Handle(), MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1);
     pump(5000, [&] { return m.player().playerstate == tscriptplayer::idle; });
     EXPECT_EQ(m.player().playerstate, tscriptplayer::idle);
-    EXPECT_FALSE(m.soundplaying);
-    EXPECT_EQ(m.soundthread, nullptr);
+    EXPECT_FALSE(m.sounds().soundplaying);
+    EXPECT_EQ(m.sounds().soundthread, nullptr);
     SetSoundPlayer(nullptr);
     SetSoundTrace(nullptr);
 }

@@ -594,12 +594,12 @@ TEST_F(MainformUpdate, AnOpenAiStateWindowIsClosedByTheUpdate)
 {
     WriteFile(www_ + "g1\\updates2.dau", "");
     form_->aigraphbuttonClick();
-    ASSERT_NE(form_->aistateform, nullptr);
-    ASSERT_TRUE(form_->aistateopen);
+    ASSERT_NE(form_->toolwindows().aistateform, nullptr);
+    ASSERT_TRUE(form_->toolwindows().aistateopen);
     const std::vector<std::string> events = Update();
     EXPECT_FALSE(Only(events, "OnUpdateBegin").empty());
-    EXPECT_EQ(form_->aistateform, nullptr);
-    EXPECT_FALSE(form_->aistateopen);
+    EXPECT_EQ(form_->toolwindows().aistateform, nullptr);
+    EXPECT_FALSE(form_->toolwindows().aistateopen);
 }
 
 // A headline site's referer goes with its own page only, never with the update's or the banners'

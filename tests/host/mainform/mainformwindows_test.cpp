@@ -122,8 +122,8 @@ TEST_F(ToolWindowTest, TheInspectorItemOpensAndClosesAndEscClosesItToo)
     Tmainform& m = Start();
     const size_t forms = Application().FormCount();
     m.debugwindowbuttonClick();
-    ASSERT_NE(m.inspector, nullptr);
-    Tinspectorform& form = *m.inspector;
+    ASSERT_NE(m.toolwindows().inspector, nullptr);
+    Tinspectorform& form = *m.toolwindows().inspector;
     EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.ClientWidth(), 257);
     EXPECT_EQ(form.ClientHeight(), 195);
@@ -132,24 +132,24 @@ TEST_F(ToolWindowTest, TheInspectorItemOpensAndClosesAndEscClosesItToo)
     EXPECT_TRUE(style & WS_DLGFRAME);
     EXPECT_EQ(Application().FormCount(), forms + 1);
     m.debugwindowbuttonClick();
-    EXPECT_EQ(m.inspector, nullptr);
+    EXPECT_EQ(m.toolwindows().inspector, nullptr);
     EXPECT_EQ(Application().FormCount(), forms);
 
     // Esc on the window, then Esc in its edit box (the dialog keys' cancel): each closes it.
     m.debugwindowbuttonClick();
-    ASSERT_NE(m.inspector, nullptr);
-    m.inspector->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_NE(m.toolwindows().inspector, nullptr);
+    m.toolwindows().inspector->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
     Application().ProcessMessages();
-    EXPECT_EQ(m.inspector, nullptr);
+    EXPECT_EQ(m.toolwindows().inspector, nullptr);
     EXPECT_EQ(Application().FormCount(), forms);
     m.debugwindowbuttonClick();
-    ASSERT_NE(m.inspector, nullptr);
-    m.inspector->Perform(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_NE(m.toolwindows().inspector, nullptr);
+    m.toolwindows().inspector->Perform(WM_COMMAND, IDCANCEL, 0);
     Application().ProcessMessages();
-    EXPECT_EQ(m.inspector, nullptr);
+    EXPECT_EQ(m.toolwindows().inspector, nullptr);
     // And it opens again.
     m.debugwindowbuttonClick();
-    EXPECT_NE(m.inspector, nullptr);
+    EXPECT_NE(m.toolwindows().inspector, nullptr);
 }
 
 TEST_F(ToolWindowTest, TheMouseHandlersFeedTheInspectorOnlyWhileItExists)
@@ -162,8 +162,8 @@ TEST_F(ToolWindowTest, TheMouseHandlersFeedTheInspectorOnlyWhileItExists)
     EXPECT_EQ(Count("Event: OnMouseClick\r\n"), 1);
 
     m.debugwindowbuttonClick();
-    ASSERT_NE(m.inspector, nullptr);
-    Tinspectorform& form = *m.inspector;
+    ASSERT_NE(m.toolwindows().inspector, nullptr);
+    Tinspectorform& form = *m.toolwindows().inspector;
     m.Perform(WM_MOUSEMOVE, 0, MAKELPARAM(7, 8));
     EXPECT_EQ(form.posedit().Text(), "7,8");
     EXPECT_EQ(Items(form.lb()), "OnMouseMove;");
@@ -201,7 +201,7 @@ TEST_F(ToolWindowTest, TheMouseHandlersFeedTheInspectorOnlyWhileItExists)
     m.debugwindowbuttonClick();
     m.Perform(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     m.keroform->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-    EXPECT_EQ(m.inspector, nullptr);
+    EXPECT_EQ(m.toolwindows().inspector, nullptr);
 }
 
 TEST_F(ToolWindowTest, CollisionFramesFollowTheSwitchAcrossAShellReload)
@@ -251,9 +251,9 @@ TEST_F(AiStateTest, AStatusIsChartedAfterGrowingAndASecondClickOpensNothing)
     Status("600,600,600,600,600,600,1500,1500,1500,1500,1500,1500");
     m.recentwords.Add("apple");
     m.aigraphbuttonClick();
-    ASSERT_TRUE(m.aistateopen);
-    ASSERT_NE(m.aistateform, nullptr);
-    Taistateform& form = *m.aistateform;
+    ASSERT_TRUE(m.toolwindows().aistateopen);
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    Taistateform& form = *m.toolwindows().aistateform;
     EXPECT_TRUE(form.Visible());
     EXPECT_FALSE(form.Died());
     EXPECT_TRUE(form.MayClose());
@@ -288,27 +288,27 @@ TEST_F(AiStateTest, AStatusIsChartedAfterGrowingAndASecondClickOpensNothing)
     const size_t forms = Application().FormCount();
     m.aigraphbuttonClick();
     EXPECT_EQ(Application().FormCount(), forms);
-    EXPECT_EQ(m.aistateform, &form);
+    EXPECT_EQ(m.toolwindows().aistateform, &form);
 
     // Grown: Esc closes it and the item opens a new one.
     form.Perform(WM_KEYDOWN, VK_ESCAPE, 0);
     Application().ProcessMessages();
-    EXPECT_FALSE(m.aistateopen);
-    EXPECT_EQ(m.aistateform, nullptr);
+    EXPECT_FALSE(m.toolwindows().aistateopen);
+    EXPECT_EQ(m.toolwindows().aistateform, nullptr);
     EXPECT_EQ(CountWindows(), 0u);
     m.aigraphbuttonClick();
-    ASSERT_NE(m.aistateform, nullptr);
-    m.aistateform->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    m.toolwindows().aistateform->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
     Application().ProcessMessages();
-    EXPECT_FALSE(m.aistateopen);
+    EXPECT_FALSE(m.toolwindows().aistateopen);
 }
 
 TEST_F(AiStateTest, NoAnswerIsDiedAndNeedsNoGrowth)
 {
     Tmainform& m = Start();
     m.aigraphbuttonClick();
-    ASSERT_NE(m.aistateform, nullptr);
-    Taistateform& form = *m.aistateform;
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    Taistateform& form = *m.toolwindows().aistateform;
     EXPECT_TRUE(form.Died());
     EXPECT_TRUE(form.MayClose());
     EXPECT_EQ(form.Draws() <= 2, true);
@@ -363,17 +363,17 @@ TEST_F(AiStateTest, HugeValuesGrowInAtMostAHundredStepsAndClosingWaitsForTheGrow
     m.aigraphbuttonClick();
     KillTimer(nullptr, timer);
     Application().ProcessMessages();
-    ASSERT_NE(m.aistateform, nullptr);
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
     EXPECT_EQ(growth.seen, 1);
     EXPECT_TRUE(growth.refused);
     EXPECT_FALSE(growth.second);
     EXPECT_EQ(CountWindows(), 1u);
-    EXPECT_GE(m.aistateform->Draws(), AiGrowthStepLimit + 1);
-    EXPECT_LE(m.aistateform->Draws(), AiGrowthStepLimit + 20);
+    EXPECT_GE(m.toolwindows().aistateform->Draws(), AiGrowthStepLimit + 1);
+    EXPECT_LE(m.toolwindows().aistateform->Draws(), AiGrowthStepLimit + 20);
     // Grown: the system close now closes it.
-    m.aistateform->Perform(WM_CLOSE, 0, 0);
+    m.toolwindows().aistateform->Perform(WM_CLOSE, 0, 0);
     Application().ProcessMessages();
-    EXPECT_FALSE(m.aistateopen);
+    EXPECT_FALSE(m.toolwindows().aistateopen);
 }
 
 TEST_F(AiStateTest, LogosComeFromInsideTheGhostAndTheShellWins)
@@ -388,32 +388,32 @@ TEST_F(AiStateTest, LogosComeFromInsideTheGhostAndTheShellWins)
 
     Write(master, "shiori.name,Brain\r\nshiori.logo.filename,logo.png\r\nshiori.logo.x,30\r\nshiori.logo.y,40\r\n");
     m.aigraphbuttonClick();
-    ASSERT_NE(m.aistateform, nullptr);
-    EXPECT_EQ(m.aistateform->Caption(), "Brain");
-    EXPECT_EQ(m.aistateform->Logo().GetWidth(), 50);
-    EXPECT_EQ(m.aistateform->LogoX(), 30);
-    EXPECT_EQ(m.aistateform->LogoY(), 40);
-    m.aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    EXPECT_EQ(m.toolwindows().aistateform->Caption(), "Brain");
+    EXPECT_EQ(m.toolwindows().aistateform->Logo().GetWidth(), 50);
+    EXPECT_EQ(m.toolwindows().aistateform->LogoX(), 30);
+    EXPECT_EQ(m.toolwindows().aistateform->LogoY(), 40);
+    m.toolwindows().aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
     Application().ProcessMessages();
 
     // Bottom-left: the logo stands on a 288 square of its corner's colour.
     Write(master, "shiori.logo.filename,logo.png\r\nshiori.logo.alignment,leftbottom\r\nshiori.logo.drawmethod,0\r\n");
     m.aigraphbuttonClick();
-    ASSERT_NE(m.aistateform, nullptr);
-    EXPECT_EQ(m.aistateform->LogoCorner(), 2);
-    EXPECT_EQ(m.aistateform->DrawMethod(), 0);
-    EXPECT_EQ(m.aistateform->Logo().GetWidth(), 288);
-    EXPECT_EQ(m.aistateform->Logo().Canvas().Pixel(200, 10), RGB(0xF0, 0xC0, 0x20));
-    m.aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    EXPECT_EQ(m.toolwindows().aistateform->LogoCorner(), 2);
+    EXPECT_EQ(m.toolwindows().aistateform->DrawMethod(), 0);
+    EXPECT_EQ(m.toolwindows().aistateform->Logo().GetWidth(), 288);
+    EXPECT_EQ(m.toolwindows().aistateform->Logo().Canvas().Pixel(200, 10), RGB(0xF0, 0xC0, 0x20));
+    m.toolwindows().aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
     Application().ProcessMessages();
 
     // A name leading out of the ghost gives no logo.
     for (const char* name : {"..\\..\\..\\..\\outside.png", "c:\\outside.png", "\\outside.png"}) {
         Write(master, std::string("shiori.logo.filename,") + name + "\r\n");
         m.aigraphbuttonClick();
-        ASSERT_NE(m.aistateform, nullptr);
-        EXPECT_TRUE(m.aistateform->Logo().GetEmpty()) << name;
-        m.aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_NE(m.toolwindows().aistateform, nullptr);
+        EXPECT_TRUE(m.toolwindows().aistateform->Logo().GetEmpty()) << name;
+        m.toolwindows().aistateform->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
         Application().ProcessMessages();
     }
 
@@ -421,10 +421,10 @@ TEST_F(AiStateTest, LogosComeFromInsideTheGhostAndTheShellWins)
     Write(master, "shiori.logo.filename,logo.png\r\nshiori.logo.x,30\r\n");
     Write(shell, "name,master\r\nshiori.logo.filename,shelllogo.png\r\nshiori.logo.x,5\r\n");
     m.aigraphbuttonClick();
-    ASSERT_NE(m.aistateform, nullptr);
-    EXPECT_EQ(m.aistateform->Logo().GetWidth(), 40);
-    EXPECT_EQ(m.aistateform->LogoX(), 5);
-    EXPECT_EQ(m.aistateform->LogoY(), 0);
+    ASSERT_NE(m.toolwindows().aistateform, nullptr);
+    EXPECT_EQ(m.toolwindows().aistateform->Logo().GetWidth(), 40);
+    EXPECT_EQ(m.toolwindows().aistateform->LogoX(), 5);
+    EXPECT_EQ(m.toolwindows().aistateform->LogoY(), 0);
 }
 
 // ---- Banner and load overlay on the main window ----
@@ -434,15 +434,15 @@ TEST_F(ToolWindowTest, TheMenuHintShowsItsPictureUntilItGoesEmpty)
     Tmainform& m = Start();
     Copy("windows/bannerpictures/plain.png", "thumb.png");
     Application().SetHint(tmp.File("thumb.png"));
-    ASSERT_NE(m.bannerform, nullptr);
-    EXPECT_TRUE(m.bannerform->Visible());
-    EXPECT_EQ(m.bannerform->Width(), 50);
+    ASSERT_NE(m.toolwindows().bannerform, nullptr);
+    EXPECT_TRUE(m.toolwindows().bannerform->Visible());
+    EXPECT_EQ(m.toolwindows().bannerform->Width(), 50);
     Application().SetHint("");
-    EXPECT_EQ(m.bannerform, nullptr);
+    EXPECT_EQ(m.toolwindows().bannerform, nullptr);
     // A hint naming no picture: the window is there but hidden.
     Application().SetHint(tmp.File("none.png"));
-    ASSERT_NE(m.bannerform, nullptr);
-    EXPECT_FALSE(m.bannerform->Visible());
+    ASSERT_NE(m.toolwindows().bannerform, nullptr);
+    EXPECT_FALSE(m.toolwindows().bannerform->Visible());
 }
 
 TEST_F(ToolWindowTest, TheLoadOverlayRepaintsWithTheStatusOverlay)
@@ -450,15 +450,15 @@ TEST_F(ToolWindowTest, TheLoadOverlayRepaintsWithTheStatusOverlay)
     Tmainform& m = Start();
     Tstateform& state = Application().CreateForm<Tstateform>();
     m.AttachStateForm(&state);
-    tloadsources sources = m.LoadSources();
-    m.pdhavailable = true;
+    tloadsources sources = m.toolwindows().LoadSources();
+    m.toolwindows().pdhavailable = true;
     sources.own = [] { return 3.2; };
     sources.idle = [] { return 90.0; };
     sources.workingset = [] { return 12345678.0; };
     sources.randombelow = [](int) { return 50; };
     Tcpuloadform& load = Application().CreateForm<Tcpuloadform>(sources);
-    m.AttachLoadForm(&load);
-    EXPECT_EQ(m.cpuloadform, &load);
+    m.toolwindows().AttachLoadForm(&load);
+    EXPECT_EQ(m.toolwindows().cpuloadform, &load);
     EXPECT_TRUE(load.Visible());
     state.AddLine("Materialize.");
     state.Perform(WM_PAINT, 0, 0);
@@ -466,7 +466,7 @@ TEST_F(ToolWindowTest, TheLoadOverlayRepaintsWithTheStatusOverlay)
     EXPECT_EQ(load.Lines()[1], "10.0%");
     EXPECT_EQ(load.Lines()[2], "12,056KB");
     Application().FreeForm(&load);
-    EXPECT_EQ(m.cpuloadform, nullptr);
+    EXPECT_EQ(m.toolwindows().cpuloadform, nullptr);
     state.AddLine("again.");
     state.Perform(WM_PAINT, 0, 0);
 }
@@ -525,7 +525,7 @@ TEST_F(ToolWindowTest, TheMenuShortcutsActOnTheCharactersKeys)
     } cases[] = {
         {"Ctrl+Q on the first character", m.Handle(), 'Q', [&] { return Count("Event: OnClose\r\n") == 1; }},
         {"Ctrl+Q on the second character", m.keroform->Handle(), 'Q', [&] { return Count("Event: OnClose\r\n") == 2; }},
-        {"Ctrl+I on the first character", m.Handle(), 'I', [&] { return m.inspector && m.inspector->Visible(); }},
+        {"Ctrl+I on the first character", m.Handle(), 'I', [&] { return m.toolwindows().inspector && m.toolwindows().inspector->Visible(); }},
     };
     for (const auto& c : cases) {
         SetForegroundWindow(c.window);
@@ -536,11 +536,11 @@ TEST_F(ToolWindowTest, TheMenuShortcutsActOnTheCharactersKeys)
     }
     // Without Ctrl the letter is no command.
     m.ClickMenuItem("debugwindowbutton");
-    ASSERT_EQ(m.inspector, nullptr);
+    ASSERT_EQ(m.toolwindows().inspector, nullptr);
     SetForegroundWindow(m.Handle());
     ASSERT_TRUE(HasFocus(m.Handle()));
     PressKey('I', false);
-    EXPECT_EQ(m.inspector, nullptr);
+    EXPECT_EQ(m.toolwindows().inspector, nullptr);
 }
 
 // The inspector, the AI state window and the usage-rate window take the keys when they open:
@@ -556,12 +556,12 @@ TEST_F(AiStateTest, WindowsTheUserOpensTakeTheKeysAndEscClosesThem)
         std::function<HWND()> opened;
         std::function<bool()> gone;
     } cases[] = {
-        {"debugwindowbutton", [&] { return m.inspector ? m.inspector->Handle() : HWND(nullptr); },
-         [&] { return m.inspector == nullptr; }},
-        {"aigraphbutton", [&] { return m.aistateform ? m.aistateform->Handle() : HWND(nullptr); },
-         [&] { return m.aistateform == nullptr && !m.aistateopen; }},
+        {"debugwindowbutton", [&] { return m.toolwindows().inspector ? m.toolwindows().inspector->Handle() : HWND(nullptr); },
+         [&] { return m.toolwindows().inspector == nullptr; }},
+        {"aigraphbutton", [&] { return m.toolwindows().aistateform ? m.toolwindows().aistateform->Handle() : HWND(nullptr); },
+         [&] { return m.toolwindows().aistateform == nullptr && !m.toolwindows().aistateopen; }},
         {"realizeratesinglebutton", [] { return OpenRealizeForm() ? OpenRealizeForm()->Handle() : HWND(nullptr); },
-         [&] { return OpenRealizeForm() == nullptr && !m.realizeformopen; }},
+         [&] { return OpenRealizeForm() == nullptr && !m.toolwindows().realizeformopen; }},
     };
     for (const auto& c : cases) {
         SetForegroundWindow(m.Handle());
@@ -600,7 +600,7 @@ void CALLBACK SwitchStatusWindowTwiceAndPressOk(HWND, UINT, UINT_PTR id, DWORD)
         d->pagecontrol->SetActivePage(d->developtab);
         for (int k = 0; k < 3; ++k) {
             SendMessageA(d->statevisiblecbox->Handle(), BM_CLICK, 0, 0);
-            loadshown.push_back(configuring->cpuloadform && configuring->cpuloadform->Visible());
+            loadshown.push_back(configuring->toolwindows().cpuloadform && configuring->toolwindows().cpuloadform->Visible());
         }
         PostMessageA(d->okbutton->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
     }
@@ -612,8 +612,8 @@ TEST_F(ToolWindowTest, TheStatusWindowSwitchShowsAndHidesTheLoadOverlay)
     Tstateform& state = Application().CreateForm<Tstateform>();
     m.AttachStateForm(&state);
     state.Show();
-    Tcpuloadform& load = Application().CreateForm<Tcpuloadform>(m.LoadSources());
-    m.AttachLoadForm(&load);
+    Tcpuloadform& load = Application().CreateForm<Tcpuloadform>(m.toolwindows().LoadSources());
+    m.toolwindows().AttachLoadForm(&load);
     ASSERT_TRUE(m.statevisible);
     ASSERT_TRUE(load.Visible());
     configuring = &m;
