@@ -15,7 +15,6 @@
 namespace {
 
 const char kCrlf[] = "\r\n";
-const char kLocalPeer[] = "127.0.0.1";
 
 // A value placed into a reply or a stored line keeps no line break and no NUL.
 std::string LineSafe(const std::string& text)
@@ -221,24 +220,10 @@ void tsstpgrammar::SplitRequestLines(const std::string& text, tstringlistex& lin
 void tsstpgrammar::ClearRequest()
 {
     notifyanswer.clear();
-    Event.clear();
-    for (std::string& r : Reference)
-        r.clear();
-    Sender.clear();
-    Script.clear();
-    Document.clear();
-    Songname.clear();
-    Sentence.clear();
-    Surface.clear();
     choiceresult.clear();
     communicatereplyaddress.clear();
     communicatereplyport.clear();
     replywindow = 0;
-}
-
-bool tsstpgrammar::IsLocalPeer(const std::string& address)
-{
-    return address == kLocalPeer;
 }
 
 void tsstpgrammar::BlackListPeer()
@@ -397,10 +382,10 @@ bool tsstpgrammar::ScriptAwaitsChoice(const std::string& script)
     return false;
 }
 
-std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t socket, int mode)
+std::string tsstpgrammar::HandleRequest(const tstringlistex& requestlines, intptr_t socket, int mode)
 {
     if (mode == 1)
-        peeraddress = kLocalPeer;
+        peeraddress = tsstprequest::LocalPeer;
     command_.clear();
     ifghost_.clear();
     entrylist.Clear();
@@ -408,8 +393,10 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
     const std::string stamp = LogStamp();
 
     tstringlistex lines;
-    lines.Assign(request);
+    lines.Assign(requestlines);
     std::string reply;
+    tsstprequest request;
+    request.peeraddress = peeraddress;
     trequestlog log;
     if (lines.Count() < 3 || lines[0].find("SSTP/") == std::string::npos) {
         reply = "SSTP/0.0 400 Bad Request\r\n\r\n";
@@ -417,7 +404,7 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
         const std::string& line0 = lines[0];
         const std::string prefix = "SSTP/" + LineSafe(line0.substr(line0.find("SSTP/") + 5, 3));
         charset_ = RequestCharset(lines);
-        reply = HandleMethod(lines, socket, mode, prefix, log);
+        reply = HandleMethod(lines, socket, mode, prefix, request, log);
     }
     if (!log.method.empty())
         AppendLogLine(LogLine(stamp, peeraddress, log.method, log.detail));
@@ -430,18 +417,18 @@ std::string tsstpgrammar::HandleRequest(const tstringlistex& request, intptr_t s
     return reply;
 }
 
-std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t, int mode,
-                                            const std::string& prefix, trequestlog& log)
+std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
+                                            tsstprequest& request, trequestlog& log)
 {
     int32_t flags = 0;
     ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
-        ReadReference(name, v, Reference);
+        ReadReference(name, v, request.Reference);
         if (name == "Sender")
-            Sender = v;
+            request.Sender = v;
         else if (name == "Surface")
-            Surface = v;
+            request.Surface = v;
         else if (name == "Sentence")
-            Sentence = v;
+            request.Sentence = v;
         else if (name == "Port") {
             communicatereplyport = v;
             communicatereplyaddress = peeraddress;
@@ -452,91 +439,91 @@ std::string tsstpgrammar::HandleCommunicate(const tstringlistex& lines, intptr_t
             replywindow = WindowNumber(v);
     });
     std::string reply;
-    const bool accepted = !Sender.empty() && !Sentence.empty() && (mode == 0 || replywindow != 0);
+    const bool accepted = !request.Sender.empty() && !request.Sentence.empty() && (mode == 0 || replywindow != 0);
     if (accepted) {
-        Sender = Decode(Sender);
-        Sentence = Decode(Sentence);
+        request.Sender = Decode(request.Sender);
+        request.Sentence = Decode(request.Sentence);
         if (oncommunicate)
-            oncommunicate(this, flags);
+            oncommunicate(request, flags);
         reply = Status(prefix, "200 OK");
     } else {
         reply = Status(prefix, "400 Bad Request");
     }
     log.method = "COMMUNICATE";
-    log.detail = Sentence;
+    log.detail = request.Sentence;
     return reply;
 }
 
-std::string tsstpgrammar::HandleNotify(const tstringlistex& lines, intptr_t socket, int mode,
-                                       const std::string& prefix, trequestlog& log)
+std::string tsstpgrammar::HandleNotify(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                                       tsstprequest& request, trequestlog& log)
 {
     ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
         if (name == "Sender")
-            Sender = v;
+            request.Sender = v;
         else if (name == "Event")
-            Event = v;
-        ReadReference(name, v, Reference);
+            request.Event = v;
+        ReadReference(name, v, request.Reference);
     });
     std::string reply;
-    if (!Sender.empty() && !Event.empty()) {
+    if (!request.Sender.empty() && !request.Event.empty()) {
         if (onnotify)
-            onnotify(this);
+            onnotify(request);
         // Nobody answered: the same request is served as a SEND of version 1.4, and logged as one.
         if (notifyanswer.empty())
-            return HandleSend(lines, socket, mode, "SSTP/1.4", log);
+            return HandleSend(lines, socket, mode, "SSTP/1.4", request, log);
         reply = Status(prefix, "200 OK");
     } else {
         reply = Status(prefix, "400 Bad Request");
     }
     log.method = "NOTIFY";
-    log.detail = Event;
-    for (const std::string& r : Reference)
+    log.detail = request.Event;
+    for (const std::string& r : request.Reference)
         log.detail += " " + r;
-    log.detail += " " + Script;
+    log.detail += " " + request.Script;
     return reply;
 }
 
 std::string tsstpgrammar::HandleGive(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
-                                     trequestlog& log)
+                                     tsstprequest& request, trequestlog& log)
 {
     ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
         if (name == "Sender")
-            Sender = v;
+            request.Sender = v;
         else if (name == "Document")
-            Document = v;
+            request.Document = v;
         else if (name == "Songname")
-            Songname = v;
+            request.Songname = v;
         else if (name == "HWnd")
             replywindow = WindowNumber(v);
     });
     std::string reply;
-    const bool accepted =
-        !Sender.empty() && (!Document.empty() || !Songname.empty()) && (mode == 0 || replywindow != 0);
+    const bool accepted = !request.Sender.empty() && (!request.Document.empty() || !request.Songname.empty()) &&
+                          (mode == 0 || replywindow != 0);
     if (accepted) {
-        Sender = Decode(Sender);
-        Document = Decode(Document);
-        Songname = Decode(Songname);
+        request.Sender = Decode(request.Sender);
+        request.Document = Decode(request.Document);
+        request.Songname = Decode(request.Songname);
         if (ongive)
-            ongive(this);
+            ongive(request);
         reply = Status(prefix, "200 OK");
     } else {
         reply = Status(prefix, "400 Bad Request");
     }
     // A GIVE of nothing leaves no line.
-    const std::string given = !Document.empty() ? Document : Songname;
+    const std::string given = !request.Document.empty() ? request.Document : request.Songname;
     if (!given.empty())
         log = {"GIVE", given};
     return reply;
 }
 
-std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket, int mode,
-                                     const std::string& prefix, trequestlog& log)
+std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                                     tsstprequest& request, trequestlog& log)
 {
     const bool local = PeerIsLocal();
     int32_t flags = 0;
     ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
         if (name == "Sender") {
-            Sender = v;
+            request.Sender = v;
         } else if (name == "IfGhost") {
             ifghost_ = Decode(v);
         } else if (name == "Script") {
@@ -544,7 +531,7 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
             const std::string first = comma == std::string::npos ? std::string() : ifghost_.substr(0, comma);
             const std::string second = comma == std::string::npos ? ifghost_ : ifghost_.substr(comma + 1);
             if ((ifghost_.empty() && allowunspecifiedsend) || (first == firstname && second == secondname))
-                Script = v;
+                request.Script = v;
         } else if (name == "Option") {
             const std::string o = LowerText(v);
             if (o.find("nodescript") != std::string::npos && local)
@@ -560,32 +547,34 @@ std::string tsstpgrammar::HandleSend(const tstringlistex& lines, intptr_t socket
             const std::string script = SanitizeScript(entry.substr(comma + 1));
             // Names and scripts alternate in the list: a pair goes in whole or not at all.
             if (!name.empty() && !script.empty()) {
-                entrylist.Add(name);
-                entrylist.Add(script);
+                request.entries.Add(name);
+                request.entries.Add(script);
             }
         } else if (name == "HWnd" && local) {
             replywindow = WindowNumber(v);
         }
     });
+    // The entries outlive the request: choices and jumps play them later.
+    entrylist.Assign(request.entries);
     std::string reply;
     if (!MainWindowVisible()) {
         reply = Status(prefix, "512 Invisible");
     } else {
-        const bool accepted = !Sender.empty() && !Script.empty() && (mode == 0 || replywindow != 0);
+        const bool accepted = !request.Sender.empty() && !request.Script.empty() && (mode == 0 || replywindow != 0);
         if (accepted) {
-            Sender = Decode(Sender);
-            Script = SanitizeScript(Decode(Script));
-            awaitschoice = ScriptAwaitsChoice(Script);
+            request.Sender = Decode(request.Sender);
+            request.Script = SanitizeScript(Decode(request.Script));
+            awaitschoice = ScriptAwaitsChoice(request.Script);
             choiceresult.clear();
             if (onreceived)
-                onreceived(this, flags);
+                onreceived(request, flags);
             reply = awaitschoice ? WaitForChoice(socket, mode, prefix) : Status(prefix, "200 OK");
         } else if (!ifghost_.empty() || !allowunspecifiedsend) {
             reply = Status(prefix, "420 Refuse");
         } else {
             reply = Status(prefix, "400 Bad Request");
         }
-        log.detail = Script;
+        log.detail = request.Script;
     }
     // Logged when the main window shows once the SEND is served (the choice wait may have hidden it).
     if (MainWindowVisible())
@@ -690,20 +679,20 @@ std::string BracketArgument(const std::string& command)
 }  // namespace
 
 std::string tsstpgrammar::HandleExecute(const tstringlistex& lines, intptr_t, int mode, const std::string& prefix,
-                                        trequestlog& log)
+                                        tsstprequest& request, trequestlog& log)
 {
     ForEachHeader(lines, [&](const std::string& name, const std::string& v) {
         if (name == "Sender")
-            Sender = v;
+            request.Sender = v;
         else if (name == "Command")
             command_ = v;
         else if (name == "HWnd" && PeerIsLocal())
             replywindow = WindowNumber(v);
     });
     log = {"EXECUTE", command_};
-    if (Sender.empty() || command_.empty() || (mode == 1 && replywindow == 0))
+    if (request.Sender.empty() || command_.empty() || (mode == 1 && replywindow == 0))
         return Status(prefix, "400 Bad Request");
-    Sender = Decode(Sender);
+    request.Sender = Decode(request.Sender);
     const std::string command = LowerText(command_);
     for (const texecuterow& row : kExecute) {
         const bool match = row.whole ? command == row.word : command.find(row.word) != std::string::npos;
@@ -725,11 +714,11 @@ const tsstpgrammar::tmethodrow tsstpgrammar::kMethods[] = {
     {"SEND", false, &tsstpgrammar::HandleSend},
 };
 
-std::string tsstpgrammar::HandleMethod(const tstringlistex& lines, intptr_t socket, int mode,
-                                       const std::string& prefix, trequestlog& log)
+std::string tsstpgrammar::HandleMethod(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
+                                       tsstprequest& request, trequestlog& log)
 {
     for (const tmethodrow& row : kMethods)
         if (StartsWith(lines[0], row.name) && (!row.localonly || PeerIsLocal()))
-            return (this->*row.handle)(lines, socket, mode, prefix, log);
+            return (this->*row.handle)(lines, socket, mode, prefix, request, log);
     return Status(prefix, "400 Bad Request");
 }

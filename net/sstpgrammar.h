@@ -10,10 +10,13 @@
 
 #include "balloonscript/scriptorigin.h"
 #include "foundation/tstringlistex.h"
+#include "net/sstprequest.h"
 
-// Sender and flags: 1 "nodescript" (SEND) or "substitute" (COMMUNICATE), 2 "notranslate" (SEND).
-using tnotifyevent2 = std::function<void(void* sender, int32_t flags)>;
 using tnotifyevent = std::function<void(void* sender)>;
+// The request in hand and its flags: 1 "nodescript" (SEND) or "substitute" (COMMUNICATE), 2
+// "notranslate" (SEND).
+using tsstprequestflagsevent = std::function<void(const tsstprequest& request, int32_t flags)>;
+using tsstprequestevent = std::function<void(const tsstprequest& request)>;
 
 class tsstpgrammar {
 public:
@@ -53,7 +56,7 @@ public:
 
     void ClearRequest();
     // Whether `address` is this machine's own (a direct request is served as from there).
-    static bool IsLocalPeer(const std::string& address);
+    static bool IsLocalPeer(const std::string& address) { return tsstprequest::IsLocalPeer(address); }
     // Whether the peer in hand is this machine, and the origin its scripts play with.
     bool PeerIsLocal() const { return IsLocalPeer(peeraddress); }
     tscriptorigin PeerOrigin() const { return PeerIsLocal() ? tscriptorigin::localsstp : tscriptorigin::remotesstp; }
@@ -71,25 +74,27 @@ public:
 
     // Events the owner binds.
     tnotifyevent ondisconnect;
-    tnotifyevent2 oncommunicate;
-    tnotifyevent ongive;
-    tnotifyevent2 onreceived;
+    tsstprequestflagsevent oncommunicate;
+    tsstprequestevent ongive;
+    tsstprequestflagsevent onreceived;
     tnotifyevent onaccept;
-    tnotifyevent onnotify;
+    tsstprequestevent onnotify;
     // Asked while a SEND waits for its choice: true once the choice cannot come any more (the
     // script ended, was dropped or replaced without reaching a choice, or the program quits).
     std::function<bool()> choicegone;
 
-    // The request in hand (filled by the grammar, read by the owner).
-    std::string Sender, Event, Script, Sentence, Surface, Document, Songname;
-    std::string Reference[8];
+    // Kept from the requests beyond their end (filled by the grammar, read by the owner). A
+    // COMMUNICATE with "Port" leaves where the talk goes back; the window of a direct request or
+    // of "HWnd" hears the reply and the script's messages.
     std::string communicatereplyaddress, communicatereplyport;
     uintptr_t replywindow = 0;
+    // The named scripts of the last request's "Entry" headers, which choices and jumps play later.
     tstringlistex entrylist;
     // The origin of the request that filled the entry list: its scripts are that sender's text
     // whoever plays them later (a choice, a jump, the install and headline flows), and keep its
     // rights, not those of the peer in hand by then.
     tscriptorigin entryorigin = tscriptorigin::remotesstp;
+    // The SEND in hand waits for its choice.
     bool awaitschoice = false;
 
     // Written by the owner.
@@ -153,22 +158,22 @@ private:
         const char* name;
         bool localonly;
         std::string (tsstpgrammar::*handle)(const tstringlistex& lines, intptr_t socket, int mode,
-                                            const std::string& prefix, trequestlog& log);
+                                            const std::string& prefix, tsstprequest& request, trequestlog& log);
     };
     static const tmethodrow kMethods[];
 
     std::string HandleMethod(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                             trequestlog& log);
+                             tsstprequest& request, trequestlog& log);
     std::string HandleCommunicate(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                                  trequestlog& log);
+                                  tsstprequest& request, trequestlog& log);
     std::string HandleNotify(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                             trequestlog& log);
+                             tsstprequest& request, trequestlog& log);
     std::string HandleGive(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                           trequestlog& log);
+                           tsstprequest& request, trequestlog& log);
     std::string HandleExecute(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                              trequestlog& log);
+                              tsstprequest& request, trequestlog& log);
     std::string HandleSend(const tstringlistex& lines, intptr_t socket, int mode, const std::string& prefix,
-                           trequestlog& log);
+                           tsstprequest& request, trequestlog& log);
     std::string WaitForChoice(intptr_t socket, int mode, const std::string& prefix);
     std::string Decode(const std::string& text) const;
 

@@ -45,10 +45,10 @@ public:
         secondname = "b";
         versiontext = "v";
         choicegone = [] { return true; };
-        onreceived = [this](void*, int32_t) {
-            tsend send{Script, {}};
-            for (int32_t i = 0; i < entrylist.Count(); ++i)
-                send.entries.push_back(entrylist[i]);
+        onreceived = [this](const tsstprequest& request, int32_t) {
+            tsend send{request.Script, {}};
+            for (int32_t i = 0; i < request.entries.Count(); ++i)
+                send.entries.push_back(request.entries[i]);
             for (const tsend& s : sends)
                 if (s == send)
                     return;

@@ -28,6 +28,7 @@ class TPopupMenu;
 class TTimer;
 class tghostdescription;
 struct teventrequest;
+struct tsstprequest;
 class tai;
 class tpasswordprotector;
 class tpiro;
@@ -381,12 +382,12 @@ public:
     LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
     void sstpaccept();
     void sstpdisconnect();
-    void sstpreceived(int32_t flags);
+    void sstpreceived(const tsstprequest& request, int32_t flags);
     // The same for a script whose origin the caller knows (the input box's SEND).
-    void sstpreceived(int32_t flags, tscriptorigin origin);
-    void sstpnotify();
-    void sstpcommunicate(int32_t flags);
-    void sstpgive();
+    void sstpreceived(const tsstprequest& request, int32_t flags, tscriptorigin origin);
+    void sstpnotify(const tsstprequest& request);
+    void sstpcommunicate(const tsstprequest& request, int32_t flags);
+    void sstpgive(const tsstprequest& request);
     void servertimeouttimerTimer();
     void sstprestoretimerTimer();
     // The script of a named "Entry" of the request in hand, blanks escaped; empty when none.

@@ -43,8 +43,9 @@ public:
     {
         if (!form_.sstp)
             return;
-        form_.sstp->Script = script;
-        form_.sstpreceived(tsstpgrammar::FlagNoDescript, tscriptorigin::inputbox);
+        tsstprequest request;
+        request.Script = script;
+        form_.sstpreceived(request, tsstpgrammar::FlagNoDescript, tscriptorigin::inputbox);
     }
 
     void Communicate(const std::string& sentence) override
@@ -52,9 +53,10 @@ public:
         if (!form_.sstp)
             return;
         form_.sstp->communicatereplyaddress.clear();
-        form_.sstp->Sentence = sentence;
-        form_.sstp->Sender = "User";
-        form_.sstpcommunicate(0);
+        tsstprequest request;
+        request.Sentence = sentence;
+        request.Sender = "User";
+        form_.sstpcommunicate(request, 0);
     }
 
     std::string Teach(const std::string& request) override

@@ -170,10 +170,10 @@ void Tmainform::BindSstp()
     sstp = &Own<tsstpserver>(programfolder_);
     sstp->onaccept = [this](void*) { sstpaccept(); };
     sstp->ondisconnect = [this](void*) { sstpdisconnect(); };
-    sstp->onreceived = [this](void*, int32_t flags) { sstpreceived(flags); };
-    sstp->onnotify = [this](void*) { sstpnotify(); };
-    sstp->oncommunicate = [this](void*, int32_t flags) { sstpcommunicate(flags); };
-    sstp->ongive = [this](void*) { sstpgive(); };
+    sstp->onreceived = [this](const tsstprequest& request, int32_t flags) { sstpreceived(request, flags); };
+    sstp->onnotify = [this](const tsstprequest& request) { sstpnotify(request); };
+    sstp->oncommunicate = [this](const tsstprequest& request, int32_t flags) { sstpcommunicate(request, flags); };
+    sstp->ongive = [this](const tsstprequest& request) { sstpgive(request); };
     // The choice cannot come once the script stopped playing without one, or the program ends.
     sstp->choicegone = [this] {
         return player_->playerstate == tscriptplayer::idle || player_->closingflag || stage_->Quitting();
@@ -240,12 +240,12 @@ bool Tmainform::SstpBusy() const
            sstp->waiting || sstp->inhand || GoodbyePlaying();
 }
 
-void Tmainform::sstpreceived(int32_t flags)
+void Tmainform::sstpreceived(const tsstprequest& request, int32_t flags)
 {
-    sstpreceived(flags, sstp->PeerOrigin());
+    sstpreceived(request, flags, request.PeerOrigin());
 }
 
-void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
+void Tmainform::sstpreceived(const tsstprequest& request, int32_t flags, tscriptorigin origin)
 {
     if (sstp->quiet) {
         sstprestoretimer->SetEnabled(false);
@@ -257,34 +257,35 @@ void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
             sstp->choiceresult = "timeout";
         return;
     }
-    player_->sendermark = (flags & tsstpgrammar::FlagNoDescript) ? std::string("nodescript")
-                                                                  : "from " + sstp->Sender + " (" + sstp->peeraddress + ")";
-    PlaySentScript(sstp->Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
+    player_->sendermark = (flags & tsstpgrammar::FlagNoDescript)
+                              ? std::string("nodescript")
+                              : "from " + request.Sender + " (" + request.peeraddress + ")";
+    PlaySentScript(request.Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
     if (sstp->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp->choiceresult.empty())
         sstp->choiceresult = "timeout";
 }
 
-void Tmainform::sstpnotify()
+void Tmainform::sstpnotify(const tsstprequest& sent)
 {
-    const bool local = sstp->PeerIsLocal();
-    teventrequest request(sstp->Event);
-    request.Header("Sender", sstp->Sender + (local ? " (local)" : " (external)"));
+    const bool local = sent.PeerIsLocal();
+    teventrequest request(sent.Event);
+    request.Header("Sender", sent.Sender + (local ? " (local)" : " (external)"));
     request.Header("SecurityLevel", local ? "local" : "external");
     for (int n = 0; n < 8; ++n)
-        if (!sstp->Reference[n].empty())
-            request.Reference(n, sstp->Reference[n]);
+        if (!sent.Reference[n].empty())
+            request.Reference(n, sent.Reference[n]);
     const std::string answer = AskEvent(request);
-    const tscriptorigin origin = sstp->PeerOrigin();
+    const tscriptorigin origin = sent.PeerOrigin();
     sstp->notifyanswer = stage_->ExpandVariables(answer);
     PlayScript(answer, origin);
 }
 
-void Tmainform::sstpcommunicate(int32_t)
+void Tmainform::sstpcommunicate(const tsstprequest& request, int32_t)
 {
     if (!Visible())
         return;
-    std::string sentence = sstp->Sentence;
-    const std::string sender = sstp->Sender;
+    std::string sentence = request.Sentence;
+    const std::string sender = request.Sender;
     const int age = std::atoi(NthControlAField(sentence, 2).c_str());
     if (PosIgnoreCase(kNameWord, sentence) > 0 && PosIgnoreCase(kRememberWord, sentence) > 0) {
         teachname = true;
@@ -295,23 +296,24 @@ void Tmainform::sstpcommunicate(int32_t)
     }
     if (!shiorihost)
         return;
-    const std::string answer = shiorihost->CommunicateSentence(sender, sentence, sstp->Reference, age, sstp->Surface);
+    const std::string answer =
+        shiorihost->CommunicateSentence(sender, sentence, request.Reference, age, request.Surface);
     PlayScript(answer, tscriptorigin::localsstp);
 }
 
-void Tmainform::sstpgive()
+void Tmainform::sstpgive(const tsstprequest& request)
 {
     if (!Visible())
         return;
-    if (!sstp->Document.empty()) {
-        std::string text = ConvertTextCode(sstp->Document, TextCodeSjis);
+    if (!request.Document.empty()) {
+        std::string text = ConvertTextCode(request.Document, TextCodeSjis);
         if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
             text += "\r\n";
         tstringlistex lines;
         CrlfTextToList(text, lines);
         CollectRecentWords(shiorihost.get(), lines, recentwords);
-    } else if (!sstp->Songname.empty()) {
-        PlayScript(AskEvent("OnMusicPlay", {sstp->Songname}), tscriptorigin::localsstp);
+    } else if (!request.Songname.empty()) {
+        PlayScript(AskEvent("OnMusicPlay", {request.Songname}), tscriptorigin::localsstp);
     }
 }
 

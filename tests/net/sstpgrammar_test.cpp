@@ -23,17 +23,19 @@ public:
         secondname = "kero";
         versiontext = "velmor 1.0";
         codepage = 1252;
-        onreceived = [this](void*, int32_t flags) {
-            events += "received:" + std::to_string(flags) + ":" + Script + ";";
+        onreceived = [this](const tsstprequest& request, int32_t flags) {
+            events += "received:" + std::to_string(flags) + ":" + request.Script + ";";
             if (!answer_on_receive.empty())
                 choiceresult = answer_on_receive;
         };
-        onnotify = [this](void*) {
-            events += "notify:" + Sender + ";";
+        onnotify = [this](const tsstprequest& request) {
+            events += "notify:" + request.Sender + ";";
             notifyanswer = notify_answer;
         };
-        oncommunicate = [this](void*, int32_t flags) { events += "communicate:" + std::to_string(flags) + ";"; };
-        ongive = [this](void*) { events += "give:" + Document + Songname + ";"; };
+        oncommunicate = [this](const tsstprequest&, int32_t flags) {
+            events += "communicate:" + std::to_string(flags) + ";";
+        };
+        ongive = [this](const tsstprequest& request) { events += "give:" + request.Document + request.Songname + ";"; };
     }
 
     std::string events;

@@ -59,7 +59,7 @@ TEST(SstpLoad, FiftyPeersTenThousandRequests)
         const unsigned short port = FreePort();
         server.SetPort(std::to_string(port));
         std::atomic<int> played{0};
-        server.onreceived = [&](void*, int32_t) { played.fetch_add(1); };
+        server.onreceived = [&](const tsstprequest&, int32_t) { played.fetch_add(1); };
         server.StartServer();
         ASSERT_EQ(server.listener().state, tcustomwsocket::listening);
 

@@ -48,7 +48,7 @@ protected:
         server_->SetPort(std::to_string(port_));
         server_->firstname = "sakura";
         server_->secondname = "kero";
-        server_->onreceived = [this](void*, int32_t) { played_ += server_->Script + ";"; };
+        server_->onreceived = [this](const tsstprequest& request, int32_t) { played_ += request.Script + ";"; };
         server_->StartServer();
         EXPECT_EQ(server_->listener().state, tcustomwsocket::listening);
         return *server_;
@@ -284,7 +284,6 @@ TEST_F(SstpServer, APeersRequestCompletingDuringADirectChoiceWaitIsRefused)
     EXPECT_EQ(peer.get(), "SSTP/0.0 409 Conflict\r\n\r\n");
     EXPECT_EQ(server.replywindow, 0x1234u);
     EXPECT_EQ(server.peeraddress, "127.0.0.1");
-    EXPECT_EQ(server.Script, "\\0\\q0[a][Pick]\\e");
     ASSERT_EQ(server.entrylist.Count(), 2);
     EXPECT_EQ(server.entrylist[1], "\\0local-entry\\e");
     EXPECT_EQ(played_, "\\0\\q0[a][Pick]\\e;");

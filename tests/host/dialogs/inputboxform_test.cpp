@@ -268,7 +268,6 @@ TEST_F(InputBoxTest, CommunicateEmptiesTheBoxAndSpeaksAsTheUser)
     Type("hello");
     EXPECT_EQ(box.edit->Text(), "");
     EXPECT_EQ(m.sstp->communicatereplyaddress, "");
-    EXPECT_EQ(m.sstp->Sender, "User");
     const std::string log = shiori->Received();
     EXPECT_NE(log.find("Sender: User\r\nSentence: hello\r\n"), std::string::npos) << log;
     EXPECT_EQ(m.player().pendingscript, "\\0heard\\e");
