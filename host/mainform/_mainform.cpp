@@ -25,6 +25,7 @@
 #include "host/balloons/balloontext.h"
 #include "host/mainform/mainformballoons.h"
 #include "host/mainform/mainformlinks.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/mainform/mainformcommands.h"
 #include "host/mainform/mainformmodulesite.h"
 #include "host/mainform/mainformstage.h"
@@ -64,6 +65,7 @@ Tmainform::Tmainform(std::string programfolder)
       surfaces_(new tsurfacehost(*surfacesite_)),
       characters_(new tmainformcharacters(*this)),
       links_(new tmainformlinks(*this)),
+      peers_(new tmainformpeers(*this)),
       player_(new tscriptplayer(
           tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *stage_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),

@@ -47,6 +47,7 @@ class tmainformmodulesite;
 class tmainformsurfacesite;
 class tmainformcharacters;
 class tmainformlinks;
+class tmainformpeers;
 class tsurfacehost;
 struct tshellfolders;
 class tsurfacesite;
@@ -143,7 +144,6 @@ public:
     // Puts the first balloon beside or above the first character.
     void PlaceBalloon();
     tstringlistex recentwords;
-    tstringlistex peerlist;
     int32_t codepage = 0;
     bool talklog = false;
     bool firstboot = false;
@@ -253,9 +253,8 @@ public:
     void DeleteTempMp3();
     // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
 
-    // Sends the message, with a time limit, to every window of the running-instance file that is
-    // a live host window other than `self`.
-    static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
+    // The host among the running hosts: the shared memory and the other ghosts.
+    tmainformpeers& peers() { return *peers_; }
     // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
     static constexpr int HotKeyCount = 7;
     // The global hot keys are taken at creation when set (program main sets it; tests of the
@@ -300,17 +299,8 @@ public:
     void WMHotKey(int id, WPARAM wparam, LPARAM lparam);
     // The registered message "Sakura" (wParam selects the action).
     LRESULT SakuraMessageReceived(WPARAM wparam, LPARAM lparam);
-    // The other running ghosts from the shared memory: name + "," + handle.
-    void ListPeers(tstringlistex& list);
-    intptr_t FindPeerHwnd(const std::string& name);
-    void NotifyOtherGhosts();
     // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
     void K7Click();
-    // The host's own identifier in the shared memory (MD5 text of the decimal handle).
-    std::string SharedMemoryId() const;
-    // Writes this host's four keys; removes the keys of hosts whose ".hwnd" is no live window.
-    void RegisterInSharedMemory(bool all_keys = true);
-    void UnregisterFromSharedMemory();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
     // The last hot key taken (for tests).
@@ -639,6 +629,7 @@ private:
     std::unique_ptr<tsurfacehost> surfaces_;
     std::unique_ptr<tmainformcharacters> characters_;
     std::unique_ptr<tmainformlinks> links_;
+    std::unique_ptr<tmainformpeers> peers_;
     std::unique_ptr<tscriptplayer> player_;
     Tstateform* stateform_ = nullptr;
     tpasswordprotector* protector_ = nullptr;
