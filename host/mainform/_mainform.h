@@ -9,6 +9,7 @@
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
 #include "host/settings/mainformsettings.h"
+#include "host/mainform/mainformmenu.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"
@@ -148,8 +149,6 @@ public:
     bool talklog = false;
     bool firstboot = false;
     bool hotkeyowner = false;
-    bool ownerdrawmenu = true;
-    bool skinnedmenu = false;
     bool pdhavailable = false;
     tpdhthread* cputhread = nullptr;
     tpdhthread* idlethread = nullptr;
@@ -329,11 +328,8 @@ public:
     // The change was asked for by the script.
     bool scriptghostchange = false;
     bool sstpallowunspecifiedsend = true;
-    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
-    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
-    // Logs that `dropped` lines of the site list `key` were left out of the menu, once for each
-    // answer of the module: the menus ask again at every opening, and mostly get the same.
-    void NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped);
+    // The banners of the menus' sites to fetch.
+    tstringlistex bannerqueue;
     // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
     // description and profiles and applies them to the windows.
     void LoadGhost();
@@ -522,13 +518,15 @@ public:
 
     // ---- The menus (host/mainform/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
 
+    // The menus' building, their state and their site lists.
+    tmainformmenus& menus() { return *menus_; }
     // Every time popupmenu0 opens: probes, captions, site lists, check marks.
-    void popupmenu0Popup();
+    void popupmenu0Popup() { menus_->Popup(); }
     // The ghost, shell, balloon and headline submenus from the folders.
-    void remakemenubuttonClick();
+    void remakemenubuttonClick() { menus_->RemakeFolderMenus(); }
     // The dress-up submenu from the current shell's description.
-    void remakekisekaetreebuttonClick();
-    void DressUpItemClick(TMenuItem& item);
+    void remakekisekaetreebuttonClick() { menus_->RemakeDressUp(); }
+    void DressUpItemClick(TMenuItem& item) { menus_->DressUpItemClick(item); }
     void reloadheadlinesenserbuttonClick();
     void headlinesensercheckbuttonClick();
     void alwaysstayontopbuttonClick();
@@ -546,15 +544,13 @@ public:
     void PopupKeroMenuAt(TForm& window);
     // Opens a menu of the host's windows at the screen point. With `ontopoff` the windows leave
     // the topmost band while it is open; a menu rebuild asked for meanwhile runs after it closed.
-    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff);
+    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)
+    {
+        menus_->OpenHostMenu(menu, owner, x, y, ontopoff);
+    }
     // The item of popupmenu0 of that name (null when there is none), and its click.
-    TMenuItem* MenuItem(const std::string& name) const;
-    bool ClickMenuItem(const std::string& name);
-    // The items of the ghost submenu in order; the checked one is the current ghost.
-    std::vector<tghostmenuitem> GhostMenuItems() const;
-    // A host menu is open; `stayontop` as it was when it opened (what it returns to).
-    bool menuopen = false;
-    bool menustayontop = false;
+    TMenuItem* MenuItem(const std::string& name) const { return menus_->MenuItem(name); }
+    bool ClickMenuItem(const std::string& name) { return menus_->ClickMenuItem(name); }
     // Developer commands.
     void debugballoonbuttonClick();
     void testbuttonClick();
@@ -598,6 +594,7 @@ private:
     friend class tmainformmodulesite;
     friend class tmainforminstallsite;
     friend class tmainformsstp;
+    friend class tmainformmenus;
 
     // Headline sensing: the download of the site's page into the file (kept whole unless the
     // download succeeds), whether one runs, whether the headline menu is shown, its check marks.
@@ -607,8 +604,6 @@ private:
     void RefreshHeadlineChecks();
     // The animation tick's part of the sound: a finished sound thread is ended and freed.
     void EndFinishedSound();
-    void MakeMenu();
-    void ApplyMenuCaptions();
     tpasswordprotector& Protector();
     void BindSstp();
     // The values the server takes from the window: code page, window, names.
@@ -655,34 +650,10 @@ private:
     bool reloadpending_ = false;
     // A check whether the Quit is over is posted and not yet handled.
     bool goodbyecheckposted_ = false;
-    // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the
-    // module call to return, items taken out of the menus while one of their clicks may run, and
-    // how deep such clicks are nested.
-    bool remakepending_ = false;
-    // A ghost change asked for under the open menu, run once it has closed: 0 none, 1 the next
-    // ghost, 2 a ghost at random.
-    int ghostchangeaftermenu_ = 0;
+    // The SHIORI switch waiting for the module call to return.
     bool a1pending_ = false;
-    std::vector<std::unique_ptr<TMenuItem>> retireditems_;
-    int menuclickdepth_ = 0;
-    // For each site list, a digest of the last answer whose cut was logged.
-    std::map<std::string, std::pair<size_t, size_t>> sitecutsnoted_;
-    // While start-up rebuilds the menus right after giving both characters their surfaces.
-    bool charactersshaped_ = false;
-    void RetireItems(TMenuItem& root);
-    void RunMenuClick(const std::function<void()>& action);
-    void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
-    // The folder submenus remakemenubuttonClick builds.
-    void RemakeShellMenu();
-    void RemakeBalloonMenu();
-    void RemakeGhostMenu();
-    // The first ghost the ghost submenu lists ("ghost\<folder>"), "" when none: the start's
-    // fallback when the settings name no ghost that exists and the default ghost is missing.
-    std::string FirstMenuGhost();
-    // Steps of popupmenu0Popup.
-    void BuildPopupSiteMenus();
-    void CheckDressUpParts();
-    void CheckFolderItems();
+    // The menus (host/mainform/mainformmenu*.cpp).
+    std::unique_ptr<tmainformmenus> menus_;
     // The steps of LoadGhost.
     void LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started);
     void LoadMenuSkin(const std::string& master, const tghostdescription& d);

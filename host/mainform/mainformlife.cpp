@@ -622,10 +622,7 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
     switch (wparam) {
     case 0:
         // Never under the open menu: the rebuild runs once it has closed.
-        if (menuopen)
-            remakepending_ = true;
-        else
-            ClickMenuItem("remakemenubutton");
+        menus_->RemakeWhenClosed();
         return 0;
     case 1:
         peers_->RegisterInSharedMemory(false);
