@@ -541,7 +541,7 @@ public:
     void switchduivisiblebuttonClick();
     void switchmovetodefaultpositionbuttonClick();
     // Opens the second character's menu at the window's left and top.
-    void PopupKeroMenuAt(TForm& window);
+    void PopupKeroMenuAt(TForm& window) { menus_->PopupKeroMenuAt(window); }
     // Opens a menu of the host's windows at the screen point. With `ontopoff` the windows leave
     // the topmost band while it is open; a menu rebuild asked for meanwhile runs after it closed.
     void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)

@@ -298,10 +298,10 @@ bool tmainformmenus::DeferGhostChange(bool random)
     return true;
 }
 
-void Tmainform::PopupKeroMenuAt(TForm& window)
+void tmainformmenus::PopupKeroMenuAt(TForm& window)
 {
-    if (keroform)
-        OpenHostMenu(*keroform->popupmenu2, *keroform, window.Left(), window.Top(), false);
+    if (form_.keroform)
+        OpenHostMenu(*form_.keroform->popupmenu2, *form_.keroform, window.Left(), window.Top(), false);
 }
 
 // ---- Every opening ----

@@ -74,6 +74,8 @@ public:
     // the topmost band while it is open; a menu rebuild or a ghost change asked for meanwhile
     // runs after it closed.
     void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff);
+    // Opens the second character's menu at the window's left and top.
+    void PopupKeroMenuAt(TForm& window);
     // The rebuild of the folder submenus, at once, or once the open host menu has closed.
     void RemakeWhenClosed();
     // Under the open host menu a ghost change waits until it has closed: true when it waits.
