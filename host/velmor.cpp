@@ -22,6 +22,7 @@
 #include "host/mainform/ghostsite.h"
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformghostsite.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/windows/cpuloadform.h"
 #include "host/windows/stateform.h"
 
@@ -112,12 +113,12 @@ tkernelhandle RegisterHost(Tmainform& form)
     }
     if (existed) {
         // The block another host made is held only while registering.
-        form.RegisterInSharedMemory();
+        form.peers().RegisterInSharedMemory();
         return nullptr;
     }
     // The registration gives the new block its size with the first key it writes.
-    form.RegisterInSharedMemory();
-    Tmainform::SendToHostInstances(SakuraMessage, 1, 0, form.Handle());
+    form.peers().RegisterInSharedMemory();
+    tmainformpeers::SendToHostInstances(SakuraMessage, 1, 0, form.Handle());
     return mapping;
 }
 
@@ -222,7 +223,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         app.Run();
 
         // A normal end: out of the shared memory, the mutexes released.
-        mainform.UnregisterFromSharedMemory();
+        mainform.peers().UnregisterFromSharedMemory();
         ReleaseMutexHandle(pathmutex.get());
         ReleaseMutexHandle(sakuramutex.get());
         ReleaseMutexHandle(exemutex.get());

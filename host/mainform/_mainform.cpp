@@ -26,6 +26,7 @@
 #include "host/mainform/mainformballoons.h"
 #include "host/mainform/mainformlinks.h"
 #include "host/mainform/mainformsounds.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/mainform/mainformcommands.h"
 #include "host/mainform/mainformmodulesite.h"
 #include "host/mainform/mainformstage.h"
@@ -71,9 +72,11 @@ Tmainform::Tmainform(std::string programfolder)
       sounds_(new tmainformsounds(*this)),
       fades_(new tmainformfades(*this)),
       toolwindows_(new tmainformtoolwindows(*this)),
+      peers_(new tmainformpeers(*this)),
       player_(new tscriptplayer(
           tscriptstage{*stage_, *balloons_, *characters_, *stage_, *sstpstage_, *sounds_, *links_, *commands_})),
       versiondialog_(new tversiondialogs()),
+      menus_(new tmainformmenus(*this)),
       ownghostsite_(new tmainformghostsite(*this))
 {
     balloons_->AttachPlayer(player_.get());
@@ -117,7 +120,7 @@ void Tmainform::Layout()
     layout.font.height = -12;
 
     popupmenu0 = &Own<TPopupMenu>("popupmenu0");
-    MakeMenu();
+    menus_->MakeMenu();
 
     timer = &Own<TTimer>("timer", 1000, false);
     timer->OnTimer = [this](TTimer&) { timerTimer(); };
@@ -171,7 +174,7 @@ void Tmainform::FormCreate()
     tprofiler& profile = *Profile();
     const bool ghostfound = ReadSettings(
         profile, Protector(), [this](const std::string& name) { return FolderExists(programfolder_ + name); },
-        [this] { return FirstMenuGhost(); });
+        [this] { return menus_->FirstMenuGhost(); });
     if (!ghostfound) {
         // Nothing to show: the settings file stays as it was. A host that is ending serves no
         // peer: the server, which would start while the box waits, never starts.
@@ -192,11 +195,11 @@ void Tmainform::FormCreate()
     HandSstpValues();
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
-    ApplyMenuCaptions();
+    menus_->ApplyMenuCaptions();
 
     messagetimer2->SetDelay(static_cast<uint32_t>(messagespeed));
     talklog = HasSwitch("-log");
-    ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
+    menus_->ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
     MoveOldLayout();
     minutecount = 1;
     // The debug logs of the last run go.

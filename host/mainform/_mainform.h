@@ -11,6 +11,7 @@
 #include "host/settings/mainformsettings.h"
 #include "host/mainform/mainformfades.h"
 #include "host/mainform/mainformwindows.h"
+#include "host/mainform/mainformmenu.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
 #include "balloonscript/scriptstage.h"
@@ -41,6 +42,7 @@ class tmainformsurfacesite;
 class tmainformcharacters;
 class tmainformlinks;
 class tmainformsounds;
+class tmainformpeers;
 class tsurfacehost;
 struct tshellfolders;
 class tsurfacesite;
@@ -132,13 +134,10 @@ public:
     // Puts the first balloon beside or above the first character.
     void PlaceBalloon();
     tstringlistex recentwords;
-    tstringlistex peerlist;
     int32_t codepage = 0;
     bool talklog = false;
     bool firstboot = false;
     bool hotkeyowner = false;
-    bool ownerdrawmenu = true;
-    bool skinnedmenu = false;
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
@@ -230,9 +229,8 @@ public:
     void DeleteTempMp3();
     // ---- Program life: creation, the ghost's start-up, events, the "Sakura" message, quitting ----
 
-    // Sends the message, with a time limit, to every window of the running-instance file that is
-    // a live host window other than `self`.
-    static void SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self);
+    // The host among the running hosts: the shared memory and the other ghosts.
+    tmainformpeers& peers() { return *peers_; }
     // The hot keys, all with Ctrl+Shift: Enter, Delete, Backspace, F12, F11, Insert, Home.
     static constexpr int HotKeyCount = 7;
     // The global hot keys are taken at creation when set (program main sets it; tests of the
@@ -277,17 +275,8 @@ public:
     void WMHotKey(int id, WPARAM wparam, LPARAM lparam);
     // The registered message "Sakura" (wParam selects the action).
     LRESULT SakuraMessageReceived(WPARAM wparam, LPARAM lparam);
-    // The other running ghosts from the shared memory: name + "," + handle.
-    void ListPeers(tstringlistex& list);
-    intptr_t FindPeerHwnd(const std::string& name);
-    void NotifyOtherGhosts();
     // The developer item: slots Reference0-7 written to "memory0.dat"-"memory7.dat".
     void K7Click();
-    // The host's own identifier in the shared memory (MD5 text of the decimal handle).
-    std::string SharedMemoryId() const;
-    // Writes this host's four keys; removes the keys of hosts whose ".hwnd" is no live window.
-    void RegisterInSharedMemory(bool all_keys = true);
-    void UnregisterFromSharedMemory();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
     // The last hot key taken (for tests).
@@ -316,11 +305,8 @@ public:
     // The change was asked for by the script.
     bool scriptghostchange = false;
     bool sstpallowunspecifiedsend = true;
-    // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
-    tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
-    // Logs that `dropped` lines of the site list `key` were left out of the menu, once for each
-    // answer of the module: the menus ask again at every opening, and mostly get the same.
-    void NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped);
+    // The banners of the menus' sites to fetch.
+    tstringlistex bannerqueue;
     // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
     // description and profiles and applies them to the windows.
     void LoadGhost();
@@ -425,13 +411,15 @@ public:
 
     // ---- The menus (host/mainform/mainformmenu*.cpp) and the developer commands (host/mainform/mainformdevelop.cpp) ----
 
+    // The menus' building, their state and their site lists.
+    tmainformmenus& menus() { return *menus_; }
     // Every time popupmenu0 opens: probes, captions, site lists, check marks.
-    void popupmenu0Popup();
+    void popupmenu0Popup() { menus_->Popup(); }
     // The ghost, shell, balloon and headline submenus from the folders.
-    void remakemenubuttonClick();
+    void remakemenubuttonClick() { menus_->RemakeFolderMenus(); }
     // The dress-up submenu from the current shell's description.
-    void remakekisekaetreebuttonClick();
-    void DressUpItemClick(TMenuItem& item);
+    void remakekisekaetreebuttonClick() { menus_->RemakeDressUp(); }
+    void DressUpItemClick(TMenuItem& item) { menus_->DressUpItemClick(item); }
     void reloadheadlinesenserbuttonClick();
     void headlinesensercheckbuttonClick();
     void alwaysstayontopbuttonClick();
@@ -446,18 +434,16 @@ public:
     void switchduivisiblebuttonClick();
     void switchmovetodefaultpositionbuttonClick();
     // Opens the second character's menu at the window's left and top.
-    void PopupKeroMenuAt(TForm& window);
+    void PopupKeroMenuAt(TForm& window) { menus_->PopupKeroMenuAt(window); }
     // Opens a menu of the host's windows at the screen point. With `ontopoff` the windows leave
     // the topmost band while it is open; a menu rebuild asked for meanwhile runs after it closed.
-    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff);
+    void OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)
+    {
+        menus_->OpenHostMenu(menu, owner, x, y, ontopoff);
+    }
     // The item of popupmenu0 of that name (null when there is none), and its click.
-    TMenuItem* MenuItem(const std::string& name) const;
-    bool ClickMenuItem(const std::string& name);
-    // The items of the ghost submenu in order; the checked one is the current ghost.
-    std::vector<tghostmenuitem> GhostMenuItems() const;
-    // A host menu is open; `stayontop` as it was when it opened (what it returns to).
-    bool menuopen = false;
-    bool menustayontop = false;
+    TMenuItem* MenuItem(const std::string& name) const { return menus_->MenuItem(name); }
+    bool ClickMenuItem(const std::string& name) { return menus_->ClickMenuItem(name); }
     // Developer commands.
     void debugballoonbuttonClick();
     void testbuttonClick();
@@ -501,12 +487,11 @@ private:
     friend class tmainformmodulesite;
     friend class tmainforminstallsite;
     friend class tmainformsstp;
+    friend class tmainformmenus;
 
     // Headline sensing and its site.
     std::unique_ptr<tmainformheadlinesite> headlinesite_;
     std::unique_ptr<theadlinesensing> headlines_;
-    void MakeMenu();
-    void ApplyMenuCaptions();
     tpasswordprotector& Protector();
     void BindSstp();
     // The values the server takes from the window: code page, window, names.
@@ -530,6 +515,7 @@ private:
     std::unique_ptr<tmainformsounds> sounds_;
     std::unique_ptr<tmainformfades> fades_;
     std::unique_ptr<tmainformtoolwindows> toolwindows_;
+    std::unique_ptr<tmainformpeers> peers_;
     std::unique_ptr<tscriptplayer> player_;
     tpasswordprotector* protector_ = nullptr;
     std::unique_ptr<tmainforminstallsite> installsite_;
@@ -553,34 +539,10 @@ private:
     bool reloadpending_ = false;
     // A check whether the Quit is over is posted and not yet handled.
     bool goodbyecheckposted_ = false;
-    // The menus: a rebuild waiting for the open menu to close, the SHIORI switch waiting for the
-    // module call to return, items taken out of the menus while one of their clicks may run, and
-    // how deep such clicks are nested.
-    bool remakepending_ = false;
-    // A ghost change asked for under the open menu, run once it has closed: 0 none, 1 the next
-    // ghost, 2 a ghost at random.
-    int ghostchangeaftermenu_ = 0;
+    // The SHIORI switch waiting for the module call to return.
     bool a1pending_ = false;
-    std::vector<std::unique_ptr<TMenuItem>> retireditems_;
-    int menuclickdepth_ = 0;
-    // For each site list, a digest of the last answer whose cut was logged.
-    std::map<std::string, std::pair<size_t, size_t>> sitecutsnoted_;
-    // While start-up rebuilds the menus right after giving both characters their surfaces.
-    bool charactersshaped_ = false;
-    void RetireItems(TMenuItem& root);
-    void RunMenuClick(const std::function<void()>& action);
-    void BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind);
-    // The folder submenus remakemenubuttonClick builds.
-    void RemakeShellMenu();
-    void RemakeBalloonMenu();
-    void RemakeGhostMenu();
-    // The first ghost the ghost submenu lists ("ghost\<folder>"), "" when none: the start's
-    // fallback when the settings name no ghost that exists and the default ghost is missing.
-    std::string FirstMenuGhost();
-    // Steps of popupmenu0Popup.
-    void BuildPopupSiteMenus();
-    void CheckDressUpParts();
-    void CheckFolderItems();
+    // The menus (host/mainform/mainformmenu*.cpp).
+    std::unique_ptr<tmainformmenus> menus_;
     // The steps of LoadGhost.
     void LoadGhostBalloon(const tghostdescription& shellprofile, const std::string& master, uint32_t started);
     void LoadMenuSkin(const std::string& master, const tghostdescription& d);

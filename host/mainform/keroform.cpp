@@ -298,13 +298,13 @@ void Tkeroform::popupmenu2Popup()
         }
         // An empty answer keeps the list the ghost gave before.
         if (!lines.empty()) {
-            main_.kerorecommendsites.SetText(lines);
-            main_.NoteSiteListCut("kero.recommendsites", text, CapSiteLines(main_.kerorecommendsites));
+            main_.menus().kerorecommendsites.SetText(lines);
+            main_.menus().NoteSiteListCut("kero.recommendsites", text, CapSiteLines(main_.menus().kerorecommendsites));
         }
     }
     remakemenubuttonClick();
     SetMeasuredMenuHeight(0);
-    if (main_.skinnedmenu && menuskin.enabled)
+    if (main_.menus().skinnedmenu && menuskin.enabled)
         OwnerDrawPopup(*popupmenu2);
     else
         RestorePopup(*popupmenu2);
@@ -315,7 +315,7 @@ void Tkeroform::remakemenubuttonClick()
     main_.bannerqueue.Clear();
     TMenuItem& root = *popupmenu2->Items().Find("recommandrootbutton");
     root.Clear();
-    const tstringlistex& sites = main_.kerorecommendsites;
+    const tstringlistex& sites = main_.menus().kerorecommendsites;
     for (int32_t i = 0; i < sites.Count(); ++i) {
         const std::string caption = NthControlAField(sites[i], 0);
         TMenuItem& item = root.Add(caption);

@@ -3,6 +3,7 @@
 #include "foundation/systemhelpers.h"
 #include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/balloons/balloonform.h"
 #include "host/balloons/balloontext.h"
 #include "host/characters/characterwindows.h"
@@ -136,7 +137,7 @@ void tmainformcharacters::TellOtherGhost()
     }
     if (talk_.to.empty())
         return;
-    const int64_t target = FindPeerWindow(form_.peerlist, talk_.to);
+    const int64_t target = FindPeerWindow(form_.peers().peerlist, talk_.to);
     if (target == -1)
         return;  // not running: the end of a later script tries again
     const std::string request = GhostTalkRequest(talk_, form_.sakuraname, CurrentSurface(0), CurrentSurface(1),

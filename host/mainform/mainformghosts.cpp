@@ -264,7 +264,7 @@ void Tmainform::LoadMenuSkin(const std::string& master, const tghostdescription&
     const std::string background = FileInside(master, d.Read("menu.background.bitmap.filename", "menu_background.png"));
     const std::string foreground = FileInside(master, d.Read("menu.foreground.bitmap.filename", "menu_foreground.png"));
     skin.enabled = false;
-    if (!background.empty() && !foreground.empty() && ownerdrawmenu && LoadPicture(skin.background, background) &&
+    if (!background.empty() && !foreground.empty() && menus_->ownerdrawmenu && LoadPicture(skin.background, background) &&
         LoadPicture(skin.foreground, foreground)) {
         const std::string sidebar = d.Read("menu.sidebar.bitmap.filename", "menu_sidebar.png");
         skin.sidebarpresent = false;
@@ -283,9 +283,9 @@ void Tmainform::LoadMenuSkin(const std::string& master, const tghostdescription&
         skin.foregroundalign = d.Read("menu.foreground.alignment", "lefttop") == "lefttop" ? 0 : 1;
         skin.sidebaralign = d.Read("menu.sidebar.alignment", "bottom") == "top" ? 4 : 5;
         skin.enabled = true;
-        skinnedmenu = true;
+        menus_->skinnedmenu = true;
     } else {
-        skinnedmenu = false;
+        menus_->skinnedmenu = false;
     }
     if (keroform)
         keroform->CopyMenuSkin(*this);
@@ -554,7 +554,7 @@ void OpenSite(Tmainform& form, const std::string& line)
 void Tmainform::RecommendSiteClick(const tghostmenuitem& item)
 {
     UpdateWindows();
-    const tstringlistex& list = item.kind == 1 ? portalsites : recommendsites;
+    const tstringlistex& list = item.kind == 1 ? menus_->portalsites : menus_->recommendsites;
     if (item.index < 0 || item.index >= list.Count())
         return;
     OpenSite(*this, list[item.index]);
@@ -563,9 +563,9 @@ void Tmainform::RecommendSiteClick(const tghostmenuitem& item)
 void OpenKeroSite(Tmainform& form, int index)
 {
     form.UpdateWindows();
-    if (index < 0 || index >= form.kerorecommendsites.Count())
+    if (index < 0 || index >= form.menus().kerorecommendsites.Count())
         return;
-    OpenSite(form, form.kerorecommendsites[index]);
+    OpenSite(form, form.menus().kerorecommendsites[index]);
 }
 
 bool Tmainform::HasOtherGhosts()
@@ -586,10 +586,8 @@ void Tmainform::ChangeGhost(bool random)
     // script, the clock), would go on over hidden windows, deaf to keys, for the rest of the run.
     // It is ended; under the host's own menu the change runs once that menu has returned.
     EndMenu();
-    if (menuopen) {
-        ghostchangeaftermenu_ = random ? 2 : 1;
+    if (menus_->DeferGhostChange(random))
         return;
-    }
     const std::vector<tghostmenuitem> items = GhostSite().GhostMenu(*this);
     if (items.size() > 1) {
         const int count = static_cast<int>(items.size());

@@ -11,7 +11,7 @@
 
 std::vector<tghostmenuitem> tmainformghostsite::GhostMenu(Tmainform& form)
 {
-    return form.GhostMenuItems();
+    return form.menus().GhostMenuItems();
 }
 
 void tmainformghostsite::StartUp(Tmainform& form)

@@ -17,11 +17,11 @@
 #include "foundation/timehelpers.h"
 #include "foundation/timerex.h"
 #include "foundation/tprofiler.h"
-#include "foundation/tprofilerfmo.h"
 #include "host/balloons/balloonform.h"
 #include "host/services/clockschedule.h"
 #include "host/services/headlinesensing.h"
 #include "host/mainform/keroform.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/mainform/mainformsstp.h"
 #include "host/modules/modulecall.h"
 #include "host/modules/shiorirequest.h"
@@ -62,31 +62,7 @@ std::string SlotText(int index)
 
 const UINT kHotKeys[Tmainform::HotKeyCount] = {VK_RETURN, VK_DELETE, VK_BACK, VK_F12, VK_F11, VK_INSERT, VK_HOME};
 
-// What the shared table's identifiers are made of.
-std::string HandleText(HWND window)
-{
-    return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(window)));
-}
-
 }  // namespace
-
-void Tmainform::SendToHostInstances(UINT message, WPARAM wparam, LPARAM lparam, HWND self)
-{
-    tstringlistex list;
-    try {
-        list.LoadFromFile(InstanceListFile());
-    } catch (...) {
-        return;
-    }
-    for (int i = 0; i < list.Count(); ++i) {
-        HWND window = InstanceHandleOf(list[i]);
-        if (window == self || !Tmainform::IsHostWindow(window))
-            continue;
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG | SMTO_BLOCK, kInstanceMessageTimeoutMs,
-                            &ignored);
-    }
-}
 
 char* MessageSlot(int index)
 {
@@ -284,7 +260,7 @@ public:
         form_.autochangeflag = true;
         form_.ChangeGhost(false);
     }
-    void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
+    void NotifyOtherGhosts() override { form_.peers().NotifyOtherGhosts(); }
     void TrimLogs() override
     {
         // A log that cannot be rewritten (held by a viewer) stays as it is.
@@ -433,7 +409,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         break;
     }
     if (hotkeyowner && (id == 0 || id == 1 || id == 3))
-        SendToHostInstances(WM_HOTKEY, wparam, lparam, Handle());
+        tmainformpeers::SendToHostInstances(WM_HOTKEY, wparam, lparam, Handle());
 }
 
 // ---- Quitting ----
@@ -548,114 +524,11 @@ void Tmainform::WMEndSession()
             step([form] { form->SaveProfile(); });
     if (keroform)
         step([this] { keroform->SaveShellProfiles(); });
-    step([this] { UnregisterFromSharedMemory(); });
+    step([this] { peers_->UnregisterFromSharedMemory(); });
     // Should the process live on, the loop ends and the ordinary end follows.
     Application().Terminate();
     if (first)
         std::rethrow_exception(first);
-}
-
-// ---- The shared memory and the peers ----
-
-std::string Tmainform::SharedMemoryId() const
-{
-    return Md5Text(HandleText(Handle()));
-}
-
-void Tmainform::RegisterInSharedMemory(bool all_keys)
-{
-    tprofilerfmo table("Sakura");
-    if (!table.Mapped())
-        return;
-    // A block whose creator has not yet given it its size gets the full size.
-    if (table.Size() < 4)
-        table.SetSize(65536);
-    // Keys of hosts that ended without removing them: their window is gone (or is no host's).
-    // This host's own keys are never stale, whatever another program wrote into its ".hwnd".
-    const std::string id = SharedMemoryId();
-    const tstringlistex lines = table.Lines();
-    for (int i = 0; i < lines.Count(); ++i) {
-        const std::string key = lines[i].substr(0, lines[i].find('\x01'));
-        if (!EndsWith(key, ".hwnd"))
-            continue;
-        const std::string value = lines[i].find('\x01') == std::string::npos ? std::string() : lines[i].substr(lines[i].find('\x01') + 1);
-        const std::string stale = key.substr(0, key.size() - 5);
-        if (stale == id || IsHostWindow(InstanceHandleOf(value)))
-            continue;
-        for (const char* suffix : {".path", ".hwnd", ".name", ".keroname"})
-            table.Delete(stale + suffix);
-    }
-    if (all_keys)
-        table.SetString(id + ".path", ProgramFolder());
-    table.SetInteger(id + ".hwnd", static_cast<int32_t>(reinterpret_cast<intptr_t>(Handle())));
-    table.SetString(id + ".name", sakuraname);
-    if (all_keys)
-        table.SetString(id + ".keroname", keroname);
-}
-
-void Tmainform::UnregisterFromSharedMemory()
-{
-    tprofilerfmo table("Sakura");
-    if (!table.Mapped())
-        return;
-    const std::string id = SharedMemoryId();
-    for (const char* suffix : {".path", ".hwnd", ".name", ".keroname"})
-        table.Delete(id + suffix);
-}
-
-void Tmainform::ListPeers(tstringlistex& list)
-{
-    list.Clear();
-    tprofilerfmo table("Sakura");
-    const std::string self = SharedMemoryId();
-    const tstringlistex& lines = table.Lines();
-    for (int i = 0; i < lines.Count(); ++i) {
-        const size_t separator = lines[i].find('\x01');
-        const std::string key = lines[i].substr(0, separator);
-        if (!EndsWith(key, ".name"))
-            continue;
-        const std::string id = key.substr(0, key.size() - 5);
-        if (id == self)
-            continue;
-        const std::string handle = table.GetString(id + ".hwnd", "");
-        if (handle.empty())
-            continue;
-        // A peer counts only when its identifier is the one its handle gives and its window is
-        // a live host's.
-        if (Md5Text(handle) != id || !IsHostWindow(InstanceHandleOf(handle)))
-            continue;
-        const std::string name = separator == std::string::npos ? std::string() : lines[i].substr(separator + 1);
-        list.Add(name + "," + handle);
-    }
-}
-
-intptr_t Tmainform::FindPeerHwnd(const std::string& name)
-{
-    for (int i = 0; i < peerlist.Count(); ++i) {
-        const std::string& line = peerlist[i];
-        const size_t comma = line.find(',');
-        if (line.substr(0, comma) != name)
-            continue;
-        if (comma == std::string::npos)
-            return -1;
-        const std::string number = line.substr(comma + 1);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-            return -1;
-        return static_cast<intptr_t>(std::strtoll(number.c_str(), nullptr, 10));
-    }
-    return -1;
-}
-
-void Tmainform::NotifyOtherGhosts()
-{
-    ListPeers(peerlist);
-    if (!shiorihost)
-        return;
-    ShioriRequest request("NOTIFY OtherGhostName SHIORI/2.3");
-    for (int i = 0; i < peerlist.Count(); ++i)
-        request.Add("Ghost", peerlist[i].substr(0, peerlist[i].rfind(',')));
-    request.Add("Charset", "Shift_JIS");
-    shiorihost->SendRequest(request.Text());
 }
 
 void Tmainform::K7Click()
@@ -725,13 +598,10 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
     switch (wparam) {
     case 0:
         // Never under the open menu: the rebuild runs once it has closed.
-        if (menuopen)
-            remakepending_ = true;
-        else
-            ClickMenuItem("remakemenubutton");
+        menus_->RemakeWhenClosed();
         return 0;
     case 1:
-        RegisterInSharedMemory(false);
+        peers_->RegisterInSharedMemory(false);
         return 0;
     case 2:
         hidebuttonClick();
@@ -752,7 +622,7 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
         LoadShiori();
         return 0;
     case 4:
-        NotifyOtherGhosts();
+        peers_->NotifyOtherGhosts();
         return 0;
     case 128:
     case 129:

@@ -192,7 +192,7 @@ void GuardMenuBuild(Tmainform& form, const std::function<void()>& build)
     }
 }
 
-void Tmainform::NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped)
+void tmainformmenus::NoteSiteListCut(const std::string& key, const std::string& answer, int32_t dropped)
 {
     if (dropped <= 0)
         return;
@@ -201,25 +201,26 @@ void Tmainform::NoteSiteListCut(const std::string& key, const std::string& answe
     if (noted != sitecutsnoted_.end() && noted->second == digest)
         return;
     sitecutsnoted_[key] = digest;
-    surfacesite().DebugLine(key + ": " + std::to_string(dropped) + " lines beyond the first " +
+    form_.surfacesite().DebugLine(key + ": " + std::to_string(dropped) + " lines beyond the first " +
                             std::to_string(MaxSiteLines) + " left out of the menu");
 }
 
-void Tmainform::MakeMenu()
+void tmainformmenus::MakeMenu()
 {
+    Tmainform& form = form_;
     TMenuItem* root = nullptr;
     for (const tmenuentry& entry : kMenu) {
         TMenuItem& item = entry.child && root ? root->Add(entry.caption, entry.name)
-                                              : popupmenu0->Items().Add(entry.caption, entry.name);
+                                              : form.popupmenu0->Items().Add(entry.caption, entry.name);
         if (!entry.child)
             root = &item;
         item.Visible = !entry.hidden;
         if (entry.handler) {
             const thandler handler = entry.handler;
-            item.OnClick = [this, handler](TMenuItem&) { (this->*handler)(); };
+            item.OnClick = [&form, handler](TMenuItem&) { (form.*handler)(); };
         }
     }
-    MenuItem("messagesendbutton")->OnClick = [this](TMenuItem&) { player_->StartPlaying(); };
+    MenuItem("messagesendbutton")->OnClick = [&form](TMenuItem&) { form.player().StartPlaying(); };
     TMenuItem* quit = MenuItem("quitbutton");
     quit->ShortCutKey = 'Q';
     quit->ShortCutShift = ssCtrl;
@@ -227,24 +228,24 @@ void Tmainform::MakeMenu()
     inspector->ShortCutKey = 'I';
     inspector->ShortCutShift = ssCtrl;
     // The window's own menu: its shortcuts act on the keys this window gets.
-    SetPopupMenu(popupmenu0);
-    popupmenu0->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(*this, [this] { popupmenu0Popup(); }); };
+    form.SetPopupMenu(form.popupmenu0);
+    form.popupmenu0->OnPopup = [&form](TPopupMenu&) { GuardMenuBuild(form, [&form] { form.popupmenu0Popup(); }); };
 }
 
-void Tmainform::ApplyMenuCaptions()
+void tmainformmenus::ApplyMenuCaptions()
 {
     for (const char* name : kCaptionedItems) {
-        if (TMenuItem* item = popupmenu0->Items().Find(name))
-            item->Caption = language_->Caption("popupmenu.strings", name, item->Caption);
+        if (TMenuItem* item = form_.popupmenu0->Items().Find(name))
+            item->Caption = form_.language()->Caption("popupmenu.strings", name, item->Caption);
     }
 }
 
-TMenuItem* Tmainform::MenuItem(const std::string& name) const
+TMenuItem* tmainformmenus::MenuItem(const std::string& name) const
 {
-    return popupmenu0 ? popupmenu0->Items().Find(name) : nullptr;
+    return form_.popupmenu0 ? form_.popupmenu0->Items().Find(name) : nullptr;
 }
 
-bool Tmainform::ClickMenuItem(const std::string& name)
+bool tmainformmenus::ClickMenuItem(const std::string& name)
 {
     TMenuItem* item = MenuItem(name);
     if (!item)
@@ -255,20 +256,20 @@ bool Tmainform::ClickMenuItem(const std::string& name)
 
 // ---- Opening ----
 
-void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)
+void tmainformmenus::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool ontopoff)
 {
     if (menuopen)
         return;
-    menustayontop = stayontop();
+    menustayontop = form_.stayontop();
     if (ontopoff)
-        SetStayOnTop(false);
+        form_.SetStayOnTop(false);
     // Lowered however the menu ends (a quit inside it throws through here).
     const tscopeflag close(menuopen);
     menu.Popup(owner, x, y);
     menuopen = false;
     // `alwaysstayontopbutton` chosen in the menu switched the value it returns to.
-    if (ontopoff || menustayontop != stayontop())
-        SetStayOnTop(menustayontop);
+    if (ontopoff || menustayontop != form_.stayontop())
+        form_.SetStayOnTop(menustayontop);
     if (remakepending_) {
         remakepending_ = false;
         ClickMenuItem("remakemenubutton");
@@ -277,86 +278,102 @@ void Tmainform::OpenHostMenu(TPopupMenu& menu, TForm& owner, int x, int y, bool 
         const bool random = ghostchangeaftermenu_ == 2;
         ghostchangeaftermenu_ = 0;
         if (!Application().Terminated())
-            ChangeGhost(random);
+            form_.ChangeGhost(random);
     }
 }
 
-void Tmainform::PopupKeroMenuAt(TForm& window)
+void tmainformmenus::RemakeWhenClosed()
 {
-    if (keroform)
-        OpenHostMenu(*keroform->popupmenu2, *keroform, window.Left(), window.Top(), false);
+    if (menuopen)
+        remakepending_ = true;
+    else
+        ClickMenuItem("remakemenubutton");
+}
+
+bool tmainformmenus::DeferGhostChange(bool random)
+{
+    if (!menuopen)
+        return false;
+    ghostchangeaftermenu_ = random ? 2 : 1;
+    return true;
+}
+
+void tmainformmenus::PopupKeroMenuAt(TForm& window)
+{
+    if (form_.keroform)
+        OpenHostMenu(*form_.keroform->popupmenu2, *form_.keroform, window.Left(), window.Top(), false);
 }
 
 // ---- Every opening ----
 
-void Tmainform::popupmenu0Popup()
+void tmainformmenus::Popup()
 {
     if (menuclickdepth_ == 0)
         retireditems_.clear();
-    TMenuItem& items = popupmenu0->Items();
+    TMenuItem& items = form_.popupmenu0->Items();
     const int hide = items.IndexOf(MenuItem("hidebutton"));
     for (int i = 0; i < hide; ++i)
         items.Item(size_t(i)).Visible = true;
 
     const bool online = IsOnline();
-    MenuItem("sntpbutton")->Visible = !Probe(*this, "OnSNTPBegin").empty() && online;
-    MenuItem("biffbutton")->Visible = !Probe(*this, "OnBIFFBegin").empty() && online;
+    MenuItem("sntpbutton")->Visible = !Probe(form_, "OnSNTPBegin").empty() && online;
+    MenuItem("biffbutton")->Visible = !Probe(form_, "OnBIFFBegin").empty() && online;
     // A headline root without sites would open nothing.
     TMenuItem* headlines = MenuItem("headlinesenserootbutton");
-    headlines->Visible = !Probe(*this, "OnHeadlinesenseBegin").empty() && headlines->Count() > 0;
+    headlines->Visible = !Probe(form_, "OnHeadlinesenseBegin").empty() && headlines->Count() > 0;
 
-    SetMeasuredMenuHeight(0);
+    form_.SetMeasuredMenuHeight(0);
 
-    MenuItem("updatebutton")->Enabled = !MenuText(*this, "homeurl", "").empty() && online && !player_->networkbusy;
-    MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
-    MenuItem("debugwindowbutton")->Checked = toolwindows().inspector != nullptr;
+    MenuItem("updatebutton")->Enabled = !MenuText(form_, "homeurl", "").empty() && online && !form_.player().networkbusy;
+    MenuItem("aigraphbutton")->Enabled = form_.shiorihost && !form_.shiorihost->GetStatus().empty();
+    MenuItem("debugwindowbutton")->Checked = form_.toolwindows().inspector != nullptr;
 
-    MenuItem("updatebutton")->Caption = MenuText(*this, "sakura.updatebuttoncaption", kUpdateCaption);
-    MenuItem("recommendrootbutton")->Caption = MenuText(*this, "sakura.recommendbuttoncaption", kRecommendCaption);
-    MenuItem("portalrootbutton")->Caption = MenuText(*this, "sakura.portalbuttoncaption", kPortalCaption);
+    MenuItem("updatebutton")->Caption = MenuText(form_, "sakura.updatebuttoncaption", kUpdateCaption);
+    MenuItem("recommendrootbutton")->Caption = MenuText(form_, "sakura.recommendbuttoncaption", kRecommendCaption);
+    MenuItem("portalrootbutton")->Caption = MenuText(form_, "sakura.portalbuttoncaption", kPortalCaption);
 
     BuildPopupSiteMenus();
 
     CheckDressUpParts();
 
-    MenuItem("collisionvisiblebutton")->Checked = surfaces_->collisionvisible;
-    MenuItem("debugballoonbutton")->Checked = messageform && messageform->testdisplay;
-    MenuItem("switchproxybutton")->Checked = proxyenabled;
-    MenuItem("switchduivisiblebutton")->Checked = developui;
-    MenuItem("switchlocalsstpbutton")->Checked = sstp && sstp->localenabled;
-    MenuItem("switchremotesstpbutton")->Checked = sstp && sstp->remoteenabled;
-    MenuItem("switchautoheadlinesensebutton")->Checked = newssiteautocheck;
-    MenuItem("switchautobiffbutton")->Checked = mailautocheck;
-    MenuItem("hidebutton")->Checked = minimized();
-    MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : stayontop();
-    MenuItem("alwaystrayiconvisiblebutton")->Checked = alwaystrayiconvisible();
-    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && !sstp->PeerIsLocal();
-    MenuItem("duibutton")->Visible = developui;
-    MenuItem("developseparateline")->Visible = developui;
+    MenuItem("collisionvisiblebutton")->Checked = form_.surfaces().collisionvisible;
+    MenuItem("debugballoonbutton")->Checked = form_.messageform && form_.messageform->testdisplay;
+    MenuItem("switchproxybutton")->Checked = form_.proxyenabled;
+    MenuItem("switchduivisiblebutton")->Checked = form_.developui;
+    MenuItem("switchlocalsstpbutton")->Checked = form_.sstp && form_.sstp->localenabled;
+    MenuItem("switchremotesstpbutton")->Checked = form_.sstp && form_.sstp->remoteenabled;
+    MenuItem("switchautoheadlinesensebutton")->Checked = form_.newssiteautocheck;
+    MenuItem("switchautobiffbutton")->Checked = form_.mailautocheck;
+    MenuItem("hidebutton")->Checked = form_.minimized();
+    MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : form_.stayontop();
+    MenuItem("alwaystrayiconvisiblebutton")->Checked = form_.alwaystrayiconvisible();
+    MenuItem("switchblacklistingbutton")->Enabled = form_.sstp && !form_.sstp->peeraddress.empty() && !form_.sstp->PeerIsLocal();
+    MenuItem("duibutton")->Visible = form_.developui;
+    MenuItem("developseparateline")->Visible = form_.developui;
 
     CheckFolderItems();
 
-    if (minimized())
+    if (form_.minimized())
         for (int i = 0; i < hide; ++i)
             items.Item(size_t(i)).Visible = false;
 
     if (skinnedmenu)
-        OwnerDrawPopup(*popupmenu0);
+        form_.OwnerDrawPopup(*form_.popupmenu0);
     else
-        RestorePopup(*popupmenu0);
+        form_.RestorePopup(*form_.popupmenu0);
 }
 
 // The portal and recommended sites as the module lists them now, with their banners to fetch.
-void Tmainform::BuildPopupSiteMenus()
+void tmainformmenus::BuildPopupSiteMenus()
 {
-    bannerqueue.Clear();
+    form_.bannerqueue.Clear();
     const struct {
         const char* key;
         tstringlistex& list;
     } sitelists[] = {{"sakura.portalsites", portalsites}, {"sakura.recommendsites", recommendsites},
                      {"kero.recommendsites", kerorecommendsites}};
     for (const auto& sites : sitelists) {
-        const std::string answer = MenuText(*this, sites.key, "");
+        const std::string answer = MenuText(form_, sites.key, "");
         NoteSiteListCut(sites.key, answer, SiteLines(answer, sites.list));
     }
     BuildSiteMenu("portalrootbutton", portalsites, 1);
@@ -365,10 +382,10 @@ void Tmainform::BuildPopupSiteMenus()
 }
 
 // The dress-up parts the first character wears now.
-void Tmainform::CheckDressUpParts()
+void tmainformmenus::CheckDressUpParts()
 {
     TMenuItem& dressup = *MenuItem("dressuprootbutton");
-    const auto& groups = surfaces_->characters[0].bindgroups;
+    const auto& groups = form_.surfaces().characters[0].bindgroups;
     for (size_t i = 0; i < dressup.Count(); ++i) {
         auto* part = dynamic_cast<tmenuitemex*>(&dressup.Item(i));
         if (part && !part->IsSeparator() && part->index >= 0 && size_t(part->index) < groups.size())
@@ -378,7 +395,7 @@ void Tmainform::CheckDressUpParts()
 }
 
 // The shell, balloon and ghost in use.
-void Tmainform::CheckFolderItems()
+void tmainformmenus::CheckFolderItems()
 {
     auto check = [](TMenuItem& root, const std::function<bool(const tmenuitemex&)>& current) {
         bool any = false;
@@ -390,11 +407,11 @@ void Tmainform::CheckFolderItems()
         }
         return any;
     };
-    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == shellname; });
+    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == form_.shellname; });
     // The balloon in use: the one the first balloon window loaded.
-    const std::string balloon = messageform ? messageform->balloonname : balloonname;
+    const std::string balloon = form_.messageform ? form_.messageform->balloonname : form_.balloonname;
     check(*MenuItem("balloonrootbutton"), [&balloon](const tmenuitemex& item) { return item.nametext == balloon; });
-    const std::string ghost = LowerText(ghostname);
+    const std::string ghost = LowerText(form_.ghostname);
     TMenuItem& ghosts = *MenuItem("ghostrootbutton");
     ghosts.Checked = check(ghosts, [&ghost](const tmenuitemex& item) { return LowerText(item.nametext) == ghost; });
 }
@@ -404,8 +421,8 @@ void Tmainform::CheckFolderItems()
 void Tmainform::alwaysstayontopbuttonClick()
 {
     // Chosen in the open menu: the value the windows return to when it closes.
-    if (menuopen)
-        menustayontop = !menustayontop;
+    if (menus_->menuopen)
+        menus_->menustayontop = !menus_->menustayontop;
     else
         SetStayOnTop(!stayontop());
 }

@@ -129,13 +129,13 @@ tghostmenuitem ChoiceOf(const TMenuItem& item)
 
 }  // namespace
 
-void Tmainform::RetireItems(TMenuItem& root)
+void tmainformmenus::RetireItems(TMenuItem& root)
 {
     while (root.Count() > 0)
         retireditems_.push_back(root.Extract(root.Count() - 1));
 }
 
-void Tmainform::RunMenuClick(const std::function<void()>& action)
+void tmainformmenus::RunMenuClick(const std::function<void()>& action)
 {
     ++menuclickdepth_;
     const tscopeexit depth([this] { --menuclickdepth_; });
@@ -144,7 +144,7 @@ void Tmainform::RunMenuClick(const std::function<void()>& action)
 
 // ---- Sites ----
 
-void Tmainform::BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind)
+void tmainformmenus::BuildSiteMenu(const std::string& rootname, const tstringlistex& sites, int kind)
 {
     TMenuItem& root = *MenuItem(rootname);
     RetireItems(root);
@@ -156,13 +156,13 @@ void Tmainform::BuildSiteMenu(const std::string& rootname, const tstringlistex& 
         item->nametext = item->Caption;
         if (!item->IsSeparator()) {
             std::string download;
-            item->Hint = BannerHint(MasterDir(), ProgramFolder(), NthControlAField(sites[i], 2), download);
+            item->Hint = BannerHint(form_.MasterDir(), form_.ProgramFolder(), NthControlAField(sites[i], 2), download);
             if (!download.empty())
-                bannerqueue.Add(download);
+                form_.bannerqueue.Add(download);
         }
         item->OnClick = [this](TMenuItem& clicked) {
             const tghostmenuitem choice = ChoiceOf(clicked);
-            RunMenuClick([this, choice] { RecommendSiteClick(choice); });
+            RunMenuClick([this, choice] { form_.RecommendSiteClick(choice); });
         };
         root.Add(std::move(item));
     }
@@ -171,13 +171,13 @@ void Tmainform::BuildSiteMenu(const std::string& rootname, const tstringlistex& 
 
 // ---- Folders ----
 
-void Tmainform::remakemenubuttonClick()
+void tmainformmenus::RemakeFolderMenus()
 {
     if (menuclickdepth_ == 0)
         retireditems_.clear();
-    UpdateWindows();
-    if (keroform)
-        keroform->remakemenubuttonClick();
+    form_.UpdateWindows();
+    if (form_.keroform)
+        form_.keroform->remakemenubuttonClick();
 
     RemakeShellMenu();
 
@@ -185,9 +185,9 @@ void Tmainform::remakemenubuttonClick()
     {
         TMenuItem& root = *MenuItem("headlinesenserootbutton");
         RetireItems(root);
-        const std::vector<theadlinesensoritem> sensors = headlines_->List();
+        const std::vector<theadlinesensoritem> sensors = form_.headlines().List();
         root.Visible = false;
-        if (!sensors.empty() && !AskEvent("OnHeadlinesenseBegin", {"test", "test"}).empty()) {
+        if (!sensors.empty() && !form_.AskEvent("OnHeadlinesenseBegin", {"test", "test"}).empty()) {
             for (size_t i = 0; i < sensors.size(); ++i) {
                 auto item = std::make_unique<tmenuitemex>(sensors[i].name);
                 item->index = static_cast<int32_t>(i);
@@ -195,13 +195,13 @@ void Tmainform::remakemenubuttonClick()
                 item->nametext = sensors[i].name;
                 item->Hint = sensors[i].folder + "banner.png";
                 item->OnClick = [this, i](TMenuItem&) {
-                    RunMenuClick([this, i] { headlines_->SenseSite(static_cast<int>(i), GetKeyState(VK_SHIFT) < 0); });
+                    RunMenuClick([this, i] { form_.headlines().SenseSite(static_cast<int>(i), GetKeyState(VK_SHIFT) < 0); });
                 };
                 root.Add(std::move(item));
             }
             root.Insert(0, std::make_unique<tmenuitemex>("-"));
             TMenuItem& next = root.Insert(0, std::make_unique<tmenuitemex>("\x8e\x9f\x8ds\x82\xc1\x82\xc4(&N)"));
-            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { headlines_->SenseNext(); }); };
+            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { form_.headlines().SenseNext(); }); };
             root.Visible = true;
             ClickMenuItem("headlinesensercheckbutton");
         }
@@ -212,10 +212,10 @@ void Tmainform::remakemenubuttonClick()
 }
 
 // The ghost's shell folders but its banners and profiles.
-void Tmainform::RemakeShellMenu()
+void tmainformmenus::RemakeShellMenu()
 {
     tstringlistex folders;
-    ListVisibleSubdirectories(ShellRootDir(), folders);
+    ListVisibleSubdirectories(form_.ShellRootDir(), folders);
     titems items;
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const std::string name = FolderNameOf(folders[i]);
@@ -227,7 +227,7 @@ void Tmainform::RemakeShellMenu()
         item->Hint = folders[i] + "\\thumbnail.png";
         item->OnClick = [this](TMenuItem& clicked) {
             const tghostmenuitem choice = ChoiceOf(clicked);
-            RunMenuClick([this, choice] { ShellMenuClick(choice); });
+            RunMenuClick([this, choice] { form_.ShellMenuClick(choice); });
         };
         items.push_back(std::move(item));
     }
@@ -242,14 +242,14 @@ void Tmainform::RemakeShellMenu()
 }
 
 // The balloons of the program folder.
-void Tmainform::RemakeBalloonMenu()
+void tmainformmenus::RemakeBalloonMenu()
 {
-    const std::string balloons = ProgramFolder() + "balloon\\";
+    const std::string balloons = form_.ProgramFolder() + "balloon\\";
     // The balloon in use is the one the first balloon window loaded (a profile that names none,
     // or one not installed, shows "default").
-    const std::string inuse = messageform ? messageform->balloonname : balloonname;
+    const std::string inuse = form_.messageform ? form_.messageform->balloonname : form_.balloonname;
     tstringlistex folders;
-    ListVisibleSubdirectories(ProgramFolder() + "balloon", folders);
+    ListVisibleSubdirectories(form_.ProgramFolder() + "balloon", folders);
     titems items;
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const std::string name = FolderNameOf(folders[i]);
@@ -259,7 +259,7 @@ void Tmainform::RemakeBalloonMenu()
         item->Checked = name == inuse;
         item->OnClick = [this](TMenuItem& clicked) {
             const tghostmenuitem choice = ChoiceOf(clicked);
-            RunMenuClick([this, choice] { BalloonMenuClick(choice); });
+            RunMenuClick([this, choice] { form_.BalloonMenuClick(choice); });
         };
         items.push_back(std::move(item));
     }
@@ -270,10 +270,10 @@ void Tmainform::RemakeBalloonMenu()
         root.Add(std::move(item));
 }
 
-std::string Tmainform::FirstMenuGhost()
+std::string tmainformmenus::FirstMenuGhost()
 {
     tstringlistex folders;
-    ListVisibleSubdirectories(ProgramFolder() + "ghost", folders);
+    ListVisibleSubdirectories(form_.ProgramFolder() + "ghost", folders);
     // The menu's order: by caption, the listing's order among equal captions. A folder without
     // any description is no ghost to start.
     std::string first, firstcaption;
@@ -293,11 +293,11 @@ std::string Tmainform::FirstMenuGhost()
 }
 
 // The ghosts of the program folder.
-void Tmainform::RemakeGhostMenu()
+void tmainformmenus::RemakeGhostMenu()
 {
     tstringlistex folders;
-    ListVisibleSubdirectories(ProgramFolder() + "ghost", folders);
-    const std::string ghost = LowerText(ghostname);
+    ListVisibleSubdirectories(form_.ProgramFolder() + "ghost", folders);
+    const std::string ghost = LowerText(form_.ghostname);
     titems items;
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const std::string name = FolderNameOf(folders[i]);
@@ -311,7 +311,7 @@ void Tmainform::RemakeGhostMenu()
         item->Checked = LowerText(item->nametext) == ghost;
         item->OnClick = [this](TMenuItem& clicked) {
             const tghostmenuitem choice = ChoiceOf(clicked);
-            RunMenuClick([this, choice] { GhostMenuClick(choice); });
+            RunMenuClick([this, choice] { form_.GhostMenuClick(choice); });
         };
         items.push_back(std::move(item));
     }
@@ -322,7 +322,7 @@ void Tmainform::RemakeGhostMenu()
         root.Add(std::move(item));
 }
 
-std::vector<tghostmenuitem> Tmainform::GhostMenuItems() const
+std::vector<tghostmenuitem> tmainformmenus::GhostMenuItems() const
 {
     std::vector<tghostmenuitem> choices;
     if (const TMenuItem* root = MenuItem("ghostrootbutton"))
@@ -352,18 +352,19 @@ void Tmainform::headlinesensercheckbuttonClick()
 
 // ---- Dress-up ----
 
-void Tmainform::remakekisekaetreebuttonClick()
+void tmainformmenus::RemakeDressUp()
 {
     if (menuclickdepth_ == 0)
         retireditems_.clear();
-    UpdateWindows();
-    if (keroform)
-        keroform->remakekisekaetreebuttonClick();
+    form_.UpdateWindows();
+    if (form_.keroform)
+        form_.keroform->remakekisekaetreebuttonClick();
     TMenuItem& root = *MenuItem("dressuprootbutton");
     RetireItems(root);
-    const std::string description = CurrentShellDir() + "descript.txt";
-    const auto& groups = surfaces_->characters[0].bindgroups;
-    if (!shellname.empty() && IsExistingFile(description)) {
+    const std::string description = form_.CurrentShellDir() + "descript.txt";
+    tsurfacehost& surfaces = form_.surfaces();
+    const auto& groups = surfaces.characters[0].bindgroups;
+    if (!form_.shellname.empty() && IsExistingFile(description)) {
         tghostdescription d;
         d.Add(description);
         for (int n = 0; n < 128; ++n) {
@@ -388,7 +389,7 @@ void Tmainform::remakekisekaetreebuttonClick()
             item->Tag = group;
             const std::string thumbnail = AfterFirstComma(AfterFirstComma(name));
             std::string hint;
-            if (!thumbnail.empty() && ResolveInsideRoot(MasterDir() + "thumbnail", thumbnail + ".png", hint))
+            if (!thumbnail.empty() && ResolveInsideRoot(form_.MasterDir() + "thumbnail", thumbnail + ".png", hint))
                 item->Hint = hint;
             item->OnClick = [this](TMenuItem& clicked) {
                 TMenuItem* self = &clicked;
@@ -397,24 +398,25 @@ void Tmainform::remakekisekaetreebuttonClick()
             root.Add(std::move(item));
         }
     }
-    popupmenu0Popup();
+    Popup();
     const int defaults[2] = {0, 10};
     for (int c = 0; c < 2; ++c) {
-        tcharacterstate& state = surfaces_->characters[size_t(c)];
-        if (!surfaces_->store.Get(state.currentsurface))
+        tcharacterstate& state = surfaces.characters[size_t(c)];
+        if (!surfaces.store.Get(state.currentsurface))
             state.currentsurface = state.patternsurface = defaults[c];
         // Start-up has just given the character this surface: giving it again changes nothing.
-        if (charactersshaped_ && state.patternsurface == state.currentsurface)
+        if (charactersshaped && state.patternsurface == state.currentsurface)
             continue;
-        surfaces_->ChangeSurface(state.patternsurface, c, 4, -1);
+        surfaces.ChangeSurface(state.patternsurface, c, 4, -1);
     }
 }
 
-void Tmainform::DressUpItemClick(TMenuItem& item)
+void tmainformmenus::DressUpItemClick(TMenuItem& item)
 {
-    UpdateWindows();
+    form_.UpdateWindows();
+    tsurfacehost& surfaces = form_.surfaces();
     auto* part = dynamic_cast<tmenuitemex*>(&item);
-    auto& groups = surfaces_->characters[0].bindgroups;
+    auto& groups = surfaces.characters[0].bindgroups;
     if (!part || part->IsSeparator() || part->index < 0 || size_t(part->index) >= groups.size())
         return;
     TMenuItem& root = *MenuItem("dressuprootbutton");
@@ -432,6 +434,6 @@ void Tmainform::DressUpItemClick(TMenuItem& item)
     bool& worn = groups[size_t(part->index)];
     worn = !worn;
     part->Checked = worn;
-    surfaces_->ChangeSurface(surfaces_->characters[0].patternsurface, 0, 4, -1);
-    surfaces_->ChangeSurface(surfaces_->characters[1].patternsurface, 1, 4, -1);
+    surfaces.ChangeSurface(surfaces.characters[0].patternsurface, 0, 4, -1);
+    surfaces.ChangeSurface(surfaces.characters[1].patternsurface, 1, 4, -1);
 }

@@ -72,7 +72,7 @@ void Tmainform::StartUp()
     // The dress-up tree's rebuild gives a character its surface only where that differs from the
     // one just given (a current surface without a picture shows the default one).
     {
-        const tscopeflag shaped(charactersshaped_);
+        const tscopeflag shaped(menus_->charactersshaped);
         timed("remaking menu", [this] {
             ClickMenuItem("remakemenubutton");
             ClickMenuItem("remakekisekaetreebutton");

@@ -653,10 +653,10 @@ TEST_F(GhostTest, SitesAreToldAndOpenedOnlyWhenTheyAreWebAddresses)
     Tmainform& m = Make("one");
     m.LoadGhost();
     m.LoadShiori();
-    m.recommendsites.Add("Home\x01http://example.test/a\x01");
-    m.recommendsites.Add("Bad\x01" "file:///c:/windows/x.exe\x01");
-    m.portalsites.Add("Portal\x01https://portal.test/\" -x\x01");
-    m.portalsites.Add("Good\x01https://portal.test/b\x01");
+    m.menus().recommendsites.Add("Home\x01http://example.test/a\x01");
+    m.menus().recommendsites.Add("Bad\x01" "file:///c:/windows/x.exe\x01");
+    m.menus().portalsites.Add("Portal\x01https://portal.test/\" -x\x01");
+    m.menus().portalsites.Add("Good\x01https://portal.test/b\x01");
     m.RecommendSiteClick(tghostmenuitem{"", "", false, 0, 0});
     m.RecommendSiteClick(tghostmenuitem{"", "", false, 1, 0});
     m.RecommendSiteClick(tghostmenuitem{"", "", false, 0, 1});
@@ -676,7 +676,7 @@ TEST_F(GhostTest, SitesOpenAsScriptLinksDoWithABrowserAlreadyQuoted)
     Ghost("one", "name,One\r\n", {"master"});
     Tmainform& m = Make("one");
     m.LoadGhost();
-    m.recommendsites.Add("Home\x01http://example.test/a\x01");
+    m.menus().recommendsites.Add("Home\x01http://example.test/a\x01");
     m.browserfilename = "\"C:\\Program Files\\web.exe\"";
     m.RecommendSiteClick(tghostmenuitem{"", "", false, 0, 0});
     const std::string planned = PlanLinkOpen("http://example.test/a", m.browserfilename).commandline;
@@ -870,7 +870,7 @@ TEST_F(KeroTest, SiteListFromTheModuleFillsTheMenuAndTheBannerQueue)
     module->SetTable("");
     k.popupmenu2Popup();
     EXPECT_EQ(root.Count(), 4u);
-    EXPECT_EQ(m.kerorecommendsites.Count(), 4);
+    EXPECT_EQ(m.menus().kerorecommendsites.Count(), 4);
     module->ClearLogs();
     k.RecommendSiteClick(2);
     EXPECT_EQ(steps.opened, (std::vector<std::string>{"https://c.test/"}));
@@ -1265,12 +1265,12 @@ TEST_F(GhostTest, MenuSkinNeedsBothPicturesAndTakesTheGhostsColours)
     m.CreateCharacterWindows();
     m.LoadGhost();
     EXPECT_FALSE(m.menuskin.enabled);
-    EXPECT_FALSE(m.skinnedmenu);
+    EXPECT_FALSE(m.menus().skinnedmenu);
     CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "menu_foreground.png").c_str(), FALSE);
     CopyFileA(Picture("blue.png").c_str(), tmp.File(master + "side1.png").c_str(), FALSE);
     m.LoadGhost();
     EXPECT_TRUE(m.menuskin.enabled);
-    EXPECT_TRUE(m.skinnedmenu);
+    EXPECT_TRUE(m.menus().skinnedmenu);
     EXPECT_EQ(m.menuskin.background.GetWidth(), 20);
     EXPECT_TRUE(m.menuskin.sidebarpresent);
     EXPECT_TRUE(m.menuskin.sidebar[0].GetEmpty());
@@ -1281,7 +1281,7 @@ TEST_F(GhostTest, MenuSkinNeedsBothPicturesAndTakesTheGhostsColours)
     EXPECT_EQ(m.menuskin.foregroundalign, 1);
     EXPECT_EQ(m.menuskin.sidebaralign, 4);
     EXPECT_TRUE(m.keroform->menuskin.enabled);
-    m.ownerdrawmenu = false;
+    m.menus().ownerdrawmenu = false;
     m.LoadGhost();
     EXPECT_FALSE(m.menuskin.enabled);
 }

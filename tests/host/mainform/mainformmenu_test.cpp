@@ -224,7 +224,7 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
     TMenuItem& recommend = Item(m, "recommendrootbutton");
     ASSERT_EQ(recommend.Count(), 1u);
     EXPECT_EQ(dynamic_cast<tmenuitemex&>(recommend.Item(0)).kind, 0);
-    EXPECT_EQ(m.kerorecommendsites.Count(), 1);
+    EXPECT_EQ(m.menus().kerorecommendsites.Count(), 1);
 
     // Minimised: only the hide item and those below it show.
     m.SetMinimized(true);
@@ -238,13 +238,13 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
 
     // The stay-on-top mark shows the value the windows return to after the menu.
     m.SetStayOnTop(false);
-    m.menuopen = true;
-    m.menustayontop = true;
+    m.menus().menuopen = true;
+    m.menus().menustayontop = true;
     m.popupmenu0Popup();
     EXPECT_TRUE(Item(m, "alwaysstayontopbutton").Checked);
     Item(m, "alwaysstayontopbutton").Click();
-    EXPECT_FALSE(m.menustayontop);
-    m.menuopen = false;
+    EXPECT_FALSE(m.menus().menustayontop);
+    m.menus().menuopen = false;
     Item(m, "alwaysstayontopbutton").Click();
     EXPECT_TRUE(m.stayontop());
 }
@@ -298,7 +298,7 @@ TEST_F(MenuTest, FolderSubmenusListSortedCaptionsThumbnailsAndTheCurrentOnes)
 
     // The ghost manager reads the ghost submenu.
     EXPECT_TRUE(m.HasOtherGhosts());
-    EXPECT_EQ(m.GhostMenuItems().size(), 4u);
+    EXPECT_EQ(m.menus().GhostMenuItems().size(), 4u);
 
     // A shell list that comes up empty keeps the shells; another program's rebuild request waits
     // for the open menu.
@@ -306,10 +306,10 @@ TEST_F(MenuTest, FolderSubmenusListSortedCaptionsThumbnailsAndTheCurrentOnes)
     std::filesystem::remove_all(tmp.File("ghost\\tovani\\shell\\plain"));
     std::filesystem::remove_all(tmp.File("ghost\\tovani\\shell\\master"));
     Folder("ghost\\later");
-    m.menuopen = true;
+    m.menus().menuopen = true;
     m.SakuraMessageReceived(0, 0);
     EXPECT_EQ(ghosts.Count(), 4u);
-    m.menuopen = false;
+    m.menus().menuopen = false;
     m.SakuraMessageReceived(0, 0);
     EXPECT_EQ(ghosts.Count(), 5u);
     EXPECT_EQ(shells.Count(), 3u);
@@ -361,8 +361,8 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
     ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
     EXPECT_EQ(Item(m, "portalrootbutton").Item(MaxSiteLines - 1).Caption, "s" + std::to_string(MaxSiteLines - 1));
-    EXPECT_EQ(m.portalsites.Count(), MaxSiteLines);
-    EXPECT_EQ(m.kerorecommendsites.Count(), MaxSiteLines);
+    EXPECT_EQ(m.menus().portalsites.Count(), MaxSiteLines);
+    EXPECT_EQ(m.menus().kerorecommendsites.Count(), MaxSiteLines);
     const std::string log = tmp.Read("log\\debug.txt");
     EXPECT_NE(log.find("sakura.portalsites: " + std::to_string(2000 - MaxSiteLines) + " lines beyond the first"), std::string::npos)
         << log.substr(0, 400);
@@ -510,7 +510,7 @@ TEST_F(MenuTest, AGhostChosenInTheMenuStartsWhileItsOwnSubmenuIsRebuilt)
     ASSERT_EQ(ghosts.Count(), 2u);
     EXPECT_TRUE(ghosts.Item(0).Checked);
     EXPECT_FALSE(ghosts.Item(1).Checked);
-    EXPECT_EQ(m.GhostMenuItems()[0].folder, "ghost\\beta");
+    EXPECT_EQ(m.menus().GhostMenuItems()[0].folder, "ghost\\beta");
 }
 
 class ShioriSwitchTest : public MenuTest {

@@ -3,6 +3,7 @@
 #include "net/sstpserver.h"
 
 #include "host/mainform/_mainform.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/mainform/mainformsstp.h"
 
 #include "classlib/application.h"
@@ -382,7 +383,7 @@ TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
     ttalklistener peer;
     m.sstp->communicatereplyaddress = "127.0.0.1";
     m.sstp->communicatereplyport = std::to_string(peer.port);
-    m.peerlist.Add("other,0");
+    m.peers().peerlist.Add("other,0");
 
     const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
     ASSERT_EQ(answer, "\\0hello\\e");

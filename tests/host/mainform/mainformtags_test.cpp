@@ -7,6 +7,7 @@
 #include "core/messagebox.h"
 #include "foundation/systemhelpers.h"
 #include "host/characters/characterwindows.h"
+#include "host/mainform/mainformpeers.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -163,7 +164,7 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
     EXPECT_TRUE(m.shiorihost->Fields().to.empty());
 
     // A later script's end finds it running and tells it the script that had the "To".
-    m.peerlist.Add("other," + std::to_string(reinterpret_cast<intptr_t>(peer.window)));
+    m.peers().peerlist.Add("other," + std::to_string(reinterpret_cast<intptr_t>(peer.window)));
     Play(m, "\\0later\\e");
     const std::string surface0 = std::to_string(m.surfaces().characters[0].currentsurface);
     const std::string surface1 = std::to_string(m.surfaces().characters[1].currentsurface);
