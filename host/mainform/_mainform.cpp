@@ -168,8 +168,8 @@ void Tmainform::FormCreate()
     }
     // The counter threads start with the load overlay, once the host is up.
     pdhavailable = PdhAvailable();
-    minutetick = Clock().TickCount();
-    uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
+    clock_.minutetick = Clock().TickCount();
+    clock_.uptimeminutes = static_cast<int32_t>(clock_.minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));
 
     if (languagefilename.empty())
@@ -185,14 +185,14 @@ void Tmainform::FormCreate()
     talklog = HasSwitch("-log");
     ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
     MoveOldLayout();
-    minutecount = 1;
+    clock_.minutecount = 1;
     // The debug logs of the last run go.
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
     osname = OsName();
     windowcolor = DesktopColor();
     InstallHintHandler();
-    mailoffset = RandomBelow(9) - 4;
+    clock_.mailoffset = RandomBelow(9) - 4;
 
     for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
         try {
@@ -202,7 +202,7 @@ void Tmainform::FormCreate()
     }
     RandomizeByTick();
     RegisterHotKeys();
-    lastminute = Clock().Now().minute;
+    clock_.lastminute = Clock().Now().minute;
     lockmove = false;
 
     // Until the window ends normally the file names the default ghost and an unclean end.

@@ -8,6 +8,7 @@
 #include "classlib/bitmap.h"
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
+#include "host/services/clockschedule.h"
 #include "host/settings/mainformsettings.h"
 #include "balloonscript/scriptorigin.h"
 #include "balloonscript/scriptplayer.h"
@@ -54,7 +55,6 @@ class tmainforminstallsite;
 class tpackageinstaller;
 class tversiondialogs;
 class tmainformcommands;
-struct tclockstate;
 class tghostsite;
 class tmainformghostsite;
 struct tghostmenuitem;
@@ -159,16 +159,12 @@ public:
     bool shellchangedpending = false;
     std::string newshellname;
     bool ghostchangedpending = false;
-    bool autochangeflag = false;
-    int32_t minutecount = 1;
-    uint32_t minutetick = 0;
-    int32_t uptimeminutes = 0;
-    int32_t lastminute = 0;
+    // The one-second clock's bookkeeping between ticks (timerTimer keeps it), and a case's own
+    // start for the tests that drive the clock.
+    const tclockstate& ClockState() const { return clock_; }
+    void SetClockState(const tclockstate& state) { clock_ = state; }
     // The window's colour, the desktop's at creation: what no picture covers shows it.
     COLORREF windowcolor = 0;
-    int32_t tickwraps = 0;
-    uint32_t lasttick = 0;
-    int32_t mailoffset = 0;
     int32_t sntpdifference = 0;
     std::string osname;
     // The music player's title format, looked up when first asked for: the lookup goes through
@@ -606,6 +602,7 @@ protected:
 
 private:
     std::optional<std::string> playertitleformat_;
+    tclockstate clock_;
     // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` counted
     // as an open dialog of the player (the host is modal-busy) and uncounts it on every path,
     // exceptions included. RunModal makes a form of class Dialog from `args` under WhileModal,

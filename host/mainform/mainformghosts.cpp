@@ -468,9 +468,9 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     const std::string nextname = next.Read("sakura.name", "nobody");
 
     if (!scriptghostchange) {
-        RaiseAndPlay("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"});
+        RaiseAndPlay("OnGhostChanging", {nextname, clock_.autochangeflag ? "automatic" : "manual"});
         player_->WaitScriptEnd();
-        autochangeflag = false;
+        clock_.autochangeflag = false;
     }
     ghostchangedpending = true;
     StopClock(*this);

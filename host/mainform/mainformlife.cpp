@@ -250,7 +250,8 @@ namespace {
 
 class tmainformclock final : public tclockhooks {
 public:
-    explicit tmainformclock(Tmainform& form) : form_(form) {}
+    // `own` is the window's own clock state (not the tick's copy of it).
+    tmainformclock(Tmainform& form, tclockstate& own) : form_(form), own_(own) {}
 
     bool ServerQuiet() override { return form_.SstpQuiet(); }
     bool SstpRestoreTimerOn() override { return form_.sstprestoretimer->Enabled(); }
@@ -305,7 +306,7 @@ public:
     // The next ghost in menu order, as an automatic change (the change lowers the flag).
     void ChangeToNextGhost() override
     {
-        form_.autochangeflag = true;
+        own_.autochangeflag = true;
         form_.ChangeGhost(false);
     }
     void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
@@ -344,6 +345,7 @@ private:
     }
 
     Tmainform& form_;
+    tclockstate& own_;
 };
 
 }  // namespace
@@ -363,19 +365,21 @@ void Tmainform::timerTimer()
     // the notification-area icon) is followed a moment later by the timer's next tick at its old
     // pace, two "OnSecondChange" in one second. The timer starts its second afresh from a late
     // tick instead.
-    if (lasttick != 0 && Clock().TickCount() - lasttick > LateClockTickMs && timer->Enabled()) {
+    if (clock_.lasttick != 0 && Clock().TickCount() - clock_.lasttick > LateClockTickMs && timer->Enabled()) {
         timer->SetEnabled(false);
         timer->SetEnabled(true);
     }
-    tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
-    tmainformclock hooks(*this);
+    // The tick works on a copy: the change of ghost it may start lowers the window's own
+    // automatic-change flag, which the copy does not give back.
+    tclockstate state = clock_;
+    tmainformclock hooks(*this, clock_);
     const tscopeexit keep([this, &state] {
-        minutetick = state.minutetick;
-        uptimeminutes = state.uptimeminutes;
-        lastminute = state.lastminute;
-        tickwraps = state.tickwraps;
-        lasttick = state.lasttick;
-        minutecount = state.minutecount;
+        clock_.minutetick = state.minutetick;
+        clock_.uptimeminutes = state.uptimeminutes;
+        clock_.lastminute = state.lastminute;
+        clock_.tickwraps = state.tickwraps;
+        clock_.lasttick = state.lasttick;
+        clock_.minutecount = state.minutecount;
     });
     ClockTick(Clock(), settings, state, hooks);
 }

@@ -529,8 +529,10 @@ TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
     m.LoadShiori();
     m.autochange = true;
     m.autochangeinterval = 2;
-    m.minutecount = 1;
-    m.lastminute = 0;
+    tclockstate state = m.ClockState();
+    state.minutecount = 1;
+    state.lastminute = 0;
+    m.SetClockState(state);
     testing_support::tminuteclock clock(12, 1);
     SetClock(&clock);
     m.timerTimer();
@@ -538,7 +540,7 @@ TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
     // The second minute of the interval changes to the next ghost, told as automatic; the
     // change lowers the flag again.
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_FALSE(m.autochangeflag);
+    EXPECT_FALSE(m.ClockState().autochangeflag);
     const std::vector<std::string> events = Events(one);
     EXPECT_NE(std::find(events.begin(), events.end(), "OnGhostChanging|Dos|automatic"), events.end());
 }
@@ -568,11 +570,13 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
     tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
 
-    m.autochangeflag = true;
+    tclockstate state = m.ClockState();
+    state.autochangeflag = true;
+    m.SetClockState(state);
     m.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
     EXPECT_EQ(m.sakuraname, "Dos");
-    EXPECT_FALSE(m.autochangeflag);
+    EXPECT_FALSE(m.ClockState().autochangeflag);
     EXPECT_TRUE(m.ghostchangedpending);
     EXPECT_EQ(Events(one), (std::vector<std::string>{"OnGhostChanging|Dos|automatic"}));
     EXPECT_EQ(Events(two), (std::vector<std::string>{"OnGhostChanged|Uno"}));

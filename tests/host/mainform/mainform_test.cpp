@@ -89,8 +89,8 @@ TEST_F(MainformTest, FirstStartPicksLanguageMarksTheRunAndSavesAtTheEnd)
         EXPECT_TRUE(m.serverstarttimer->Enabled());
         EXPECT_FALSE(m.timer->Enabled());
         EXPECT_TRUE(m.stayontop());
-        EXPECT_GE(m.mailoffset, -4);
-        EXPECT_LE(m.mailoffset, 4);
+        EXPECT_GE(m.ClockState().mailoffset, -4);
+        EXPECT_LE(m.ClockState().mailoffset, 4);
         for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"})
             EXPECT_TRUE(tmp.Exists(folder)) << folder;
         // While the host runs the file tells of an unclean end.

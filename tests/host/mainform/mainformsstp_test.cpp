@@ -497,7 +497,9 @@ TEST_F(MainformSstp, TheQuarterHourTrimsTheSstpLog)
     std::filesystem::create_directories(tmp.File("log"));
     tmp.Write("log\\sstp.log", log);
     testing_support::tminuteclock clock(12, 15);
-    m.lastminute = 14;
+    tclockstate state = m.ClockState();
+    state.lastminute = 14;
+    m.SetClockState(state);
     SetClock(&clock);
     m.timerTimer();
     SetClock(nullptr);

@@ -256,7 +256,9 @@ TEST_F(HeadlineSense, TheScheduledCheckWaitsWhileAnyHostWindowHasTheFocus)
         SetForegroundWindow(c.foreground);
         ASSERT_EQ(GetForegroundWindow(), c.foreground) << c.why;
         shiori_->ClearLogs();
-        form_->lastminute = minute - 1;
+        tclockstate state = form_->ClockState();
+        state.lastminute = minute - 1;
+        form_->SetClockState(state);
         testing_support::tminuteclock clock(12, minute++);
         SetClock(&clock);
         form_->timerTimer();
