@@ -107,16 +107,16 @@ void Tmainform::Layout()
     layout.font.name = DefaultWindowFontName;
     layout.font.height = -12;
 
-    popupmenu0 = &Own<TPopupMenu>("popupmenu0");
+    popupmenu0_ = &Own<TPopupMenu>("popupmenu0");
     MakeMenu();
 
-    timer = &Own<TTimer>("timer", 1000, false);
-    timer->OnTimer = [this](TTimer&) { timerTimer(); };
-    closemessageboxtimer = &Own<TTimer>("closemessageboxtimer", 16000, false);
-    closemessageboxtimer->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
-    restorefacetimer = &Own<TTimer>("restorefacetimer", 32000, false);
-    restorefacetimer->OnTimer = [this](TTimer&) {
-        restorefacetimer->SetEnabled(false);  // once per start
+    timer_ = &Own<TTimer>("timer", 1000, false);
+    timer_->OnTimer = [this](TTimer&) { timerTimer(); };
+    closemessageboxtimer_ = &Own<TTimer>("closemessageboxtimer", 16000, false);
+    closemessageboxtimer_->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
+    restorefacetimer_ = &Own<TTimer>("restorefacetimer", 32000, false);
+    restorefacetimer_->OnTimer = [this](TTimer&) {
+        restorefacetimer_->SetEnabled(false);  // once per start
         surfaces_->RestoreFaceTick();
     };
     timeouttimer = &Own<TTimer>("timeouttimer", 1000, false);
@@ -124,25 +124,25 @@ void Tmainform::Layout()
     http = std::make_unique<thttpdownloader>(programfolder_ + "log\\");
     http->ondisconnect = [this](thttpdownloader&) { httpdisconnect(); };
     mailtimeouttimer = &Own<TTimer>("mailtimeouttimer", 1000, false);
-    servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
-    serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
-    serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
-    sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
+    servertimeouttimer_ = &Own<TTimer>("servertimeouttimer", 2000, false);
+    serverstarttimer_ = &Own<TTimer>("serverstarttimer", 4000, true);
+    serverstarttimer_->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
+    sstprestoretimer_ = &Own<TTimer>("sstprestoretimer", 16000, false);
     fadeintimer = &Own<TTimer>("fadeintimer", 25, false);
     fadeouttimer = &Own<TTimer>("fadeouttimer", 25, false);
     BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.
-    animationtimer = &Own<ttimerex>("animationtimer");
-    animationtimer->EventType = PERIODIC;
-    animationtimer->SetDelay(10);
-    animationtimer->SetResolution(1);
-    animationtimer->OnTimer = [this](ttimerex&) { player_->AnimationTimerTick(IsWindowVisible(Handle()) != FALSE); };
-    messagetimer2 = &Own<ttimerex>("messagetimer2");
-    messagetimer2->EventType = PERIODIC;
-    messagetimer2->SetDelay(DefaultMessageSpeed);
-    messagetimer2->SetResolution(1);
-    messagetimer2->OnTimer = [this](ttimerex&) { player_->StepTimerTick(); };
+    animationtimer_ = &Own<ttimerex>("animationtimer");
+    animationtimer_->EventType = PERIODIC;
+    animationtimer_->SetDelay(10);
+    animationtimer_->SetResolution(1);
+    animationtimer_->OnTimer = [this](ttimerex&) { player_->AnimationTimerTick(IsWindowVisible(Handle()) != FALSE); };
+    messagetimer2_ = &Own<ttimerex>("messagetimer2");
+    messagetimer2_->EventType = PERIODIC;
+    messagetimer2_->SetDelay(DefaultMessageSpeed);
+    messagetimer2_->SetResolution(1);
+    messagetimer2_->OnTimer = [this](ttimerex&) { player_->StepTimerTick(); };
 }
 
 tpasswordprotector& Tmainform::Protector()
@@ -162,7 +162,7 @@ void Tmainform::FormCreate()
     if (!ghostfound) {
         // Nothing to show: the settings file stays as it was. A host that is ending serves no
         // peer: the server, which would start while the box waits, never starts.
-        serverstarttimer->SetEnabled(false);
+        serverstarttimer_->SetEnabled(false);
         ShowMessageBox("....", "", MB_OK);
         throw ProgramEnd("no ghost folder");
     }
@@ -181,7 +181,7 @@ void Tmainform::FormCreate()
     fonts = language_->Fonts();
     ApplyMenuCaptions();
 
-    messagetimer2->SetDelay(static_cast<uint32_t>(messagespeed));
+    messagetimer2_->SetDelay(static_cast<uint32_t>(messagespeed));
     talklog = HasSwitch("-log");
     ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
     MoveOldLayout();
@@ -221,12 +221,12 @@ const std::string& Tmainform::playertitleformat()
 
 void Tmainform::FormDestroy()
 {
-    timer->SetEnabled(false);
+    timer_->SetEnabled(false);
     timeouttimer->SetEnabled(false);
     if (http)
         http->Abort();
-    messagetimer2->Stop();
-    animationtimer->Stop();
+    messagetimer2_->Stop();
+    animationtimer_->Stop();
     if (soundthread)
         EndSoundThread(soundthread);
     soundplaying = false;
@@ -259,7 +259,7 @@ void Tmainform::SaveProfile()
             ghostfailure = std::current_exception();
         }
     }
-    messagespeed = static_cast<int32_t>(messagetimer2->Delay());
+    messagespeed = static_cast<int32_t>(messagetimer2_->Delay());
     WriteSettings(*Profile(), Protector(), Destroying() || sessionending_);
     Profile()->Flush();
     if (ghostfailure)

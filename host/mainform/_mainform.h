@@ -97,19 +97,19 @@ public:
     ~Tmainform() override;
 
     // Components, owned by the window.
-    TPopupMenu* popupmenu0 = nullptr;
-    TTimer* timer = nullptr;
-    TTimer* closemessageboxtimer = nullptr;
-    TTimer* restorefacetimer = nullptr;
+    TPopupMenu* popupmenu0() const { return popupmenu0_; }
+    TTimer* timer() const { return timer_; }
+    TTimer* closemessageboxtimer() const { return closemessageboxtimer_; }
+    TTimer* restorefacetimer() const { return restorefacetimer_; }
     TTimer* timeouttimer = nullptr;
     TTimer* mailtimeouttimer = nullptr;
-    TTimer* servertimeouttimer = nullptr;
-    TTimer* serverstarttimer = nullptr;
-    TTimer* sstprestoretimer = nullptr;
+    TTimer* servertimeouttimer() const { return servertimeouttimer_; }
+    TTimer* serverstarttimer() const { return serverstarttimer_; }
+    TTimer* sstprestoretimer() const { return sstprestoretimer_; }
     TTimer* fadeintimer = nullptr;
     TTimer* fadeouttimer = nullptr;
-    ttimerex* animationtimer = nullptr;
-    ttimerex* messagetimer2 = nullptr;
+    ttimerex* animationtimer() const { return animationtimer_; }
+    ttimerex* messagetimer2() const { return messagetimer2_; }
 
     // The script player: the pending script, the player state, the busy flags, the interpreter
     // modes, `closingflag` and `choicecount` live there.
@@ -603,6 +603,16 @@ protected:
 private:
     std::optional<std::string> playertitleformat_;
     tclockstate clock_;
+    // The window's components (see their accessors).
+    TPopupMenu* popupmenu0_ = nullptr;
+    TTimer* timer_ = nullptr;
+    TTimer* closemessageboxtimer_ = nullptr;
+    TTimer* restorefacetimer_ = nullptr;
+    TTimer* servertimeouttimer_ = nullptr;
+    TTimer* serverstarttimer_ = nullptr;
+    TTimer* sstprestoretimer_ = nullptr;
+    ttimerex* animationtimer_ = nullptr;
+    ttimerex* messagetimer2_ = nullptr;
     // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` counted
     // as an open dialog of the player (the host is modal-busy) and uncounts it on every path,
     // exceptions included. RunModal makes a form of class Dialog from `args` under WhileModal,

@@ -276,7 +276,7 @@ void Tkeroform::FormCloseQuery(bool& canclose)
 
 void Tkeroform::quitbuttonClick()
 {
-    if (TMenuItem* quit = main_.popupmenu0->Items().Find("quitbutton"))
+    if (TMenuItem* quit = main_.popupmenu0()->Items().Find("quitbutton"))
         quit->Click();
 }
 

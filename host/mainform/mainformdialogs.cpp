@@ -45,7 +45,7 @@ tconfigtargets Tmainform::ConfigTargets()
     tconfigtargets targets;
     targets.settings = this;
     targets.server = sstp;
-    targets.messagetimer = messagetimer2;
+    targets.messagetimer = messagetimer2_;
     targets.characters = {this, keroform};
     targets.balloons = {messageform, messageformu};
     targets.statuswindow = stateform_;

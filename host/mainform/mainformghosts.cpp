@@ -397,14 +397,14 @@ namespace {
 // The clock and the animations stop between the two events of a change.
 void StopClock(Tmainform& form)
 {
-    form.timer->SetEnabled(false);
-    form.animationtimer->Stop();
+    form.timer()->SetEnabled(false);
+    form.animationtimer()->Stop();
 }
 
 void StartClock(Tmainform& form)
 {
-    form.timer->SetEnabled(true);
-    form.animationtimer->Start();
+    form.timer()->SetEnabled(true);
+    form.animationtimer()->Start();
 }
 
 }  // namespace

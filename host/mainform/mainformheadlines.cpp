@@ -278,20 +278,20 @@ bool Tmainform::HeadlineDownloadRunning() const
 
 bool Tmainform::HeadlineMenuVisible() const
 {
-    TMenuItem* root = popupmenu0 ? popupmenu0->Items().Find("headlinesenserootbutton") : nullptr;
+    TMenuItem* root = popupmenu0_ ? popupmenu0_->Items().Find("headlinesenserootbutton") : nullptr;
     return root && root->Visible;
 }
 
 void Tmainform::RefreshHeadlineChecks()
 {
-    if (!popupmenu0)
+    if (!popupmenu0_)
         return;
-    if (TMenuItem* check = popupmenu0->Items().Find("headlinesensercheckbutton")) {
+    if (TMenuItem* check = popupmenu0_->Items().Find("headlinesensercheckbutton")) {
         check->Click();
         return;
     }
     // Without the hidden item the marks are set here: the items named like the site last sensed.
-    TMenuItem* root = popupmenu0->Items().Find("headlinesenserootbutton");
+    TMenuItem* root = popupmenu0_->Items().Find("headlinesenserootbutton");
     const tplugin* current = HeadlineSensor(newssitecounter);
     if (!root || !current)
         return;

@@ -254,7 +254,7 @@ public:
     tmainformclock(Tmainform& form, tclockstate& own) : form_(form), own_(own) {}
 
     bool ServerQuiet() override { return form_.SstpQuiet(); }
-    bool SstpRestoreTimerOn() override { return form_.sstprestoretimer->Enabled(); }
+    bool SstpRestoreTimerOn() override { return form_.sstprestoretimer()->Enabled(); }
     bool Busy() override { return form_.player().networkbusy || form_.player().modalbusy; }
     int PlayerState() override { return form_.player().playerstate; }
     bool Minimized() override { return form_.minimized(); }
@@ -268,7 +268,7 @@ public:
         if (form_.stateform())
             form_.stateform()->AddOrReplaceLine(std::to_string(hours) + " hours elapsed.", "hours elapsed.");
     }
-    void StartSstpRestoreTimer() override { form_.sstprestoretimer->SetEnabled(true); }
+    void StartSstpRestoreTimer() override { form_.sstprestoretimer()->SetEnabled(true); }
     void CountUsage() override
     {
         // A usage count that cannot be stored is lost; the host runs on.
@@ -365,9 +365,9 @@ void Tmainform::timerTimer()
     // the notification-area icon) is followed a moment later by the timer's next tick at its old
     // pace, two "OnSecondChange" in one second. The timer starts its second afresh from a late
     // tick instead.
-    if (clock_.lasttick != 0 && Clock().TickCount() - clock_.lasttick > LateClockTickMs && timer->Enabled()) {
-        timer->SetEnabled(false);
-        timer->SetEnabled(true);
+    if (clock_.lasttick != 0 && Clock().TickCount() - clock_.lasttick > LateClockTickMs && timer_->Enabled()) {
+        timer_->SetEnabled(false);
+        timer_->SetEnabled(true);
     }
     // The tick works on a copy: the change of ghost it may start lowers the window's own
     // automatic-change flag, which the copy does not give back.
@@ -494,7 +494,7 @@ void Tmainform::closebuttonClick()
         PlayAnswer(goodbye);
         return;
     }
-    messagetimer2->Stop();
+    messagetimer2_->Stop();
     player().closingflag = true;
     Perform(WM_QUERYENDSESSION, 0, 0);
 }
@@ -546,8 +546,8 @@ void Tmainform::FormCloseQuery(bool& canclose)
     if (!canclose)
         return;
     sstpstage_->SetSstpChoiceResult("timeout");
-    animationtimer->Stop();
-    timer->SetEnabled(false);
+    animationtimer_->Stop();
+    timer_->SetEnabled(false);
 }
 
 void Tmainform::WMEndSession()
@@ -558,9 +558,9 @@ void Tmainform::WMEndSession()
     player().closingflag = true;
     // An open menu's loop is ended, so that the quit asked below reaches the main loop.
     EndMenu();
-    timer->SetEnabled(false);
-    animationtimer->Stop();
-    messagetimer2->Stop();
+    timer_->SetEnabled(false);
+    animationtimer_->Stop();
+    messagetimer2_->Stop();
     sessionending_ = true;
     std::exception_ptr first;
     auto step = [&first](const std::function<void()>& save) {

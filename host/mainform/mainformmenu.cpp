@@ -210,7 +210,7 @@ void Tmainform::MakeMenu()
     TMenuItem* root = nullptr;
     for (const tmenuentry& entry : kMenu) {
         TMenuItem& item = entry.child && root ? root->Add(entry.caption, entry.name)
-                                              : popupmenu0->Items().Add(entry.caption, entry.name);
+                                              : popupmenu0_->Items().Add(entry.caption, entry.name);
         if (!entry.child)
             root = &item;
         item.Visible = !entry.hidden;
@@ -227,21 +227,21 @@ void Tmainform::MakeMenu()
     inspector->ShortCutKey = 'I';
     inspector->ShortCutShift = ssCtrl;
     // The window's own menu: its shortcuts act on the keys this window gets.
-    SetPopupMenu(popupmenu0);
-    popupmenu0->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(*this, [this] { popupmenu0Popup(); }); };
+    SetPopupMenu(popupmenu0_);
+    popupmenu0_->OnPopup = [this](TPopupMenu&) { GuardMenuBuild(*this, [this] { popupmenu0Popup(); }); };
 }
 
 void Tmainform::ApplyMenuCaptions()
 {
     for (const char* name : kCaptionedItems) {
-        if (TMenuItem* item = popupmenu0->Items().Find(name))
+        if (TMenuItem* item = popupmenu0_->Items().Find(name))
             item->Caption = language_->Caption("popupmenu.strings", name, item->Caption);
     }
 }
 
 TMenuItem* Tmainform::MenuItem(const std::string& name) const
 {
-    return popupmenu0 ? popupmenu0->Items().Find(name) : nullptr;
+    return popupmenu0_ ? popupmenu0_->Items().Find(name) : nullptr;
 }
 
 bool Tmainform::ClickMenuItem(const std::string& name)
@@ -293,7 +293,7 @@ void Tmainform::popupmenu0Popup()
 {
     if (menuclickdepth_ == 0)
         retireditems_.clear();
-    TMenuItem& items = popupmenu0->Items();
+    TMenuItem& items = popupmenu0_->Items();
     const int hide = items.IndexOf(MenuItem("hidebutton"));
     for (int i = 0; i < hide; ++i)
         items.Item(size_t(i)).Visible = true;
@@ -341,9 +341,9 @@ void Tmainform::popupmenu0Popup()
             items.Item(size_t(i)).Visible = false;
 
     if (skinnedmenu)
-        OwnerDrawPopup(*popupmenu0);
+        OwnerDrawPopup(*popupmenu0_);
     else
-        RestorePopup(*popupmenu0);
+        RestorePopup(*popupmenu0_);
 }
 
 // The portal and recommended sites as the module lists them now, with their banners to fetch.

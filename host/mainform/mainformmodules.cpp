@@ -80,8 +80,8 @@ void Tmainform::StartUp()
     }
     if (keroform)
         keroform->PlaceWindow();
-    timer->SetEnabled(true);
-    animationtimer->Start();
+    timer_->SetEnabled(true);
+    animationtimer_->Start();
     // Every picture the start decoded ahead is taken by now: what is left goes.
     DropPrefetchedPictures();
     AddStatusLine("Materialize.");

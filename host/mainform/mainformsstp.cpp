@@ -177,8 +177,8 @@ void Tmainform::BindSstp()
     sstp->choicegone = [this] {
         return player_->playerstate == tscriptplayer::idle || player_->closingflag || stage_->Quitting();
     };
-    servertimeouttimer->OnTimer = [this](TTimer&) { servertimeouttimerTimer(); };
-    sstprestoretimer->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
+    servertimeouttimer_->OnTimer = [this](TTimer&) { servertimeouttimerTimer(); };
+    sstprestoretimer_->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
 }
 
 void Tmainform::HandSstpValues()
@@ -199,17 +199,17 @@ void Tmainform::serverstarttimerTimer()
     // The timer stops once the server listens. A port still held (by a copy of the program that is
     // ending, say) is tried again at the next tick, so that the host answers once it is free.
     if (sstp->StartServer())
-        serverstarttimer->SetEnabled(false);
+        serverstarttimer_->SetEnabled(false);
 }
 
 void Tmainform::sstpaccept()
 {
-    servertimeouttimer->SetEnabled(true);
+    servertimeouttimer_->SetEnabled(true);
 }
 
 void Tmainform::sstpdisconnect()
 {
-    servertimeouttimer->SetEnabled(false);
+    servertimeouttimer_->SetEnabled(false);
 }
 
 void Tmainform::servertimeouttimerTimer()
@@ -217,13 +217,13 @@ void Tmainform::servertimeouttimerTimer()
     sstp->timeoutcount -= 1;
     if (!sstp->awaitschoice && sstp->timeoutcount <= 0) {
         sstp->RequestTimeout();
-        servertimeouttimer->SetEnabled(false);
+        servertimeouttimer_->SetEnabled(false);
     }
 }
 
 void Tmainform::sstprestoretimerTimer()
 {
-    sstprestoretimer->SetEnabled(false);
+    sstprestoretimer_->SetEnabled(false);
     sstp->quiet = false;
 }
 
@@ -247,8 +247,8 @@ void Tmainform::sstpreceived(int32_t flags)
 void Tmainform::sstpreceived(int32_t flags, tscriptorigin origin)
 {
     if (sstp->quiet) {
-        sstprestoretimer->SetEnabled(false);
-        sstprestoretimer->SetEnabled(true);
+        sstprestoretimer_->SetEnabled(false);
+        sstprestoretimer_->SetEnabled(true);
     }
     if (minimized()) {
         // Dropped; a SEND waiting for its choice hears "timeout" at once.

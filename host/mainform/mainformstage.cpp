@@ -40,12 +40,12 @@ bool tmainformstage::Quitting()
 
 void tmainformstage::StartStepTimer()
 {
-    form_.messagetimer2->Start();
+    form_.messagetimer2()->Start();
 }
 
 void tmainformstage::StopStepTimer()
 {
-    form_.messagetimer2->Stop();
+    form_.messagetimer2()->Stop();
 }
 
 void tmainformstage::PostStepMessage()
@@ -60,14 +60,14 @@ void tmainformstage::PostAnimationMessage()
 
 void tmainformstage::SetCloseTimer(bool enabled, uint32_t interval_ms)
 {
-    form_.closemessageboxtimer->SetEnabled(false);
-    form_.closemessageboxtimer->SetInterval(interval_ms);
-    form_.closemessageboxtimer->SetEnabled(enabled);
+    form_.closemessageboxtimer()->SetEnabled(false);
+    form_.closemessageboxtimer()->SetInterval(interval_ms);
+    form_.closemessageboxtimer()->SetEnabled(enabled);
 }
 
 void tmainformstage::SetRestoreFaceTimer(bool enabled)
 {
-    form_.restorefacetimer->SetEnabled(enabled);
+    form_.restorefacetimer()->SetEnabled(enabled);
 }
 
 uint32_t tmainformstage::CloseMessageInterval()

@@ -1372,7 +1372,7 @@ TEST_F(MainWindowTest, AnimationTicksLowerTheirGuardAndAtMostOneWaits)
     Tmainform& m = Make();
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(0, 0, 4, -1);
-    m.animationtimer->Stop();
+    m.animationtimer()->Stop();
     MSG msg;
     while (PeekMessageA(&msg, m.Handle(), Tmainform::AnimationMessageId, Tmainform::AnimationMessageId, PM_REMOVE)) {
     }
@@ -1448,8 +1448,8 @@ TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
         ShowWindow(first.Handle(), c.first ? SW_SHOWNA : SW_HIDE);
         ShowWindow(second.Handle(), c.second ? SW_SHOWNA : SW_HIDE);
         restoring->ClearLogs();
-        m.restorefacetimer->SetEnabled(true);
-        m.restorefacetimer->OnTimer(*m.restorefacetimer);
+        m.restorefacetimer()->SetEnabled(true);
+        m.restorefacetimer()->OnTimer(*m.restorefacetimer());
         EXPECT_EQ(restoring->Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
             << "first balloon shown " << c.first << ", second " << c.second;
     }
@@ -1465,13 +1465,13 @@ TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
     ShowWindow(m.Handle(), SW_SHOWNA);
     // Both defaults shown: nothing is said.
     restoring->ClearLogs();
-    m.restorefacetimer->SetEnabled(true);
-    m.restorefacetimer->OnTimer(*m.restorefacetimer);
-    EXPECT_FALSE(m.restorefacetimer->Enabled());
+    m.restorefacetimer()->SetEnabled(true);
+    m.restorefacetimer()->OnTimer(*m.restorefacetimer());
+    EXPECT_FALSE(m.restorefacetimer()->Enabled());
     EXPECT_EQ(restoring->Received().find("OnSurfaceRestore"), std::string::npos);
 
     m.surfaces().ChangeSurface(5, 0, 3, -1);
-    m.restorefacetimer->OnTimer(*m.restorefacetimer);
+    m.restorefacetimer()->OnTimer(*m.restorefacetimer());
     const std::string got = restoring->Received();
     EXPECT_NE(got.find("GET Sentence SHIORI/2.2\r\n"), std::string::npos) << got;
     EXPECT_NE(got.find("Event: OnSurfaceRestore\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << got;

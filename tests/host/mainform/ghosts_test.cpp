@@ -207,7 +207,7 @@ struct tteststeps : testing_support::tghostsitestandin {
     }
     void StartUp(Tmainform& m) override
     {
-        timersduringchange.push_back(m.timer->Enabled());
+        timersduringchange.push_back(m.timer()->Enabled());
         if (!sharedkey.empty())
             sharedduringchange.push_back(tprofilerfmo("Sakura").GetString(sharedkey, "(none)"));
         m.LoadGhost();
@@ -217,7 +217,7 @@ struct tteststeps : testing_support::tghostsitestandin {
     {
         balloons.push_back(name);
         if (form)
-            timersduringchange.push_back(form->timer->Enabled());
+            timersduringchange.push_back(form->timer()->Enabled());
     }
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
     int RandomBelow(int n) override
@@ -490,7 +490,7 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
     m.LoadGhost();
     m.LoadShiori();
     m.reloadsurfacebuttonClick();
-    m.timer->SetEnabled(true);
+    m.timer()->SetEnabled(true);
     m.surfaces().characters[0].bindgroups[5] = true;
     m.surfaces().characters[1].bindgroups[6] = true;
     module.ClearLogs();
@@ -501,7 +501,7 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
     EXPECT_EQ(m.sakuraname, "Navy");
     EXPECT_TRUE(m.shellchangedpending);
     EXPECT_EQ(m.newshellname, "Blue");
-    EXPECT_TRUE(m.timer->Enabled());
+    EXPECT_TRUE(m.timer()->Enabled());
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.back());
     // The old shell keeps what was worn in it; the new one starts from its own.
@@ -591,7 +591,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
-    EXPECT_TRUE(m.timer->Enabled());
+    EXPECT_TRUE(m.timer()->Enabled());
 
     // Back by hand: "manual"; the first ghost's first start is over, it is told of the change.
     two.ClearLogs();

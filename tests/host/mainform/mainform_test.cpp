@@ -77,17 +77,17 @@ TEST_F(MainformTest, FirstStartPicksLanguageMarksTheRunAndSavesAtTheEnd)
         EXPECT_EQ(m.languagefilename, "japan.lcl");
         EXPECT_EQ(m.codepage, 932);
         EXPECT_EQ(m.fonts.balloonfontheight, 14);
-        EXPECT_EQ(m.popupmenu0->Items().Find("quitbutton")->Caption, "\x82\xa8\x82\xed\x82\xe8(&Q)");
+        EXPECT_EQ(m.popupmenu0()->Items().Find("quitbutton")->Caption, "\x82\xa8\x82\xed\x82\xe8(&Q)");
         // An item the file does not name keeps the layout's caption.
-        EXPECT_EQ(m.popupmenu0->Items().Find("biffbutton")->Caption,
+        EXPECT_EQ(m.popupmenu0()->Items().Find("biffbutton")->Caption,
                   "\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)");
-        EXPECT_NE(m.popupmenu0->Items().Find("switchrootbutton")->Find("switchproxybutton"), nullptr);
+        EXPECT_NE(m.popupmenu0()->Items().Find("switchrootbutton")->Find("switchproxybutton"), nullptr);
         EXPECT_EQ(m.ghostname, "ghost\\tovani");
-        EXPECT_EQ(m.messagetimer2->Delay(), 50u);
+        EXPECT_EQ(m.messagetimer2()->Delay(), 50u);
         EXPECT_EQ(m.ClientWidth(), 311);
         EXPECT_EQ(m.ClientHeight(), 398);
-        EXPECT_TRUE(m.serverstarttimer->Enabled());
-        EXPECT_FALSE(m.timer->Enabled());
+        EXPECT_TRUE(m.serverstarttimer()->Enabled());
+        EXPECT_FALSE(m.timer()->Enabled());
         EXPECT_TRUE(m.stayontop());
         EXPECT_GE(m.ClockState().mailoffset, -4);
         EXPECT_LE(m.ClockState().mailoffset, 4);
@@ -96,7 +96,7 @@ TEST_F(MainformTest, FirstStartPicksLanguageMarksTheRunAndSavesAtTheEnd)
         // While the host runs the file tells of an unclean end.
         EXPECT_TRUE(Has("ghostname,ghost\\tovani"));
         EXPECT_TRUE(Has("lastletter,1"));
-        m.messagetimer2->SetDelay(30);
+        m.messagetimer2()->SetDelay(30);
         Application().DestroyForms();
     }
     EXPECT_TRUE(Has("lastletter,0"));
@@ -112,7 +112,7 @@ TEST_F(MainformTest, DeletedGhostFallsBackToTheDefaultWhichIsToldLastLetter)
     Tmainform& m = Make();
     EXPECT_EQ(m.ghostname, "ghost\\tovani");
     EXPECT_TRUE(m.lastletter);
-    EXPECT_EQ(m.messagetimer2->Delay(), 50u);  // a stored 0 would stop the player
+    EXPECT_EQ(m.messagetimer2()->Delay(), 50u);  // a stored 0 would stop the player
     EXPECT_EQ(m.currentmailid, 0);
     EXPECT_TRUE(Has("ghostname,ghost\\tovani"));
     EXPECT_TRUE(Has("lastletter,1"));
@@ -164,7 +164,7 @@ TEST_F(MainformTest, ADefaultKeyedDetProfileIsReadAndTheProgramGoesOn)
     try {
         Tmainform& m = Make();
         EXPECT_EQ(m.ghostname, "ghost\\other");
-        EXPECT_EQ(m.messagetimer2->Delay(), 70u);
+        EXPECT_EQ(m.messagetimer2()->Delay(), 70u);
         m.SaveProfile();
         Application().DestroyForms();
     } catch (const ProgramEnd& e) {
@@ -204,7 +204,7 @@ TEST_F(MainformTest, ScriptsPlayThroughTheStepTimer)
     m.PlayScript("\\0\\s[0]hello\\e");
     EXPECT_EQ(tmp.Read("talk.log"), "\\0\\s[0]hello\\e\r\n");
     EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);
-    EXPECT_TRUE(m.messagetimer2->Running());
+    EXPECT_TRUE(m.messagetimer2()->Running());
     const DWORD start = GetTickCount();
     while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000) {
         Sleep(1);

@@ -105,7 +105,7 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
     EXPECT_EQ(m.sakuraname, "First");
     EXPECT_EQ(m.keroname, "Second");
     EXPECT_EQ(m.mastername, "master");
-    EXPECT_TRUE(m.timer->Enabled());
+    EXPECT_TRUE(m.timer()->Enabled());
     EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
 }
 

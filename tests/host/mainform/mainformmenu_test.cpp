@@ -105,7 +105,7 @@ TEST_F(MenuTest, TreeAndDeveloperSubmenuInTheirOrderWithHiddenItems)
         "switchrootbutton", "-", "dressuprootbutton", "ghostrootbutton", "shellrootbutton", "balloonrootbutton", "-",
         "aigraphbutton", "realizeraterootbutton", "-", "alwaysstayontopbutton", "alwaystrayiconvisiblebutton",
         "hidebutton", "-", "firststaffbutton", "quitbutton"};
-    EXPECT_EQ(Names(m.popupmenu0->Items()), top);
+    EXPECT_EQ(Names(m.popupmenu0()->Items()), top);
     const std::vector<std::string> developer = {
         "debugwindowbutton", "collisionvisiblebutton", "debugballoonbutton", "testbutton", "teachbutton", "a1", "K7",
         "KSHIORITEST1", "K6", "-", "reloadtranslatorbutton", "K3", "reloadheadlinesenserbutton", "reloadsurfacebutton",
@@ -229,7 +229,7 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
     // Minimised: only the hide item and those below it show.
     m.SetMinimized(true);
     m.popupmenu0Popup();
-    TMenuItem& items = m.popupmenu0->Items();
+    TMenuItem& items = m.popupmenu0()->Items();
     const int hide = items.IndexOf(&Item(m, "hidebutton"));
     for (size_t i = 0; i < items.Count(); ++i)
         EXPECT_EQ(items.Item(i).Visible, int(i) >= hide) << Names(items)[i];
@@ -358,7 +358,7 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
         sites += (i ? "\x02" : "") + std::string("s") + std::to_string(i) + "\x01http://x.test/\x01";
     module->SetTable("[sakura.portalsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n"
                      "[kero.recommendsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n");
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
     EXPECT_EQ(Item(m, "portalrootbutton").Item(MaxSiteLines - 1).Caption, "s" + std::to_string(MaxSiteLines - 1));
     EXPECT_EQ(m.portalsites.Count(), MaxSiteLines);
@@ -375,11 +375,11 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
     } catch (const std::length_error&) {
     }
     ASSERT_GT(held.size(), 1000u);
-    EXPECT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     held.clear();
     EXPECT_NE(tmp.Read("log\\debug.txt").find("menu not built whole: too many menu items"), std::string::npos);
     // With the ids back, the menu is whole again.
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 }
 
@@ -406,14 +406,14 @@ TEST_F(MenuTest, ACutSiteListIsLoggedOncePerAnswer)
     const std::string kero = "kero.recommendsites: " + std::to_string(300 - MaxSiteLines) + " lines beyond";
     table(300);
     for (int opening = 0; opening < 4; ++opening)
-        ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+        ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(logged(portal), 1);
     EXPECT_EQ(logged(kero), 1);
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 
     table(400);
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(logged("sakura.portalsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
     EXPECT_EQ(logged("kero.recommendsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
     EXPECT_EQ(logged(portal), 1);

@@ -263,7 +263,7 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
     const unsigned short port = sstppeer::FreePort();
     m.sstp->SetPort(std::to_string(port));
     m.serverstarttimerTimer();
-    EXPECT_FALSE(m.serverstarttimer->Enabled());
+    EXPECT_FALSE(m.serverstarttimer()->Enabled());
     ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
     auto f = std::async(std::launch::async, [port] {
         SOCKET s = sstppeer::Connect("127.0.0.1", port);
@@ -273,12 +273,12 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
         return reply;
     });
     ASSERT_TRUE(sstppeer::PumpWhile([&] { return m.sstp->receivebuffer.empty(); }));
-    EXPECT_TRUE(m.servertimeouttimer->Enabled());
+    EXPECT_TRUE(m.servertimeouttimer()->Enabled());
     m.servertimeouttimerTimer();
     EXPECT_TRUE(m.sstp->inservice);
     m.servertimeouttimerTimer();
     EXPECT_EQ(sstppeer::PumpUntil(f), "SSTP/1.0 408 Request Timeout\r\n\r\n");
-    EXPECT_FALSE(m.servertimeouttimer->Enabled());
+    EXPECT_FALSE(m.servertimeouttimer()->Enabled());
     EXPECT_FALSE(m.sstp->inservice);
 
     // A SEND over TCP from another address plays as a remote script.
@@ -292,10 +292,10 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
     m.player().playerstate = tscriptplayer::idle;
     auto h = sstppeer::ExchangeAsync("127.0.0.1", port, "SEND SSTP/1.1\r\nSender: near\r\nScript: \\0q\\e\r\n\r\n");
     EXPECT_EQ(sstppeer::PumpUntil(h), "SSTP/1.1 200 OK\r\n\r\n");
-    EXPECT_TRUE(m.sstprestoretimer->Enabled());
+    EXPECT_TRUE(m.sstprestoretimer()->Enabled());
     m.sstprestoretimerTimer();
     EXPECT_FALSE(m.sstp->quiet);
-    EXPECT_FALSE(m.sstprestoretimer->Enabled());
+    EXPECT_FALSE(m.sstprestoretimer()->Enabled());
 }
 
 // A listener on 127.0.0.1 that takes one connection and reads it to its close (at most ten

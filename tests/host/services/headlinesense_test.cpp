@@ -234,7 +234,7 @@ TEST_F(HeadlineSense, TheScheduledCheckWaitsWhileAnyHostWindowHasTheFocus)
 {
     Serve(kPage);
     form_->CreateCharacterWindows();
-    form_->popupmenu0->Items().Find("headlinesenserootbutton")->Visible = true;
+    form_->popupmenu0()->Items().Find("headlinesenserootbutton")->Visible = true;
     form_->headlineautocheckinterval = 1;
     form_->newssiteautocheck = true;
     form_->autocheckinnightonly = false;
