@@ -251,7 +251,7 @@ void Tmainform::SaveProfile()
     // are written as at a change of ghost, once a ghost was loaded. A ghost folder that cannot be
     // written does not keep the settings from being written: its failure is passed on after them.
     std::exception_ptr ghostfailure;
-    if (!ghostname.empty() && !mastername.empty() && !shellname.empty()) {
+    if (!ghostname.empty() && !ghost_.mastername.empty() && !ghost_.shellname.empty()) {
         try {
             SaveGhostProfile();
             SaveShellLeft();

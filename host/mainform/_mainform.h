@@ -8,6 +8,7 @@
 #include "classlib/bitmap.h"
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
+#include "host/mainform/currentghost.h"
 #include "host/services/clockschedule.h"
 #include "host/settings/mainformsettings.h"
 #include "balloonscript/scriptorigin.h"
@@ -121,8 +122,11 @@ public:
     void PlaySentScript(const std::string& script, tscriptorigin origin, bool notranslate = false);
 
     // Shared state.
-    std::string mastername, shellname;
-    std::string sakuraname, keroname;
+    // The ghost in use: its names, icon and balloon and the state of a change (the ghost change
+    // writes it; the other roles read it).
+    const tcurrentghost& ghost() const { return ghost_; }
+    // A case's own ghost, for the tests that start from names without loading a ghost.
+    void SetGhost(const tcurrentghost& ghost) { ghost_ = ghost; }
     std::unique_ptr<tai> shiorihost;
     std::unique_ptr<tpiro> pirohost;
     std::unique_ptr<ttranslator> translator;
@@ -145,7 +149,6 @@ public:
     tstringlistex peerlist;
     int32_t codepage = 0;
     bool talklog = false;
-    bool firstboot = false;
     bool hotkeyowner = false;
     bool ownerdrawmenu = true;
     bool skinnedmenu = false;
@@ -156,9 +159,6 @@ public:
     // The script's sound thread and whether it plays.
     bool soundplaying = false;
     std::unique_ptr<tplay> soundthread;
-    bool shellchangedpending = false;
-    std::string newshellname;
-    bool ghostchangedpending = false;
     // The one-second clock's bookkeeping between ticks (timerTimer keeps it), and a case's own
     // start for the tests that drive the clock.
     const tclockstate& ClockState() const { return clock_; }
@@ -326,13 +326,6 @@ public:
     // that ends the choice wait, and still belongs to the Quit.
     void WatchGoodbye();
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
-    std::string ghostid, mastersakuraname, oldsakuraname;
-    // The ghost's icon file (full path), empty for none.
-    std::string iconfile;
-    // The first balloon window's balloon name.
-    std::string balloonname;
-    // The change was asked for by the script.
-    bool scriptghostchange = false;
     bool sstpallowunspecifiedsend = true;
     // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
     tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
@@ -354,6 +347,12 @@ public:
     // ghost change comes while one runs, from the menu, the clock or a script.
     bool GhostChangeRefused();
     void ChangeGhost(bool random);
+    // The same asked for by the script: no "OnGhostChanging" is told.
+    void ChangeGhostByScript(bool random)
+    {
+        ghost_.scriptghostchange = true;
+        ChangeGhost(random);
+    }
     // Repaints the characters' and balloons' windows.
     void UpdateWindows();
     // The windows and stages other parts bring: the program's own site unless another is given
@@ -603,6 +602,7 @@ protected:
 private:
     std::optional<std::string> playertitleformat_;
     tclockstate clock_;
+    tcurrentghost ghost_;
     // The window's components (see their accessors).
     TPopupMenu* popupmenu0_ = nullptr;
     TTimer* timer_ = nullptr;

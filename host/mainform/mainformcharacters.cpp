@@ -139,7 +139,7 @@ void tmainformcharacters::TellOtherGhost()
     const int64_t target = FindPeerWindow(form_.peerlist, talk_.to);
     if (target == -1)
         return;  // not running: the end of a later script tries again
-    const std::string request = GhostTalkRequest(talk_, form_.sakuraname, CurrentSurface(0), CurrentSurface(1),
+    const std::string request = GhostTalkRequest(talk_, form_.ghost().sakuraname, CurrentSurface(0), CurrentSurface(1),
                                                  static_cast<int64_t>(reinterpret_cast<intptr_t>(form_.Handle())));
     talk_ = tghosttalk();
     if (target == 0) {

@@ -23,7 +23,7 @@ public:
     {
         if (form_.messageform)
             return form_.messageform->BalloonDir();
-        const std::string name = IsSafeNameComponent(form_.balloonname) ? form_.balloonname : std::string("default");
+        const std::string name = IsSafeNameComponent(form_.ghost().balloonname) ? form_.ghost().balloonname : std::string("default");
         return form_.ProgramFolder() + "balloon\\" + name + "\\";
     }
 
@@ -90,7 +90,7 @@ void ToTopmostBand(HWND window)
 
 void Tmainform::sstpsendbuttonClick()
 {
-    MakeInputBox(*this, inputsend, "SEND for " + sakuraname);
+    MakeInputBox(*this, inputsend, "SEND for " + ghost().sakuraname);
     if (!sstpclientform)
         return;
     sstpclientform->Prepare();
@@ -102,7 +102,7 @@ void Tmainform::sstpsendbuttonClick()
 
 void Tmainform::sstpcommunicatebuttonClick()
 {
-    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + sakuraname)) {
+    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + ghost().sakuraname)) {
         sstpclientform->Prepare();
         sstpclientform->Show();
     }
@@ -115,7 +115,7 @@ void Tmainform::teachbuttonClick()
     if (!sstpclientform) {
         RaiseAndPlay("OnTeachStart", {}, texpansion::twice);
         // The answer may have opened a box of its own meanwhile.
-        if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname)) {
+        if (MakeInputBox(*this, inputteach, "Teach for " + ghost().sakuraname)) {
             sstpclientform->Prepare();
             sstpclientform->Show();
         }

@@ -84,12 +84,12 @@ std::string tmainforminstallsite::MasterDir()
 std::string tmainforminstallsite::MasterSakuraName()
 {
     // As the ghost's last load read it ("nobody" when its description names none).
-    return form_.mastersakuraname;
+    return form_.ghost().mastersakuraname;
 }
 
 std::string tmainforminstallsite::SakuraName()
 {
-    return form_.sakuraname;
+    return form_.ghost().sakuraname;
 }
 
 std::string tmainforminstallsite::WindowName()

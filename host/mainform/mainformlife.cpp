@@ -234,8 +234,8 @@ void Tmainform::ProfileLoaded()
 
 void Tmainform::RaiseBoot()
 {
-    if (firstboot) {
-        firstboot = false;
+    if (ghost_.firstboot) {
+        ghost_.firstboot = false;
         RaiseAndPlay("OnFirstBoot");
     } else if (lastletter) {
         RaiseAndPlay("OnBoot", {"lastletter"});
@@ -274,7 +274,7 @@ public:
         // A usage count that cannot be stored is lost; the host runs on.
         try {
             tprofiler realize(form_.ProgramFolder() + "realize.txt");
-            const std::string key = form_.sakuraname + '\x01' + form_.keroname + '\x01' + form_.ghostname;
+            const std::string key = form_.ghost().sakuraname + '\x01' + form_.ghost().keroname + '\x01' + form_.ghostname;
             const std::string old = realize.ReadString(key, "0");
             const int count = std::atoi(old.substr(0, old.find('\x01')).c_str());
             realize.WriteString(key, std::to_string(count + 1) + '\x01' + TimeStampText());
@@ -616,9 +616,9 @@ void Tmainform::RegisterInSharedMemory(bool all_keys)
     if (all_keys)
         table.SetString(id + ".path", ProgramFolder());
     table.SetInteger(id + ".hwnd", static_cast<int32_t>(reinterpret_cast<intptr_t>(Handle())));
-    table.SetString(id + ".name", sakuraname);
+    table.SetString(id + ".name", ghost_.sakuraname);
     if (all_keys)
-        table.SetString(id + ".keroname", keroname);
+        table.SetString(id + ".keroname", ghost_.keroname);
 }
 
 void Tmainform::UnregisterFromSharedMemory()

@@ -390,9 +390,9 @@ void Tmainform::CheckFolderItems()
         }
         return any;
     };
-    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == shellname; });
+    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == ghost().shellname; });
     // The balloon in use: the one the first balloon window loaded.
-    const std::string balloon = messageform ? messageform->balloonname : balloonname;
+    const std::string balloon = messageform ? messageform->balloonname : ghost().balloonname;
     check(*MenuItem("balloonrootbutton"), [&balloon](const tmenuitemex& item) { return item.nametext == balloon; });
     const std::string ghost = LowerText(ghostname);
     TMenuItem& ghosts = *MenuItem("ghostrootbutton");

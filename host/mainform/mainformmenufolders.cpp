@@ -250,7 +250,7 @@ void Tmainform::RemakeBalloonMenu()
     const std::string balloons = ProgramFolder() + "balloon\\";
     // The balloon in use is the one the first balloon window loaded (a profile that names none,
     // or one not installed, shows "default").
-    const std::string inuse = messageform ? messageform->balloonname : balloonname;
+    const std::string inuse = messageform ? messageform->balloonname : ghost().balloonname;
     tstringlistex folders;
     ListVisibleSubdirectories(ProgramFolder() + "balloon", folders);
     titems items;
@@ -366,7 +366,7 @@ void Tmainform::remakekisekaetreebuttonClick()
     RetireItems(root);
     const std::string description = CurrentShellDir() + "descript.txt";
     const auto& groups = surfaces_->characters[0].bindgroups;
-    if (!shellname.empty() && IsExistingFile(description)) {
+    if (!ghost().shellname.empty() && IsExistingFile(description)) {
         tghostdescription d;
         d.Add(description);
         for (int n = 0; n < 128; ++n) {

@@ -92,7 +92,7 @@ void Tmainform::StartUp()
 void Tmainform::LoadShiori()
 {
     shiorihost.reset();
-    shiorihost.reset(new tai(MasterDir(), sakuraname, *modulesite_));
+    shiorihost.reset(new tai(MasterDir(), ghost().sakuraname, *modulesite_));
 }
 
 void Tmainform::LoadPiro()

@@ -186,8 +186,8 @@ void Tmainform::HandSstpValues()
     // Requests are converted to the language's code page.
     sstp->codepage = static_cast<unsigned>(codepage);
     sstp->mainwindow = Handle();
-    sstp->firstname = sakuraname;
-    sstp->secondname = keroname;
+    sstp->firstname = ghost().sakuraname;
+    sstp->secondname = ghost().keroname;
     sstp->allowunspecifiedsend = sstpallowunspecifiedsend;
     // EXECUTE GetVersion answers the about box's phase.
     sstp->versiontext = versiondialog().phasevalue;

@@ -14,7 +14,7 @@ std::string tmainformvariables::FindSstpEntry(const std::string& key)
 
 std::string tmainformvariables::LastGhostName()
 {
-    return form_.oldsakuraname;
+    return form_.ghost().oldsakuraname;
 }
 
 std::string tmainformvariables::LastObjectName()
@@ -39,12 +39,12 @@ int tmainformvariables::ScreenHeight()
 
 std::string tmainformvariables::SakuraName()
 {
-    return form_.sakuraname;
+    return form_.ghost().sakuraname;
 }
 
 std::string tmainformvariables::KeroName()
 {
-    return form_.keroname;
+    return form_.ghost().keroname;
 }
 
 std::string tmainformvariables::UserName()

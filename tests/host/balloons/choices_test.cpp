@@ -58,7 +58,9 @@ protected:
             ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from;
         }
         m = &Application().CreateForm<Tmainform>(program);
-        m->mastername = "master";
+        tcurrentghost inuse = m->ghost();
+        inuse.mastername = "master";
+        m->SetGhost(inuse);
         m->LoadShiori();
         first = &Application().CreateForm<Tmessageform>(m->balloontext());
         second = &Application().CreateForm<Tmessageformu>(m->balloontext(), *first);

@@ -1278,8 +1278,10 @@ protected:
     Tmainform& Make()
     {
         Tmainform& m = Application().CreateForm<Tmainform>(root);
-        m.mastername = "master";
-        m.shellname = "master";
+        tcurrentghost inuse = m.ghost();
+        inuse.mastername = "master";
+        inuse.shellname = "master";
+        m.SetGhost(inuse);
         return m;
     }
     static void Pump(int ms)

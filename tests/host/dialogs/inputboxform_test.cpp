@@ -66,9 +66,11 @@ protected:
         SetMessageBoxHandler(NoBox);
         shiori = new testing_support::TestModule("testshiori", master, "shiori.dll");
         mainform = &Application().CreateForm<Tmainform>(program);
-        mainform->mastername = "master";
-        mainform->sakuraname = "Sakura";
-        mainform->balloonname = "fix";
+        tcurrentghost inuse = mainform->ghost();
+        inuse.mastername = "master";
+        inuse.sakuraname = "Sakura";
+        inuse.balloonname = "fix";
+        mainform->SetGhost(inuse);
         mainform->LoadShiori();
     }
     static void TearDownTestSuite()

@@ -369,14 +369,14 @@ TEST_F(GhostTest, DescriptionsMergeWithTheShellWinning)
         tmp.Write("ghost\\one\\ghost\\master\\descript.txt", c.master);
         tmp.Write("ghost\\one\\shell\\master\\descript.txt", c.shell);
         m.LoadGhost();
-        EXPECT_EQ(m.sakuraname, c.sakura) << c.master << c.shell;
-        EXPECT_EQ(m.keroname, c.kero) << c.master << c.shell;
-        EXPECT_EQ(m.Caption(), m.sakuraname);
+        EXPECT_EQ(m.ghost().sakuraname, c.sakura) << c.master << c.shell;
+        EXPECT_EQ(m.ghost().keroname, c.kero) << c.master << c.shell;
+        EXPECT_EQ(m.Caption(), m.ghost().sakuraname);
     }
     tmp.Write("ghost\\one\\ghost\\master\\descript.txt", "id,abc\xe3x\r\nsakura.balloon.offsetx,12\r\nkero.balloon.offsety,-7\r\n"
                                                          "sstp.allowunspecifiedsend,0\r\n");
     m.LoadGhost();
-    EXPECT_EQ(m.ghostid, "abc\xe3x");
+    EXPECT_EQ(m.ghost().ghostid, "abc\xe3x");
     EXPECT_EQ(m.surfaces().characters[0].defaultballoonoffsetx, 12);
     EXPECT_EQ(m.surfaces().characters[1].defaultballoonoffsety, -7);
     EXPECT_FALSE(m.sstpallowunspecifiedsend);
@@ -394,21 +394,21 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     Tmainform& m = Make("one");
     m.LoadGhost();
     EXPECT_EQ(m.username, "Friend");
-    EXPECT_TRUE(m.firstboot);
+    EXPECT_TRUE(m.ghost().firstboot);
     EXPECT_TRUE(HasLine("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0"));
     EXPECT_EQ(m.Left(), ScreenWidth() - m.ClientWidth());
-    EXPECT_EQ(m.iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
+    EXPECT_EQ(m.ghost().iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
     EXPECT_EQ(GhostCharacterCursor(), nullptr);
     EXPECT_NE(SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0), 0);
     m.LoadGhost();
-    EXPECT_FALSE(m.firstboot);
+    EXPECT_FALSE(m.ghost().firstboot);
 
     m.ghostname = "ghost\\two";
     m.LoadGhost();
     EXPECT_EQ(m.username, "Kei");
-    EXPECT_FALSE(m.firstboot);
+    EXPECT_FALSE(m.ghost().firstboot);
     EXPECT_EQ(m.Left(), 40);
-    EXPECT_EQ(m.iconfile, "");
+    EXPECT_EQ(m.ghost().iconfile, "");
     // The ghost's cursor (a cursor file is an icon file of type 2).
     std::string cursor = testing_support::MakeIco({small});
     cursor[2] = 2;
@@ -423,7 +423,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_EQ(GhostCharacterCursor(), nullptr);
     tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "icon,..\\..\\one\\ghost\\master\\one.ico\r\n");
     m.LoadGhost();
-    EXPECT_EQ(m.iconfile, "");
+    EXPECT_EQ(m.ghost().iconfile, "");
 }
 
 TEST_F(GhostTest, TheDefaultPackageLoads)
@@ -434,11 +434,11 @@ TEST_F(GhostTest, TheDefaultPackageLoads)
     Tmainform& m = Make("tovani");
     m.CreateCharacterWindows();
     m.LoadGhost();
-    EXPECT_EQ(m.mastername, "master");
-    EXPECT_EQ(m.shellname, "master");
-    EXPECT_NE(m.sakuraname, "nobody");
-    EXPECT_NE(m.keroname, "nobody");
-    EXPECT_EQ(m.keroform->Caption(), m.keroname);
+    EXPECT_EQ(m.ghost().mastername, "master");
+    EXPECT_EQ(m.ghost().shellname, "master");
+    EXPECT_NE(m.ghost().sakuraname, "nobody");
+    EXPECT_NE(m.ghost().keroname, "nobody");
+    EXPECT_EQ(m.keroform->Caption(), m.ghost().keroname);
     m.LoadShiori();
     EXPECT_TRUE(m.shiorihost->Loaded());
     m.reloadsurfacebuttonClick();
@@ -473,9 +473,9 @@ TEST_F(GhostTest, OldLayoutGhostLoadsConverted)
     modules.emplace_back(new TestModule("testshiori", tmp.File("ghost\\old"), "shiori.dll"));
     Tmainform& m = Make("old");
     m.LoadGhost();
-    EXPECT_EQ(m.mastername, "master");
-    EXPECT_EQ(m.shellname, "surface");
-    EXPECT_EQ(m.sakuraname, "Old");
+    EXPECT_EQ(m.ghost().mastername, "master");
+    EXPECT_EQ(m.ghost().shellname, "surface");
+    EXPECT_EQ(m.ghost().sakuraname, "Old");
     EXPECT_TRUE(tmp.Exists("ghost\\old\\ghost\\master\\shiori.dll"));
     EXPECT_TRUE(HasLine("ghost\\old\\shell\\surface\\descript.txt", "name," + kMaster));
 }
@@ -497,10 +497,10 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
 
     m.ShellMenuClick(tghostmenuitem{"blue", "Blue"});
     EXPECT_EQ(Events(module), (std::vector<std::string>{"OnShellChanging|Blue", "OnShellChanged|Blue"}));
-    EXPECT_EQ(m.shellname, "blue");
-    EXPECT_EQ(m.sakuraname, "Navy");
-    EXPECT_TRUE(m.shellchangedpending);
-    EXPECT_EQ(m.newshellname, "Blue");
+    EXPECT_EQ(m.ghost().shellname, "blue");
+    EXPECT_EQ(m.ghost().sakuraname, "Navy");
+    EXPECT_TRUE(m.ghost().shellchangedpending);
+    EXPECT_EQ(m.ghost().newshellname, "Blue");
     EXPECT_TRUE(m.timer()->Enabled());
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.back());
@@ -515,7 +515,7 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
 
     // A shell that is no folder of the ghost is never taken.
     m.ShellMenuClick(tghostmenuitem{"..\\..\\two", "Two"});
-    EXPECT_EQ(m.shellname, "blue");
+    EXPECT_EQ(m.ghost().shellname, "blue");
 }
 
 TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
@@ -575,9 +575,9 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     m.SetClockState(state);
     m.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_EQ(m.sakuraname, "Dos");
+    EXPECT_EQ(m.ghost().sakuraname, "Dos");
     EXPECT_FALSE(m.ClockState().autochangeflag);
-    EXPECT_TRUE(m.ghostchangedpending);
+    EXPECT_TRUE(m.ghost().ghostchangedpending);
     EXPECT_EQ(Events(one), (std::vector<std::string>{"OnGhostChanging|Dos|automatic"}));
     EXPECT_EQ(Events(two), (std::vector<std::string>{"OnGhostChanged|Uno"}));
     {
@@ -605,7 +605,9 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     Ghost("three", "name,Three\r\n", {"master"});
     TestModule& three = *modules.back();
     one.ClearLogs();
-    m.scriptghostchange = true;
+    tcurrentghost inuse = m.ghost();
+    inuse.scriptghostchange = true;
+    m.SetGhost(inuse);
     m.GhostMenuClick(steps.menu[2]);
     EXPECT_TRUE(Events(one).empty());
     EXPECT_EQ(Events(three), (std::vector<std::string>{"OnFirstBoot"}));
@@ -621,7 +623,7 @@ TEST_F(GhostTest, ScriptChangeThroughTheStageClearsItsFlag)
     EXPECT_TRUE(m.HasOtherGhosts());
     m.player().Stage().commands.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_FALSE(m.scriptghostchange);
+    EXPECT_FALSE(m.ghost().scriptghostchange);
     EXPECT_TRUE(Events(*modules[0]).empty());
     // An item that names no folder below the program folder changes nothing.
     modules[1]->ClearLogs();

@@ -255,8 +255,10 @@ TEST_F(MainformTest, GhostFolders)
 {
     Folder("ghost\\tovani");
     Tmainform& m = Make();
-    m.mastername = "master";
-    m.shellname = "blue";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.shellname = "blue";
+    m.SetGhost(inuse);
     EXPECT_EQ(m.GhostDir(), program + "ghost\\tovani\\");
     EXPECT_EQ(m.GhostSubDir(), program + "ghost\\tovani\\ghost\\");
     EXPECT_EQ(m.MasterDir(), program + "ghost\\tovani\\ghost\\master\\");
@@ -278,8 +280,10 @@ TEST_F(MainformTest, ModuleStagesLoadAndRebuildInOrder)
     Tmainform& m = Make();
     Tstateform& state = Application().CreateForm<Tstateform>();
     m.AttachStateForm(&state);
-    m.mastername = "master";
-    m.shellname = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.shellname = "master";
+    m.SetGhost(inuse);
     m.StartUp();
     ASSERT_TRUE(m.shiorihost && m.pirohost && m.translator);
     EXPECT_TRUE(m.shiorihost->Loaded());
@@ -330,7 +334,9 @@ TEST_F(MainformTest, ScriptSoundPlaysAndTheScriptWaitsForIt)
     Folder("ghost\\tovani\\ghost\\master");
     tmp.Write("ghost\\tovani\\ghost\\master\\a.wav", "RIFF");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.PlayScript("\\_v[missing.wav]\\_v[a.wav]\\_V" "b\\e");
     auto pump = [&](DWORD ms, auto until) {
         const DWORD start = GetTickCount();

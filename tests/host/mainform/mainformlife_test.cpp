@@ -102,9 +102,9 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
     EXPECT_EQ(next, expected.size()) << lines.GetText();
     // The address looked up on the server's own thread is the one a lookup here finds.
     EXPECT_EQ(m.sstp->LocalAddress(), m.sstp->listener().LocalAddress());
-    EXPECT_EQ(m.sakuraname, "First");
-    EXPECT_EQ(m.keroname, "Second");
-    EXPECT_EQ(m.mastername, "master");
+    EXPECT_EQ(m.ghost().sakuraname, "First");
+    EXPECT_EQ(m.ghost().keroname, "Second");
+    EXPECT_EQ(m.ghost().mastername, "master");
     EXPECT_TRUE(m.timer()->Enabled());
     EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
 }

@@ -267,7 +267,9 @@ TEST_F(MenuTest, FolderSubmenusListSortedCaptionsThumbnailsAndTheCurrentOnes)
     Write("balloon\\b1\\descript.txt", "name,Zeta\r\n");
     Folder("balloon\\b2");
     Tmainform& m = Start();
-    m.balloonname = "b2";
+    tcurrentghost inuse = m.ghost();
+    inuse.balloonname = "b2";
+    m.SetGhost(inuse);
     m.ClickMenuItem("remakemenubutton");
 
     TMenuItem& ghosts = Item(m, "ghostrootbutton");
@@ -327,7 +329,9 @@ TEST_F(MenuTest, TheBalloonInUseIsChecked)
     first.SetSecond(&second);
     m.AttachBalloons(&first, &second);
     for (const char* named : {"", "notinstalled", "other"}) {
-        m.balloonname = named;
+        tcurrentghost ghost = m.ghost();
+        ghost.balloonname = named;
+        m.SetGhost(ghost);
         first.balloonname = named;
         first.LoadBalloon();
         const std::string inuse = first.balloonname;

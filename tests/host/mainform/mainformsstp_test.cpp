@@ -189,7 +189,9 @@ TEST_F(MainformSstp, RequestsToTheModule)
     shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n[OnMusicPlay]\nSHIORI/2.0 200 OK\nSentence: \\0song\\e\n"
                     "[*]\nSHIORI/2.0 200 OK\nSentence: \\0talk\\e\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
     ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
     shiori.ClearLogs();
@@ -375,8 +377,10 @@ TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\n");
     Tmainform& m = Make();
-    m.mastername = "master";
-    m.sakuraname = "Sakura";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.sakuraname = "Sakura";
+    m.SetGhost(inuse);
     m.LoadShiori();
     auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
     ttalklistener peer;
@@ -460,7 +464,9 @@ TEST_F(MainformSstp, BlacklistingTellsTheGhostAndListsTheLastPeerButNeverTheHost
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnSSTPBlacklisting]\nSHIORI/2.0 200 OK\nSentence: \\0bye\\e\n[*]\nSHIORI/2.0 204 No Content\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
     ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
 
@@ -518,7 +524,9 @@ TEST_F(MainformSstp, ANotifyOverTcpReachesTheModuleWithItsPeersSecurityLevel)
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
     ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
     const unsigned short port = sstppeer::FreePort();

@@ -65,7 +65,9 @@ protected:
     Tmainform& Make()
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
-        m.mastername = "my master";
+        tcurrentghost inuse = m.ghost();
+        inuse.mastername = "my master";
+        m.SetGhost(inuse);
         return m;
     }
     // Plays the script and pumps until the player is idle again.
@@ -150,7 +152,9 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
     testing_support::TestModule shiori("testshiori", masterfolder, "shiori.dll");
     shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\nReference0: r0\nReference3: r3\n");
     Tmainform& m = Make();
-    m.sakuraname = "Sakura";
+    tcurrentghost inuse = m.ghost();
+    inuse.sakuraname = "Sakura";
+    m.SetGhost(inuse);
     m.LoadShiori();
     tpeerwindow peer;
 
