@@ -55,7 +55,7 @@ Tmainform::Tmainform(std::string programfolder)
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
       balloonhost_(new tmainformballoonhost(*this)),
-      balloons_(new tballoontext(*balloonhost_, balloonbitmaps)),
+      balloons_(new tballoontext(*balloonhost_, balloonbitmaps_)),
       commands_(new tmainformcommands(*this)),
       sstpstage_(new tmainformsstp(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
@@ -91,7 +91,7 @@ void Tmainform::FormPaint(TCanvas& canvas)
     const tregion uncovered(CreateRectRgnIndirect(&client));
     const tregion picturearea(CreateRectRgnIndirect(&covered));
     if (CombineRgn(uncovered.get(), uncovered.get(), picturearea.get(), RGN_DIFF) > NULLREGION) {
-        const tbrushhandle brush(CreateSolidBrush(windowcolor));
+        const tbrushhandle brush(CreateSolidBrush(windowcolor_));
         FillRgn(canvas.Handle(), uncovered.get(), brush.get());
     }
     surfaces_->Paint(0, canvas.Handle());
@@ -174,23 +174,23 @@ void Tmainform::FormCreate()
 
     if (languagefilename.empty())
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
-    codepage = LanguageFileCodePage(languagefilename);
-    textcodepage = static_cast<unsigned>(codepage);
+    codepage_ = LanguageFileCodePage(languagefilename);
+    textcodepage = static_cast<unsigned>(codepage_);
     HandSstpValues();
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     ApplyMenuCaptions();
 
     messagetimer2_->SetDelay(static_cast<uint32_t>(messagespeed));
-    talklog = HasSwitch("-log");
+    talklog_ = HasSwitch("-log");
     ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
     MoveOldLayout();
     clock_.minutecount = 1;
     // The debug logs of the last run go.
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
-    osname = OsName();
-    windowcolor = DesktopColor();
+    osname_ = OsName();
+    windowcolor_ = DesktopColor();
     InstallHintHandler();
     clock_.mailoffset = RandomBelow(9) - 4;
 
@@ -335,8 +335,8 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case GoodbyeCheckMessageId:
         goodbyecheckposted_ = false;
-        if (quitstarted && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
-            quitstarted = false;
+        if (quitstarted_ && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
+            quitstarted_ = false;
         return 0;
     case TimeCheckMessageId:
         if (wparam)

@@ -136,7 +136,7 @@ public:
     // Loads the current shell (the developer menu's "reload surface").
     void reloadsurfacebuttonClick();
     // The balloons' text layers: the first balloon's colour and mask, then the second's.
-    std::array<TBitmap, 4> balloonbitmaps;
+    std::array<TBitmap, 4>& balloonbitmaps() { return balloonbitmaps_; }
     // The text in the balloons (the balloons' role on the script player's stage) and the two
     // balloon windows, which the application makes and attaches.
     tballoontext& balloontext() { return *balloons_; }
@@ -147,9 +147,10 @@ public:
     void PlaceBalloon();
     tstringlistex recentwords;
     tstringlistex peerlist;
-    int32_t codepage = 0;
-    bool talklog = false;
-    bool hotkeyowner = false;
+    int32_t codepage() const { return codepage_; }
+    // Every script is logged to "talk.log" (the "-log" switch).
+    bool talklog() const { return talklog_; }
+    void SetTalkLog(bool on) { talklog_ = on; }
     bool ownerdrawmenu = true;
     bool skinnedmenu = false;
     bool pdhavailable = false;
@@ -163,10 +164,7 @@ public:
     // start for the tests that drive the clock.
     const tclockstate& ClockState() const { return clock_; }
     void SetClockState(const tclockstate& state) { clock_ = state; }
-    // The window's colour, the desktop's at creation: what no picture covers shows it.
-    COLORREF windowcolor = 0;
     int32_t sntpdifference = 0;
-    std::string osname;
     // The music player's title format, looked up when first asked for: the lookup goes through
     // the system's file associations, which the start need not wait for.
     const std::string& playertitleformat();
@@ -308,12 +306,10 @@ public:
     void UnregisterFromSharedMemory();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
-    // The last hot key taken (for tests).
-    int lasthotkey = -1;
     // The close path has started ("entering terminate session."): the ghost's goodbye, or what
     // answers its choice, plays until "\-" ends the host; cleared when the player comes to rest
     // without it (the host runs on).
-    bool quitstarted = false;
+    bool quitstarted() const { return quitstarted_; }
     // The program is ending: its exit flags are set or the goodbye has closed the player. A
     // service whose wait this ends tells the ghost nothing more (an empty goodbye, which leaves
     // the host running, sets neither).
@@ -326,7 +322,9 @@ public:
     // that ends the choice wait, and still belongs to the Quit.
     void WatchGoodbye();
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
-    bool sstpallowunspecifiedsend = true;
+    // The ghost takes sent scripts that name no ghost ("IfGhost") too: its description's
+    // "sstp.allowunspecifiedsend".
+    bool sstpallowunspecifiedsend() const { return sstpallowunspecifiedsend_; }
     // The site lists of the menus (lines of fields split by byte 0x01) and the banners to fetch.
     tstringlistex recommendsites, portalsites, kerorecommendsites, bannerqueue;
     // Logs that `dropped` lines of the site list `key` were left out of the menu, once for each
@@ -364,7 +362,7 @@ public:
     // ---- Fades and the second character (host/mainform/mainformfades.cpp) ----
     Tkeroform* keroform = nullptr;
     // The shadow windows of the two characters and the two balloons, each made at its first fade.
-    std::array<Tshadowform*, 4> shadowforms{};
+    const std::array<Tshadowform*, 4>& shadowforms() const { return shadowforms_; }
     // The shadow window of a selector 0 to 3, made when missing.
     Tshadowform& ShadowWindow(int selector);
     // Makes the second character's window (once).
@@ -432,7 +430,7 @@ public:
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp = nullptr;
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
-    bool teachname = false;
+    bool teachname() const { return teachname_; }
     // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
     LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
     void sstpaccept();
@@ -603,6 +601,20 @@ private:
     std::optional<std::string> playertitleformat_;
     tclockstate clock_;
     tcurrentghost ghost_;
+    std::array<TBitmap, 4> balloonbitmaps_;
+    int32_t codepage_ = 0;
+    bool talklog_ = false;
+    // This window holds the global hot keys.
+    bool hotkeyowner_ = false;
+    // The window's colour, the desktop's at creation: what no picture covers shows it.
+    COLORREF windowcolor_ = 0;
+    std::string osname_;
+    // The last hot key taken.
+    int lasthotkey_ = -1;
+    bool quitstarted_ = false;
+    bool sstpallowunspecifiedsend_ = true;
+    std::array<Tshadowform*, 4> shadowforms_{};
+    bool teachname_ = false;
     // The window's components (see their accessors).
     TPopupMenu* popupmenu0_ = nullptr;
     TTimer* timer_ = nullptr;

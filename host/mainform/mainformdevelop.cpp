@@ -77,7 +77,7 @@ void Tmainform::debugballoonbuttonClick()
 
 void Tmainform::K6Click()
 {
-    for (TBitmap& layer : balloonbitmaps)
+    for (TBitmap& layer : balloonbitmaps_)
         layer.SetSize(0, 0);
     // The balloon font of the language file is not taken here.
     balloons_->SetBalloonFonts("\x82l\x82r \x83S\x83V\x83" "b\x83N", -12);

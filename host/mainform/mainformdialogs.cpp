@@ -70,7 +70,7 @@ void Tmainform::configurationexternalbuttonClick()
     tpreferencesite site;
     site.programfolder = ProgramFolder();
     site.languagefile = LanguageDir() + languagefilename;
-    site.codepage = static_cast<unsigned>(codepage);
+    site.codepage = static_cast<unsigned>(codepage_);
     site.shellfolder = CurrentShellDir();
     site.masterfolder = MasterDir();
     site.mainwindow = Handle();

@@ -36,7 +36,7 @@ void Tmainform::CreateCharacterWindows()
 
 Tshadowform& Tmainform::ShadowWindow(int selector)
 {
-    Tshadowform*& shadow = shadowforms[size_t(selector)];
+    Tshadowform*& shadow = shadowforms_[size_t(selector)];
     if (!shadow)
         shadow = &Application().CreateForm<Tshadowform>();
     return *shadow;
@@ -191,7 +191,7 @@ void Tmainform::WaitAllHidden()
     auto visible = [this] {
         std::vector<HWND> windows{Handle(), keroform ? keroform->Handle() : nullptr, GhostSite().BalloonWindow(0),
                                   GhostSite().BalloonWindow(1)};
-        for (Tshadowform* shadow : shadowforms)
+        for (Tshadowform* shadow : shadowforms_)
             windows.push_back(shadow ? shadow->Handle() : nullptr);
         for (HWND window : windows)
             if (window && IsWindowVisible(window))

@@ -220,7 +220,7 @@ void Tmainform::LoadGhost()
     surfaces_->characters[1].defaultballoonoffsety = d.Integer("kero.balloon.offsety", 0);
     // A ghost that names no icon has none, whatever the ghost before it showed.
     const std::string iconname = d.Read("icon", "");
-    sstpallowunspecifiedsend = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
+    sstpallowunspecifiedsend_ = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
     // The server answers GetName and judges IfGhost and unnamed SENDs by the ghost now loaded.
     if (sstp)
         HandSstpValues();

@@ -202,8 +202,8 @@ void Tmainform::RegisterHotKeys()
 {
     if (!TakeHotKeys)
         return;
-    hotkeyowner = RegisterHotKey(Handle(), 0, MOD_CONTROL | MOD_SHIFT, kHotKeys[0]) != FALSE;
-    if (hotkeyowner) {
+    hotkeyowner_ = RegisterHotKey(Handle(), 0, MOD_CONTROL | MOD_SHIFT, kHotKeys[0]) != FALSE;
+    if (hotkeyowner_) {
         for (int id = 1; id < HotKeyCount; ++id)
             RegisterHotKey(Handle(), id, MOD_CONTROL | MOD_SHIFT, kHotKeys[id]);
         return;
@@ -429,7 +429,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
 {
     if (player().networkbusy || player().modalbusy)
         return;
-    lasthotkey = id;
+    lasthotkey_ = id;
     switch (id) {
     case 0:
         hidebuttonClick();
@@ -460,7 +460,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
     default:
         break;
     }
-    if (hotkeyowner && (id == 0 || id == 1 || id == 3))
+    if (hotkeyowner_ && (id == 0 || id == 1 || id == 3))
         SendToHostInstances(WM_HOTKEY, wparam, lparam, Handle());
 }
 
@@ -479,7 +479,7 @@ void Tmainform::quitbuttonClick()
 void Tmainform::closebuttonClick()
 {
     AddStatusLine("entering terminate session.");
-    quitstarted = true;
+    quitstarted_ = true;
     if (Visible()) {
         // No script plays while a SEND waits for its choice: the wait ends first (its sender hears
         // the time-out's answer), so that the goodbye plays and the host ends.
@@ -490,7 +490,7 @@ void Tmainform::closebuttonClick()
         // An empty goodbye leaves the host running, and the Quit is over.
         const std::string goodbye = AskEvent("OnClose");
         if (goodbye.empty())
-            quitstarted = false;
+            quitstarted_ = false;
         PlayAnswer(goodbye);
         return;
     }
@@ -501,12 +501,12 @@ void Tmainform::closebuttonClick()
 
 bool Tmainform::GoodbyePlaying() const
 {
-    return quitstarted && (player_->playerstate != tscriptplayer::idle || player_->closingflag);
+    return quitstarted_ && (player_->playerstate != tscriptplayer::idle || player_->closingflag);
 }
 
 void Tmainform::WatchGoodbye()
 {
-    if (!quitstarted || goodbyecheckposted_ || player_->playerstate != tscriptplayer::idle || player_->closingflag)
+    if (!quitstarted_ || goodbyecheckposted_ || player_->playerstate != tscriptplayer::idle || player_->closingflag)
         return;
     goodbyecheckposted_ = PostMessageA(Handle(), GoodbyeCheckMessageId, 0, 0) != FALSE;
 }

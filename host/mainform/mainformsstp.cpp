@@ -184,11 +184,11 @@ void Tmainform::BindSstp()
 void Tmainform::HandSstpValues()
 {
     // Requests are converted to the language's code page.
-    sstp->codepage = static_cast<unsigned>(codepage);
+    sstp->codepage = static_cast<unsigned>(codepage_);
     sstp->mainwindow = Handle();
     sstp->firstname = ghost().sakuraname;
     sstp->secondname = ghost().keroname;
-    sstp->allowunspecifiedsend = sstpallowunspecifiedsend;
+    sstp->allowunspecifiedsend = sstpallowunspecifiedsend_;
     // EXECUTE GetVersion answers the about box's phase.
     sstp->versiontext = versiondialog().phasevalue;
 }
@@ -286,10 +286,10 @@ void Tmainform::sstpcommunicate(int32_t)
     const std::string sender = sstp->Sender;
     const int age = std::atoi(NthControlAField(sentence, 2).c_str());
     if (PosIgnoreCase(kNameWord, sentence) > 0 && PosIgnoreCase(kRememberWord, sentence) > 0) {
-        teachname = true;
-    } else if (teachname) {
+        teachname_ = true;
+    } else if (teachname_) {
         username = sentence;
-        teachname = false;
+        teachname_ = false;
         sentence = "[#set username]";
     }
     if (!shiorihost)

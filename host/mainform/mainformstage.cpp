@@ -87,7 +87,7 @@ bool tmainformstage::ActivateOnTalk()
 
 bool tmainformstage::TalkLogEnabled()
 {
-    return form_.talklog;
+    return form_.talklog();
 }
 
 void tmainformstage::AppendTalkLog(const std::string& script)

@@ -37,7 +37,7 @@ bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
 
 bool tmainformsurfacesite::IsShadowWindow(HWND window)
 {
-    for (Tshadowform* shadow : form_.shadowforms)
+    for (Tshadowform* shadow : form_.shadowforms())
         if (shadow && window && shadow->Handle() == window)
             return true;
     return false;

@@ -714,8 +714,8 @@ TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheC
                         return true;
             return false;
         };
-        EXPECT_TRUE(drawn(m.balloonbitmaps[1]));
-        EXPECT_TRUE(drawn(m.balloonbitmaps[3]));
+        EXPECT_TRUE(drawn(m.balloonbitmaps()[1]));
+        EXPECT_TRUE(drawn(m.balloonbitmaps()[3]));
 
         // Left of the screen's middle the balloon goes right of the character, on an odd image.
         m.PlaceBalloon();

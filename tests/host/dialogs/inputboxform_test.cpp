@@ -191,7 +191,7 @@ TEST_F(InputBoxTest, SendPlaysTheTypedScriptWithoutQuitting)
         Type(hostile);
         PlayOut(m);
         EXPECT_FALSE(m.player().closingflag) << hostile;
-        EXPECT_FALSE(m.quitstarted) << hostile;
+        EXPECT_FALSE(m.quitstarted()) << hostile;
     }
 }
 

@@ -379,7 +379,7 @@ TEST_F(GhostTest, DescriptionsMergeWithTheShellWinning)
     EXPECT_EQ(m.ghost().ghostid, "abc\xe3x");
     EXPECT_EQ(m.surfaces().characters[0].defaultballoonoffsetx, 12);
     EXPECT_EQ(m.surfaces().characters[1].defaultballoonoffsety, -7);
-    EXPECT_FALSE(m.sstpallowunspecifiedsend);
+    EXPECT_FALSE(m.sstpallowunspecifiedsend());
 }
 
 TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
@@ -1054,7 +1054,7 @@ TEST_F(KeroTest, FadeStepsThroughTheTimerHandlers)
     k.SetAlpha(255);
     k.HideFaded();
     EXPECT_FALSE(IsWindowVisible(k.Handle()));
-    Tshadowform& shadow = *m.shadowforms[1];
+    Tshadowform& shadow = *m.shadowforms()[1];
     EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
     EXPECT_EQ(Opacity(shadow.Handle()), 255);
     EXPECT_EQ(shadow.picture.GetWidth(), k.ClientWidth());
@@ -1171,7 +1171,7 @@ TEST_F(KeroTest, ShadowOrderFollowsTheFadeMethodAndTranslucentCharactersDoNotFad
     ShowWindow(m.Handle(), SW_SHOWNA);
     m.HideSakura();
     EXPECT_FALSE(IsWindowVisible(m.Handle()));
-    EXPECT_TRUE(!m.shadowforms[0] || !IsWindowVisible(m.shadowforms[0]->Handle()));
+    EXPECT_TRUE(!m.shadowforms()[0] || !IsWindowVisible(m.shadowforms()[0]->Handle()));
     m.ShowWithFade(m);
     EXPECT_FALSE(m.fadeintimer->Enabled());
 }
@@ -1181,7 +1181,7 @@ TEST_F(KeroTest, ScriptSurfaceChangeFadesTheOldPictureAndHidesGoThroughTheFade)
     Tmainform& m = Start(1);
     ShowWindow(m.keroform->Handle(), SW_SHOWNA);
     m.player().Stage().characters.ChangeSurface(1, 10);
-    EXPECT_TRUE(IsWindowVisible(m.shadowforms[1]->Handle()));
+    EXPECT_TRUE(IsWindowVisible(m.shadowforms()[1]->Handle()));
     m.player().Stage().characters.HideCharacter(1);
     EXPECT_FALSE(IsWindowVisible(m.keroform->Handle()));
     m.player().Stage().characters.ShowScopeWindows(1);
@@ -1235,7 +1235,7 @@ TEST_F(KeroTest, BalloonShadowsTakeTheBalloonsPictureAndTheWaitIsBounded)
     balloon.picture = picture.Canvas().Handle();
     ShowWindow(window.Handle(), SW_SHOWNA);
     m.ShadowFadeOut(2, 0);
-    Tshadowform& shadow = *m.shadowforms[2];
+    Tshadowform& shadow = *m.shadowforms()[2];
     EXPECT_TRUE(IsWindowVisible(shadow.Handle()));
     EXPECT_EQ(shadow.picture.GetWidth(), window.ClientWidth());
     EXPECT_EQ(GetPixel(shadow.picture.Canvas().Handle(), 3, 3), RGB(255, 255, 255));

@@ -75,7 +75,7 @@ TEST_F(MainformTest, FirstStartPicksLanguageMarksTheRunAndSavesAtTheEnd)
     {
         Tmainform& m = Make();
         EXPECT_EQ(m.languagefilename, "japan.lcl");
-        EXPECT_EQ(m.codepage, 932);
+        EXPECT_EQ(m.codepage(), 932);
         EXPECT_EQ(m.fonts.balloonfontheight, 14);
         EXPECT_EQ(m.popupmenu0()->Items().Find("quitbutton")->Caption, "\x82\xa8\x82\xed\x82\xe8(&Q)");
         // An item the file does not name keeps the layout's caption.
@@ -200,7 +200,7 @@ TEST_F(MainformTest, ScriptsPlayThroughTheStepTimer)
 {
     Folder("ghost\\tovani");
     Tmainform& m = Make();
-    m.talklog = true;
+    m.SetTalkLog(true);
     m.PlayScript("\\0\\s[0]hello\\e");
     EXPECT_EQ(tmp.Read("talk.log"), "\\0\\s[0]hello\\e\r\n");
     EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);

@@ -74,7 +74,7 @@ TEST(MainformDrop, AnInstalledPackagesNameIsTheLastObjectName)
         Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
         ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
         shiori->SetTable("!version SHIORI/2.5\n[OnInstallComplete]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]got (%lastobjectname)\\e\n");
-        m.talklog = true;
+        m.SetTalkLog(true);
         const std::string package = testing_support::BinaryPath("archives/packages/ghost.zip");
         SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({package})), 0);
         std::ifstream in(tmp.File("talk.log"), std::ios::binary);

@@ -489,9 +489,9 @@ TEST_F(MenuTest, TestRequestsAndTheBalloonMarkersAndTheDefaultPosition)
     m.ClickMenuItem("K3");
 
     // The balloons' text layers come back empty with the default font (no balloon window: no size).
-    m.balloonbitmaps[0].SetSize(10, 10);
+    m.balloonbitmaps()[0].SetSize(10, 10);
     m.ClickMenuItem("K6");
-    for (TBitmap& layer : m.balloonbitmaps) {
+    for (TBitmap& layer : m.balloonbitmaps()) {
         EXPECT_TRUE(layer.GetEmpty());
         EXPECT_EQ(layer.Canvas().Font().name, "\x82l\x82r \x83S\x83V\x83" "b\x83N");
         EXPECT_EQ(layer.Canvas().Font().height, -12);
