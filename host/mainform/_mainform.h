@@ -141,7 +141,7 @@ public:
     // balloon windows, which the application makes and attaches.
     tballoontext& balloontext() { return *balloons_; }
     Tmessageform* messageform = nullptr;
-    Tmessageformu* messageformu = nullptr;
+    Tmessageformu* messageformu() const { return messageformu_; }
     void AttachBalloons(Tmessageform* first, Tmessageformu* second);
     // Puts the first balloon beside or above the first character.
     void PlaceBalloon();
@@ -428,7 +428,7 @@ public:
     static constexpr uint32_t BannerWaitMs = 16000;
 
     // The SSTP server (owned as a component) and the window's side of it.
-    tsstpserver* sstp = nullptr;
+    tsstpserver* sstp() const { return sstp_; }
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
     bool teachname() const { return teachname_; }
     // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
@@ -615,6 +615,8 @@ private:
     bool sstpallowunspecifiedsend_ = true;
     std::array<Tshadowform*, 4> shadowforms_{};
     bool teachname_ = false;
+    Tmessageformu* messageformu_ = nullptr;
+    tsstpserver* sstp_ = nullptr;
     // The window's components (see their accessors).
     TPopupMenu* popupmenu0_ = nullptr;
     TTimer* timer_ = nullptr;

@@ -204,7 +204,7 @@ void Tkeroform::PlaceBalloon()
     beside.left = s.baseleft;
     beside.top = s.basetop;
     beside.clientwidth = ClientWidth();
-    PlaceBalloonBeside(beside, main_.messageformu, main_.surfaces());
+    PlaceBalloonBeside(beside, main_.messageformu(), main_.surfaces());
 }
 
 // ---- Mouse and keys ----

@@ -54,7 +54,7 @@ void tmainformballoonhost::BalloonShadowFadeOut(int scope)
 void Tmainform::AttachBalloons(Tmessageform* first, Tmessageformu* second)
 {
     messageform = first;
-    messageformu = second;
+    messageformu_ = second;
     balloons_->AttachForms(first, second);
 }
 

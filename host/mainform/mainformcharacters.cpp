@@ -111,8 +111,8 @@ void tmainformcharacters::Walk(int scope, bool walk_up)
     std::vector<HWND> balloons;
     if (form_.messageform)
         balloons.push_back(form_.messageform->Handle());
-    if (form_.messageformu)
-        balloons.push_back(form_.messageformu->Handle());
+    if (form_.messageformu())
+        balloons.push_back(form_.messageformu()->Handle());
     WalkCharacterWindow(Window(c), Window(1 - c), walk_up, c == 0, balloons);
 }
 

@@ -71,8 +71,8 @@ void Tmainform::debugballoonbuttonClick()
         return;
     messageform->testdisplay = !messageform->testdisplay;
     InvalidateRect(messageform->Handle(), nullptr, FALSE);
-    if (messageformu)
-        InvalidateRect(messageformu->Handle(), nullptr, FALSE);
+    if (messageformu_)
+        InvalidateRect(messageformu_->Handle(), nullptr, FALSE);
 }
 
 void Tmainform::K6Click()
@@ -81,7 +81,7 @@ void Tmainform::K6Click()
         layer.SetSize(0, 0);
     // The balloon font of the language file is not taken here.
     balloons_->SetBalloonFonts("\x82l\x82r \x83S\x83V\x83" "b\x83N", -12);
-    const tballoonform* forms[2] = {messageform, messageformu};
+    const tballoonform* forms[2] = {messageform, messageformu_};
     for (int scope = 0; scope < 2; ++scope) {
         if (!forms[scope])
             continue;

@@ -44,10 +44,10 @@ tconfigtargets Tmainform::ConfigTargets()
 {
     tconfigtargets targets;
     targets.settings = this;
-    targets.server = sstp;
+    targets.server = sstp_;
     targets.messagetimer = messagetimer2_;
     targets.characters = {this, keroform};
-    targets.balloons = {messageform, messageformu};
+    targets.balloons = {messageform, messageformu_};
     targets.statuswindow = stateform_;
     targets.loadwindow = cpuloadform;
     targets.alwaystrayiconinvisible = &alwaystrayiconinvisible;

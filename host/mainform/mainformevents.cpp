@@ -119,7 +119,7 @@ LRESULT Tmainform::WMDisplayChange(WPARAM wparam, LPARAM lparam)
 
 void Tmainform::RefreshBalloonRegions()
 {
-    for (tballoonform* balloon : {static_cast<tballoonform*>(messageform), static_cast<tballoonform*>(messageformu)}) {
+    for (tballoonform* balloon : {static_cast<tballoonform*>(messageform), static_cast<tballoonform*>(messageformu_)}) {
         if (balloon) {
             balloon->ApplyRegion();
             balloon->Repaint();

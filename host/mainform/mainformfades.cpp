@@ -179,8 +179,8 @@ void Tmainform::HideAll()
     // The balloons go at once, without their shadows.
     if (messageform)
         messageform->HideAtOnce();
-    if (messageformu)
-        messageformu->HideAtOnce();
+    if (messageformu_)
+        messageformu_->HideAtOnce();
     HideSakura();
     if (keroform)
         keroform->HideFaded();

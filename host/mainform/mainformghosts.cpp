@@ -222,7 +222,7 @@ void Tmainform::LoadGhost()
     const std::string iconname = d.Read("icon", "");
     sstpallowunspecifiedsend_ = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
     // The server answers GetName and judges IfGhost and unnamed SENDs by the ghost now loaded.
-    if (sstp)
+    if (sstp_)
         HandSstpValues();
     const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
 

@@ -41,19 +41,19 @@ public:
 
     void SendScript(const std::string& script) override
     {
-        if (!form_.sstp)
+        if (!form_.sstp())
             return;
-        form_.sstp->Script = script;
+        form_.sstp()->Script = script;
         form_.sstpreceived(tsstpgrammar::FlagNoDescript, tscriptorigin::inputbox);
     }
 
     void Communicate(const std::string& sentence) override
     {
-        if (!form_.sstp)
+        if (!form_.sstp())
             return;
-        form_.sstp->communicatereplyaddress.clear();
-        form_.sstp->Sentence = sentence;
-        form_.sstp->Sender = "User";
+        form_.sstp()->communicatereplyaddress.clear();
+        form_.sstp()->Sentence = sentence;
+        form_.sstp()->Sender = "User";
         form_.sstpcommunicate(0);
     }
 

@@ -226,7 +226,7 @@ void Tmainform::UnregisterHotKeys()
 
 void Tmainform::ProfileLoaded()
 {
-    AddStatusLine("VELMOR assigned [ " + sstp->LocalAddress() + " ]");
+    AddStatusLine("VELMOR assigned [ " + sstp_->LocalAddress() + " ]");
     ClickMenuItem("reloadheadlinesenserbutton");
     StartUp();
     tprimaryform::ProfileLoaded();
@@ -319,8 +319,8 @@ public:
         } catch (...) {
         }
         try {
-            if (form_.sstp)
-                form_.sstp->TrimLog();
+            if (form_.sstp())
+                form_.sstp()->TrimLog();
         } catch (...) {
         }
     }
@@ -483,7 +483,7 @@ void Tmainform::closebuttonClick()
     if (Visible()) {
         // No script plays while a SEND waits for its choice: the wait ends first (its sender hears
         // the time-out's answer), so that the goodbye plays and the host ends.
-        if (sstp && sstp->waiting) {
+        if (sstp_ && sstp_->waiting) {
             sstpstage_->SetSstpChoiceResult("timeout");
             sstpstage_->EndSstpChoiceWait();
         }

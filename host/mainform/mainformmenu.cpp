@@ -323,14 +323,14 @@ void Tmainform::popupmenu0Popup()
     MenuItem("debugballoonbutton")->Checked = messageform && messageform->testdisplay;
     MenuItem("switchproxybutton")->Checked = proxyenabled;
     MenuItem("switchduivisiblebutton")->Checked = developui;
-    MenuItem("switchlocalsstpbutton")->Checked = sstp && sstp->localenabled;
-    MenuItem("switchremotesstpbutton")->Checked = sstp && sstp->remoteenabled;
+    MenuItem("switchlocalsstpbutton")->Checked = sstp_ && sstp_->localenabled;
+    MenuItem("switchremotesstpbutton")->Checked = sstp_ && sstp_->remoteenabled;
     MenuItem("switchautoheadlinesensebutton")->Checked = newssiteautocheck;
     MenuItem("switchautobiffbutton")->Checked = mailautocheck;
     MenuItem("hidebutton")->Checked = minimized();
     MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : stayontop();
     MenuItem("alwaystrayiconvisiblebutton")->Checked = alwaystrayiconvisible();
-    MenuItem("switchblacklistingbutton")->Enabled = sstp && !sstp->peeraddress.empty() && !sstp->PeerIsLocal();
+    MenuItem("switchblacklistingbutton")->Enabled = sstp_ && !sstp_->peeraddress.empty() && !sstp_->PeerIsLocal();
     MenuItem("duibutton")->Visible = developui;
     MenuItem("developseparateline")->Visible = developui;
 
@@ -422,14 +422,14 @@ void Tmainform::switchproxybuttonClick()
 
 void Tmainform::switchlocalsstpbuttonClick()
 {
-    if (sstp)
-        sstp->localenabled = !sstp->localenabled;
+    if (sstp_)
+        sstp_->localenabled = !sstp_->localenabled;
 }
 
 void Tmainform::switchremotesstpbuttonClick()
 {
-    if (sstp)
-        sstp->remoteenabled = !sstp->remoteenabled;
+    if (sstp_)
+        sstp_->remoteenabled = !sstp_->remoteenabled;
 }
 
 void Tmainform::switchautoheadlinesensebuttonClick()

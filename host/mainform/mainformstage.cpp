@@ -103,7 +103,7 @@ bool tmainformstage::HostWindowInForeground()
         return false;
     return foreground == form_.Handle() || foreground == form_.surfacesite().CharacterWindow(1) ||
            (form_.messageform && foreground == form_.messageform->Handle()) ||
-           (form_.messageformu && foreground == form_.messageformu->Handle());
+           (form_.messageformu() && foreground == form_.messageformu()->Handle());
 }
 
 int tmainformstage::LineHeight()

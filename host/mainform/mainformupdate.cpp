@@ -403,9 +403,9 @@ std::vector<tupdatetarget> Tmainform::UpdateTargets()
     if (!home.empty()) {
         ghost.host = UrlHost(home);
         ghost.basepath = UrlPath(home);
-    } else if (sstp && sstp->PeerIsLocal()) {
+    } else if (sstp_ && sstp_->PeerIsLocal()) {
         // Only an entry sent from this machine may name the update server.
-        const tstringlistex& entries = sstp->entrylist;
+        const tstringlistex& entries = sstp_->entrylist;
         for (int32_t i = 0; i + 1 < entries.Count(); i += 2) {
             if (entries[i] != "#mirrors")
                 continue;

@@ -256,7 +256,7 @@ TEST_F(InputBoxTest, CommunicateEmptiesTheBoxAndSpeaksAsTheUser)
 {
     shiori->SetTable("[*]\nSHIORI/2.2 200 OK\nSentence: \\0heard\\e\n");
     Tmainform& m = Make();
-    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp()->communicatereplyaddress = "127.0.0.1";
     m.sstpcommunicatebuttonClick();
     Tsstpclientform& box = Box();
     EXPECT_EQ(box.Caption(), "COMMUNICATE for Sakura");
@@ -269,8 +269,8 @@ TEST_F(InputBoxTest, CommunicateEmptiesTheBoxAndSpeaksAsTheUser)
     shiori->ClearLogs();
     Type("hello");
     EXPECT_EQ(box.edit->Text(), "");
-    EXPECT_EQ(m.sstp->communicatereplyaddress, "");
-    EXPECT_EQ(m.sstp->Sender, "User");
+    EXPECT_EQ(m.sstp()->communicatereplyaddress, "");
+    EXPECT_EQ(m.sstp()->Sender, "User");
     const std::string log = shiori->Received();
     EXPECT_NE(log.find("Sender: User\r\nSentence: hello\r\n"), std::string::npos) << log;
     EXPECT_EQ(m.player().pendingscript, "\\0heard\\e");

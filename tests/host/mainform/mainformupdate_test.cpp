@@ -380,15 +380,15 @@ TEST_F(MainformUpdate, MirrorsComeOnlyFromLocalEntries)
     form_->proxyhost[0] = "127.0.0.1:" + port_;
     Home("");
     WriteFile(www_ + "m\\updates2.dau", "");
-    ASSERT_NE(form_->sstp, nullptr);
-    form_->sstp->entrylist.Clear();
-    form_->sstp->entrylist.Add("#mirrors");
-    form_->sstp->entrylist.Add(std::string("mirror.example\x01/m/\x01"));
-    form_->sstp->peeraddress = "192.168.1.9";
+    ASSERT_NE(form_->sstp(), nullptr);
+    form_->sstp()->entrylist.Clear();
+    form_->sstp()->entrylist.Add("#mirrors");
+    form_->sstp()->entrylist.Add(std::string("mirror.example\x01/m/\x01"));
+    form_->sstp()->peeraddress = "192.168.1.9";
     EXPECT_EQ(Update().back(), "OnUpdateFailure|timeout");
     EXPECT_TRUE(Requested().empty());
 
-    form_->sstp->peeraddress = "127.0.0.1";
+    form_->sstp()->peeraddress = "127.0.0.1";
     EXPECT_EQ(Update().back(), "OnUpdateComplete|none");
     EXPECT_EQ(Requested(), (std::vector<std::string>{"GET http://mirror.example/m/updates2.dau HTTP/1.0 (no-cache)"}));
 }

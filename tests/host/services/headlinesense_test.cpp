@@ -159,10 +159,10 @@ TEST_F(HeadlineSense, FailedDownloadsLeaveTheKeptPageAlone)
     }
     // Without a module answer the SSTP entries speak: the site's own while its page is kept,
     // else the general one.
-    form_->sstp->peeraddress = "127.0.0.1";
-    form_->sstp->entrylist.Clear();
+    form_->sstp()->peeraddress = "127.0.0.1";
+    form_->sstp()->entrylist.Clear();
     for (const char* line : {"#news failure download", "\\0keptpage\\e", "#newssite failure download", "\\0nopage\\e"})
-        form_->sstp->entrylist.Add(line);
+        form_->sstp()->entrylist.Add(line);
     Sense();
     EXPECT_EQ(form_->player().pendingscript.find("keptpage"), 2u) << form_->player().pendingscript;
     std::filesystem::remove(tmp_.File("temp\\news.html"));
