@@ -232,9 +232,9 @@ void Tmainform::FormDestroy()
     soundplaying = false;
     // The modules are unloaded while the window they were told about still exists.
     headlinesenser.reset();
-    translator.reset();
-    pirohost.reset();
-    shiorihost.reset();
+    translator_.reset();
+    pirohost_.reset();
+    shiorihost_.reset();
     DeleteTempMp3();
     UnregisterHotKeys();
     StopCounterThreads();

@@ -127,9 +127,12 @@ public:
     const tcurrentghost& ghost() const { return ghost_; }
     // A case's own ghost, for the tests that start from names without loading a ghost.
     void SetGhost(const tcurrentghost& ghost) { ghost_ = ghost; }
-    std::unique_ptr<tai> shiorihost;
-    std::unique_ptr<tpiro> pirohost;
-    std::unique_ptr<ttranslator> translator;
+    // The module hosts (loaded by the module stages below), null while none is loaded.
+    tai* shiorihost() const { return shiorihost_.get(); }
+    tpiro* pirohost() const { return pirohost_.get(); }
+    ttranslator* translator() const { return translator_.get(); }
+    // A case's own SHIORI host, or none, for the tests.
+    void SetShioriHost(std::unique_ptr<tai> host);
     // The surfaces of both characters: the shell, what each shows, the animations.
     tsurfacehost& surfaces() { return *surfaces_; }
     tsurfacesite& surfacesite();
@@ -617,6 +620,9 @@ private:
     bool teachname_ = false;
     Tmessageformu* messageformu_ = nullptr;
     tsstpserver* sstp_ = nullptr;
+    std::unique_ptr<tai> shiorihost_;
+    std::unique_ptr<tpiro> pirohost_;
+    std::unique_ptr<ttranslator> translator_;
     // The window's components (see their accessors).
     TPopupMenu* popupmenu0_ = nullptr;
     TTimer* timer_ = nullptr;

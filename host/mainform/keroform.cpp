@@ -285,10 +285,10 @@ void Tkeroform::quitbuttonClick()
 void Tkeroform::popupmenu2Popup()
 {
     TMenuItem& items = popupmenu2->Items();
-    if (main_.shiorihost) {
+    if (main_.shiorihost()) {
         items.Find("recommandrootbutton")->Caption =
-            main_.shiorihost->GetString("kero.recommendbuttoncaption", kRecommendCaption);
-        std::string text = main_.shiorihost->GetString("kero.recommendsites", "");
+            main_.shiorihost()->GetString("kero.recommendbuttoncaption", kRecommendCaption);
+        std::string text = main_.shiorihost()->GetString("kero.recommendsites", "");
         std::string lines;
         for (char c : text) {
             if (c == '\x02')

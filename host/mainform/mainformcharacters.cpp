@@ -118,8 +118,8 @@ void tmainformcharacters::Walk(int scope, bool walk_up)
 
 void tmainformcharacters::TellOtherGhost()
 {
-    if (form_.shiorihost) {
-        ShioriAnswerFields& fields = form_.shiorihost->Fields();
+    if (form_.shiorihost()) {
+        ShioriAnswerFields& fields = form_.shiorihost()->Fields();
         if (!fields.to.empty()) {
             // The script now ending is the one the answer played: it goes with its "To".
             talk_ = tghosttalk();

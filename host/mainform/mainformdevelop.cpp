@@ -23,8 +23,8 @@ std::string WithExtension(const std::string& name, const std::string& extension)
 
 void Tmainform::testbuttonClick()
 {
-    if (shiorihost)
-        PlayScript(shiorihost->SendTest());
+    if (shiorihost_)
+        PlayScript(shiorihost_->SendTest());
 }
 
 void Tmainform::KSHIORITEST1Click()
@@ -55,7 +55,7 @@ void Tmainform::a1Click()
         }
         return;
     }
-    shiorihost.reset();
+    shiorihost_.reset();
     DeleteFileA(bak.c_str());
     const bool hadmodule = IsExistingFile(dll);
     if (!hadmodule || MoveFileA(dll.c_str(), bak.c_str())) {

@@ -301,14 +301,14 @@ void Tmainform::RefreshHeadlineChecks()
 
 void Tmainform::CollectWords(const tstringlistex& lines)
 {
-    if (!shiorihost)
+    if (!shiorihost_)
         return;
     // The module's matching words of each line, each word once in order of appearance; the
     // list keeps the last eight.
     tstringlistex found;
     for (int32_t i = 0; i < lines.Count(); ++i) {
         tstringlistex words;
-        CrlfTextToList(shiorihost->MatchingWord(lines[i]), words);
+        CrlfTextToList(shiorihost_->MatchingWord(lines[i]), words);
         for (int32_t w = 0; w < words.Count(); ++w) {
             const std::string word = NthControlAField(words[w], 0);
             if (!word.empty() && found.IndexOf(word) < 0)

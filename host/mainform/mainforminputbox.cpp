@@ -59,10 +59,10 @@ public:
 
     std::string Teach(const std::string& request) override
     {
-        if (!form_.shiorihost)
+        if (!form_.shiorihost())
             return std::string();
-        form_.PlayScript(form_.shiorihost->SendRequest(request));
-        return form_.shiorihost->Fields().status;
+        form_.PlayScript(form_.shiorihost()->SendRequest(request));
+        return form_.shiorihost()->Fields().status;
     }
 
 private:

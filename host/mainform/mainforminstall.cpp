@@ -57,7 +57,7 @@ void tmainforminstallsite::PlayEntryScript(const std::string& script)
 
 std::string tmainforminstallsite::PiroFileDrop(const std::string& path)
 {
-    return form_.pirohost ? form_.pirohost->OnFileDrop(path) : std::string();
+    return form_.pirohost() ? form_.pirohost()->OnFileDrop(path) : std::string();
 }
 
 std::string tmainforminstallsite::ProgramFolder()
@@ -99,9 +99,9 @@ std::string tmainforminstallsite::WindowName()
 
 void tmainforminstallsite::ReleaseGhostModules()
 {
-    form_.translator.reset();
-    form_.pirohost.reset();
-    form_.shiorihost.reset();
+    form_.translator_.reset();
+    form_.pirohost_.reset();
+    form_.shiorihost_.reset();
 }
 
 void tmainforminstallsite::RestoreGhostModules()

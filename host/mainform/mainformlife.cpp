@@ -331,13 +331,13 @@ public:
 private:
     bool TimeEvent(const char* event, const std::string& hours, bool offscreen, bool overlap, bool minute)
     {
-        if (!form_.shiorihost)
+        if (!form_.shiorihost())
             return false;
         std::string script = form_.AskEvent(event, {hours, offscreen ? "1" : "0", overlap ? "1" : "0"});
         tstagemodules& modules = form_.player().Stage().modules;
         script = modules.ExpandVariables(script);
-        if (script.empty() && form_.pirohost)
-            script = minute ? form_.pirohost->OnMinuteChanged() : form_.pirohost->OnSecondChanged();
+        if (script.empty() && form_.pirohost())
+            script = minute ? form_.pirohost()->OnMinuteChanged() : form_.pirohost()->OnSecondChanged();
         if (script.empty())
             return false;
         form_.PlayScript(script);
@@ -677,13 +677,13 @@ intptr_t Tmainform::FindPeerHwnd(const std::string& name)
 void Tmainform::NotifyOtherGhosts()
 {
     ListPeers(peerlist);
-    if (!shiorihost)
+    if (!shiorihost_)
         return;
     ShioriRequest request("NOTIFY OtherGhostName SHIORI/2.3");
     for (int i = 0; i < peerlist.Count(); ++i)
         request.Add("Ghost", peerlist[i].substr(0, peerlist[i].rfind(',')));
     request.Add("Charset", "Shift_JIS");
-    shiorihost->SendRequest(request.Text());
+    shiorihost_->SendRequest(request.Text());
 }
 
 void Tmainform::K7Click()

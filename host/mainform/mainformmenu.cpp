@@ -146,7 +146,7 @@ std::string Probe(Tmainform& form, const char* event)
 // The module's text for a menu (its fallback without a module).
 std::string MenuText(Tmainform& form, const char* id, const char* fallback)
 {
-    return form.shiorihost ? form.shiorihost->GetString(id, fallback) : std::string(fallback);
+    return form.shiorihost() ? form.shiorihost()->GetString(id, fallback) : std::string(fallback);
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ void Tmainform::popupmenu0Popup()
     SetMeasuredMenuHeight(0);
 
     MenuItem("updatebutton")->Enabled = !MenuText(*this, "homeurl", "").empty() && online && !player_->networkbusy;
-    MenuItem("aigraphbutton")->Enabled = shiorihost && !shiorihost->GetStatus().empty();
+    MenuItem("aigraphbutton")->Enabled = shiorihost_ && !shiorihost_->GetStatus().empty();
     MenuItem("debugwindowbutton")->Checked = inspector != nullptr;
 
     MenuItem("updatebutton")->Caption = MenuText(*this, "sakura.updatebuttoncaption", kUpdateCaption);

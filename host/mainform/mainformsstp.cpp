@@ -292,9 +292,9 @@ void Tmainform::sstpcommunicate(int32_t)
         teachname_ = false;
         sentence = "[#set username]";
     }
-    if (!shiorihost)
+    if (!shiorihost_)
         return;
-    const std::string answer = shiorihost->CommunicateSentence(sender, sentence, sstp_->Reference, age, sstp_->Surface);
+    const std::string answer = shiorihost_->CommunicateSentence(sender, sentence, sstp_->Reference, age, sstp_->Surface);
     PlayScript(answer, tscriptorigin::localsstp);
 }
 

@@ -113,7 +113,7 @@ int tmainformstage::LineHeight()
 
 std::string tmainformstage::Translate(const std::string& script)
 {
-    return form_.translator ? form_.translator->Translate(script) : script;
+    return form_.translator() ? form_.translator()->Translate(script) : script;
 }
 
 std::string tmainformstage::ExpandVariables(const std::string& script)
@@ -128,16 +128,16 @@ std::string tmainformstage::RaiseEvent(const std::string& event, const std::vect
 
 std::string tmainformstage::CommunicateSentence(const std::string& sentence, const std::string& surface)
 {
-    if (!form_.shiorihost)
+    if (!form_.shiorihost())
         return std::string();
     // The question of a script carries no references.
     const std::string references[8];
-    return form_.shiorihost->CommunicateSentence("velmor", sentence, references, 0, surface);
+    return form_.shiorihost()->CommunicateSentence("velmor", sentence, references, 0, surface);
 }
 
 std::string tmainformstage::RandomSentence()
 {
-    return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();
+    return form_.shiorihost() ? form_.shiorihost()->RandomSentence() : std::string();
 }
 
 bool tmainformstage::SoundPlaying()

@@ -250,17 +250,17 @@ bool Tmainform::ReplaceUpdatedFile()
     bool translatorreleased = false, shiorireleased = false, piroreleased = false;
     for (const std::string& makoto : MakotoList(CurrentShellDir(), MasterDir())) {
         if (LowerText(ExtractFileName(makoto)) == name) {
-            translator.reset();
+            translator_.reset();
             translatorreleased = true;
             break;
         }
     }
     if (name == LowerText(ExtractFileName(ShioriName(ghostname, MasterDir(), programfolder_)))) {
-        shiorihost.reset();
+        shiorihost_.reset();
         shiorireleased = true;
     }
     if (name == "piro.dll") {
-        pirohost.reset();
+        pirohost_.reset();
         piroreleased = true;
     }
 
@@ -395,7 +395,7 @@ std::vector<tupdatetarget> Tmainform::UpdateTargets()
 {
     // The ghost, then each of its shells that names a home.
     std::vector<tupdatetarget> targets;
-    std::string home = shiorihost ? shiorihost->GetString("homeurl", "") : std::string();
+    std::string home = shiorihost_ ? shiorihost_->GetString("homeurl", "") : std::string();
     if (home.empty())
         home = FolderSettingValue(MasterDir(), "descript.txt", "homeurl", "");
     tupdatetarget ghost;
@@ -562,8 +562,8 @@ void Tmainform::DeleteListedFiles(const std::string& masterdir)
     // The files the ghost asks to delete after every update, each inside the master folder.
     const std::string deletelist = masterdir + "delete.txt";
     if (FileThere(deletelist)) {
-        shiorihost.reset();
-        translator.reset();
+        shiorihost_.reset();
+        translator_.reset();
         int deleted = 0;
         tstringlistex lines;
         CrlfTextToList(ReadBytes(deletelist), lines);

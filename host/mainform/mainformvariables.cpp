@@ -69,9 +69,9 @@ int tmainformvariables::RandomBelow(int n)
 
 std::string tmainformvariables::Word(const std::string& type)
 {
-    if (!form_.shiorihost)
+    if (!form_.shiorihost())
         return std::string();
     if (type == "dms")
-        return form_.shiorihost->DmsWord();
-    return form_.shiorihost->WordByType("\\" + type);
+        return form_.shiorihost()->DmsWord();
+    return form_.shiorihost()->WordByType("\\" + type);
 }

@@ -109,7 +109,7 @@ void Tmainform::aigraphbuttonClick()
         taistatesetup setup;
         setup.masterdir = MasterDir();
         setup.shelldir = CurrentShellDir();
-        setup.status = shiorihost ? shiorihost->GetStatus() : std::string();
+        setup.status = shiorihost_ ? shiorihost_->GetStatus() : std::string();
         for (int32_t i = 0; i < recentwords.Count(); ++i)
             setup.recentwords.push_back(recentwords[i]);
         setup.ongone = [this] {

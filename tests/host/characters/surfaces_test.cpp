@@ -1303,7 +1303,7 @@ protected:
             new testing_support::TestModule("testshiori", master.substr(0, master.size() - 1), "shiori.dll"));
         restoring->SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
         Tmainform& m = Make();
-        m.shiorihost.reset(new tai(master, "sakura", modulesite));
+        m.SetShioriHost(std::unique_ptr<tai>(new tai(master, "sakura", modulesite)));
         return m;
     }
     std::unique_ptr<testing_support::TestModule> restoring;
@@ -1435,7 +1435,7 @@ TEST_F(MainWindowTest, ABadPatternLineIsSkippedAndTheSurfaceChangeIsWhole)
 TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
 {
     Tmainform& m = MakeWithRestoringModule();
-    ASSERT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost()->Loaded());
     Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
     Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
     first.SetSecond(&second);
@@ -1455,13 +1455,13 @@ TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
         EXPECT_EQ(restoring->Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
             << "first balloon shown " << c.first << ", second " << c.second;
     }
-    m.shiorihost.reset();
+    m.SetShioriHost(nullptr);
 }
 
 TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
 {
     Tmainform& m = MakeWithRestoringModule();
-    ASSERT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost()->Loaded());
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(0, 0, 4, -1);
     ShowWindow(m.Handle(), SW_SHOWNA);
@@ -1477,7 +1477,7 @@ TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
     const std::string got = restoring->Received();
     EXPECT_NE(got.find("GET Sentence SHIORI/2.2\r\n"), std::string::npos) << got;
     EXPECT_NE(got.find("Event: OnSurfaceRestore\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << got;
-    m.shiorihost.reset();
+    m.SetShioriHost(nullptr);
 }
 
 // A surface whose picture is read again is drawn afresh wherever a composition drew it, as an

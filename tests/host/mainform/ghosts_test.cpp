@@ -440,7 +440,7 @@ TEST_F(GhostTest, TheDefaultPackageLoads)
     EXPECT_NE(m.ghost().keroname, "nobody");
     EXPECT_EQ(m.keroform->Caption(), m.ghost().keroname);
     m.LoadShiori();
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
     m.reloadsurfacebuttonClick();
     EXPECT_TRUE(m.surfaces().store.shellloaded);
     EXPECT_NE(m.surfaces().store.Get(0), nullptr);

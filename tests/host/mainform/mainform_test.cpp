@@ -285,11 +285,11 @@ TEST_F(MainformTest, ModuleStagesLoadAndRebuildInOrder)
     inuse.shellname = "master";
     m.SetGhost(inuse);
     m.StartUp();
-    ASSERT_TRUE(m.shiorihost && m.pirohost && m.translator);
-    EXPECT_TRUE(m.shiorihost->Loaded());
-    EXPECT_TRUE(m.pirohost->Loaded());
-    EXPECT_TRUE(m.translator->Active());
-    EXPECT_EQ(m.translator->Translate("a"), "T:a");
+    ASSERT_TRUE(m.shiorihost() && m.pirohost() && m.translator());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
+    EXPECT_TRUE(m.pirohost()->Loaded());
+    EXPECT_TRUE(m.translator()->Active());
+    EXPECT_EQ(m.translator()->Translate("a"), "T:a");
     const std::string lines = state.Lines().GetText();
     EXPECT_NE(lines.find("loading SHIORI subsystem - "), std::string::npos) << lines;
     EXPECT_NE(lines.find("loading PIRO subsystem - "), std::string::npos) << lines;

@@ -106,7 +106,7 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
     EXPECT_EQ(m.ghost().keroname, "Second");
     EXPECT_EQ(m.ghost().mastername, "master");
     EXPECT_TRUE(m.timer()->Enabled());
-    EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    EXPECT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
 }
 
 // Minimised, the notification-area icon carries the program's small icon and, once the mouse is

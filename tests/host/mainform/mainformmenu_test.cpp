@@ -51,7 +51,7 @@ protected:
     Tmainform& Start()
     {
         Tmainform& m = testing_support::CreateMainformWithTestModule(tmp, module);
-        EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        EXPECT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
         return m;
     }
     TMenuItem& Item(Tmainform& m, const std::string& name) { return *m.MenuItem(name); }
@@ -547,8 +547,8 @@ TEST_F(ShioriSwitchTest, TheAlternativeTakesThePlaceAndTheOldOneIsKept)
     EXPECT_EQ(Master("shiori.dll"), alternative);
     EXPECT_EQ(Master("shiori.bak"), old);
     EXPECT_FALSE(InMaster("shiori.dl2"));
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 TEST_F(ShioriSwitchTest, AFailedRenameLeavesTheModuleInPlace)
@@ -562,8 +562,8 @@ TEST_F(ShioriSwitchTest, AFailedRenameLeavesTheModuleInPlace)
     m.ClickMenuItem("a1");
     EXPECT_EQ(Master("shiori.dll"), old);
     EXPECT_EQ(Master("shiori.dl2"), old + "alternative");
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 TEST_F(ShioriSwitchTest, AnAlternativeThatCannotMoveBringsTheOldModuleBack)
@@ -588,8 +588,8 @@ TEST_F(ShioriSwitchTest, AnAlternativeThatCannotMoveBringsTheOldModuleBack)
     CloseHandle(held);
     EXPECT_EQ(Master("shiori.dll"), old);
     EXPECT_EQ(Master("shiori.dl2"), old + "alternative");
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 }  // namespace

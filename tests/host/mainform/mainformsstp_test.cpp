@@ -193,7 +193,7 @@ TEST_F(MainformSstp, RequestsToTheModule)
     inuse.mastername = "master";
     m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     shiori.ClearLogs();
 
     EXPECT_EQ(Direct(m, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\nReference0: a\r\nReference2: c\r\n\r\n"), 1);
@@ -468,7 +468,7 @@ TEST_F(MainformSstp, BlacklistingTellsTheGhostAndListsTheLastPeerButNeverTheHost
     inuse.mastername = "master";
     m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
 
     // The host's own address and no address at all are never listed, and the ghost hears nothing.
     for (const char* peer : {"127.0.0.1", ""}) {
@@ -528,7 +528,7 @@ TEST_F(MainformSstp, ANotifyOverTcpReachesTheModuleWithItsPeersSecurityLevel)
     inuse.mastername = "master";
     m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     const unsigned short port = sstppeer::FreePort();
     m.sstp()->SetPort(std::to_string(port));
     m.serverstarttimerTimer();

@@ -160,11 +160,11 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
 
     const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
     ASSERT_EQ(answer, "\\0hello\\e");
-    ASSERT_EQ(m.shiorihost->Fields().to, "other");
+    ASSERT_EQ(m.shiorihost()->Fields().to, "other");
     // The other ghost does not run yet: nothing is sent, and the talk waits with its script.
     Play(m, answer);
     EXPECT_TRUE(tpeerwindow::Texts().empty());
-    EXPECT_TRUE(m.shiorihost->Fields().to.empty());
+    EXPECT_TRUE(m.shiorihost()->Fields().to.empty());
 
     // A later script's end finds it running and tells it the script that had the "To".
     m.peerlist.Add("other," + std::to_string(reinterpret_cast<intptr_t>(peer.window)));
@@ -179,8 +179,8 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
                                            "Reference0: r0\r\nReference3: r3\r\n"
                                            "HWnd: " + std::to_string(reinterpret_cast<intptr_t>(m.Handle())) +
                                            "\r\n\r\n" + std::string(1, '\0'));
-    EXPECT_EQ(m.shiorihost->Fields().age, 0);
-    EXPECT_EQ(m.shiorihost->Fields().sender, "");
+    EXPECT_EQ(m.shiorihost()->Fields().age, 0);
+    EXPECT_EQ(m.shiorihost()->Fields().sender, "");
     // Told once: the next script's end sends nothing.
     Play(m, "\\0again\\e");
     EXPECT_EQ(tpeerwindow::Texts().size(), 1u);

@@ -93,7 +93,7 @@ protected:
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         master_ = form_->MasterDir();
         Home("http://127.0.0.1:" + port_ + "/g1/");
     }
@@ -355,7 +355,7 @@ TEST_F(MainformUpdate, DeleteListRemovesOnlyFilesInsideTheMasterFolderAndReloads
     // Released for the deletion and loaded again.
     EXPECT_EQ(shiori_->CountCalls("unload"), 1);
     EXPECT_EQ(shiori_->CountCalls("load"), 1);
-    EXPECT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+    EXPECT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
 }
 
 TEST_F(MainformUpdate, ThroughAProxyAnyHostAnswers)
@@ -488,7 +488,7 @@ TEST_F(MainformUpdate, TheModuleIsReleasedWhileItsFileIsReplaced)
     EXPECT_EQ(Update().back(), "OnUpdateComplete|changed|shiori.dll");
     EXPECT_EQ(shiori_->CountCalls("unload"), 1);
     EXPECT_EQ(shiori_->CountCalls("load"), 1);
-    EXPECT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+    EXPECT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
     ExpectNoTemporaries();
 }
 

@@ -45,7 +45,7 @@ protected:
         std::filesystem::create_directories(tmp_.File("plugin\\news"));
         plugin_ = std::make_unique<TestModule>("testheadline", tmp_.File("plugin\\news"), "news.dll");
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         Site("/top.html");
         Proxy(httppeer::Port());
     }
