@@ -171,7 +171,11 @@ public:
     // The music player's title format, looked up when first asked for: the lookup goes through
     // the system's file associations, which the start need not wait for.
     const std::string& playertitleformat();
-    std::string username;
+    // The user's name: the ghost's profile's "username" (its default when empty), or the name the
+    // user taught (TEACH).
+    const std::string& username() const { return username_; }
+    // A case's own name, for the tests.
+    void SetUserName(const std::string& name) { username_ = name; }
 
     // The language file and its fonts (read at creation).
     tlanguagefile* language() const { return language_.get(); }
@@ -623,6 +627,7 @@ private:
     std::unique_ptr<tai> shiorihost_;
     std::unique_ptr<tpiro> pirohost_;
     std::unique_ptr<ttranslator> translator_;
+    std::string username_;
     // The window's components (see their accessors).
     TPopupMenu* popupmenu0_ = nullptr;
     TTimer* timer_ = nullptr;

@@ -306,9 +306,9 @@ void Tmainform::ShowGhostNames()
 void Tmainform::LoadUserProfile(const std::string& master, const std::string& defaultusername)
 {
     tprofiler profile(master + "profile\\mainform.txt");
-    username = profile.ReadString("username", defaultusername);
-    if (username.empty())
-        username = defaultusername;
+    username_ = profile.ReadString("username", defaultusername);
+    if (username_.empty())
+        username_ = defaultusername;
     ghost_.firstboot = profile.ReadBool("firstboot", true);
     profile.WriteBool("firstboot", false);
     profile.Flush();
@@ -371,7 +371,7 @@ void Tmainform::SaveShellLeft()
 void Tmainform::SaveGhostProfile()
 {
     WriteProfile(MasterDir() + "profile\\mainform.txt", [&](tprofiler& p) {
-        p.WriteString("username", username);
+        p.WriteString("username", username_);
         p.WriteString("lastphase", tsurfacehost::PhaseValue);
     });
     WriteProfile(CurrentShellDir() + "profile\\bind.txt", [&](tprofiler& p) {

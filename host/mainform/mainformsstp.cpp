@@ -288,7 +288,7 @@ void Tmainform::sstpcommunicate(int32_t)
     if (PosIgnoreCase(kNameWord, sentence) > 0 && PosIgnoreCase(kRememberWord, sentence) > 0) {
         teachname_ = true;
     } else if (teachname_) {
-        username = sentence;
+        username_ = sentence;
         teachname_ = false;
         sentence = "[#set username]";
     }

@@ -49,7 +49,7 @@ std::string tmainformvariables::KeroName()
 
 std::string tmainformvariables::UserName()
 {
-    return form_.username;
+    return form_.username();
 }
 
 LocalTime tmainformvariables::Now()

@@ -393,7 +393,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     Write("ghost\\two\\shell\\master\\profile\\mainform.txt", "left,40\r\n");
     Tmainform& m = Make("one");
     m.LoadGhost();
-    EXPECT_EQ(m.username, "Friend");
+    EXPECT_EQ(m.username(), "Friend");
     EXPECT_TRUE(m.ghost().firstboot);
     EXPECT_TRUE(HasLine("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0"));
     EXPECT_EQ(m.Left(), ScreenWidth() - m.ClientWidth());
@@ -405,7 +405,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
 
     m.ghostname = "ghost\\two";
     m.LoadGhost();
-    EXPECT_EQ(m.username, "Kei");
+    EXPECT_EQ(m.username(), "Kei");
     EXPECT_FALSE(m.ghost().firstboot);
     EXPECT_EQ(m.Left(), 40);
     EXPECT_EQ(m.ghost().iconfile, "");
@@ -452,7 +452,7 @@ TEST_F(GhostTest, SavesGoToTheGhostTheMasterAndTheShell)
     Ghost("one", "name,One\r\n", {"master"});
     Tmainform& m = Make("one");
     m.LoadGhost();
-    m.username = "Ann";
+    m.SetUserName("Ann");
     m.surfaces().characters[0].bindgroups[3] = true;
     m.SetLeft(123);
     m.SaveGhostProfile();

@@ -162,7 +162,7 @@ TEST_F(MainformSstp, NotifyCommunicateGiveAndEntries)
     EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x96\xbc\x91\x4f\x82\xf0\x8a\x6f\x82\xa6\x82\xc4\r\n\r\n"), 1);
     EXPECT_TRUE(m.teachname());
     EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x82\xbd\x82\xeb\x82\xa4\r\n\r\n"), 1);
-    EXPECT_EQ(m.username, "\x82\xbd\x82\xeb\x82\xa4");
+    EXPECT_EQ(m.username(), "\x82\xbd\x82\xeb\x82\xa4");
     EXPECT_FALSE(m.teachname());
 
     // GIVE while the characters are hidden: answered, nothing played.
