@@ -142,7 +142,7 @@ Tmainform& CreateHostWindows(TApplication& app, tkernelhandle& sharedmemory)
         mainform.OwnGhostSite().BalloonLoadedFromProfile();
         Tstateform& state = app.CreateForm<Tstateform>();
         mainform.AttachStateForm(&state);
-        mainform.talklog = HasSwitch("-log");
+        mainform.SetTalkLog(HasSwitch("-log"));
         mainform.ProfileLoaded();
         if (mainform.keroform)
             mainform.keroform->ProfileLoaded();

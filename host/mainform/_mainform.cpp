@@ -62,7 +62,7 @@ Tmainform::Tmainform(std::string programfolder)
       variables_(new tmainformvariables(*this)),
       modulesite_(new tmainformmodulesite(*this)),
       balloonhost_(new tmainformballoonhost(*this)),
-      balloons_(new tballoontext(*balloonhost_, balloonbitmaps)),
+      balloons_(new tballoontext(*balloonhost_, balloonbitmaps_)),
       commands_(new tmainformcommands(*this)),
       sstpstage_(new tmainformsstp(*this)),
       surfacesite_(new tmainformsurfacesite(*this)),
@@ -103,7 +103,7 @@ void Tmainform::FormPaint(TCanvas& canvas)
     const tregion uncovered(CreateRectRgnIndirect(&client));
     const tregion picturearea(CreateRectRgnIndirect(&covered));
     if (CombineRgn(uncovered.get(), uncovered.get(), picturearea.get(), RGN_DIFF) > NULLREGION) {
-        const tbrushhandle brush(CreateSolidBrush(windowcolor));
+        const tbrushhandle brush(CreateSolidBrush(windowcolor_));
         FillRgn(canvas.Handle(), uncovered.get(), brush.get());
     }
     surfaces_->Paint(0, canvas.Handle());
@@ -119,16 +119,16 @@ void Tmainform::Layout()
     layout.font.name = DefaultWindowFontName;
     layout.font.height = -12;
 
-    popupmenu0 = &Own<TPopupMenu>("popupmenu0");
+    popupmenu0_ = &Own<TPopupMenu>("popupmenu0");
     menus_->MakeMenu();
 
-    timer = &Own<TTimer>("timer", 1000, false);
-    timer->OnTimer = [this](TTimer&) { timerTimer(); };
-    closemessageboxtimer = &Own<TTimer>("closemessageboxtimer", 16000, false);
-    closemessageboxtimer->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
-    restorefacetimer = &Own<TTimer>("restorefacetimer", 32000, false);
-    restorefacetimer->OnTimer = [this](TTimer&) {
-        restorefacetimer->SetEnabled(false);  // once per start
+    timer_ = &Own<TTimer>("timer", 1000, false);
+    timer_->OnTimer = [this](TTimer&) { timerTimer(); };
+    closemessageboxtimer_ = &Own<TTimer>("closemessageboxtimer", 16000, false);
+    closemessageboxtimer_->OnTimer = [this](TTimer&) { player_->CloseMessageBoxTick(); };
+    restorefacetimer_ = &Own<TTimer>("restorefacetimer", 32000, false);
+    restorefacetimer_->OnTimer = [this](TTimer&) {
+        restorefacetimer_->SetEnabled(false);  // once per start
         surfaces_->RestoreFaceTick();
     };
     servicesite_ = std::make_unique<tmainformservicesite>(*this);
@@ -139,26 +139,26 @@ void Tmainform::Layout()
     mailwindow_ = std::make_unique<tmainformmailwindow>(*this);
     mailcheck_ = std::make_unique<tmailcheck>(*servicesite_, *this, *mailwindow_);
     timecheck_ = std::make_unique<ttimecheck>(*servicesite_, *this);
-    servertimeouttimer = &Own<TTimer>("servertimeouttimer", 2000, false);
-    serverstarttimer = &Own<TTimer>("serverstarttimer", 4000, true);
-    serverstarttimer->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
-    sstprestoretimer = &Own<TTimer>("sstprestoretimer", 16000, false);
+    servertimeouttimer_ = &Own<TTimer>("servertimeouttimer", 2000, false);
+    serverstarttimer_ = &Own<TTimer>("serverstarttimer_", 4000, true);
+    serverstarttimer_->OnTimer = [this](TTimer&) { serverstarttimerTimer(); };
+    sstprestoretimer_ = &Own<TTimer>("sstprestoretimer", 16000, false);
     fades_->MakeTimers();
     headlinesite_ = std::make_unique<tmainformheadlinesite>(*this);
     headlines_ = std::make_unique<theadlinesensing>(*servicesite_, *headlinesite_, *httpfetch_, *this, programfolder_);
     BindSstp();
 
     // Both multimedia timers tick on the system's timer thread: their handlers only post.
-    animationtimer = &Own<ttimerex>("animationtimer");
-    animationtimer->EventType = PERIODIC;
-    animationtimer->SetDelay(10);
-    animationtimer->SetResolution(1);
-    animationtimer->OnTimer = [this](ttimerex&) { player_->AnimationTimerTick(IsWindowVisible(Handle()) != FALSE); };
-    messagetimer2 = &Own<ttimerex>("messagetimer2");
-    messagetimer2->EventType = PERIODIC;
-    messagetimer2->SetDelay(DefaultMessageSpeed);
-    messagetimer2->SetResolution(1);
-    messagetimer2->OnTimer = [this](ttimerex&) { player_->StepTimerTick(); };
+    animationtimer_ = &Own<ttimerex>("animationtimer");
+    animationtimer_->EventType = PERIODIC;
+    animationtimer_->SetDelay(10);
+    animationtimer_->SetResolution(1);
+    animationtimer_->OnTimer = [this](ttimerex&) { player_->AnimationTimerTick(IsWindowVisible(Handle()) != FALSE); };
+    messagetimer2_ = &Own<ttimerex>("messagetimer2");
+    messagetimer2_->EventType = PERIODIC;
+    messagetimer2_->SetDelay(DefaultMessageSpeed);
+    messagetimer2_->SetResolution(1);
+    messagetimer2_->OnTimer = [this](ttimerex&) { player_->StepTimerTick(); };
 }
 
 tpasswordprotector& Tmainform::Protector()
@@ -178,37 +178,37 @@ void Tmainform::FormCreate()
     if (!ghostfound) {
         // Nothing to show: the settings file stays as it was. A host that is ending serves no
         // peer: the server, which would start while the box waits, never starts.
-        serverstarttimer->SetEnabled(false);
+        serverstarttimer_->SetEnabled(false);
         ShowMessageBox("....", "", MB_OK);
         throw ProgramEnd("no ghost folder");
     }
     // The counter threads start with the load overlay, once the host is up.
     toolwindows_->pdhavailable = PdhAvailable();
-    minutetick = Clock().TickCount();
-    uptimeminutes = static_cast<int32_t>(minutetick / 60000u);
+    clock_.minutetick = Clock().TickCount();
+    clock_.uptimeminutes = static_cast<int32_t>(clock_.minutetick / 60000u);
     SetStayOnTop(profile.ReadBool("stayontop", true));
 
     if (languagefilename.empty())
         languagefilename = DefaultLanguageFileName(GetUserDefaultLangID());
-    codepage = LanguageFileCodePage(languagefilename);
-    textcodepage = static_cast<unsigned>(codepage);
+    codepage_ = LanguageFileCodePage(languagefilename);
+    textcodepage = static_cast<unsigned>(codepage_);
     HandSstpValues();
     language_.reset(new tlanguagefile(LanguageDir() + languagefilename));
     fonts = language_->Fonts();
     menus_->ApplyMenuCaptions();
 
-    messagetimer2->SetDelay(static_cast<uint32_t>(messagespeed));
-    talklog = HasSwitch("-log");
+    messagetimer2_->SetDelay(static_cast<uint32_t>(messagespeed));
+    talklog_ = HasSwitch("-log");
     menus_->ownerdrawmenu = !HasSwitch("-noownerdrawmenu");
     MoveOldLayout();
-    minutecount = 1;
+    clock_.minutecount = 1;
     // The debug logs of the last run go.
     DeleteFileA((programfolder_ + "debug.txt").c_str());
     DeleteFileA((programfolder_ + "log\\debug.txt").c_str());
-    osname = OsName();
-    windowcolor = DesktopColor();
+    osname_ = OsName();
+    windowcolor_ = DesktopColor();
     toolwindows_->InstallHintHandler();
-    mailoffset = RandomBelow(9) - 4;
+    clock_.mailoffset = RandomBelow(9) - 4;
 
     for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"}) {
         try {
@@ -218,7 +218,7 @@ void Tmainform::FormCreate()
     }
     RandomizeByTick();
     RegisterHotKeys();
-    lastminute = Clock().Now().minute;
+    clock_.lastminute = Clock().Now().minute;
     lockmove = false;
 
     // Until the window ends normally the file names the default ghost and an unclean end.
@@ -237,16 +237,16 @@ const std::string& Tmainform::playertitleformat()
 
 void Tmainform::FormDestroy()
 {
-    timer->SetEnabled(false);
+    timer_->SetEnabled(false);
     httpfetch_->Stop();
-    messagetimer2->Stop();
-    animationtimer->Stop();
+    messagetimer2_->Stop();
+    animationtimer_->Stop();
     sounds_->Stop();
     // The modules are unloaded while the window they were told about still exists.
     headlines_->Unload();
-    translator.reset();
-    pirohost.reset();
-    shiorihost.reset();
+    translator_.reset();
+    pirohost_.reset();
+    shiorihost_.reset();
     DeleteTempMp3();
     UnregisterHotKeys();
     toolwindows_->StopCounterThreads();
@@ -263,7 +263,7 @@ void Tmainform::SaveProfile()
     // are written as at a change of ghost, once a ghost was loaded. A ghost folder that cannot be
     // written does not keep the settings from being written: its failure is passed on after them.
     std::exception_ptr ghostfailure;
-    if (!ghostname.empty() && !mastername.empty() && !shellname.empty()) {
+    if (!ghostname.empty() && !ghost_.mastername.empty() && !ghost_.shellname.empty()) {
         try {
             SaveGhostProfile();
             SaveShellLeft();
@@ -271,7 +271,7 @@ void Tmainform::SaveProfile()
             ghostfailure = std::current_exception();
         }
     }
-    messagespeed = static_cast<int32_t>(messagetimer2->Delay());
+    messagespeed = static_cast<int32_t>(messagetimer2_->Delay());
     WriteSettings(*Profile(), Protector(), Destroying() || sessionending_);
     Profile()->Flush();
     if (ghostfailure)
@@ -346,8 +346,8 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case GoodbyeCheckMessageId:
         goodbyecheckposted_ = false;
-        if (quitstarted && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
-            quitstarted = false;
+        if (quitstarted_ && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
+            quitstarted_ = false;
         return 0;
     case TimeCheckMessageId:
         if (wparam)

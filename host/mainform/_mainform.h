@@ -8,6 +8,8 @@
 #include "classlib/bitmap.h"
 #include "foundation/tstringlistex.h"
 #include "host/settings/languagefile.h"
+#include "host/mainform/currentghost.h"
+#include "host/services/clockschedule.h"
 #include "host/settings/mainformsettings.h"
 #include "host/mainform/mainformfades.h"
 #include "host/mainform/mainformwindows.h"
@@ -50,7 +52,6 @@ class tmainforminstallsite;
 class tpackageinstaller;
 class tversiondialogs;
 class tmainformcommands;
-struct tclockstate;
 class tghostsite;
 class tmainformghostsite;
 struct tghostmenuitem;
@@ -93,15 +94,15 @@ public:
     ~Tmainform() override;
 
     // Components, owned by the window.
-    TPopupMenu* popupmenu0 = nullptr;
-    TTimer* timer = nullptr;
-    TTimer* closemessageboxtimer = nullptr;
-    TTimer* restorefacetimer = nullptr;
-    TTimer* servertimeouttimer = nullptr;
-    TTimer* serverstarttimer = nullptr;
-    TTimer* sstprestoretimer = nullptr;
-    ttimerex* animationtimer = nullptr;
-    ttimerex* messagetimer2 = nullptr;
+    TPopupMenu* popupmenu0() const { return popupmenu0_; }
+    TTimer* timer() const { return timer_; }
+    TTimer* closemessageboxtimer() const { return closemessageboxtimer_; }
+    TTimer* restorefacetimer() const { return restorefacetimer_; }
+    TTimer* servertimeouttimer() const { return servertimeouttimer_; }
+    TTimer* serverstarttimer() const { return serverstarttimer_; }
+    TTimer* sstprestoretimer() const { return sstprestoretimer_; }
+    ttimerex* animationtimer() const { return animationtimer_; }
+    ttimerex* messagetimer2() const { return messagetimer2_; }
 
     // The script player: the pending script, the player state, the busy flags, the interpreter
     // modes, `closingflag` and `choicecount` live there.
@@ -113,49 +114,49 @@ public:
     void PlaySentScript(const std::string& script, tscriptorigin origin, bool notranslate = false);
 
     // Shared state.
-    std::string mastername, shellname;
-    std::string sakuraname, keroname;
-    std::unique_ptr<tai> shiorihost;
-    std::unique_ptr<tpiro> pirohost;
-    std::unique_ptr<ttranslator> translator;
+    // The ghost in use: its names, icon and balloon and the state of a change (the ghost change
+    // writes it; the other roles read it).
+    const tcurrentghost& ghost() const { return ghost_; }
+    // A case's own ghost, for the tests that start from names without loading a ghost.
+    void SetGhost(const tcurrentghost& ghost) { ghost_ = ghost; }
+    // The module hosts (loaded by the module stages below), null while none is loaded.
+    tai* shiorihost() const { return shiorihost_.get(); }
+    tpiro* pirohost() const { return pirohost_.get(); }
+    ttranslator* translator() const { return translator_.get(); }
+    // A case's own SHIORI host, or none, for the tests.
+    void SetShioriHost(std::unique_ptr<tai> host);
     // The surfaces of both characters: the shell, what each shows, the animations.
     tsurfacehost& surfaces() { return *surfaces_; }
     tsurfacesite& surfacesite();
     // Loads the current shell (the developer menu's "reload surface").
     void reloadsurfacebuttonClick();
     // The balloons' text layers: the first balloon's colour and mask, then the second's.
-    std::array<TBitmap, 4> balloonbitmaps;
+    std::array<TBitmap, 4>& balloonbitmaps() { return balloonbitmaps_; }
     // The text in the balloons (the balloons' role on the script player's stage) and the two
     // balloon windows, which the application makes and attaches.
     tballoontext& balloontext() { return *balloons_; }
     Tmessageform* messageform = nullptr;
-    Tmessageformu* messageformu = nullptr;
+    Tmessageformu* messageformu() const { return messageformu_; }
     void AttachBalloons(Tmessageform* first, Tmessageformu* second);
     // Puts the first balloon beside or above the first character.
     void PlaceBalloon();
     tstringlistex recentwords;
-    int32_t codepage = 0;
-    bool talklog = false;
-    bool firstboot = false;
-    bool hotkeyowner = false;
-    bool shellchangedpending = false;
-    std::string newshellname;
-    bool ghostchangedpending = false;
-    bool autochangeflag = false;
-    int32_t minutecount = 1;
-    uint32_t minutetick = 0;
-    int32_t uptimeminutes = 0;
-    int32_t lastminute = 0;
-    // The window's colour, the desktop's at creation: what no picture covers shows it.
-    COLORREF windowcolor = 0;
-    int32_t tickwraps = 0;
-    uint32_t lasttick = 0;
-    int32_t mailoffset = 0;
-    std::string osname;
+    int32_t codepage() const { return codepage_; }
+    // Every script is logged to "talk.log" (the "-log" switch).
+    bool talklog() const { return talklog_; }
+    void SetTalkLog(bool on) { talklog_ = on; }
+    // The one-second clock's bookkeeping between ticks (timerTimer keeps it), and a case's own
+    // start for the tests that drive the clock.
+    const tclockstate& ClockState() const { return clock_; }
+    void SetClockState(const tclockstate& state) { clock_ = state; }
     // The music player's title format, looked up when first asked for: the lookup goes through
     // the system's file associations, which the start need not wait for.
     const std::string& playertitleformat();
-    std::string username;
+    // The user's name: the ghost's profile's "username" (its default when empty), or the name the
+    // user taught (TEACH).
+    const std::string& username() const { return username_; }
+    // A case's own name, for the tests.
+    void SetUserName(const std::string& name) { username_ = name; }
 
     // The language file and its fonts (read at creation).
     tlanguagefile* language() const { return language_.get(); }
@@ -279,12 +280,10 @@ public:
     void K7Click();
     // A module call is in progress (the module's host is on the stack).
     bool InModuleCall() const;
-    // The last hot key taken (for tests).
-    int lasthotkey = -1;
     // The close path has started ("entering terminate session."): the ghost's goodbye, or what
     // answers its choice, plays until "\-" ends the host; cleared when the player comes to rest
     // without it (the host runs on).
-    bool quitstarted = false;
+    bool quitstarted() const { return quitstarted_; }
     // The program is ending: its exit flags are set or the goodbye has closed the player. A
     // service whose wait this ends tells the ghost nothing more (an empty goodbye, which leaves
     // the host running, sets neither).
@@ -297,14 +296,9 @@ public:
     // that ends the choice wait, and still belongs to the Quit.
     void WatchGoodbye();
     // ---- The ghost manager (host/mainform/mainformghosts.cpp) ----
-    std::string ghostid, mastersakuraname, oldsakuraname;
-    // The ghost's icon file (full path), empty for none.
-    std::string iconfile;
-    // The first balloon window's balloon name.
-    std::string balloonname;
-    // The change was asked for by the script.
-    bool scriptghostchange = false;
-    bool sstpallowunspecifiedsend = true;
+    // The ghost takes sent scripts that name no ghost ("IfGhost") too: its description's
+    // "sstp.allowunspecifiedsend".
+    bool sstpallowunspecifiedsend() const { return sstpallowunspecifiedsend_; }
     // The banners of the menus' sites to fetch.
     tstringlistex bannerqueue;
     // Finds the folders of the ghost named by `ghostname` (converting an older layout), reads its
@@ -322,6 +316,12 @@ public:
     // ghost change comes while one runs, from the menu, the clock or a script.
     bool GhostChangeRefused();
     void ChangeGhost(bool random);
+    // The same asked for by the script: no "OnGhostChanging" is told.
+    void ChangeGhostByScript(bool random)
+    {
+        ghost_.scriptghostchange = true;
+        ChangeGhost(random);
+    }
     // Repaints the characters' and balloons' windows.
     void UpdateWindows();
     // The windows and stages other parts bring: the program's own site unless another is given
@@ -361,9 +361,9 @@ public:
     void DownloadBanners();
 
     // The SSTP server (owned as a component) and the window's side of it.
-    tsstpserver* sstp = nullptr;
+    tsstpserver* sstp() const { return sstp_; }
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.
-    bool teachname = false;
+    bool teachname() const { return teachname_; }
     // Direct SSTP: WM_COPYDATA with the identifier 9801; 1 when the request was served.
     LRESULT WMCopyData(WPARAM wparam, LPARAM lparam);
     void sstpaccept();
@@ -474,6 +474,37 @@ protected:
 
 private:
     std::optional<std::string> playertitleformat_;
+    tclockstate clock_;
+    tcurrentghost ghost_;
+    std::array<TBitmap, 4> balloonbitmaps_;
+    int32_t codepage_ = 0;
+    bool talklog_ = false;
+    // This window holds the global hot keys.
+    bool hotkeyowner_ = false;
+    // The window's colour, the desktop's at creation: what no picture covers shows it.
+    COLORREF windowcolor_ = 0;
+    std::string osname_;
+    // The last hot key taken.
+    int lasthotkey_ = -1;
+    bool quitstarted_ = false;
+    bool sstpallowunspecifiedsend_ = true;
+    bool teachname_ = false;
+    Tmessageformu* messageformu_ = nullptr;
+    tsstpserver* sstp_ = nullptr;
+    std::unique_ptr<tai> shiorihost_;
+    std::unique_ptr<tpiro> pirohost_;
+    std::unique_ptr<ttranslator> translator_;
+    std::string username_;
+    // The window's components (see their accessors).
+    TPopupMenu* popupmenu0_ = nullptr;
+    TTimer* timer_ = nullptr;
+    TTimer* closemessageboxtimer_ = nullptr;
+    TTimer* restorefacetimer_ = nullptr;
+    TTimer* servertimeouttimer_ = nullptr;
+    TTimer* serverstarttimer_ = nullptr;
+    TTimer* sstprestoretimer_ = nullptr;
+    ttimerex* animationtimer_ = nullptr;
+    ttimerex* messagetimer2_ = nullptr;
     // The modal dialogs' run (host/mainform/mainformdialogs.cpp). WhileModal runs `show` counted
     // as an open dialog of the player (the host is modal-busy) and uncounts it on every path,
     // exceptions included. RunModal makes a form of class Dialog from `args` under WhileModal,
@@ -486,6 +517,7 @@ private:
     friend class tmainformvariables;
     friend class tmainformmodulesite;
     friend class tmainforminstallsite;
+    friend class tmainformupdatesite;
     friend class tmainformsstp;
     friend class tmainformmenus;
 

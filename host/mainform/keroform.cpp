@@ -143,7 +143,7 @@ void Tkeroform::FormDestroy()
 void Tkeroform::SaveShellProfiles()
 {
     // The shell's files are written only when a shell was loaded.
-    if (!main_.shellname.empty() && !main_.ghostname.empty()) {
+    if (!main_.ghost().shellname.empty() && !main_.ghostname.empty()) {
         SaveBindGroups();
         SaveLeft();
     }
@@ -173,9 +173,9 @@ void Tkeroform::SaveBindGroups()
 void Tkeroform::PlaceWindow()
 {
     const int top = main_.surfaces().WorkAreaBottom(Handle()) - ClientHeight();
-    ShowCaption(*this, main_.keroname);
+    ShowCaption(*this, main_.ghost().keroname);
     int left = -1;
-    if (!main_.shellname.empty()) {
+    if (!main_.ghost().shellname.empty()) {
         tghostdescription profile;
         profile.Add(main_.CurrentShellDir() + "profile\\keroform.txt");
         left = profile.Integer("left", -1);
@@ -189,7 +189,7 @@ void Tkeroform::PlaceWindow()
     }
     main_.surfaces().MoveCharacter(1, left, top);
     state().basetop = top;
-    main_.GhostSite().SetBalloonCaptions(main_.sakuraname, main_.keroname);
+    main_.GhostSite().SetBalloonCaptions(main_.ghost().sakuraname, main_.ghost().keroname);
     PlaceBalloon();
 }
 
@@ -204,7 +204,7 @@ void Tkeroform::PlaceBalloon()
     beside.left = s.baseleft;
     beside.top = s.basetop;
     beside.clientwidth = ClientWidth();
-    PlaceBalloonBeside(beside, main_.messageformu, main_.surfaces());
+    PlaceBalloonBeside(beside, main_.messageformu(), main_.surfaces());
 }
 
 // ---- Mouse and keys ----
@@ -276,7 +276,7 @@ void Tkeroform::FormCloseQuery(bool& canclose)
 
 void Tkeroform::quitbuttonClick()
 {
-    if (TMenuItem* quit = main_.popupmenu0->Items().Find("quitbutton"))
+    if (TMenuItem* quit = main_.popupmenu0()->Items().Find("quitbutton"))
         quit->Click();
 }
 
@@ -285,10 +285,10 @@ void Tkeroform::quitbuttonClick()
 void Tkeroform::popupmenu2Popup()
 {
     TMenuItem& items = popupmenu2->Items();
-    if (main_.shiorihost) {
+    if (main_.shiorihost()) {
         items.Find("recommandrootbutton")->Caption =
-            main_.shiorihost->GetString("kero.recommendbuttoncaption", kRecommendCaption);
-        std::string text = main_.shiorihost->GetString("kero.recommendsites", "");
+            main_.shiorihost()->GetString("kero.recommendbuttoncaption", kRecommendCaption);
+        std::string text = main_.shiorihost()->GetString("kero.recommendsites", "");
         std::string lines;
         for (char c : text) {
             if (c == '\x02')
@@ -344,7 +344,7 @@ void Tkeroform::remakekisekaetreebuttonClick()
     root.Clear();
     dressups_.clear();
     const std::string shell = main_.CurrentShellDir();
-    if (!main_.shellname.empty() && IsExistingFile(shell + "descript.txt")) {
+    if (!main_.ghost().shellname.empty() && IsExistingFile(shell + "descript.txt")) {
         tghostdescription d;
         d.Add(shell + "descript.txt");
         for (int n = 0; n < 128; ++n) {

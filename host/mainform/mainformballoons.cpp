@@ -37,7 +37,7 @@ HWND tmainformballoonhost::CharacterWindow(int scope)
 
 std::string tmainformballoonhost::CharacterName(int scope)
 {
-    return scope == 1 ? form_.keroname : form_.sakuraname;
+    return scope == 1 ? form_.ghost().keroname : form_.ghost().sakuraname;
 }
 
 void tmainformballoonhost::StartTalk(int scope, int32_t talkcount)
@@ -54,7 +54,7 @@ void tmainformballoonhost::BalloonShadowFadeOut(int scope)
 void Tmainform::AttachBalloons(Tmessageform* first, Tmessageformu* second)
 {
     messageform = first;
-    messageformu = second;
+    messageformu_ = second;
     balloons_->AttachForms(first, second);
 }
 

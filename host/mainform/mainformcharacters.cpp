@@ -112,15 +112,15 @@ void tmainformcharacters::Walk(int scope, bool walk_up)
     std::vector<HWND> balloons;
     if (form_.messageform)
         balloons.push_back(form_.messageform->Handle());
-    if (form_.messageformu)
-        balloons.push_back(form_.messageformu->Handle());
+    if (form_.messageformu())
+        balloons.push_back(form_.messageformu()->Handle());
     WalkCharacterWindow(Window(c), Window(1 - c), walk_up, c == 0, balloons);
 }
 
 void tmainformcharacters::TellOtherGhost()
 {
-    if (form_.shiorihost) {
-        ShioriAnswerFields& fields = form_.shiorihost->Fields();
+    if (form_.shiorihost()) {
+        ShioriAnswerFields& fields = form_.shiorihost()->Fields();
         if (!fields.to.empty()) {
             // The script now ending is the one the answer played: it goes with its "To".
             talk_ = tghosttalk();
@@ -140,7 +140,7 @@ void tmainformcharacters::TellOtherGhost()
     const int64_t target = FindPeerWindow(form_.peers().peerlist, talk_.to);
     if (target == -1)
         return;  // not running: the end of a later script tries again
-    const std::string request = GhostTalkRequest(talk_, form_.sakuraname, CurrentSurface(0), CurrentSurface(1),
+    const std::string request = GhostTalkRequest(talk_, form_.ghost().sakuraname, CurrentSurface(0), CurrentSurface(1),
                                                  static_cast<int64_t>(reinterpret_cast<intptr_t>(form_.Handle())));
     talk_ = tghosttalk();
     if (target == 0) {

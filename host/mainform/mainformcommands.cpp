@@ -43,8 +43,7 @@ bool tmainformcommands::CanChangeGhost()
 
 void tmainformcommands::ChangeGhost(bool random)
 {
-    form_.scriptghostchange = true;
-    form_.ChangeGhost(random);
+    form_.ChangeGhostByScript(random);
 }
 
 void tmainformcommands::QueryEndSession()

@@ -23,8 +23,8 @@ std::string WithExtension(const std::string& name, const std::string& extension)
 
 void Tmainform::testbuttonClick()
 {
-    if (shiorihost)
-        PlayScript(shiorihost->SendTest());
+    if (shiorihost_)
+        PlayScript(shiorihost_->SendTest());
 }
 
 void Tmainform::KSHIORITEST1Click()
@@ -55,7 +55,7 @@ void Tmainform::a1Click()
         }
         return;
     }
-    shiorihost.reset();
+    shiorihost_.reset();
     DeleteFileA(bak.c_str());
     const bool hadmodule = IsExistingFile(dll);
     if (!hadmodule || MoveFileA(dll.c_str(), bak.c_str())) {
@@ -71,17 +71,17 @@ void Tmainform::debugballoonbuttonClick()
         return;
     messageform->testdisplay = !messageform->testdisplay;
     InvalidateRect(messageform->Handle(), nullptr, FALSE);
-    if (messageformu)
-        InvalidateRect(messageformu->Handle(), nullptr, FALSE);
+    if (messageformu_)
+        InvalidateRect(messageformu_->Handle(), nullptr, FALSE);
 }
 
 void Tmainform::K6Click()
 {
-    for (TBitmap& layer : balloonbitmaps)
+    for (TBitmap& layer : balloonbitmaps_)
         layer.SetSize(0, 0);
     // The balloon font of the language file is not taken here.
     balloons_->SetBalloonFonts("\x82l\x82r \x83S\x83V\x83" "b\x83N", -12);
-    const tballoonform* forms[2] = {messageform, messageformu};
+    const tballoonform* forms[2] = {messageform, messageformu_};
     for (int scope = 0; scope < 2; ++scope) {
         if (!forms[scope])
             continue;

@@ -44,10 +44,10 @@ tconfigtargets Tmainform::ConfigTargets()
 {
     tconfigtargets targets;
     targets.settings = this;
-    targets.server = sstp;
-    targets.messagetimer = messagetimer2;
+    targets.server = sstp_;
+    targets.messagetimer = messagetimer2_;
     targets.characters = {this, keroform};
-    targets.balloons = {messageform, messageformu};
+    targets.balloons = {messageform, messageformu_};
     targets.statuswindow = stateform();
     targets.loadwindow = toolwindows().cpuloadform;
     targets.alwaystrayiconinvisible = &alwaystrayiconinvisible;
@@ -70,7 +70,7 @@ void Tmainform::configurationexternalbuttonClick()
     tpreferencesite site;
     site.programfolder = ProgramFolder();
     site.languagefile = LanguageDir() + languagefilename;
-    site.codepage = static_cast<unsigned>(codepage);
+    site.codepage = static_cast<unsigned>(codepage_);
     site.shellfolder = CurrentShellDir();
     site.masterfolder = MasterDir();
     site.mainwindow = Handle();

@@ -67,7 +67,7 @@ void Tmainform::FormMouseDown(TMouseButton button, TShiftState, int x, int y)
         OpenHostMenu(*keroform->popupmenu2, *keroform, cursor.x, cursor.y, true);
         return;
     }
-    OpenHostMenu(*popupmenu0, *this, Left() + x, Top() + y, true);
+    OpenHostMenu(*popupmenu0_, *this, Left() + x, Top() + y, true);
 }
 
 void Tmainform::FormDblClick()
@@ -90,7 +90,7 @@ void Tmainform::MouseWheel(int keys, int delta, int screenx, int screeny)
 void Tmainform::FormKeyDown(WORD& key, TShiftState shift)
 {
     if (key == VK_ESCAPE || (key == VK_F10 && (shift & ssShift))) {
-        OpenHostMenu(*popupmenu0, *this, Left(), Top(), false);
+        OpenHostMenu(*popupmenu0_, *this, Left(), Top(), false);
         return;
     }
     int step = 0;
@@ -119,7 +119,7 @@ LRESULT Tmainform::WMDisplayChange(WPARAM wparam, LPARAM lparam)
 
 void Tmainform::RefreshBalloonRegions()
 {
-    for (tballoonform* balloon : {static_cast<tballoonform*>(messageform), static_cast<tballoonform*>(messageformu)}) {
+    for (tballoonform* balloon : {static_cast<tballoonform*>(messageform), static_cast<tballoonform*>(messageformu_)}) {
         if (balloon) {
             balloon->ApplyRegion();
             balloon->Repaint();

@@ -179,8 +179,8 @@ void tmainformfades::HideAll()
     // The balloons go at once, without their shadows.
     if (form_.messageform)
         form_.messageform->HideAtOnce();
-    if (form_.messageformu)
-        form_.messageformu->HideAtOnce();
+    if (form_.messageformu())
+        form_.messageformu()->HideAtOnce();
     HideSakura();
     if (form_.keroform)
         form_.keroform->HideFaded();

@@ -21,16 +21,16 @@ std::string Tmainform::GhostSubDir() const
 
 std::string Tmainform::MasterDir() const
 {
-    return programfolder_ + ghostname + "\\ghost\\" + mastername + "\\";
+    return programfolder_ + ghostname + "\\ghost\\" + ghost_.mastername + "\\";
 }
 
 std::string Tmainform::CurrentShellDir() const
 {
-    return programfolder_ + ghostname + "\\shell\\" + shellname + "\\";
+    return programfolder_ + ghostname + "\\shell\\" + ghost_.shellname + "\\";
 }
 
 tshellfolders Tmainform::ShellFolders() const
 {
     const std::string ghost = programfolder_ + ghostname + "\\";
-    return tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (shellname.empty() ? "master" : shellname) + "\\"};
+    return tshellfolders{ghost, MasterDir(), ghost + "shell\\" + (ghost_.shellname.empty() ? "master" : ghost_.shellname) + "\\"};
 }

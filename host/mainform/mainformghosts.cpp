@@ -184,22 +184,22 @@ tghostsite& Tmainform::GhostSite()
 
 void Tmainform::LoadGhost()
 {
-    const std::string oldicon = iconfile;
-    mastername.clear();
+    const std::string oldicon = ghost_.iconfile;
+    ghost_.mastername.clear();
     const std::string ghost = GhostDir();
 
     if (NeedsLayoutConversion(ghost))
         ConvertOldLayout(ghost);
-    mastername = "master";
-    shellname = StartingShellName(ghost, MasterDir());
+    ghost_.mastername = "master";
+    ghost_.shellname = StartingShellName(ghost, MasterDir());
 
     const std::string master = MasterDir();
     const std::string shell = CurrentShellDir();
     tghostdescription masterdescription;
     masterdescription.Add(master + "descript.txt");
-    ghostid = masterdescription.Read("id", "GHOST");
-    mastersakuraname = masterdescription.Read("sakura.name", "nobody");
-    AddStatusLine("loading " + UpperText(ghostid) + " basic elements.");
+    ghost_.ghostid = masterdescription.Read("id", "GHOST");
+    ghost_.mastersakuraname = masterdescription.Read("sakura.name", "nobody");
+    AddStatusLine("loading " + UpperText(ghost_.ghostid) + " basic elements.");
     const uint32_t started = Clock().MultimediaMs();
 
     // The balloon: the shell's choice before the ghost's. The shell's profile is read once for
@@ -212,17 +212,17 @@ void Tmainform::LoadGhost()
     tghostdescription d;
     d.Add(shell + "descript.txt");
     d.Add(masterdescription);
-    sakuraname = StripMarkup(d.Read("sakura.name", d.Read("name", "nobody")));
-    keroname = StripMarkup(d.Read("kero.name", d.Read("keroname", "nobody")));
+    ghost_.sakuraname = StripMarkup(d.Read("sakura.name", d.Read("name", "nobody")));
+    ghost_.keroname = StripMarkup(d.Read("kero.name", d.Read("keroname", "nobody")));
     surfaces_->characters[0].defaultballoonoffsetx = d.Integer("sakura.balloon.offsetx", 0);
     surfaces_->characters[0].defaultballoonoffsety = d.Integer("sakura.balloon.offsety", 0);
     surfaces_->characters[1].defaultballoonoffsetx = d.Integer("kero.balloon.offsetx", 0);
     surfaces_->characters[1].defaultballoonoffsety = d.Integer("kero.balloon.offsety", 0);
     // A ghost that names no icon has none, whatever the ghost before it showed.
     const std::string iconname = d.Read("icon", "");
-    sstpallowunspecifiedsend = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
+    sstpallowunspecifiedsend_ = d.Integer("sstp.allowunspecifiedsend", 1) != 0;
     // The server answers GetName and judges IfGhost and unnamed SENDs by the ghost now loaded.
-    if (sstp)
+    if (sstp_)
         HandSstpValues();
     const std::string defaultusername = d.Read("user.defaultname", DefaultUserName);
 
@@ -239,7 +239,7 @@ void Tmainform::LoadGhost()
     LoadGhostIcon(master, shell, iconname, oldicon);
     LoadGhostCursor(master, masterdescription);
 
-    ReplaceStatusLine("loading " + UpperText(ghostid) + " basic elements - " +
+    ReplaceStatusLine("loading " + UpperText(ghost_.ghostid) + " basic elements - " +
                       std::to_string(Clock().MultimediaMs() - started) + " ms.");
 }
 
@@ -248,8 +248,8 @@ void Tmainform::LoadGhostBalloon(const tghostdescription& shellprofile, const st
     tghostdescription profiles;
     profiles.Add(shellprofile);
     profiles.Add(master + "profile\\mainform.txt");
-    balloonname = profiles.Read("balloonname", "");
-    GhostSite().LoadBalloon(balloonname);
+    ghost_.balloonname = profiles.Read("balloonname", "");
+    GhostSite().LoadBalloon(ghost_.balloonname);
     try {
         WriteTextFile(ProgramFolder() + "log\\debug.txt",
                       "refine/reload balloon: " + std::to_string(Clock().MultimediaMs() - started), "a");
@@ -294,22 +294,22 @@ void Tmainform::LoadMenuSkin(const std::string& master, const tghostdescription&
 // Names on the windows and the notification-area tip.
 void Tmainform::ShowGhostNames()
 {
-    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + sakuraname);
-    Application().SetTitle(sakuraname);
-    ShowCaption(*this, sakuraname);
+    SetTooltip(versiondialog().ApplicationTitle() + " " + versiondialog().VersionValue() + " - " + ghost_.sakuraname);
+    Application().SetTitle(ghost_.sakuraname);
+    ShowCaption(*this, ghost_.sakuraname);
     if (keroform)
-        ShowCaption(*keroform, keroname);
-    GhostSite().SetBalloonCaptions(sakuraname, keroname);
+        ShowCaption(*keroform, ghost_.keroname);
+    GhostSite().SetBalloonCaptions(ghost_.sakuraname, ghost_.keroname);
 }
 
 // The user's name and the first start.
 void Tmainform::LoadUserProfile(const std::string& master, const std::string& defaultusername)
 {
     tprofiler profile(master + "profile\\mainform.txt");
-    username = profile.ReadString("username", defaultusername);
-    if (username.empty())
-        username = defaultusername;
-    firstboot = profile.ReadBool("firstboot", true);
+    username_ = profile.ReadString("username", defaultusername);
+    if (username_.empty())
+        username_ = defaultusername;
+    ghost_.firstboot = profile.ReadBool("firstboot", true);
     profile.WriteBool("firstboot", false);
     profile.Flush();
 }
@@ -318,17 +318,17 @@ void Tmainform::LoadUserProfile(const std::string& master, const std::string& de
 void Tmainform::LoadGhostIcon(const std::string& master, const std::string& shell, const std::string& iconname,
                               const std::string& oldicon)
 {
-    iconfile.clear();
+    ghost_.iconfile.clear();
     if (!ghostname.empty() && !iconname.empty()) {
-        iconfile = FileInside(master, iconname);
-        if (iconfile.empty())
-            iconfile = FileInside(shell, iconname);
+        ghost_.iconfile = FileInside(master, iconname);
+        if (ghost_.iconfile.empty())
+            ghost_.iconfile = FileInside(shell, iconname);
     }
     GhostIcon().reset();
     GhostSmallIcon().reset();
-    if (!iconfile.empty()) {
-        GhostIcon() = LoadIconFromFile(iconfile, 32, 32, 256);
-        GhostSmallIcon() = LoadIconFromFile(iconfile, 16, 16, 16);
+    if (!ghost_.iconfile.empty()) {
+        GhostIcon() = LoadIconFromFile(ghost_.iconfile, 32, 32, 256);
+        GhostSmallIcon() = LoadIconFromFile(ghost_.iconfile, 16, 16, 16);
     }
     {
         HICON icon = GhostIcon() ? GhostIcon().get() : Application().Icon();
@@ -345,7 +345,7 @@ void Tmainform::LoadGhostIcon(const std::string& master, const std::string& shel
         // The notification-area icon's small icon: the ghost's, else the program's own.
         versiondialog().SetSmallIcon(GhostSmallIcon() ? GhostSmallIcon().get() : Application().SmallIcon());
     }
-    if (iconfile != oldicon && alwaystrayiconvisible() && TrayIconShown()) {
+    if (ghost_.iconfile != oldicon && alwaystrayiconvisible() && TrayIconShown()) {
         RemoveTrayIcon();
         ShowTrayIcon();
     }
@@ -371,7 +371,7 @@ void Tmainform::SaveShellLeft()
 void Tmainform::SaveGhostProfile()
 {
     WriteProfile(MasterDir() + "profile\\mainform.txt", [&](tprofiler& p) {
-        p.WriteString("username", username);
+        p.WriteString("username", username_);
         p.WriteString("lastphase", tsurfacehost::PhaseValue);
     });
     WriteProfile(CurrentShellDir() + "profile\\bind.txt", [&](tprofiler& p) {
@@ -379,7 +379,7 @@ void Tmainform::SaveGhostProfile()
         for (size_t n = 0; n < groups.size(); ++n)
             p.WriteString("sakura.bindgroup" + std::to_string(n) + ".valid", groups[n] ? "1" : "0");
     });
-    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", shellname); });
+    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", ghost_.shellname); });
 }
 
 // ---- The menus ----
@@ -397,14 +397,14 @@ namespace {
 // The clock and the animations stop between the two events of a change.
 void StopClock(Tmainform& form)
 {
-    form.timer->SetEnabled(false);
-    form.animationtimer->Stop();
+    form.timer()->SetEnabled(false);
+    form.animationtimer()->Stop();
 }
 
 void StartClock(Tmainform& form)
 {
-    form.timer->SetEnabled(true);
-    form.animationtimer->Start();
+    form.timer()->SetEnabled(true);
+    form.animationtimer()->Start();
 }
 
 }  // namespace
@@ -416,8 +416,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
     RaiseAndPlay("OnShellChanging", {item.caption});
     player_->WaitScriptEnd();
 
-    newshellname = item.caption;
-    shellchangedpending = true;
+    ghost_.newshellname = item.caption;
+    ghost_.shellchangedpending = true;
 
     // What belongs to the old shell is saved to it before the name changes.
     SaveShellLeft();
@@ -432,8 +432,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 
     // Only a folder of the shell root can become the shell.
     if (IsSafeNameComponent(item.folder) && FolderExists(ShellRootDir() + item.folder))
-        shellname = item.folder;
-    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", shellname); });
+        ghost_.shellname = item.folder;
+    WriteProfile(GhostDir() + "profile.txt", [&](tprofiler& p) { p.WriteString("lastshell", ghost_.shellname); });
     LoadGhost();
     if (keroform)
         keroform->PlaceWindow();
@@ -448,7 +448,7 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Many ghosts answer with nothing: the characters hidden above come back all the same.
-    PlayAndRestore(AskEvent("OnShellChanged", {newshellname}));
+    PlayAndRestore(AskEvent("OnShellChanged", {ghost_.newshellname}));
     StartClock(*this);
 }
 
@@ -462,17 +462,17 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     if (!IsSafeRelativePath(item.folder) || !ResolveInsideRoot(ProgramFolder(), item.folder, chosen) ||
         !FolderExists(chosen))
         return;
-    oldsakuraname = sakuraname;
+    ghost_.oldsakuraname = ghost_.sakuraname;
     tghostdescription next;
     next.Add(chosen + "\\ghost\\master\\descript.txt");
     const std::string nextname = next.Read("sakura.name", "nobody");
 
-    if (!scriptghostchange) {
-        RaiseAndPlay("OnGhostChanging", {nextname, autochangeflag ? "automatic" : "manual"});
+    if (!ghost_.scriptghostchange) {
+        RaiseAndPlay("OnGhostChanging", {nextname, clock_.autochangeflag ? "automatic" : "manual"});
         player_->WaitScriptEnd();
-        autochangeflag = false;
+        clock_.autochangeflag = false;
     }
-    ghostchangedpending = true;
+    ghost_.ghostchangedpending = true;
     StopClock(*this);
 
     SaveGhostProfile();
@@ -502,8 +502,8 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
         tprofilerfmo shared("Sakura");
         if (shared.Mapped()) {
             shared.SetString(identifier + ".hwnd", std::to_string(reinterpret_cast<uintptr_t>(Handle())));
-            shared.SetString(identifier + ".name", sakuraname);
-            shared.SetString(identifier + ".keroname", keroname);
+            shared.SetString(identifier + ".name", ghost_.sakuraname);
+            shared.SetString(identifier + ".keroname", ghost_.keroname);
         }
     }
     for (HWND window : {Handle(), keroform ? keroform->Handle() : HWND(nullptr)})
@@ -511,7 +511,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Many ghosts answer with nothing: the characters hidden above come back all the same.
-    PlayAndRestore(firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {oldsakuraname}));
+    PlayAndRestore(ghost_.firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {ghost_.oldsakuraname}));
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }
@@ -521,8 +521,8 @@ void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
     UpdateWindows();
     if (!IsSafeNameComponent(item.folder))
         return;
-    balloonname = item.folder;
-    GhostSite().LoadBalloon(balloonname);
+    ghost_.balloonname = item.folder;
+    GhostSite().LoadBalloon(ghost_.balloonname);
     // The new pictures have their own sizes and layout keys, and the load leaves both balloons on
     // image 0 where they stood: they go beside their characters again, as after the move to the
     // default place.
@@ -609,5 +609,5 @@ void Tmainform::ChangeGhost(bool random)
         if (picked >= 0)
             GhostMenuClick(items[size_t(picked)]);
     }
-    scriptghostchange = false;
+    ghost_.scriptghostchange = false;
 }

@@ -41,19 +41,19 @@ void tmainformghostsite::SetBalloonCaptions(const std::string& first, const std:
 {
     if (form_.messageform)
         ShowCaption(*form_.messageform, first);
-    if (form_.messageformu)
-        ShowCaption(*form_.messageformu, second);
+    if (form_.messageformu())
+        ShowCaption(*form_.messageformu(), second);
 }
 
 HWND tmainformghostsite::BalloonWindow(int side)
 {
-    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu();
     return balloon ? balloon->Handle() : nullptr;
 }
 
 HDC tmainformghostsite::BalloonPicture(int side)
 {
-    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu;
+    tballoonform* balloon = side == 0 ? static_cast<tballoonform*>(form_.messageform) : form_.messageformu();
     if (!balloon || !balloon->loaded)
         return nullptr;
     tsurface* image = balloon->Image(balloon->currentimage);
@@ -70,14 +70,14 @@ void tmainformghostsite::SetBalloonIcon(HICON icon)
 void tmainformghostsite::SecondBalloonWheel(int keys, int delta, int screenx, int screeny)
 {
     // Through the window base: the balloon's wheel handler is its own business.
-    if (tadvancedform* balloon = form_.messageformu)
+    if (tadvancedform* balloon = form_.messageformu())
         balloon->MouseWheel(keys, delta, screenx, screeny);
 }
 
 void tmainformghostsite::ScrollSecondBalloon(int lines)
 {
-    if (form_.messageformu)
-        form_.messageformu->ScrollTo(form_.messageformu->scrolloffset + lines);
+    if (form_.messageformu())
+        form_.messageformu()->ScrollTo(form_.messageformu()->scrolloffset + lines);
 }
 
 void tmainformghostsite::TellPeersGhostNames(Tmainform& form)

@@ -39,25 +39,25 @@ void tmainformheadlinesite::PlayEntryScript(const std::string& script)
 
 void tmainformheadlinesite::CollectWords(const tstringlistex& lines)
 {
-    CollectRecentWords(form_.shiorihost.get(), lines, form_.recentwords);
+    CollectRecentWords(form_.shiorihost(), lines, form_.recentwords);
 }
 
 bool tmainformheadlinesite::HeadlineMenuVisible()
 {
-    TMenuItem* root = form_.popupmenu0 ? form_.popupmenu0->Items().Find("headlinesenserootbutton") : nullptr;
+    TMenuItem* root = form_.popupmenu0() ? form_.popupmenu0()->Items().Find("headlinesenserootbutton") : nullptr;
     return root && root->Visible;
 }
 
 void tmainformheadlinesite::RefreshHeadlineChecks()
 {
-    if (!form_.popupmenu0)
+    if (!form_.popupmenu0())
         return;
-    if (TMenuItem* check = form_.popupmenu0->Items().Find("headlinesensercheckbutton")) {
+    if (TMenuItem* check = form_.popupmenu0()->Items().Find("headlinesensercheckbutton")) {
         check->Click();
         return;
     }
     // Without the hidden item the marks are set here: the items named like the site last sensed.
-    TMenuItem* root = form_.popupmenu0->Items().Find("headlinesenserootbutton");
+    TMenuItem* root = form_.popupmenu0()->Items().Find("headlinesenserootbutton");
     const tplugin* current = form_.headlines().Sensor(form_.newssitecounter);
     if (!root || !current)
         return;

@@ -23,7 +23,7 @@ public:
     {
         if (form_.messageform)
             return form_.messageform->BalloonDir();
-        const std::string name = IsSafeNameComponent(form_.balloonname) ? form_.balloonname : std::string("default");
+        const std::string name = IsSafeNameComponent(form_.ghost().balloonname) ? form_.ghost().balloonname : std::string("default");
         return form_.ProgramFolder() + "balloon\\" + name + "\\";
     }
 
@@ -41,7 +41,7 @@ public:
 
     void SendScript(const std::string& script) override
     {
-        if (!form_.sstp)
+        if (!form_.sstp())
             return;
         tsstprequest request;
         request.Script = script;
@@ -50,9 +50,9 @@ public:
 
     void Communicate(const std::string& sentence) override
     {
-        if (!form_.sstp)
+        if (!form_.sstp())
             return;
-        form_.sstp->communicatereplyaddress.clear();
+        form_.sstp()->communicatereplyaddress.clear();
         tsstprequest request;
         request.Sentence = sentence;
         request.Sender = "User";
@@ -61,10 +61,10 @@ public:
 
     std::string Teach(const std::string& request) override
     {
-        if (!form_.shiorihost)
+        if (!form_.shiorihost())
             return std::string();
-        form_.PlayScript(form_.shiorihost->SendRequest(request));
-        return form_.shiorihost->Fields().status;
+        form_.PlayScript(form_.shiorihost()->SendRequest(request));
+        return form_.shiorihost()->Fields().status;
     }
 
 private:
@@ -92,7 +92,7 @@ void ToTopmostBand(HWND window)
 
 void Tmainform::sstpsendbuttonClick()
 {
-    MakeInputBox(*this, inputsend, "SEND for " + sakuraname);
+    MakeInputBox(*this, inputsend, "SEND for " + ghost().sakuraname);
     if (!sstpclientform)
         return;
     sstpclientform->Prepare();
@@ -104,7 +104,7 @@ void Tmainform::sstpsendbuttonClick()
 
 void Tmainform::sstpcommunicatebuttonClick()
 {
-    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + sakuraname)) {
+    if (MakeInputBox(*this, inputcommunicate, "COMMUNICATE for " + ghost().sakuraname)) {
         sstpclientform->Prepare();
         sstpclientform->Show();
     }
@@ -117,7 +117,7 @@ void Tmainform::teachbuttonClick()
     if (!sstpclientform) {
         RaiseAndPlay("OnTeachStart", {}, texpansion::twice);
         // The answer may have opened a box of its own meanwhile.
-        if (MakeInputBox(*this, inputteach, "Teach for " + sakuraname)) {
+        if (MakeInputBox(*this, inputteach, "Teach for " + ghost().sakuraname)) {
             sstpclientform->Prepare();
             sstpclientform->Show();
         }

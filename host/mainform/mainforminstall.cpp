@@ -57,7 +57,7 @@ void tmainforminstallsite::PlayEntryScript(const std::string& script)
 
 std::string tmainforminstallsite::PiroFileDrop(const std::string& path)
 {
-    return form_.pirohost ? form_.pirohost->OnFileDrop(path) : std::string();
+    return form_.pirohost() ? form_.pirohost()->OnFileDrop(path) : std::string();
 }
 
 std::string tmainforminstallsite::ProgramFolder()
@@ -72,8 +72,8 @@ tinstallghost tmainforminstallsite::CurrentGhost()
     ghost.shellrootdir = ghost.ghostdir.empty() ? std::string() : ghost.ghostdir + "shell\\";
     ghost.masterdir = form_.MasterDir();
     // As the ghost's last load read it ("nobody" when its description names none).
-    ghost.mastersakuraname = form_.mastersakuraname;
-    ghost.sakuraname = form_.sakuraname;
+    ghost.mastersakuraname = form_.ghost().mastersakuraname;
+    ghost.sakuraname = form_.ghost().sakuraname;
     return ghost;
 }
 
@@ -84,9 +84,9 @@ std::string tmainforminstallsite::WindowName()
 
 void tmainforminstallsite::ReleaseGhostModules()
 {
-    form_.translator.reset();
-    form_.pirohost.reset();
-    form_.shiorihost.reset();
+    form_.translator_.reset();
+    form_.pirohost_.reset();
+    form_.shiorihost_.reset();
 }
 
 void tmainforminstallsite::RestoreGhostModules()

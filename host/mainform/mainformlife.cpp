@@ -154,8 +154,8 @@ void Tmainform::RegisterHotKeys()
 {
     if (!TakeHotKeys)
         return;
-    hotkeyowner = RegisterHotKey(Handle(), 0, MOD_CONTROL | MOD_SHIFT, kHotKeys[0]) != FALSE;
-    if (hotkeyowner) {
+    hotkeyowner_ = RegisterHotKey(Handle(), 0, MOD_CONTROL | MOD_SHIFT, kHotKeys[0]) != FALSE;
+    if (hotkeyowner_) {
         for (int id = 1; id < HotKeyCount; ++id)
             RegisterHotKey(Handle(), id, MOD_CONTROL | MOD_SHIFT, kHotKeys[id]);
         return;
@@ -178,7 +178,7 @@ void Tmainform::UnregisterHotKeys()
 
 void Tmainform::ProfileLoaded()
 {
-    AddStatusLine("VELMOR assigned [ " + sstp->LocalAddress() + " ]");
+    AddStatusLine("VELMOR assigned [ " + sstp_->LocalAddress() + " ]");
     ClickMenuItem("reloadheadlinesenserbutton");
     StartUp();
     tprimaryform::ProfileLoaded();
@@ -186,8 +186,8 @@ void Tmainform::ProfileLoaded()
 
 void Tmainform::RaiseBoot()
 {
-    if (firstboot) {
-        firstboot = false;
+    if (ghost_.firstboot) {
+        ghost_.firstboot = false;
         RaiseAndPlay("OnFirstBoot");
     } else if (lastletter) {
         RaiseAndPlay("OnBoot", {"lastletter"});
@@ -202,10 +202,11 @@ namespace {
 
 class tmainformclock final : public tclockhooks {
 public:
-    explicit tmainformclock(Tmainform& form) : form_(form) {}
+    // `own` is the window's own clock state (not the tick's copy of it).
+    tmainformclock(Tmainform& form, tclockstate& own) : form_(form), own_(own) {}
 
     bool ServerQuiet() override { return form_.SstpQuiet(); }
-    bool SstpRestoreTimerOn() override { return form_.sstprestoretimer->Enabled(); }
+    bool SstpRestoreTimerOn() override { return form_.sstprestoretimer()->Enabled(); }
     bool Busy() override { return form_.player().networkbusy || form_.player().modalbusy; }
     int PlayerState() override { return form_.player().playerstate; }
     bool Minimized() override { return form_.minimized(); }
@@ -219,13 +220,13 @@ public:
         if (form_.stateform())
             form_.stateform()->AddOrReplaceLine(std::to_string(hours) + " hours elapsed.", "hours elapsed.");
     }
-    void StartSstpRestoreTimer() override { form_.sstprestoretimer->SetEnabled(true); }
+    void StartSstpRestoreTimer() override { form_.sstprestoretimer()->SetEnabled(true); }
     void CountUsage() override
     {
         // A usage count that cannot be stored is lost; the host runs on.
         try {
             tprofiler realize(form_.ProgramFolder() + "realize.txt");
-            const std::string key = form_.sakuraname + '\x01' + form_.keroname + '\x01' + form_.ghostname;
+            const std::string key = form_.ghost().sakuraname + '\x01' + form_.ghost().keroname + '\x01' + form_.ghostname;
             const std::string old = realize.ReadString(key, "0");
             const int count = std::atoi(old.substr(0, old.find('\x01')).c_str());
             realize.WriteString(key, std::to_string(count + 1) + '\x01' + TimeStampText());
@@ -257,7 +258,7 @@ public:
     // The next ghost in menu order, as an automatic change (the change lowers the flag).
     void ChangeToNextGhost() override
     {
-        form_.autochangeflag = true;
+        own_.autochangeflag = true;
         form_.ChangeGhost(false);
     }
     void NotifyOtherGhosts() override { form_.peers().NotifyOtherGhosts(); }
@@ -270,8 +271,8 @@ public:
         } catch (...) {
         }
         try {
-            if (form_.sstp)
-                form_.sstp->TrimLog();
+            if (form_.sstp())
+                form_.sstp()->TrimLog();
         } catch (...) {
         }
     }
@@ -282,13 +283,13 @@ public:
 private:
     bool TimeEvent(const char* event, const std::string& hours, bool offscreen, bool overlap, bool minute)
     {
-        if (!form_.shiorihost)
+        if (!form_.shiorihost())
             return false;
         std::string script = form_.AskEvent(event, {hours, offscreen ? "1" : "0", overlap ? "1" : "0"});
         tstagemodules& modules = form_.player().Stage().modules;
         script = modules.ExpandVariables(script);
-        if (script.empty() && form_.pirohost)
-            script = minute ? form_.pirohost->OnMinuteChanged() : form_.pirohost->OnSecondChanged();
+        if (script.empty() && form_.pirohost())
+            script = minute ? form_.pirohost()->OnMinuteChanged() : form_.pirohost()->OnSecondChanged();
         if (script.empty())
             return false;
         form_.PlayScript(script);
@@ -296,6 +297,7 @@ private:
     }
 
     Tmainform& form_;
+    tclockstate& own_;
 };
 
 }  // namespace
@@ -315,19 +317,21 @@ void Tmainform::timerTimer()
     // the notification-area icon) is followed a moment later by the timer's next tick at its old
     // pace, two "OnSecondChange" in one second. The timer starts its second afresh from a late
     // tick instead.
-    if (lasttick != 0 && Clock().TickCount() - lasttick > LateClockTickMs && timer->Enabled()) {
-        timer->SetEnabled(false);
-        timer->SetEnabled(true);
+    if (clock_.lasttick != 0 && Clock().TickCount() - clock_.lasttick > LateClockTickMs && timer_->Enabled()) {
+        timer_->SetEnabled(false);
+        timer_->SetEnabled(true);
     }
-    tclockstate state{minutetick, uptimeminutes, lastminute, tickwraps, lasttick, minutecount, mailoffset, autochangeflag};
-    tmainformclock hooks(*this);
+    // The tick works on a copy: the change of ghost it may start lowers the window's own
+    // automatic-change flag, which the copy does not give back.
+    tclockstate state = clock_;
+    tmainformclock hooks(*this, clock_);
     const tscopeexit keep([this, &state] {
-        minutetick = state.minutetick;
-        uptimeminutes = state.uptimeminutes;
-        lastminute = state.lastminute;
-        tickwraps = state.tickwraps;
-        lasttick = state.lasttick;
-        minutecount = state.minutecount;
+        clock_.minutetick = state.minutetick;
+        clock_.uptimeminutes = state.uptimeminutes;
+        clock_.lastminute = state.lastminute;
+        clock_.tickwraps = state.tickwraps;
+        clock_.lasttick = state.lasttick;
+        clock_.minutecount = state.minutecount;
     });
     ClockTick(Clock(), settings, state, hooks);
 }
@@ -377,7 +381,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
 {
     if (player().networkbusy || player().modalbusy)
         return;
-    lasthotkey = id;
+    lasthotkey_ = id;
     switch (id) {
     case 0:
         hidebuttonClick();
@@ -408,7 +412,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
     default:
         break;
     }
-    if (hotkeyowner && (id == 0 || id == 1 || id == 3))
+    if (hotkeyowner_ && (id == 0 || id == 1 || id == 3))
         tmainformpeers::SendToHostInstances(WM_HOTKEY, wparam, lparam, Handle());
 }
 
@@ -427,34 +431,34 @@ void Tmainform::quitbuttonClick()
 void Tmainform::closebuttonClick()
 {
     AddStatusLine("entering terminate session.");
-    quitstarted = true;
+    quitstarted_ = true;
     if (Visible()) {
         // No script plays while a SEND waits for its choice: the wait ends first (its sender hears
         // the time-out's answer), so that the goodbye plays and the host ends.
-        if (sstp && sstp->waiting) {
+        if (sstp_ && sstp_->waiting) {
             sstpstage_->SetSstpChoiceResult("timeout");
             sstpstage_->EndSstpChoiceWait();
         }
         // An empty goodbye leaves the host running, and the Quit is over.
         const std::string goodbye = AskEvent("OnClose");
         if (goodbye.empty())
-            quitstarted = false;
+            quitstarted_ = false;
         PlayAnswer(goodbye);
         return;
     }
-    messagetimer2->Stop();
+    messagetimer2_->Stop();
     player().closingflag = true;
     Perform(WM_QUERYENDSESSION, 0, 0);
 }
 
 bool Tmainform::GoodbyePlaying() const
 {
-    return quitstarted && (player_->playerstate != tscriptplayer::idle || player_->closingflag);
+    return quitstarted_ && (player_->playerstate != tscriptplayer::idle || player_->closingflag);
 }
 
 void Tmainform::WatchGoodbye()
 {
-    if (!quitstarted || goodbyecheckposted_ || player_->playerstate != tscriptplayer::idle || player_->closingflag)
+    if (!quitstarted_ || goodbyecheckposted_ || player_->playerstate != tscriptplayer::idle || player_->closingflag)
         return;
     goodbyecheckposted_ = PostMessageA(Handle(), GoodbyeCheckMessageId, 0, 0) != FALSE;
 }
@@ -494,8 +498,8 @@ void Tmainform::FormCloseQuery(bool& canclose)
     if (!canclose)
         return;
     sstpstage_->SetSstpChoiceResult("timeout");
-    animationtimer->Stop();
-    timer->SetEnabled(false);
+    animationtimer_->Stop();
+    timer_->SetEnabled(false);
 }
 
 void Tmainform::WMEndSession()
@@ -506,9 +510,9 @@ void Tmainform::WMEndSession()
     player().closingflag = true;
     // An open menu's loop is ended, so that the quit asked below reaches the main loop.
     EndMenu();
-    timer->SetEnabled(false);
-    animationtimer->Stop();
-    messagetimer2->Stop();
+    timer_->SetEnabled(false);
+    animationtimer_->Stop();
+    messagetimer2_->Stop();
     sessionending_ = true;
     std::exception_ptr first;
     auto step = [&first](const std::function<void()>& save) {

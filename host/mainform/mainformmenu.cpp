@@ -146,7 +146,7 @@ std::string Probe(Tmainform& form, const char* event)
 // The module's text for a menu (its fallback without a module).
 std::string MenuText(Tmainform& form, const char* id, const char* fallback)
 {
-    return form.shiorihost ? form.shiorihost->GetString(id, fallback) : std::string(fallback);
+    return form.shiorihost() ? form.shiorihost()->GetString(id, fallback) : std::string(fallback);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ void tmainformmenus::MakeMenu()
     TMenuItem* root = nullptr;
     for (const tmenuentry& entry : kMenu) {
         TMenuItem& item = entry.child && root ? root->Add(entry.caption, entry.name)
-                                              : form.popupmenu0->Items().Add(entry.caption, entry.name);
+                                              : form.popupmenu0()->Items().Add(entry.caption, entry.name);
         if (!entry.child)
             root = &item;
         item.Visible = !entry.hidden;
@@ -228,21 +228,21 @@ void tmainformmenus::MakeMenu()
     inspector->ShortCutKey = 'I';
     inspector->ShortCutShift = ssCtrl;
     // The window's own menu: its shortcuts act on the keys this window gets.
-    form.SetPopupMenu(form.popupmenu0);
-    form.popupmenu0->OnPopup = [&form](TPopupMenu&) { GuardMenuBuild(form, [&form] { form.popupmenu0Popup(); }); };
+    form.SetPopupMenu(form.popupmenu0());
+    form.popupmenu0()->OnPopup = [&form](TPopupMenu&) { GuardMenuBuild(form, [&form] { form.popupmenu0Popup(); }); };
 }
 
 void tmainformmenus::ApplyMenuCaptions()
 {
     for (const char* name : kCaptionedItems) {
-        if (TMenuItem* item = form_.popupmenu0->Items().Find(name))
+        if (TMenuItem* item = form_.popupmenu0()->Items().Find(name))
             item->Caption = form_.language()->Caption("popupmenu.strings", name, item->Caption);
     }
 }
 
 TMenuItem* tmainformmenus::MenuItem(const std::string& name) const
 {
-    return form_.popupmenu0 ? form_.popupmenu0->Items().Find(name) : nullptr;
+    return form_.popupmenu0() ? form_.popupmenu0()->Items().Find(name) : nullptr;
 }
 
 bool tmainformmenus::ClickMenuItem(const std::string& name)
@@ -310,7 +310,7 @@ void tmainformmenus::Popup()
 {
     if (menuclickdepth_ == 0)
         retireditems_.clear();
-    TMenuItem& items = form_.popupmenu0->Items();
+    TMenuItem& items = form_.popupmenu0()->Items();
     const int hide = items.IndexOf(MenuItem("hidebutton"));
     for (int i = 0; i < hide; ++i)
         items.Item(size_t(i)).Visible = true;
@@ -325,7 +325,7 @@ void tmainformmenus::Popup()
     form_.SetMeasuredMenuHeight(0);
 
     MenuItem("updatebutton")->Enabled = !MenuText(form_, "homeurl", "").empty() && online && !form_.player().networkbusy;
-    MenuItem("aigraphbutton")->Enabled = form_.shiorihost && !form_.shiorihost->GetStatus().empty();
+    MenuItem("aigraphbutton")->Enabled = form_.shiorihost() && !form_.shiorihost()->GetStatus().empty();
     MenuItem("debugwindowbutton")->Checked = form_.toolwindows().inspector != nullptr;
 
     MenuItem("updatebutton")->Caption = MenuText(form_, "sakura.updatebuttoncaption", kUpdateCaption);
@@ -340,14 +340,14 @@ void tmainformmenus::Popup()
     MenuItem("debugballoonbutton")->Checked = form_.messageform && form_.messageform->testdisplay;
     MenuItem("switchproxybutton")->Checked = form_.proxyenabled;
     MenuItem("switchduivisiblebutton")->Checked = form_.developui;
-    MenuItem("switchlocalsstpbutton")->Checked = form_.sstp && form_.sstp->localenabled;
-    MenuItem("switchremotesstpbutton")->Checked = form_.sstp && form_.sstp->remoteenabled;
+    MenuItem("switchlocalsstpbutton")->Checked = form_.sstp() && form_.sstp()->localenabled;
+    MenuItem("switchremotesstpbutton")->Checked = form_.sstp() && form_.sstp()->remoteenabled;
     MenuItem("switchautoheadlinesensebutton")->Checked = form_.newssiteautocheck;
     MenuItem("switchautobiffbutton")->Checked = form_.mailautocheck;
     MenuItem("hidebutton")->Checked = form_.minimized();
     MenuItem("alwaysstayontopbutton")->Checked = menuopen ? menustayontop : form_.stayontop();
     MenuItem("alwaystrayiconvisiblebutton")->Checked = form_.alwaystrayiconvisible();
-    MenuItem("switchblacklistingbutton")->Enabled = form_.sstp && !form_.sstp->peeraddress.empty() && !form_.sstp->PeerIsLocal();
+    MenuItem("switchblacklistingbutton")->Enabled = form_.sstp() && !form_.sstp()->peeraddress.empty() && !form_.sstp()->PeerIsLocal();
     MenuItem("duibutton")->Visible = form_.developui;
     MenuItem("developseparateline")->Visible = form_.developui;
 
@@ -358,9 +358,9 @@ void tmainformmenus::Popup()
             items.Item(size_t(i)).Visible = false;
 
     if (skinnedmenu)
-        form_.OwnerDrawPopup(*form_.popupmenu0);
+        form_.OwnerDrawPopup(*form_.popupmenu0());
     else
-        form_.RestorePopup(*form_.popupmenu0);
+        form_.RestorePopup(*form_.popupmenu0());
 }
 
 // The portal and recommended sites as the module lists them now, with their banners to fetch.
@@ -407,9 +407,9 @@ void tmainformmenus::CheckFolderItems()
         }
         return any;
     };
-    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == form_.shellname; });
+    check(*MenuItem("shellrootbutton"), [this](const tmenuitemex& item) { return item.nametext == form_.ghost().shellname; });
     // The balloon in use: the one the first balloon window loaded.
-    const std::string balloon = form_.messageform ? form_.messageform->balloonname : form_.balloonname;
+    const std::string balloon = form_.messageform ? form_.messageform->balloonname : form_.ghost().balloonname;
     check(*MenuItem("balloonrootbutton"), [&balloon](const tmenuitemex& item) { return item.nametext == balloon; });
     const std::string ghost = LowerText(form_.ghostname);
     TMenuItem& ghosts = *MenuItem("ghostrootbutton");
@@ -439,14 +439,14 @@ void Tmainform::switchproxybuttonClick()
 
 void Tmainform::switchlocalsstpbuttonClick()
 {
-    if (sstp)
-        sstp->localenabled = !sstp->localenabled;
+    if (sstp_)
+        sstp_->localenabled = !sstp_->localenabled;
 }
 
 void Tmainform::switchremotesstpbuttonClick()
 {
-    if (sstp)
-        sstp->remoteenabled = !sstp->remoteenabled;
+    if (sstp_)
+        sstp_->remoteenabled = !sstp_->remoteenabled;
 }
 
 void Tmainform::switchautoheadlinesensebuttonClick()

@@ -247,7 +247,7 @@ void tmainformmenus::RemakeBalloonMenu()
     const std::string balloons = form_.ProgramFolder() + "balloon\\";
     // The balloon in use is the one the first balloon window loaded (a profile that names none,
     // or one not installed, shows "default").
-    const std::string inuse = form_.messageform ? form_.messageform->balloonname : form_.balloonname;
+    const std::string inuse = form_.messageform ? form_.messageform->balloonname : form_.ghost().balloonname;
     tstringlistex folders;
     ListVisibleSubdirectories(form_.ProgramFolder() + "balloon", folders);
     titems items;
@@ -364,7 +364,7 @@ void tmainformmenus::RemakeDressUp()
     const std::string description = form_.CurrentShellDir() + "descript.txt";
     tsurfacehost& surfaces = form_.surfaces();
     const auto& groups = surfaces.characters[0].bindgroups;
-    if (!form_.shellname.empty() && IsExistingFile(description)) {
+    if (!form_.ghost().shellname.empty() && IsExistingFile(description)) {
         tghostdescription d;
         d.Add(description);
         for (int n = 0; n < 128; ++n) {

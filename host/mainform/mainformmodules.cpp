@@ -19,7 +19,7 @@
 
 std::string Tmainform::AskModule(const std::string& request)
 {
-    return shiorihost ? shiorihost->SendRequest(request) : std::string();
+    return shiorihost_ ? shiorihost_->SendRequest(request) : std::string();
 }
 
 std::string Tmainform::AskEvent(const std::string& event, const std::vector<std::string>& references)
@@ -80,8 +80,8 @@ void Tmainform::StartUp()
     }
     if (keroform)
         keroform->PlaceWindow();
-    timer->SetEnabled(true);
-    animationtimer->Start();
+    timer_->SetEnabled(true);
+    animationtimer_->Start();
     // Every picture the start decoded ahead is taken by now: what is left goes.
     DropPrefetchedPictures();
     AddStatusLine("Materialize.");
@@ -91,20 +91,25 @@ void Tmainform::StartUp()
 // the new module while the old one is still loaded.
 void Tmainform::LoadShiori()
 {
-    shiorihost.reset();
-    shiorihost.reset(new tai(MasterDir(), sakuraname, *modulesite_));
+    shiorihost_.reset();
+    shiorihost_.reset(new tai(MasterDir(), ghost().sakuraname, *modulesite_));
+}
+
+void Tmainform::SetShioriHost(std::unique_ptr<tai> host)
+{
+    shiorihost_ = std::move(host);
 }
 
 void Tmainform::LoadPiro()
 {
-    pirohost.reset();
+    pirohost_.reset();
     // The program makes the second character's window before the main window loads its ghost;
     // a main window without one (made alone) tells the module 0.
-    pirohost.reset(new tpiro(MasterDir(), Handle(), keroform ? keroform->Handle() : nullptr, *modulesite_));
+    pirohost_.reset(new tpiro(MasterDir(), Handle(), keroform ? keroform->Handle() : nullptr, *modulesite_));
 }
 
 void Tmainform::reloadtranslatorbuttonClick()
 {
-    translator.reset();
-    translator.reset(new ttranslator(CurrentShellDir(), MasterDir(), *modulesite_));
+    translator_.reset();
+    translator_.reset(new ttranslator(CurrentShellDir(), MasterDir(), *modulesite_));
 }

@@ -40,7 +40,7 @@ double tmainformmodulesite::WorkingSetBytes() const
 
 unsigned tmainformmodulesite::CodePage() const
 {
-    return static_cast<unsigned>(form_.codepage);
+    return static_cast<unsigned>(form_.codepage());
 }
 
 std::string tmainformmodulesite::ProgramFolder() const

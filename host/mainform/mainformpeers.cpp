@@ -69,9 +69,9 @@ void tmainformpeers::RegisterInSharedMemory(bool all_keys)
     if (all_keys)
         table.SetString(id + ".path", form_.ProgramFolder());
     table.SetInteger(id + ".hwnd", static_cast<int32_t>(reinterpret_cast<intptr_t>(form_.Handle())));
-    table.SetString(id + ".name", form_.sakuraname);
+    table.SetString(id + ".name", form_.ghost().sakuraname);
     if (all_keys)
-        table.SetString(id + ".keroname", form_.keroname);
+        table.SetString(id + ".keroname", form_.ghost().keroname);
 }
 
 void tmainformpeers::UnregisterFromSharedMemory()
@@ -130,11 +130,11 @@ intptr_t tmainformpeers::FindPeerHwnd(const std::string& name)
 void tmainformpeers::NotifyOtherGhosts()
 {
     ListPeers(peerlist);
-    if (!form_.shiorihost)
+    if (!form_.shiorihost())
         return;
     ShioriRequest request("NOTIFY OtherGhostName SHIORI/2.3");
     for (int i = 0; i < peerlist.Count(); ++i)
         request.Add("Ghost", peerlist[i].substr(0, peerlist[i].rfind(',')));
     request.Add("Charset", "Shift_JIS");
-    form_.shiorihost->SendRequest(request.Text());
+    form_.shiorihost()->SendRequest(request.Text());
 }

@@ -51,5 +51,5 @@ bool tmainformservicesite::Ending()
 
 tghostinuse tmainformservicesite::CurrentGhost()
 {
-    return tghostinuse{form_.GhostDir(), form_.MasterDir(), form_.sakuraname, form_.surfaces().store.surfacefilenames};
+    return tghostinuse{form_.GhostDir(), form_.MasterDir(), form_.ghost().sakuraname, form_.surfaces().store.surfacefilenames};
 }

@@ -31,31 +31,31 @@ const char kRememberWord[] = "\x8a\x6f\x82\xa6\x82\xc4";  // "覚えて"
 
 void tmainformsstp::SetServerBusy(bool busy)
 {
-    if (form_.sstp)
-        form_.sstp->busy = busy || form_.GoodbyePlaying();
+    if (form_.sstp())
+        form_.sstp()->busy = busy || form_.GoodbyePlaying();
     form_.WatchGoodbye();
 }
 
 bool tmainformsstp::SstpWaitingForChoice()
 {
-    return form_.sstp && form_.sstp->waiting;
+    return form_.sstp() && form_.sstp()->waiting;
 }
 
 std::string tmainformsstp::SstpChoiceResult()
 {
-    return form_.sstp ? form_.sstp->choiceresult : std::string();
+    return form_.sstp() ? form_.sstp()->choiceresult : std::string();
 }
 
 void tmainformsstp::SetSstpChoiceResult(const std::string& result)
 {
-    if (form_.sstp)
-        form_.sstp->choiceresult = result;
+    if (form_.sstp())
+        form_.sstp()->choiceresult = result;
 }
 
 void tmainformsstp::EndSstpChoiceWait()
 {
-    if (form_.sstp)
-        form_.sstp->waiting = false;
+    if (form_.sstp())
+        form_.sstp()->waiting = false;
 }
 
 std::string tmainformsstp::FindSstpEntry(const std::string& key)
@@ -70,9 +70,9 @@ tscriptorigin tmainformsstp::SstpEntryOrigin()
 
 void tmainformsstp::PostReplyMessage(int message, int wparam, int lparam)
 {
-    if (!form_.sstp || !form_.sstp->replywindow)
+    if (!form_.sstp() || !form_.sstp()->replywindow)
         return;
-    const HWND window = reinterpret_cast<HWND>(form_.sstp->replywindow);
+    const HWND window = reinterpret_cast<HWND>(form_.sstp()->replywindow);
     if (IsWindow(window))
         PostMessageA(window, static_cast<UINT>(message), static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
 }
@@ -94,10 +94,10 @@ tmainformsstp::~tmainformsstp()
 void tmainformsstp::CommunicateByTcp(const std::string& request)
 {
     SweepTalks();
-    if (!form_.sstp)
+    if (!form_.sstp())
         return;
-    const std::string address = form_.sstp->communicatereplyaddress;
-    const std::string port = form_.sstp->communicatereplyport;
+    const std::string address = form_.sstp()->communicatereplyaddress;
+    const std::string port = form_.sstp()->communicatereplyport;
     // The address is the peer's own, in dots: no name is ever looked up.
     if (address.empty() || inet_addr(address.c_str()) == INADDR_NONE)
         return;
@@ -167,31 +167,31 @@ void tmainformsstp::SweepTalks()
 
 void Tmainform::BindSstp()
 {
-    sstp = &Own<tsstpserver>(programfolder_);
-    sstp->onaccept = [this](void*) { sstpaccept(); };
-    sstp->ondisconnect = [this](void*) { sstpdisconnect(); };
-    sstp->onreceived = [this](const tsstprequest& request, int32_t flags) { sstpreceived(request, flags); };
-    sstp->onnotify = [this](const tsstprequest& request) { sstpnotify(request); };
-    sstp->oncommunicate = [this](const tsstprequest& request, int32_t flags) { sstpcommunicate(request, flags); };
-    sstp->ongive = [this](const tsstprequest& request) { sstpgive(request); };
+    sstp_ = &Own<tsstpserver>(programfolder_);
+    sstp_->onaccept = [this](void*) { sstpaccept(); };
+    sstp_->ondisconnect = [this](void*) { sstpdisconnect(); };
+    sstp_->onreceived = [this](const tsstprequest& request, int32_t flags) { sstpreceived(request, flags); };
+    sstp_->onnotify = [this](const tsstprequest& request) { sstpnotify(request); };
+    sstp_->oncommunicate = [this](const tsstprequest& request, int32_t flags) { sstpcommunicate(request, flags); };
+    sstp_->ongive = [this](const tsstprequest& request) { sstpgive(request); };
     // The choice cannot come once the script stopped playing without one, or the program ends.
-    sstp->choicegone = [this] {
+    sstp_->choicegone = [this] {
         return player_->playerstate == tscriptplayer::idle || player_->closingflag || stage_->Quitting();
     };
-    servertimeouttimer->OnTimer = [this](TTimer&) { servertimeouttimerTimer(); };
-    sstprestoretimer->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
+    servertimeouttimer_->OnTimer = [this](TTimer&) { servertimeouttimerTimer(); };
+    sstprestoretimer_->OnTimer = [this](TTimer&) { sstprestoretimerTimer(); };
 }
 
 void Tmainform::HandSstpValues()
 {
     // Requests are converted to the language's code page.
-    sstp->codepage = static_cast<unsigned>(codepage);
-    sstp->mainwindow = Handle();
-    sstp->firstname = sakuraname;
-    sstp->secondname = keroname;
-    sstp->allowunspecifiedsend = sstpallowunspecifiedsend;
+    sstp_->codepage = static_cast<unsigned>(codepage_);
+    sstp_->mainwindow = Handle();
+    sstp_->firstname = ghost().sakuraname;
+    sstp_->secondname = ghost().keroname;
+    sstp_->allowunspecifiedsend = sstpallowunspecifiedsend_;
     // EXECUTE GetVersion answers the about box's phase.
-    sstp->versiontext = versiondialog().phasevalue;
+    sstp_->versiontext = versiondialog().phasevalue;
 }
 
 void Tmainform::serverstarttimerTimer()
@@ -199,45 +199,45 @@ void Tmainform::serverstarttimerTimer()
     HandSstpValues();
     // The timer stops once the server listens. A port still held (by a copy of the program that is
     // ending, say) is tried again at the next tick, so that the host answers once it is free.
-    if (sstp->StartServer())
-        serverstarttimer->SetEnabled(false);
+    if (sstp_->StartServer())
+        serverstarttimer_->SetEnabled(false);
 }
 
 void Tmainform::sstpaccept()
 {
-    servertimeouttimer->SetEnabled(true);
+    servertimeouttimer_->SetEnabled(true);
 }
 
 void Tmainform::sstpdisconnect()
 {
-    servertimeouttimer->SetEnabled(false);
+    servertimeouttimer_->SetEnabled(false);
 }
 
 void Tmainform::servertimeouttimerTimer()
 {
-    sstp->timeoutcount -= 1;
-    if (!sstp->awaitschoice && sstp->timeoutcount <= 0) {
-        sstp->RequestTimeout();
-        servertimeouttimer->SetEnabled(false);
+    sstp_->timeoutcount -= 1;
+    if (!sstp_->awaitschoice && sstp_->timeoutcount <= 0) {
+        sstp_->RequestTimeout();
+        servertimeouttimer_->SetEnabled(false);
     }
 }
 
 void Tmainform::sstprestoretimerTimer()
 {
-    sstprestoretimer->SetEnabled(false);
-    sstp->quiet = false;
+    sstprestoretimer_->SetEnabled(false);
+    sstp_->quiet = false;
 }
 
 bool Tmainform::SstpQuiet() const
 {
-    return sstp && sstp->quiet;
+    return sstp_ && sstp_->quiet;
 }
 
 bool Tmainform::SstpBusy() const
 {
     const tscriptplayer& p = *player_;
     return p.networkbusy || p.modalbusy || (p.playerstate != tscriptplayer::idle && p.playerstate != tscriptplayer::playing) ||
-           sstp->waiting || sstp->inhand || GoodbyePlaying();
+           sstp_->waiting || sstp_->inhand || GoodbyePlaying();
 }
 
 void Tmainform::sstpreceived(const tsstprequest& request, int32_t flags)
@@ -247,22 +247,22 @@ void Tmainform::sstpreceived(const tsstprequest& request, int32_t flags)
 
 void Tmainform::sstpreceived(const tsstprequest& request, int32_t flags, tscriptorigin origin)
 {
-    if (sstp->quiet) {
-        sstprestoretimer->SetEnabled(false);
-        sstprestoretimer->SetEnabled(true);
+    if (sstp_->quiet) {
+        sstprestoretimer_->SetEnabled(false);
+        sstprestoretimer_->SetEnabled(true);
     }
     if (minimized()) {
         // Dropped; a SEND waiting for its choice hears "timeout" at once.
-        if (sstp->awaitschoice)
-            sstp->choiceresult = "timeout";
+        if (sstp_->awaitschoice)
+            sstp_->choiceresult = "timeout";
         return;
     }
     player_->sendermark = (flags & tsstpgrammar::FlagNoDescript)
                               ? std::string("nodescript")
                               : "from " + request.Sender + " (" + request.peeraddress + ")";
     PlaySentScript(request.Script, origin, (flags & tsstpgrammar::FlagNoTranslate) != 0);
-    if (sstp->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp->choiceresult.empty())
-        sstp->choiceresult = "timeout";
+    if (sstp_->awaitschoice && player_->playerstate == tscriptplayer::idle && sstp_->choiceresult.empty())
+        sstp_->choiceresult = "timeout";
 }
 
 void Tmainform::sstpnotify(const tsstprequest& sent)
@@ -276,7 +276,7 @@ void Tmainform::sstpnotify(const tsstprequest& sent)
             request.Reference(n, sent.Reference[n]);
     const std::string answer = AskEvent(request);
     const tscriptorigin origin = sent.PeerOrigin();
-    sstp->notifyanswer = stage_->ExpandVariables(answer);
+    sstp_->notifyanswer = stage_->ExpandVariables(answer);
     PlayScript(answer, origin);
 }
 
@@ -288,16 +288,16 @@ void Tmainform::sstpcommunicate(const tsstprequest& request, int32_t)
     const std::string sender = request.Sender;
     const int age = std::atoi(NthControlAField(sentence, 2).c_str());
     if (PosIgnoreCase(kNameWord, sentence) > 0 && PosIgnoreCase(kRememberWord, sentence) > 0) {
-        teachname = true;
-    } else if (teachname) {
-        username = sentence;
-        teachname = false;
+        teachname_ = true;
+    } else if (teachname_) {
+        username_ = sentence;
+        teachname_ = false;
         sentence = "[#set username]";
     }
-    if (!shiorihost)
+    if (!shiorihost_)
         return;
     const std::string answer =
-        shiorihost->CommunicateSentence(sender, sentence, request.Reference, age, request.Surface);
+        shiorihost_->CommunicateSentence(sender, sentence, request.Reference, age, request.Surface);
     PlayScript(answer, tscriptorigin::localsstp);
 }
 
@@ -311,7 +311,7 @@ void Tmainform::sstpgive(const tsstprequest& request)
             text += "\r\n";
         tstringlistex lines;
         CrlfTextToList(text, lines);
-        CollectRecentWords(shiorihost.get(), lines, recentwords);
+        CollectRecentWords(shiorihost_.get(), lines, recentwords);
     } else if (!request.Songname.empty()) {
         PlayScript(AskEvent("OnMusicPlay", {request.Songname}), tscriptorigin::localsstp);
     }
@@ -319,27 +319,27 @@ void Tmainform::sstpgive(const tsstprequest& request)
 
 void Tmainform::switchblacklistingbuttonClick()
 {
-    if (!sstp || sstp->peeraddress.empty() || sstp->PeerIsLocal())
+    if (!sstp_ || sstp_->peeraddress.empty() || sstp_->PeerIsLocal())
         return;
     // The address is listed before the answer plays: a request arriving meanwhile changes the
     // remembered peer.
-    const std::string peer = sstp->peeraddress;
+    const std::string peer = sstp_->peeraddress;
     const std::string answer = AskEvent("OnSSTPBlacklisting", {peer});
-    sstp->BlackListPeer();
-    sstp->peeraddress.clear();
+    sstp_->BlackListPeer();
+    sstp_->peeraddress.clear();
     PlayScript(answer);
 }
 
 tscriptorigin Tmainform::SstpEntryOrigin() const
 {
-    return sstp ? sstp->entryorigin : tscriptorigin::remotesstp;
+    return sstp_ ? sstp_->entryorigin : tscriptorigin::remotesstp;
 }
 
 std::string Tmainform::FindSstpEntry(const std::string& name) const
 {
-    if (!sstp)
+    if (!sstp_)
         return std::string();
-    const tstringlistex& entries = sstp->entrylist;
+    const tstringlistex& entries = sstp_->entrylist;
     // Names and scripts alternate: only names are compared.
     for (int32_t i = 0; i + 1 < entries.Count(); i += 2)
         if (entries[i] == name)
@@ -350,7 +350,7 @@ std::string Tmainform::FindSstpEntry(const std::string& name) const
 LRESULT Tmainform::WMCopyData(WPARAM wparam, LPARAM lparam)
 {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    if (!data || data->dwData != kSstpCopyData || !sstp)
+    if (!data || data->dwData != kSstpCopyData || !sstp_)
         return 0;
     if (SstpBusy())
         return 0;
@@ -364,8 +364,8 @@ LRESULT Tmainform::WMCopyData(WPARAM wparam, LPARAM lparam)
     }
     tstringlistex lines;
     tsstpgrammar::SplitRequestLines(text, lines);
-    const std::string reply = sstp->HandleDirect(lines, static_cast<uintptr_t>(wparam));
-    const HWND window = reinterpret_cast<HWND>(sstp->replywindow);
+    const std::string reply = sstp_->HandleDirect(lines, static_cast<uintptr_t>(wparam));
+    const HWND window = reinterpret_cast<HWND>(sstp_->replywindow);
     // Only a live window hears the reply, and a hung one does not hold the host.
     if (window && IsWindow(window))
         SendCopyData(window, reply);

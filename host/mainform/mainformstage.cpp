@@ -40,12 +40,12 @@ bool tmainformstage::Quitting()
 
 void tmainformstage::StartStepTimer()
 {
-    form_.messagetimer2->Start();
+    form_.messagetimer2()->Start();
 }
 
 void tmainformstage::StopStepTimer()
 {
-    form_.messagetimer2->Stop();
+    form_.messagetimer2()->Stop();
 }
 
 void tmainformstage::PostStepMessage()
@@ -60,14 +60,14 @@ void tmainformstage::PostAnimationMessage()
 
 void tmainformstage::SetCloseTimer(bool enabled, uint32_t interval_ms)
 {
-    form_.closemessageboxtimer->SetEnabled(false);
-    form_.closemessageboxtimer->SetInterval(interval_ms);
-    form_.closemessageboxtimer->SetEnabled(enabled);
+    form_.closemessageboxtimer()->SetEnabled(false);
+    form_.closemessageboxtimer()->SetInterval(interval_ms);
+    form_.closemessageboxtimer()->SetEnabled(enabled);
 }
 
 void tmainformstage::SetRestoreFaceTimer(bool enabled)
 {
-    form_.restorefacetimer->SetEnabled(enabled);
+    form_.restorefacetimer()->SetEnabled(enabled);
 }
 
 uint32_t tmainformstage::CloseMessageInterval()
@@ -87,7 +87,7 @@ bool tmainformstage::ActivateOnTalk()
 
 bool tmainformstage::TalkLogEnabled()
 {
-    return form_.talklog;
+    return form_.talklog();
 }
 
 void tmainformstage::AppendTalkLog(const std::string& script)
@@ -103,7 +103,7 @@ bool tmainformstage::HostWindowInForeground()
         return false;
     return foreground == form_.Handle() || foreground == form_.surfacesite().CharacterWindow(1) ||
            (form_.messageform && foreground == form_.messageform->Handle()) ||
-           (form_.messageformu && foreground == form_.messageformu->Handle());
+           (form_.messageformu() && foreground == form_.messageformu()->Handle());
 }
 
 int tmainformstage::LineHeight()
@@ -113,7 +113,7 @@ int tmainformstage::LineHeight()
 
 std::string tmainformstage::Translate(const std::string& script)
 {
-    return form_.translator ? form_.translator->Translate(script) : script;
+    return form_.translator() ? form_.translator()->Translate(script) : script;
 }
 
 std::string tmainformstage::ExpandVariables(const std::string& script)
@@ -128,16 +128,16 @@ std::string tmainformstage::RaiseEvent(const std::string& event, const std::vect
 
 std::string tmainformstage::CommunicateSentence(const std::string& sentence, const std::string& surface)
 {
-    if (!form_.shiorihost)
+    if (!form_.shiorihost())
         return std::string();
     // The question of a script carries no references.
     const std::string references[8];
-    return form_.shiorihost->CommunicateSentence("velmor", sentence, references, 0, surface);
+    return form_.shiorihost()->CommunicateSentence("velmor", sentence, references, 0, surface);
 }
 
 std::string tmainformstage::RandomSentence()
 {
-    return form_.shiorihost ? form_.shiorihost->RandomSentence() : std::string();
+    return form_.shiorihost() ? form_.shiorihost()->RandomSentence() : std::string();
 }
 
 int tmainformstage::RandomBelow(int n)

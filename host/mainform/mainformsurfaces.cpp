@@ -25,7 +25,7 @@ void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
 
 bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
 {
-    tballoonform* const balloons[] = {form_.messageform, form_.messageformu};
+    tballoonform* const balloons[] = {form_.messageform, form_.messageformu()};
     for (tballoonform* balloon : balloons) {
         if (balloon && window && balloon->Handle() == window) {
             balloon->Repaint();
@@ -101,7 +101,7 @@ bool tmainformsurfacesite::RestoreFaceHeld()
     if (form_.player().modalbusy || form_.player().networkbusy)
         return true;
     // A shown balloon is not replaced by the restored face's talk.
-    const tballoonform* balloons[] = {form_.messageform, form_.messageformu};
+    const tballoonform* balloons[] = {form_.messageform, form_.messageformu()};
     for (const tballoonform* balloon : balloons)
         if (balloon && IsWindowVisible(balloon->Handle()))
             return true;

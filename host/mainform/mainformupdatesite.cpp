@@ -52,14 +52,14 @@ void tmainformupdatesite::StepProgress(int current)
 
 std::string tmainformupdatesite::ModuleHomeUrl()
 {
-    return form_.shiorihost ? form_.shiorihost->GetString("homeurl", "") : std::string();
+    return form_.shiorihost() ? form_.shiorihost()->GetString("homeurl", "") : std::string();
 }
 
 std::string tmainformupdatesite::LocalMirrorsEntry()
 {
-    if (!form_.sstp || !form_.sstp->PeerIsLocal())
+    if (!form_.sstp() || !form_.sstp()->PeerIsLocal())
         return std::string();
-    const tstringlistex& entries = form_.sstp->entrylist;
+    const tstringlistex& entries = form_.sstp()->entrylist;
     // Names and scripts alternate: only names are compared.
     for (int32_t i = 0; i + 1 < entries.Count(); i += 2)
         if (entries[i] == "#mirrors")
@@ -87,13 +87,13 @@ void tmainformupdatesite::ReleaseModule(tupdatemodule module)
 {
     switch (module) {
     case tupdatemodule::translator:
-        form_.translator.reset();
+        form_.translator_.reset();
         break;
     case tupdatemodule::shiori:
-        form_.shiorihost.reset();
+        form_.shiorihost_.reset();
         break;
     case tupdatemodule::piro:
-        form_.pirohost.reset();
+        form_.pirohost_.reset();
         break;
     }
 }

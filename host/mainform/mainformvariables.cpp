@@ -15,7 +15,7 @@ std::string tmainformvariables::FindSstpEntry(const std::string& key)
 
 std::string tmainformvariables::LastGhostName()
 {
-    return form_.oldsakuraname;
+    return form_.ghost().oldsakuraname;
 }
 
 std::string tmainformvariables::LastObjectName()
@@ -40,17 +40,17 @@ int tmainformvariables::ScreenHeight()
 
 std::string tmainformvariables::SakuraName()
 {
-    return form_.sakuraname;
+    return form_.ghost().sakuraname;
 }
 
 std::string tmainformvariables::KeroName()
 {
-    return form_.keroname;
+    return form_.ghost().keroname;
 }
 
 std::string tmainformvariables::UserName()
 {
-    return form_.username;
+    return form_.username();
 }
 
 LocalTime tmainformvariables::Now()
@@ -70,9 +70,9 @@ int tmainformvariables::RandomBelow(int n)
 
 std::string tmainformvariables::Word(const std::string& type)
 {
-    if (!form_.shiorihost)
+    if (!form_.shiorihost())
         return std::string();
     if (type == "dms")
-        return form_.shiorihost->DmsWord();
-    return form_.shiorihost->WordByType("\\" + type);
+        return form_.shiorihost()->DmsWord();
+    return form_.shiorihost()->WordByType("\\" + type);
 }

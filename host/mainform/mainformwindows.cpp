@@ -136,7 +136,7 @@ void tmainformtoolwindows::aigraphbuttonClick()
         taistatesetup setup;
         setup.masterdir = form_.MasterDir();
         setup.shelldir = form_.CurrentShellDir();
-        setup.status = form_.shiorihost ? form_.shiorihost->GetStatus() : std::string();
+        setup.status = form_.shiorihost() ? form_.shiorihost()->GetStatus() : std::string();
         for (int32_t i = 0; i < form_.recentwords.Count(); ++i)
             setup.recentwords.push_back(form_.recentwords[i]);
         setup.ongone = [this] {

@@ -103,8 +103,10 @@ int main()
     int made = 0;
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
-        m.mastername = "master";
-        m.shellname = "master";
+        tcurrentghost inuse = m.ghost();
+        inuse.mastername = "master";
+        inuse.shellname = "master";
+        m.SetGhost(inuse);
         for (int s = 0; s < 3; ++s) {
             for (; made < sizes[s]; ++made) {
                 char name[16];

@@ -714,8 +714,8 @@ TEST(MainformBalloons, ScriptsTalkInTheAttachedBalloonsAndTheFirstSitsBesideTheC
                         return true;
             return false;
         };
-        EXPECT_TRUE(drawn(m.balloonbitmaps[1]));
-        EXPECT_TRUE(drawn(m.balloonbitmaps[3]));
+        EXPECT_TRUE(drawn(m.balloonbitmaps()[1]));
+        EXPECT_TRUE(drawn(m.balloonbitmaps()[3]));
 
         // Left of the screen's middle the balloon goes right of the character, on an odd image.
         m.PlaceBalloon();
@@ -745,7 +745,7 @@ TEST(MainformBalloons, BothBalloonsTakeTheGhostsIcon)
         first.SetSecond(&second);
         m.AttachBalloons(&first, &second);
         m.LoadGhost();
-        ASSERT_EQ(m.iconfile, program + "ghost\\tovani\\ghost\\master\\own.ico");
+        ASSERT_EQ(m.ghost().iconfile, program + "ghost\\tovani\\ghost\\master\\own.ico");
         const LRESULT icon = SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0);
         EXPECT_NE(icon, 0);
         EXPECT_EQ(SendMessageA(m.keroform->Handle(), WM_GETICON, ICON_BIG, 0), icon);

@@ -58,7 +58,9 @@ protected:
             ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from;
         }
         m = &Application().CreateForm<Tmainform>(program);
-        m->mastername = "master";
+        tcurrentghost inuse = m->ghost();
+        inuse.mastername = "master";
+        m->SetGhost(inuse);
         m->LoadShiori();
         first = &Application().CreateForm<Tmessageform>(m->balloontext());
         second = &Application().CreateForm<Tmessageformu>(m->balloontext(), *first);
@@ -79,11 +81,11 @@ protected:
     {
         m->PlayScript(script, tscriptorigin::ghost, true);
         const DWORD start = GetTickCount();
-        while (m->messagetimer2->Running() && GetTickCount() - start < 10000) {
+        while (m->messagetimer2()->Running() && GetTickCount() - start < 10000) {
             Sleep(1);
             Application().ProcessMessages();
         }
-        ASSERT_FALSE(m->messagetimer2->Running()) << script;
+        ASSERT_FALSE(m->messagetimer2()->Running()) << script;
     }
     const TChoiceEntry& Entry(int i) { return m->balloontext().choices[size_t(i)]; }
     SIZE Extent(const std::string& text)
@@ -171,11 +173,11 @@ TEST_F(ChoicesTest, AScrollArmsTheCloseOnlyWhenIdleOrWaitingForAChoice)
         Play(lines + c.end);
         ASSERT_EQ(m->player().playerstate, c.state) << c.end;
         ASSERT_TRUE(first->scrolled) << c.end;
-        m->closemessageboxtimer->SetEnabled(false);
+        m->closemessageboxtimer()->SetEnabled(false);
         const int before = first->scrolloffset;
         SendMessageA(first->Handle(), WM_KEYDOWN, VK_PRIOR, 0);
         ASSERT_LT(first->scrolloffset, before) << c.end;
-        EXPECT_EQ(m->closemessageboxtimer->Enabled(), c.armed) << c.end;
+        EXPECT_EQ(m->closemessageboxtimer()->Enabled(), c.armed) << c.end;
     }
 }
 

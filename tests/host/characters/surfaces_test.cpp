@@ -1278,8 +1278,10 @@ protected:
     Tmainform& Make()
     {
         Tmainform& m = Application().CreateForm<Tmainform>(root);
-        m.mastername = "master";
-        m.shellname = "master";
+        tcurrentghost inuse = m.ghost();
+        inuse.mastername = "master";
+        inuse.shellname = "master";
+        m.SetGhost(inuse);
         return m;
     }
     static void Pump(int ms)
@@ -1301,7 +1303,7 @@ protected:
             new testing_support::TestModule("testshiori", master.substr(0, master.size() - 1), "shiori.dll"));
         restoring->SetTable("[OnSurfaceRestore]\n\\0\\s[0]\\e\n");
         Tmainform& m = Make();
-        m.shiorihost.reset(new tai(master, "sakura", modulesite));
+        m.SetShioriHost(std::unique_ptr<tai>(new tai(master, "sakura", modulesite)));
         return m;
     }
     std::unique_ptr<testing_support::TestModule> restoring;
@@ -1372,7 +1374,7 @@ TEST_F(MainWindowTest, AnimationTicksLowerTheirGuardAndAtMostOneWaits)
     Tmainform& m = Make();
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(0, 0, 4, -1);
-    m.animationtimer->Stop();
+    m.animationtimer()->Stop();
     MSG msg;
     while (PeekMessageA(&msg, m.Handle(), Tmainform::AnimationMessageId, Tmainform::AnimationMessageId, PM_REMOVE)) {
     }
@@ -1433,7 +1435,7 @@ TEST_F(MainWindowTest, ABadPatternLineIsSkippedAndTheSurfaceChangeIsWhole)
 TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
 {
     Tmainform& m = MakeWithRestoringModule();
-    ASSERT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost()->Loaded());
     Tmessageform& first = Application().CreateForm<Tmessageform>(m.balloontext());
     Tmessageformu& second = Application().CreateForm<Tmessageformu>(m.balloontext(), first);
     first.SetSecond(&second);
@@ -1448,34 +1450,34 @@ TEST_F(MainWindowTest, OnSurfaceRestoreWaitsWhileABalloonIsShown)
         ShowWindow(first.Handle(), c.first ? SW_SHOWNA : SW_HIDE);
         ShowWindow(second.Handle(), c.second ? SW_SHOWNA : SW_HIDE);
         restoring->ClearLogs();
-        m.restorefacetimer->SetEnabled(true);
-        m.restorefacetimer->OnTimer(*m.restorefacetimer);
+        m.restorefacetimer()->SetEnabled(true);
+        m.restorefacetimer()->OnTimer(*m.restorefacetimer());
         EXPECT_EQ(restoring->Received().find("Event: OnSurfaceRestore\r\n") != std::string::npos, c.told)
             << "first balloon shown " << c.first << ", second " << c.second;
     }
-    m.shiorihost.reset();
+    m.SetShioriHost(nullptr);
 }
 
 TEST_F(MainWindowTest, OnSurfaceRestoreGoesToTheModuleWithBothSurfaces)
 {
     Tmainform& m = MakeWithRestoringModule();
-    ASSERT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost()->Loaded());
     m.reloadsurfacebuttonClick();
     m.surfaces().ChangeSurface(0, 0, 4, -1);
     ShowWindow(m.Handle(), SW_SHOWNA);
     // Both defaults shown: nothing is said.
     restoring->ClearLogs();
-    m.restorefacetimer->SetEnabled(true);
-    m.restorefacetimer->OnTimer(*m.restorefacetimer);
-    EXPECT_FALSE(m.restorefacetimer->Enabled());
+    m.restorefacetimer()->SetEnabled(true);
+    m.restorefacetimer()->OnTimer(*m.restorefacetimer());
+    EXPECT_FALSE(m.restorefacetimer()->Enabled());
     EXPECT_EQ(restoring->Received().find("OnSurfaceRestore"), std::string::npos);
 
     m.surfaces().ChangeSurface(5, 0, 3, -1);
-    m.restorefacetimer->OnTimer(*m.restorefacetimer);
+    m.restorefacetimer()->OnTimer(*m.restorefacetimer());
     const std::string got = restoring->Received();
     EXPECT_NE(got.find("GET Sentence SHIORI/2.2\r\n"), std::string::npos) << got;
     EXPECT_NE(got.find("Event: OnSurfaceRestore\r\nReference0: 5\r\nReference1: 10\r\n"), std::string::npos) << got;
-    m.shiorihost.reset();
+    m.SetShioriHost(nullptr);
 }
 
 // A surface whose picture is read again is drawn afresh wherever a composition drew it, as an

@@ -531,7 +531,7 @@ TEST(ConfigformMainform, TheMenuCommandOpensTheDialogBusyAndSavesProtectedPasswo
         // The dialog works on this window's settings, step timer and windows.
         const tconfigtargets targets = m.ConfigTargets();
         EXPECT_EQ(targets.settings, static_cast<tmainformsettings*>(&m));
-        EXPECT_EQ(targets.messagetimer, m.messagetimer2);
+        EXPECT_EQ(targets.messagetimer, m.messagetimer2());
         EXPECT_EQ(targets.characters[0], &m);
         EXPECT_EQ(targets.alwaystrayiconinvisible, &m.alwaystrayiconinvisible);
         EXPECT_EQ(targets.language, m.language());

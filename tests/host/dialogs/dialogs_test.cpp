@@ -374,7 +374,7 @@ protected:
         SetMessageBoxHandler(testing_support::AnswerOk);
         MakePackages(tmp);
         form = &testing_support::CreateMainformWithTestModule(tmp, shiori);
-        ASSERT_TRUE(form->shiorihost);
+        ASSERT_TRUE(form->shiorihost());
     }
     void TearDown() override
     {

@@ -66,9 +66,11 @@ protected:
         SetMessageBoxHandler(NoBox);
         shiori = new testing_support::TestModule("testshiori", master, "shiori.dll");
         mainform = &Application().CreateForm<Tmainform>(program);
-        mainform->mastername = "master";
-        mainform->sakuraname = "Sakura";
-        mainform->balloonname = "fix";
+        tcurrentghost inuse = mainform->ghost();
+        inuse.mastername = "master";
+        inuse.sakuraname = "Sakura";
+        inuse.balloonname = "fix";
+        mainform->SetGhost(inuse);
         mainform->LoadShiori();
     }
     static void TearDownTestSuite()
@@ -189,7 +191,7 @@ TEST_F(InputBoxTest, SendPlaysTheTypedScriptWithoutQuitting)
         Type(hostile);
         PlayOut(m);
         EXPECT_FALSE(m.player().closingflag) << hostile;
-        EXPECT_FALSE(m.quitstarted) << hostile;
+        EXPECT_FALSE(m.quitstarted()) << hostile;
     }
 }
 
@@ -254,7 +256,7 @@ TEST_F(InputBoxTest, CommunicateEmptiesTheBoxAndSpeaksAsTheUser)
 {
     shiori->SetTable("[*]\nSHIORI/2.2 200 OK\nSentence: \\0heard\\e\n");
     Tmainform& m = Make();
-    m.sstp->communicatereplyaddress = "127.0.0.1";
+    m.sstp()->communicatereplyaddress = "127.0.0.1";
     m.sstpcommunicatebuttonClick();
     Tsstpclientform& box = Box();
     EXPECT_EQ(box.Caption(), "COMMUNICATE for Sakura");
@@ -267,7 +269,7 @@ TEST_F(InputBoxTest, CommunicateEmptiesTheBoxAndSpeaksAsTheUser)
     shiori->ClearLogs();
     Type("hello");
     EXPECT_EQ(box.edit->Text(), "");
-    EXPECT_EQ(m.sstp->communicatereplyaddress, "");
+    EXPECT_EQ(m.sstp()->communicatereplyaddress, "");
     const std::string log = shiori->Received();
     EXPECT_NE(log.find("Sender: User\r\nSentence: hello\r\n"), std::string::npos) << log;
     EXPECT_EQ(m.player().pendingscript, "\\0heard\\e");

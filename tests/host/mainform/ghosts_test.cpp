@@ -207,7 +207,7 @@ struct tteststeps : testing_support::tghostsitestandin {
     }
     void StartUp(Tmainform& m) override
     {
-        timersduringchange.push_back(m.timer->Enabled());
+        timersduringchange.push_back(m.timer()->Enabled());
         if (!sharedkey.empty())
             sharedduringchange.push_back(tprofilerfmo("Sakura").GetString(sharedkey, "(none)"));
         m.LoadGhost();
@@ -217,7 +217,7 @@ struct tteststeps : testing_support::tghostsitestandin {
     {
         balloons.push_back(name);
         if (form)
-            timersduringchange.push_back(form->timer->Enabled());
+            timersduringchange.push_back(form->timer()->Enabled());
     }
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
     int RandomBelow(int n) override
@@ -369,17 +369,17 @@ TEST_F(GhostTest, DescriptionsMergeWithTheShellWinning)
         tmp.Write("ghost\\one\\ghost\\master\\descript.txt", c.master);
         tmp.Write("ghost\\one\\shell\\master\\descript.txt", c.shell);
         m.LoadGhost();
-        EXPECT_EQ(m.sakuraname, c.sakura) << c.master << c.shell;
-        EXPECT_EQ(m.keroname, c.kero) << c.master << c.shell;
-        EXPECT_EQ(m.Caption(), m.sakuraname);
+        EXPECT_EQ(m.ghost().sakuraname, c.sakura) << c.master << c.shell;
+        EXPECT_EQ(m.ghost().keroname, c.kero) << c.master << c.shell;
+        EXPECT_EQ(m.Caption(), m.ghost().sakuraname);
     }
     tmp.Write("ghost\\one\\ghost\\master\\descript.txt", "id,abc\xe3x\r\nsakura.balloon.offsetx,12\r\nkero.balloon.offsety,-7\r\n"
                                                          "sstp.allowunspecifiedsend,0\r\n");
     m.LoadGhost();
-    EXPECT_EQ(m.ghostid, "abc\xe3x");
+    EXPECT_EQ(m.ghost().ghostid, "abc\xe3x");
     EXPECT_EQ(m.surfaces().characters[0].defaultballoonoffsetx, 12);
     EXPECT_EQ(m.surfaces().characters[1].defaultballoonoffsety, -7);
-    EXPECT_FALSE(m.sstpallowunspecifiedsend);
+    EXPECT_FALSE(m.sstpallowunspecifiedsend());
 }
 
 TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
@@ -393,22 +393,22 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     Write("ghost\\two\\shell\\master\\profile\\mainform.txt", "left,40\r\n");
     Tmainform& m = Make("one");
     m.LoadGhost();
-    EXPECT_EQ(m.username, "Friend");
-    EXPECT_TRUE(m.firstboot);
+    EXPECT_EQ(m.username(), "Friend");
+    EXPECT_TRUE(m.ghost().firstboot);
     EXPECT_TRUE(HasLine("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0"));
     EXPECT_EQ(m.Left(), ScreenWidth() - m.ClientWidth());
-    EXPECT_EQ(m.iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
+    EXPECT_EQ(m.ghost().iconfile, program + "ghost\\one\\ghost\\master\\one.ico");
     EXPECT_EQ(GhostCharacterCursor(), nullptr);
     EXPECT_NE(SendMessageA(m.Handle(), WM_GETICON, ICON_BIG, 0), 0);
     m.LoadGhost();
-    EXPECT_FALSE(m.firstboot);
+    EXPECT_FALSE(m.ghost().firstboot);
 
     m.ghostname = "ghost\\two";
     m.LoadGhost();
-    EXPECT_EQ(m.username, "Kei");
-    EXPECT_FALSE(m.firstboot);
+    EXPECT_EQ(m.username(), "Kei");
+    EXPECT_FALSE(m.ghost().firstboot);
     EXPECT_EQ(m.Left(), 40);
-    EXPECT_EQ(m.iconfile, "");
+    EXPECT_EQ(m.ghost().iconfile, "");
     // The ghost's cursor (a cursor file is an icon file of type 2).
     std::string cursor = testing_support::MakeIco({small});
     cursor[2] = 2;
@@ -423,7 +423,7 @@ TEST_F(GhostTest, UserNameFirstBootLeftAndIcon)
     EXPECT_EQ(GhostCharacterCursor(), nullptr);
     tmp.Write("ghost\\two\\ghost\\master\\descript.txt", "icon,..\\..\\one\\ghost\\master\\one.ico\r\n");
     m.LoadGhost();
-    EXPECT_EQ(m.iconfile, "");
+    EXPECT_EQ(m.ghost().iconfile, "");
 }
 
 TEST_F(GhostTest, TheDefaultPackageLoads)
@@ -434,13 +434,13 @@ TEST_F(GhostTest, TheDefaultPackageLoads)
     Tmainform& m = Make("tovani");
     m.CreateCharacterWindows();
     m.LoadGhost();
-    EXPECT_EQ(m.mastername, "master");
-    EXPECT_EQ(m.shellname, "master");
-    EXPECT_NE(m.sakuraname, "nobody");
-    EXPECT_NE(m.keroname, "nobody");
-    EXPECT_EQ(m.keroform->Caption(), m.keroname);
+    EXPECT_EQ(m.ghost().mastername, "master");
+    EXPECT_EQ(m.ghost().shellname, "master");
+    EXPECT_NE(m.ghost().sakuraname, "nobody");
+    EXPECT_NE(m.ghost().keroname, "nobody");
+    EXPECT_EQ(m.keroform->Caption(), m.ghost().keroname);
     m.LoadShiori();
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
     m.reloadsurfacebuttonClick();
     EXPECT_TRUE(m.surfaces().store.shellloaded);
     EXPECT_NE(m.surfaces().store.Get(0), nullptr);
@@ -452,7 +452,7 @@ TEST_F(GhostTest, SavesGoToTheGhostTheMasterAndTheShell)
     Ghost("one", "name,One\r\n", {"master"});
     Tmainform& m = Make("one");
     m.LoadGhost();
-    m.username = "Ann";
+    m.SetUserName("Ann");
     m.surfaces().characters[0].bindgroups[3] = true;
     m.SetLeft(123);
     m.SaveGhostProfile();
@@ -473,9 +473,9 @@ TEST_F(GhostTest, OldLayoutGhostLoadsConverted)
     modules.emplace_back(new TestModule("testshiori", tmp.File("ghost\\old"), "shiori.dll"));
     Tmainform& m = Make("old");
     m.LoadGhost();
-    EXPECT_EQ(m.mastername, "master");
-    EXPECT_EQ(m.shellname, "surface");
-    EXPECT_EQ(m.sakuraname, "Old");
+    EXPECT_EQ(m.ghost().mastername, "master");
+    EXPECT_EQ(m.ghost().shellname, "surface");
+    EXPECT_EQ(m.ghost().sakuraname, "Old");
     EXPECT_TRUE(tmp.Exists("ghost\\old\\ghost\\master\\shiori.dll"));
     EXPECT_TRUE(HasLine("ghost\\old\\shell\\surface\\descript.txt", "name," + kMaster));
 }
@@ -490,18 +490,18 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
     m.LoadGhost();
     m.LoadShiori();
     m.reloadsurfacebuttonClick();
-    m.timer->SetEnabled(true);
+    m.timer()->SetEnabled(true);
     m.surfaces().characters[0].bindgroups[5] = true;
     m.surfaces().characters[1].bindgroups[6] = true;
     module.ClearLogs();
 
     m.ShellMenuClick(tghostmenuitem{"blue", "Blue"});
     EXPECT_EQ(Events(module), (std::vector<std::string>{"OnShellChanging|Blue", "OnShellChanged|Blue"}));
-    EXPECT_EQ(m.shellname, "blue");
-    EXPECT_EQ(m.sakuraname, "Navy");
-    EXPECT_TRUE(m.shellchangedpending);
-    EXPECT_EQ(m.newshellname, "Blue");
-    EXPECT_TRUE(m.timer->Enabled());
+    EXPECT_EQ(m.ghost().shellname, "blue");
+    EXPECT_EQ(m.ghost().sakuraname, "Navy");
+    EXPECT_TRUE(m.ghost().shellchangedpending);
+    EXPECT_EQ(m.ghost().newshellname, "Blue");
+    EXPECT_TRUE(m.timer()->Enabled());
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.back());
     // The old shell keeps what was worn in it; the new one starts from its own.
@@ -515,7 +515,7 @@ TEST_F(GhostTest, ShellChangeTellsTheModuleAndKeepsBindGroupsWithTheirShell)
 
     // A shell that is no folder of the ghost is never taken.
     m.ShellMenuClick(tghostmenuitem{"..\\..\\two", "Two"});
-    EXPECT_EQ(m.shellname, "blue");
+    EXPECT_EQ(m.ghost().shellname, "blue");
 }
 
 TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
@@ -529,8 +529,10 @@ TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
     m.LoadShiori();
     m.autochange = true;
     m.autochangeinterval = 2;
-    m.minutecount = 1;
-    m.lastminute = 0;
+    tclockstate state = m.ClockState();
+    state.minutecount = 1;
+    state.lastminute = 0;
+    m.SetClockState(state);
     testing_support::tminuteclock clock(12, 1);
     SetClock(&clock);
     m.timerTimer();
@@ -538,7 +540,7 @@ TEST_F(GhostTest, TheClockChangesToTheNextGhostAsAnAutomaticChange)
     // The second minute of the interval changes to the next ghost, told as automatic; the
     // change lowers the flag again.
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_FALSE(m.autochangeflag);
+    EXPECT_FALSE(m.ClockState().autochangeflag);
     const std::vector<std::string> events = Events(one);
     EXPECT_NE(std::find(events.begin(), events.end(), "OnGhostChanging|Dos|automatic"), events.end());
 }
@@ -568,12 +570,14 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     tprofilerfmo("Sakura").SetString("peer.hwnd", std::to_string(reinterpret_cast<uintptr_t>(peer.Handle())));
     tprofilerfmo("Sakura").SetString("gone.hwnd", "12345");
 
-    m.autochangeflag = true;
+    tclockstate state = m.ClockState();
+    state.autochangeflag = true;
+    m.SetClockState(state);
     m.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_EQ(m.sakuraname, "Dos");
-    EXPECT_FALSE(m.autochangeflag);
-    EXPECT_TRUE(m.ghostchangedpending);
+    EXPECT_EQ(m.ghost().sakuraname, "Dos");
+    EXPECT_FALSE(m.ClockState().autochangeflag);
+    EXPECT_TRUE(m.ghost().ghostchangedpending);
     EXPECT_EQ(Events(one), (std::vector<std::string>{"OnGhostChanging|Dos|automatic"}));
     EXPECT_EQ(Events(two), (std::vector<std::string>{"OnGhostChanged|Uno"}));
     {
@@ -587,7 +591,7 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     EXPECT_EQ(peer.told, (std::vector<WPARAM>{4}));
     ASSERT_FALSE(steps.timersduringchange.empty());
     EXPECT_FALSE(steps.timersduringchange.front());
-    EXPECT_TRUE(m.timer->Enabled());
+    EXPECT_TRUE(m.timer()->Enabled());
 
     // Back by hand: "manual"; the first ghost's first start is over, it is told of the change.
     two.ClearLogs();
@@ -601,7 +605,9 @@ TEST_F(GhostTest, GhostChangeEventsAutomaticManualScriptAndFirstBoot)
     Ghost("three", "name,Three\r\n", {"master"});
     TestModule& three = *modules.back();
     one.ClearLogs();
-    m.scriptghostchange = true;
+    tcurrentghost inuse = m.ghost();
+    inuse.scriptghostchange = true;
+    m.SetGhost(inuse);
     m.GhostMenuClick(steps.menu[2]);
     EXPECT_TRUE(Events(one).empty());
     EXPECT_EQ(Events(three), (std::vector<std::string>{"OnFirstBoot"}));
@@ -617,7 +623,7 @@ TEST_F(GhostTest, ScriptChangeThroughTheStageClearsItsFlag)
     EXPECT_TRUE(m.HasOtherGhosts());
     m.player().Stage().commands.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
-    EXPECT_FALSE(m.scriptghostchange);
+    EXPECT_FALSE(m.ghost().scriptghostchange);
     EXPECT_TRUE(Events(*modules[0]).empty());
     // An item that names no folder below the program folder changes nothing.
     modules[1]->ClearLogs();

@@ -76,28 +76,28 @@ TEST_F(MainformTest, FirstStartPicksLanguageMarksTheRunAndSavesAtTheEnd)
     {
         Tmainform& m = Make();
         EXPECT_EQ(m.languagefilename, "japan.lcl");
-        EXPECT_EQ(m.codepage, 932);
+        EXPECT_EQ(m.codepage(), 932);
         EXPECT_EQ(m.fonts.balloonfontheight, 14);
-        EXPECT_EQ(m.popupmenu0->Items().Find("quitbutton")->Caption, "\x82\xa8\x82\xed\x82\xe8(&Q)");
+        EXPECT_EQ(m.popupmenu0()->Items().Find("quitbutton")->Caption, "\x82\xa8\x82\xed\x82\xe8(&Q)");
         // An item the file does not name keeps the layout's caption.
-        EXPECT_EQ(m.popupmenu0->Items().Find("biffbutton")->Caption,
+        EXPECT_EQ(m.popupmenu0()->Items().Find("biffbutton")->Caption,
                   "\x83\x81\x81[\x83\x8b\x83`\x83" "F\x83" "b\x83N(&M)");
-        EXPECT_NE(m.popupmenu0->Items().Find("switchrootbutton")->Find("switchproxybutton"), nullptr);
+        EXPECT_NE(m.popupmenu0()->Items().Find("switchrootbutton")->Find("switchproxybutton"), nullptr);
         EXPECT_EQ(m.ghostname, "ghost\\tovani");
-        EXPECT_EQ(m.messagetimer2->Delay(), 50u);
+        EXPECT_EQ(m.messagetimer2()->Delay(), 50u);
         EXPECT_EQ(m.ClientWidth(), 311);
         EXPECT_EQ(m.ClientHeight(), 398);
-        EXPECT_TRUE(m.serverstarttimer->Enabled());
-        EXPECT_FALSE(m.timer->Enabled());
+        EXPECT_TRUE(m.serverstarttimer()->Enabled());
+        EXPECT_FALSE(m.timer()->Enabled());
         EXPECT_TRUE(m.stayontop());
-        EXPECT_GE(m.mailoffset, -4);
-        EXPECT_LE(m.mailoffset, 4);
+        EXPECT_GE(m.ClockState().mailoffset, -4);
+        EXPECT_LE(m.ClockState().mailoffset, 4);
         for (const char* folder : {"log", "temp", "plugin", "ghost", "balloon"})
             EXPECT_TRUE(tmp.Exists(folder)) << folder;
         // While the host runs the file tells of an unclean end.
         EXPECT_TRUE(Has("ghostname,ghost\\tovani"));
         EXPECT_TRUE(Has("lastletter,1"));
-        m.messagetimer2->SetDelay(30);
+        m.messagetimer2()->SetDelay(30);
         Application().DestroyForms();
     }
     EXPECT_TRUE(Has("lastletter,0"));
@@ -113,7 +113,7 @@ TEST_F(MainformTest, DeletedGhostFallsBackToTheDefaultWhichIsToldLastLetter)
     Tmainform& m = Make();
     EXPECT_EQ(m.ghostname, "ghost\\tovani");
     EXPECT_TRUE(m.lastletter);
-    EXPECT_EQ(m.messagetimer2->Delay(), 50u);  // a stored 0 would stop the player
+    EXPECT_EQ(m.messagetimer2()->Delay(), 50u);  // a stored 0 would stop the player
     EXPECT_EQ(m.currentmailid, 0);
     EXPECT_TRUE(Has("ghostname,ghost\\tovani"));
     EXPECT_TRUE(Has("lastletter,1"));
@@ -165,7 +165,7 @@ TEST_F(MainformTest, ADefaultKeyedDetProfileIsReadAndTheProgramGoesOn)
     try {
         Tmainform& m = Make();
         EXPECT_EQ(m.ghostname, "ghost\\other");
-        EXPECT_EQ(m.messagetimer2->Delay(), 70u);
+        EXPECT_EQ(m.messagetimer2()->Delay(), 70u);
         m.SaveProfile();
         Application().DestroyForms();
     } catch (const ProgramEnd& e) {
@@ -201,11 +201,11 @@ TEST_F(MainformTest, ScriptsPlayThroughTheStepTimer)
 {
     Folder("ghost\\tovani");
     Tmainform& m = Make();
-    m.talklog = true;
+    m.SetTalkLog(true);
     m.PlayScript("\\0\\s[0]hello\\e");
     EXPECT_EQ(tmp.Read("talk.log"), "\\0\\s[0]hello\\e\r\n");
     EXPECT_EQ(m.player().playerstate, tscriptplayer::playing);
-    EXPECT_TRUE(m.messagetimer2->Running());
+    EXPECT_TRUE(m.messagetimer2()->Running());
     const DWORD start = GetTickCount();
     while (m.player().playerstate != tscriptplayer::idle && GetTickCount() - start < 10000) {
         Sleep(1);
@@ -256,8 +256,10 @@ TEST_F(MainformTest, GhostFolders)
 {
     Folder("ghost\\tovani");
     Tmainform& m = Make();
-    m.mastername = "master";
-    m.shellname = "blue";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.shellname = "blue";
+    m.SetGhost(inuse);
     EXPECT_EQ(m.GhostDir(), program + "ghost\\tovani\\");
     EXPECT_EQ(m.GhostSubDir(), program + "ghost\\tovani\\ghost\\");
     EXPECT_EQ(m.MasterDir(), program + "ghost\\tovani\\ghost\\master\\");
@@ -279,14 +281,16 @@ TEST_F(MainformTest, ModuleStagesLoadAndRebuildInOrder)
     Tmainform& m = Make();
     Tstateform& state = Application().CreateForm<Tstateform>();
     m.AttachStateForm(&state);
-    m.mastername = "master";
-    m.shellname = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.shellname = "master";
+    m.SetGhost(inuse);
     m.StartUp();
-    ASSERT_TRUE(m.shiorihost && m.pirohost && m.translator);
-    EXPECT_TRUE(m.shiorihost->Loaded());
-    EXPECT_TRUE(m.pirohost->Loaded());
-    EXPECT_TRUE(m.translator->Active());
-    EXPECT_EQ(m.translator->Translate("a"), "T:a");
+    ASSERT_TRUE(m.shiorihost() && m.pirohost() && m.translator());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
+    EXPECT_TRUE(m.pirohost()->Loaded());
+    EXPECT_TRUE(m.translator()->Active());
+    EXPECT_EQ(m.translator()->Translate("a"), "T:a");
     const std::string lines = state.Lines().GetText();
     EXPECT_NE(lines.find("loading SHIORI subsystem - "), std::string::npos) << lines;
     EXPECT_NE(lines.find("loading PIRO subsystem - "), std::string::npos) << lines;
@@ -331,7 +335,9 @@ TEST_F(MainformTest, ScriptSoundPlaysAndTheScriptWaitsForIt)
     Folder("ghost\\tovani\\ghost\\master");
     tmp.Write("ghost\\tovani\\ghost\\master\\a.wav", "RIFF");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.PlayScript("\\_v[missing.wav]\\_v[a.wav]\\_V" "b\\e");
     auto pump = [&](DWORD ms, auto until) {
         const DWORD start = GetTickCount();

@@ -40,7 +40,7 @@ TEST(MainformDrop, DroppedFilesReachTheGhostAndPackagesAreInstalled)
     {
         std::unique_ptr<TestModule> shiori;
         Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
         EXPECT_TRUE(GetWindowLongPtrA(m.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 
         shiori->ClearLogs();
@@ -72,9 +72,9 @@ TEST(MainformDrop, AnInstalledPackagesNameIsTheLastObjectName)
     {
         std::unique_ptr<TestModule> shiori;
         Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
         shiori->SetTable("!version SHIORI/2.5\n[OnInstallComplete]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]got (%lastobjectname)\\e\n");
-        m.talklog = true;
+        m.SetTalkLog(true);
         const std::string package = testing_support::BinaryPath("archives/packages/ghost.zip");
         SendMessageA(m.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({package})), 0);
         std::ifstream in(tmp.File("talk.log"), std::ios::binary);
@@ -107,7 +107,7 @@ TEST(MainformDrop, AFolderWhoseListCannotBeWrittenIsNotReportedAsWritten)
     {
         std::unique_ptr<TestModule> shiori;
         Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-        ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
         const HANDLE held = CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         shiori->ClearLogs();
@@ -159,7 +159,7 @@ protected:
         m.CreateCharacterWindows();
         m.LoadGhost();
         m.LoadShiori();
-        if (m.shiorihost && m.shiorihost->Loaded())
+        if (m.shiorihost() && m.shiorihost()->Loaded())
             m.reloadsurfacebuttonClick();
         return m;
     }
@@ -184,7 +184,7 @@ protected:
 TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGhost)
 {
     Tmainform& m = StartTovani();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     m.ClickMenuItem("remakemenubutton");
     m.ClickMenuItem("remakekisekaetreebutton");
     ASSERT_NE(m.keroform, nullptr);
@@ -212,7 +212,7 @@ TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGho
     EXPECT_EQ(m.keroform->Left(), 123);
     EXPECT_EQ(Captions(*m.MenuItem("dressuprootbutton")), "Cap;");
     // The module, let go for the install, answers again.
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     EXPECT_FALSE(m.player().modalbusy);
 }
 
@@ -222,7 +222,7 @@ TEST_F(MainformInstallReload, TheMenusAreRebuiltAndASupplementReloadsTheWholeGho
 TEST_F(MainformInstallReload, AGhostPackageOverTheRunningGhostIsAnInstallIntoIt)
 {
     Tmainform& m = StartTovani();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     ASSERT_NE(m.keroform, nullptr);
     ASSERT_EQ(WindowText(m.Handle()), "Emily");
 
@@ -234,7 +234,7 @@ TEST_F(MainformInstallReload, AGhostPackageOverTheRunningGhostIsAnInstallIntoIt)
     // Let go for the install and loaded again; the ghost shows its new names.
     EXPECT_EQ(shiori->CountCalls("unload"), 1);
     EXPECT_EQ(shiori->CountCalls("load"), 1);
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     EXPECT_EQ(WindowText(m.Handle()), "Emilio");
     EXPECT_EQ(WindowText(m.keroform->Handle()), "Kyon");
     // The reloaded module hears how the install ended.

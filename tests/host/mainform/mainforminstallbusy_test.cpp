@@ -61,7 +61,7 @@ TEST(MainformInstallBusy, AnInstallHoldsTheHostBusyPastTheEndOfItsScriptsAndLets
     TestFolder tmp{"mainforminstallbusy"};
     std::unique_ptr<TestModule> shiori;
     Tmainform& m = CreateMainformWithTestModule(tmp, shiori);
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     shiori->SetTable("!version SHIORI/2.5\n[OnInstallBegin]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]\\q[go,OnGo]\\e\n");
 
     struct tcase {

@@ -91,7 +91,7 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
         stages.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "VELMOR assigned [ " + m.sstp->LocalAddress() + " ]", "loading headlinesensor plugins - N ms.", "loading SHIORI subsystem - N ms.",
+        "VELMOR assigned [ " + m.sstp()->LocalAddress() + " ]", "loading headlinesensor plugins - N ms.", "loading SHIORI subsystem - N ms.",
         "loading PIRO subsystem - N ms.", "loading MAKOTO subsystem - N ms.", "remaking menu - N ms.", "Materialize.",
     };
     // The module host may add lines of its own (its size) between the stages.
@@ -101,12 +101,12 @@ TEST_F(MainformLifeTest, StartUpStagesPrintTheirLinesInOrderAndStartTheClock)
             ++next;
     EXPECT_EQ(next, expected.size()) << lines.GetText();
     // The address looked up on the server's own thread is the one a lookup here finds.
-    EXPECT_EQ(m.sstp->LocalAddress(), m.sstp->listener().LocalAddress());
-    EXPECT_EQ(m.sakuraname, "First");
-    EXPECT_EQ(m.keroname, "Second");
-    EXPECT_EQ(m.mastername, "master");
-    EXPECT_TRUE(m.timer->Enabled());
-    EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    EXPECT_EQ(m.sstp()->LocalAddress(), m.sstp()->listener().LocalAddress());
+    EXPECT_EQ(m.ghost().sakuraname, "First");
+    EXPECT_EQ(m.ghost().keroname, "Second");
+    EXPECT_EQ(m.ghost().mastername, "master");
+    EXPECT_TRUE(m.timer()->Enabled());
+    EXPECT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
 }
 
 // Minimised, the notification-area icon carries the program's small icon and, once the mouse is

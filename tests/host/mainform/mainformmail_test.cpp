@@ -48,7 +48,7 @@ protected:
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         for (auto& host : form_->mailhost)
             host.clear();
     }

@@ -51,7 +51,7 @@ protected:
     Tmainform& Start()
     {
         Tmainform& m = testing_support::CreateMainformWithTestModule(tmp, module);
-        EXPECT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+        EXPECT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
         return m;
     }
     TMenuItem& Item(Tmainform& m, const std::string& name) { return *m.MenuItem(name); }
@@ -105,7 +105,7 @@ TEST_F(MenuTest, TreeAndDeveloperSubmenuInTheirOrderWithHiddenItems)
         "switchrootbutton", "-", "dressuprootbutton", "ghostrootbutton", "shellrootbutton", "balloonrootbutton", "-",
         "aigraphbutton", "realizeraterootbutton", "-", "alwaysstayontopbutton", "alwaystrayiconvisiblebutton",
         "hidebutton", "-", "firststaffbutton", "quitbutton"};
-    EXPECT_EQ(Names(m.popupmenu0->Items()), top);
+    EXPECT_EQ(Names(m.popupmenu0()->Items()), top);
     const std::vector<std::string> developer = {
         "debugwindowbutton", "collisionvisiblebutton", "debugballoonbutton", "testbutton", "teachbutton", "a1", "K7",
         "KSHIORITEST1", "K6", "-", "reloadtranslatorbutton", "K3", "reloadheadlinesenserbutton", "reloadsurfacebutton",
@@ -229,7 +229,7 @@ TEST_F(MenuTest, PopUpStatesFollowTheModuleTheSettingsAndTheWindow)
     // Minimised: only the hide item and those below it show.
     m.SetMinimized(true);
     m.popupmenu0Popup();
-    TMenuItem& items = m.popupmenu0->Items();
+    TMenuItem& items = m.popupmenu0()->Items();
     const int hide = items.IndexOf(&Item(m, "hidebutton"));
     for (size_t i = 0; i < items.Count(); ++i)
         EXPECT_EQ(items.Item(i).Visible, int(i) >= hide) << Names(items)[i];
@@ -267,7 +267,9 @@ TEST_F(MenuTest, FolderSubmenusListSortedCaptionsThumbnailsAndTheCurrentOnes)
     Write("balloon\\b1\\descript.txt", "name,Zeta\r\n");
     Folder("balloon\\b2");
     Tmainform& m = Start();
-    m.balloonname = "b2";
+    tcurrentghost inuse = m.ghost();
+    inuse.balloonname = "b2";
+    m.SetGhost(inuse);
     m.ClickMenuItem("remakemenubutton");
 
     TMenuItem& ghosts = Item(m, "ghostrootbutton");
@@ -327,7 +329,9 @@ TEST_F(MenuTest, TheBalloonInUseIsChecked)
     first.SetSecond(&second);
     m.AttachBalloons(&first, &second);
     for (const char* named : {"", "notinstalled", "other"}) {
-        m.balloonname = named;
+        tcurrentghost ghost = m.ghost();
+        ghost.balloonname = named;
+        m.SetGhost(ghost);
         first.balloonname = named;
         first.LoadBalloon();
         const std::string inuse = first.balloonname;
@@ -358,7 +362,7 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
         sites += (i ? "\x02" : "") + std::string("s") + std::to_string(i) + "\x01http://x.test/\x01";
     module->SetTable("[sakura.portalsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n"
                      "[kero.recommendsites]\nSHIORI/2.5 200 OK\nString: " + sites + "\n");
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
     EXPECT_EQ(Item(m, "portalrootbutton").Item(MaxSiteLines - 1).Caption, "s" + std::to_string(MaxSiteLines - 1));
     EXPECT_EQ(m.menus().portalsites.Count(), MaxSiteLines);
@@ -375,11 +379,11 @@ TEST_F(MenuTest, HugeSiteListsAreCutAndAFailingRefreshNeverEndsTheHost)
     } catch (const std::length_error&) {
     }
     ASSERT_GT(held.size(), 1000u);
-    EXPECT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    EXPECT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     held.clear();
     EXPECT_NE(tmp.Read("log\\debug.txt").find("menu not built whole: too many menu items"), std::string::npos);
     // With the ids back, the menu is whole again.
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 }
 
@@ -406,14 +410,14 @@ TEST_F(MenuTest, ACutSiteListIsLoggedOncePerAnswer)
     const std::string kero = "kero.recommendsites: " + std::to_string(300 - MaxSiteLines) + " lines beyond";
     table(300);
     for (int opening = 0; opening < 4; ++opening)
-        ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+        ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(logged(portal), 1);
     EXPECT_EQ(logged(kero), 1);
     EXPECT_EQ(Item(m, "portalrootbutton").Count(), size_t(MaxSiteLines));
 
     table(400);
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
-    ASSERT_NO_THROW(m.popupmenu0->OnPopup(*m.popupmenu0));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
+    ASSERT_NO_THROW(m.popupmenu0()->OnPopup(*m.popupmenu0()));
     EXPECT_EQ(logged("sakura.portalsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
     EXPECT_EQ(logged("kero.recommendsites: " + std::to_string(400 - MaxSiteLines) + " lines beyond"), 1);
     EXPECT_EQ(logged(portal), 1);
@@ -485,9 +489,9 @@ TEST_F(MenuTest, TestRequestsAndTheBalloonMarkersAndTheDefaultPosition)
     m.ClickMenuItem("K3");
 
     // The balloons' text layers come back empty with the default font (no balloon window: no size).
-    m.balloonbitmaps[0].SetSize(10, 10);
+    m.balloonbitmaps()[0].SetSize(10, 10);
     m.ClickMenuItem("K6");
-    for (TBitmap& layer : m.balloonbitmaps) {
+    for (TBitmap& layer : m.balloonbitmaps()) {
         EXPECT_TRUE(layer.GetEmpty());
         EXPECT_EQ(layer.Canvas().Font().name, "\x82l\x82r \x83S\x83V\x83" "b\x83N");
         EXPECT_EQ(layer.Canvas().Font().height, -12);
@@ -543,8 +547,8 @@ TEST_F(ShioriSwitchTest, TheAlternativeTakesThePlaceAndTheOldOneIsKept)
     EXPECT_EQ(Master("shiori.dll"), alternative);
     EXPECT_EQ(Master("shiori.bak"), old);
     EXPECT_FALSE(InMaster("shiori.dl2"));
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 TEST_F(ShioriSwitchTest, AFailedRenameLeavesTheModuleInPlace)
@@ -558,8 +562,8 @@ TEST_F(ShioriSwitchTest, AFailedRenameLeavesTheModuleInPlace)
     m.ClickMenuItem("a1");
     EXPECT_EQ(Master("shiori.dll"), old);
     EXPECT_EQ(Master("shiori.dl2"), old + "alternative");
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 TEST_F(ShioriSwitchTest, AnAlternativeThatCannotMoveBringsTheOldModuleBack)
@@ -584,8 +588,8 @@ TEST_F(ShioriSwitchTest, AnAlternativeThatCannotMoveBringsTheOldModuleBack)
     CloseHandle(held);
     EXPECT_EQ(Master("shiori.dll"), old);
     EXPECT_EQ(Master("shiori.dl2"), old + "alternative");
-    ASSERT_TRUE(m.shiorihost);
-    EXPECT_TRUE(m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost());
+    EXPECT_TRUE(m.shiorihost()->Loaded());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         shiori_->ClearLogs();
     }
     void TearDown() override

@@ -56,7 +56,7 @@ void CALLBACK WriteChoice(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
     if (current && choice_to_write)
-        current->sstp->choiceresult = choice_to_write;
+        current->sstp()->choiceresult = choice_to_write;
 }
 
 class MainformSstp : public ::testing::Test {
@@ -91,9 +91,9 @@ protected:
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
         m.Show();
-        m.sstp->mainwindow = m.Handle();
-        m.sstp->firstname = "sakura";
-        m.sstp->secondname = "kero";
+        m.sstp()->mainwindow = m.Handle();
+        m.sstp()->firstname = "sakura";
+        m.sstp()->secondname = "kero";
         current = &m;
         return m;
     }
@@ -161,10 +161,10 @@ TEST_F(MainformSstp, NotifyCommunicateGiveAndEntries)
 
     // Name teaching.
     EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x96\xbc\x91\x4f\x82\xf0\x8a\x6f\x82\xa6\x82\xc4\r\n\r\n"), 1);
-    EXPECT_TRUE(m.teachname);
+    EXPECT_TRUE(m.teachname());
     EXPECT_EQ(Direct(m, "COMMUNICATE SSTP/1.1\r\nSender: u\r\nSentence: \x82\xbd\x82\xeb\x82\xa4\r\n\r\n"), 1);
-    EXPECT_EQ(m.username, "\x82\xbd\x82\xeb\x82\xa4");
-    EXPECT_FALSE(m.teachname);
+    EXPECT_EQ(m.username(), "\x82\xbd\x82\xeb\x82\xa4");
+    EXPECT_FALSE(m.teachname());
 
     // GIVE while the characters are hidden: answered, nothing played.
     m.Hide();
@@ -190,9 +190,11 @@ TEST_F(MainformSstp, RequestsToTheModule)
     shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n[OnMusicPlay]\nSHIORI/2.0 200 OK\nSentence: \\0song\\e\n"
                     "[*]\nSHIORI/2.0 200 OK\nSentence: \\0talk\\e\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     shiori.ClearLogs();
 
     EXPECT_EQ(Direct(m, "NOTIFY SSTP/1.1\r\nSender: x\r\nEvent: OnTest\r\nReference0: a\r\nReference2: c\r\n\r\n"), 1);
@@ -202,7 +204,7 @@ TEST_F(MainformSstp, RequestsToTheModule)
               std::string::npos)
         << shiori.Received();
     EXPECT_EQ(m.player().pendingscript, "\\0ans\\e");
-    EXPECT_EQ(m.sstp->notifyanswer, "\\0ans\\e");
+    EXPECT_EQ(m.sstp()->notifyanswer, "\\0ans\\e");
 
     m.player().playerstate = tscriptplayer::idle;
     shiori.ClearLogs();
@@ -230,7 +232,7 @@ TEST_F(MainformSstp, ChoiceWaitEndsByResultDropOrScriptEnd)
     SetTimer(nullptr, 0, 200, WriteChoice);
     EXPECT_EQ(Direct(m, request), 1);
     EXPECT_EQ(received, std::string("SSTP/1.1 200 OK\r\nYes\r\n\r\n") + '\0');
-    EXPECT_FALSE(m.sstp->waiting);
+    EXPECT_FALSE(m.sstp()->waiting);
 
     // Dropped while minimised: "timeout" at once.
     m.player().playerstate = tscriptplayer::idle;
@@ -254,7 +256,7 @@ TEST_F(MainformSstp, ChoiceWaitEndsByResultDropOrScriptEnd)
     });
     EXPECT_EQ(Direct(m, request), 1);
     EXPECT_EQ(received, std::string("SSTP/1.1 204 No Content\r\n\r\n") + '\0');
-    EXPECT_FALSE(m.sstp->waiting);
+    EXPECT_FALSE(m.sstp()->waiting);
 }
 
 TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
@@ -262,10 +264,10 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
     sstppeer::twinsock winsock;
     Tmainform& m = Make();
     const unsigned short port = sstppeer::FreePort();
-    m.sstp->SetPort(std::to_string(port));
+    m.sstp()->SetPort(std::to_string(port));
     m.serverstarttimerTimer();
-    EXPECT_FALSE(m.serverstarttimer->Enabled());
-    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    EXPECT_FALSE(m.serverstarttimer()->Enabled());
+    ASSERT_EQ(m.sstp()->listener().state, tcustomwsocket::listening);
     auto f = std::async(std::launch::async, [port] {
         SOCKET s = sstppeer::Connect("127.0.0.1", port);
         sstppeer::SendAll(s, "SEND SSTP/1.1\r\n");
@@ -273,14 +275,14 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
         closesocket(s);
         return reply;
     });
-    ASSERT_TRUE(sstppeer::PumpWhile([&] { return m.sstp->receivebuffer.empty(); }));
-    EXPECT_TRUE(m.servertimeouttimer->Enabled());
+    ASSERT_TRUE(sstppeer::PumpWhile([&] { return m.sstp()->receivebuffer.empty(); }));
+    EXPECT_TRUE(m.servertimeouttimer()->Enabled());
     m.servertimeouttimerTimer();
-    EXPECT_TRUE(m.sstp->inservice);
+    EXPECT_TRUE(m.sstp()->inservice);
     m.servertimeouttimerTimer();
     EXPECT_EQ(sstppeer::PumpUntil(f), "SSTP/1.0 408 Request Timeout\r\n\r\n");
-    EXPECT_FALSE(m.servertimeouttimer->Enabled());
-    EXPECT_FALSE(m.sstp->inservice);
+    EXPECT_FALSE(m.servertimeouttimer()->Enabled());
+    EXPECT_FALSE(m.sstp()->inservice);
 
     // A SEND over TCP from another address plays as a remote script.
     auto g = sstppeer::ExchangeAsync("127.0.0.2", port, "SEND SSTP/1.1\r\nSender: far\r\nScript: \\0r\\e\r\n\r\n");
@@ -289,14 +291,14 @@ TEST_F(MainformSstp, ConnectionTimeOutAfterTwoTicks)
     EXPECT_EQ(m.player().pendingscript, "\\0r\\e");
 
     // Quiet mode lasts until the restore timer.
-    m.sstp->quiet = true;
+    m.sstp()->quiet = true;
     m.player().playerstate = tscriptplayer::idle;
     auto h = sstppeer::ExchangeAsync("127.0.0.1", port, "SEND SSTP/1.1\r\nSender: near\r\nScript: \\0q\\e\r\n\r\n");
     EXPECT_EQ(sstppeer::PumpUntil(h), "SSTP/1.1 200 OK\r\n\r\n");
-    EXPECT_TRUE(m.sstprestoretimer->Enabled());
+    EXPECT_TRUE(m.sstprestoretimer()->Enabled());
     m.sstprestoretimerTimer();
-    EXPECT_FALSE(m.sstp->quiet);
-    EXPECT_FALSE(m.sstprestoretimer->Enabled());
+    EXPECT_FALSE(m.sstp()->quiet);
+    EXPECT_FALSE(m.sstprestoretimer()->Enabled());
 }
 
 // A listener on 127.0.0.1 that takes one connection and reads it to its close (at most ten
@@ -352,15 +354,15 @@ TEST_F(MainformSstp, GhostTalkGoesByTcpToTheAddressOfTheCommunicateWithPort)
     // A COMMUNICATE with "Port" leaves its sender's own address and that port.
     ttalklistener peer;
     const unsigned short serverport = sstppeer::FreePort();
-    m.sstp->SetPort(std::to_string(serverport));
+    m.sstp()->SetPort(std::to_string(serverport));
     m.serverstarttimerTimer();
-    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    ASSERT_EQ(m.sstp()->listener().state, tcustomwsocket::listening);
     auto f = sstppeer::ExchangeAsync("127.0.0.1", serverport,
                                      "COMMUNICATE SSTP/1.1\r\nSender: far\r\nSentence: \\0yo\\e\r\nPort: " +
                                          std::to_string(peer.port) + "\r\n\r\n");
     sstppeer::PumpUntil(f);
-    ASSERT_EQ(m.sstp->communicatereplyaddress, "127.0.0.1");
-    ASSERT_EQ(m.sstp->communicatereplyport, std::to_string(peer.port));
+    ASSERT_EQ(m.sstp()->communicatereplyaddress, "127.0.0.1");
+    ASSERT_EQ(m.sstp()->communicatereplyport, std::to_string(peer.port));
 
     // The talk arrives whole, once, and its client is freed after the close.
     talk.CommunicateByTcp(request);
@@ -376,13 +378,15 @@ TEST_F(MainformSstp, AnAnswerToAGhostListedWithoutAWindowGoesByTcp)
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\n");
     Tmainform& m = Make();
-    m.mastername = "master";
-    m.sakuraname = "Sakura";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    inuse.sakuraname = "Sakura";
+    m.SetGhost(inuse);
     m.LoadShiori();
     auto& talk = dynamic_cast<tmainformsstp&>(m.player().Stage().sstp);
     ttalklistener peer;
-    m.sstp->communicatereplyaddress = "127.0.0.1";
-    m.sstp->communicatereplyport = std::to_string(peer.port);
+    m.sstp()->communicatereplyaddress = "127.0.0.1";
+    m.sstp()->communicatereplyport = std::to_string(peer.port);
     m.peers().peerlist.Add("other,0");
 
     const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
@@ -410,15 +414,15 @@ TEST_F(MainformSstp, GhostTalkByTcpNeedsAGoodPortAndLetsARefusedClientGo)
     for (const tcase& c : {tcase{"127.0.0.1", ""}, tcase{"127.0.0.1", "0"}, tcase{"127.0.0.1", "65536"},
                            tcase{"127.0.0.1", "http"}, tcase{"127.0.0.1", "-5"}, tcase{"127.0.0.1", "80 "},
                            tcase{"localhost", "80"}, tcase{"", "80"}}) {
-        m.sstp->communicatereplyaddress = c.address;
-        m.sstp->communicatereplyport = c.port;
+        m.sstp()->communicatereplyaddress = c.address;
+        m.sstp()->communicatereplyport = c.port;
         talk.CommunicateByTcp(request);
         EXPECT_EQ(talk.TalksHeld(), 0u) << c.address << ":" << c.port;
     }
 
     // Nobody listens: the refused clients are freed, and at most eight are held at once.
-    m.sstp->communicatereplyaddress = "127.0.0.1";
-    m.sstp->communicatereplyport = std::to_string(sstppeer::FreePort());
+    m.sstp()->communicatereplyaddress = "127.0.0.1";
+    m.sstp()->communicatereplyport = std::to_string(sstppeer::FreePort());
     for (int i = 0; i < 10; ++i)
         talk.CommunicateByTcp(request);
     EXPECT_EQ(talk.TalksHeld(), tmainformsstp::MaxTalks);
@@ -440,8 +444,8 @@ TEST_F(MainformSstp, AGhostTalkThatNeverConnectsIsDroppedAfterItsBound)
     listen(s, 0);
     int n = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    m.sstp->communicatereplyaddress = "127.0.0.1";
-    m.sstp->communicatereplyport = std::to_string(ntohs(a.sin_port));
+    m.sstp()->communicatereplyaddress = "127.0.0.1";
+    m.sstp()->communicatereplyport = std::to_string(ntohs(a.sin_port));
     for (int i = 0; i < 4; ++i)
         talk.CommunicateByTcp("COMMUNICATE SSTP/1.2\r\n\r\n");
     EXPECT_EQ(talk.TalksHeld(), 4u);
@@ -461,27 +465,29 @@ TEST_F(MainformSstp, BlacklistingTellsTheGhostAndListsTheLastPeerButNeverTheHost
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnSSTPBlacklisting]\nSHIORI/2.0 200 OK\nSentence: \\0bye\\e\n[*]\nSHIORI/2.0 204 No Content\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
 
     // The host's own address and no address at all are never listed, and the ghost hears nothing.
     for (const char* peer : {"127.0.0.1", ""}) {
         shiori.ClearLogs();
-        m.sstp->peeraddress = peer;
+        m.sstp()->peeraddress = peer;
         m.switchblacklistingbuttonClick();
         EXPECT_EQ(shiori.Received().find("OnSSTPBlacklisting"), std::string::npos) << peer;
-        EXPECT_FALSE(m.sstp->BlackListed(peer)) << peer;
+        EXPECT_FALSE(m.sstp()->BlackListed(peer)) << peer;
     }
 
     shiori.ClearLogs();
-    m.sstp->peeraddress = "192.0.2.7";
+    m.sstp()->peeraddress = "192.0.2.7";
     m.switchblacklistingbuttonClick();
     EXPECT_NE(shiori.Received().find("Event: OnSSTPBlacklisting\r\nReference0: 192.0.2.7\r\n"), std::string::npos)
         << shiori.Received();
     EXPECT_EQ(m.player().pendingscript, "\\0bye\\e");
-    EXPECT_TRUE(m.sstp->BlackListed("192.0.2.7"));
-    EXPECT_TRUE(m.sstp->peeraddress.empty());
+    EXPECT_TRUE(m.sstp()->BlackListed("192.0.2.7"));
+    EXPECT_TRUE(m.sstp()->peeraddress.empty());
     // The list is kept in the program folder for the next start.
     EXPECT_NE(tmp.Read("sstpblack.lst").find("192.0.2.7"), std::string::npos);
     Application().DestroyForms();
@@ -498,7 +504,9 @@ TEST_F(MainformSstp, TheQuarterHourTrimsTheSstpLog)
     std::filesystem::create_directories(tmp.File("log"));
     tmp.Write("log\\sstp.log", log);
     testing_support::tminuteclock clock(12, 15);
-    m.lastminute = 14;
+    tclockstate state = m.ClockState();
+    state.lastminute = 14;
+    m.SetClockState(state);
     SetClock(&clock);
     m.timerTimer();
     SetClock(nullptr);
@@ -517,13 +525,15 @@ TEST_F(MainformSstp, ANotifyOverTcpReachesTheModuleWithItsPeersSecurityLevel)
     testing_support::TestModule shiori("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     shiori.SetTable("[OnTest]\nSHIORI/2.0 200 OK\nSentence: \\0ans\\e\n");
     Tmainform& m = Make();
-    m.mastername = "master";
+    tcurrentghost inuse = m.ghost();
+    inuse.mastername = "master";
+    m.SetGhost(inuse);
     m.LoadShiori();
-    ASSERT_TRUE(m.shiorihost && m.shiorihost->Loaded());
+    ASSERT_TRUE(m.shiorihost() && m.shiorihost()->Loaded());
     const unsigned short port = sstppeer::FreePort();
-    m.sstp->SetPort(std::to_string(port));
+    m.sstp()->SetPort(std::to_string(port));
     m.serverstarttimerTimer();
-    ASSERT_EQ(m.sstp->listener().state, tcustomwsocket::listening);
+    ASSERT_EQ(m.sstp()->listener().state, tcustomwsocket::listening);
     struct tpeer {
         const char* address;
         const char* level;

@@ -66,7 +66,9 @@ protected:
     Tmainform& Make()
     {
         Tmainform& m = Application().CreateForm<Tmainform>(program);
-        m.mastername = "my master";
+        tcurrentghost inuse = m.ghost();
+        inuse.mastername = "my master";
+        m.SetGhost(inuse);
         return m;
     }
     // Plays the script and pumps until the player is idle again.
@@ -151,17 +153,19 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
     testing_support::TestModule shiori("testshiori", masterfolder, "shiori.dll");
     shiori.SetTable("[OnTalk]\nSHIORI/2.2 200 OK\nSentence: \\0hello\\e\nTo: other\nAge: 3\nReference0: r0\nReference3: r3\n");
     Tmainform& m = Make();
-    m.sakuraname = "Sakura";
+    tcurrentghost inuse = m.ghost();
+    inuse.sakuraname = "Sakura";
+    m.SetGhost(inuse);
     m.LoadShiori();
     tpeerwindow peer;
 
     const std::string answer = m.player().Stage().modules.RaiseEvent("OnTalk", {});
     ASSERT_EQ(answer, "\\0hello\\e");
-    ASSERT_EQ(m.shiorihost->Fields().to, "other");
+    ASSERT_EQ(m.shiorihost()->Fields().to, "other");
     // The other ghost does not run yet: nothing is sent, and the talk waits with its script.
     Play(m, answer);
     EXPECT_TRUE(tpeerwindow::Texts().empty());
-    EXPECT_TRUE(m.shiorihost->Fields().to.empty());
+    EXPECT_TRUE(m.shiorihost()->Fields().to.empty());
 
     // A later script's end finds it running and tells it the script that had the "To".
     m.peers().peerlist.Add("other," + std::to_string(reinterpret_cast<intptr_t>(peer.window)));
@@ -176,8 +180,8 @@ TEST_F(MainformTagsTest, AnAnswerToAnotherGhostIsToldWithItsOwnScript)
                                            "Reference0: r0\r\nReference3: r3\r\n"
                                            "HWnd: " + std::to_string(reinterpret_cast<intptr_t>(m.Handle())) +
                                            "\r\n\r\n" + std::string(1, '\0'));
-    EXPECT_EQ(m.shiorihost->Fields().age, 0);
-    EXPECT_EQ(m.shiorihost->Fields().sender, "");
+    EXPECT_EQ(m.shiorihost()->Fields().age, 0);
+    EXPECT_EQ(m.shiorihost()->Fields().sender, "");
     // Told once: the next script's end sends nothing.
     Play(m, "\\0again\\e");
     EXPECT_EQ(tpeerwindow::Texts().size(), 1u);

@@ -32,8 +32,10 @@ inline Tmainform& CreateMainformWithTestModule(const TestFolder& tmp, std::uniqu
     SetWindowProfileFolder(program + "profile\\");
     shiori = std::make_unique<TestModule>("testshiori", tmp.File("ghost\\tovani\\ghost\\master"), "shiori.dll");
     Tmainform& form = Application().CreateForm<Tmainform>(program);
-    form.mastername = "master";
-    form.shellname = "master";
+    tcurrentghost inuse = form.ghost();
+    inuse.mastername = "master";
+    inuse.shellname = "master";
+    form.SetGhost(inuse);
     form.LoadShiori();
     return form;
 }

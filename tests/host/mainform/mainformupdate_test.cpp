@@ -95,7 +95,7 @@ protected:
         Application().Reset();
         SetMessageBoxHandler(testing_support::AnswerOk);
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         master_ = form_->MasterDir();
         Home("http://127.0.0.1:" + port_ + "/g1/");
     }
@@ -357,7 +357,7 @@ TEST_F(MainformUpdate, DeleteListRemovesOnlyFilesInsideTheMasterFolderAndReloads
     // Released for the deletion and loaded again.
     EXPECT_EQ(shiori_->CountCalls("unload"), 1);
     EXPECT_EQ(shiori_->CountCalls("load"), 1);
-    EXPECT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+    EXPECT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
 }
 
 TEST_F(MainformUpdate, ThroughAProxyAnyHostAnswers)
@@ -382,15 +382,15 @@ TEST_F(MainformUpdate, MirrorsComeOnlyFromLocalEntries)
     form_->proxyhost[0] = "127.0.0.1:" + port_;
     Home("");
     WriteFile(www_ + "m\\updates2.dau", "");
-    ASSERT_NE(form_->sstp, nullptr);
-    form_->sstp->entrylist.Clear();
-    form_->sstp->entrylist.Add("#mirrors");
-    form_->sstp->entrylist.Add(std::string("mirror.example\x01/m/\x01"));
-    form_->sstp->peeraddress = "192.168.1.9";
+    ASSERT_NE(form_->sstp(), nullptr);
+    form_->sstp()->entrylist.Clear();
+    form_->sstp()->entrylist.Add("#mirrors");
+    form_->sstp()->entrylist.Add(std::string("mirror.example\x01/m/\x01"));
+    form_->sstp()->peeraddress = "192.168.1.9";
     EXPECT_EQ(Update().back(), "OnUpdateFailure|timeout");
     EXPECT_TRUE(Requested().empty());
 
-    form_->sstp->peeraddress = "127.0.0.1";
+    form_->sstp()->peeraddress = "127.0.0.1";
     EXPECT_EQ(Update().back(), "OnUpdateComplete|none");
     EXPECT_EQ(Requested(), (std::vector<std::string>{"GET http://mirror.example/m/updates2.dau HTTP/1.0 (no-cache)"}));
 }
@@ -490,7 +490,7 @@ TEST_F(MainformUpdate, TheModuleIsReleasedWhileItsFileIsReplaced)
     EXPECT_EQ(Update().back(), "OnUpdateComplete|changed|shiori.dll");
     EXPECT_EQ(shiori_->CountCalls("unload"), 1);
     EXPECT_EQ(shiori_->CountCalls("load"), 1);
-    EXPECT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+    EXPECT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
     ExpectNoTemporaries();
 }
 

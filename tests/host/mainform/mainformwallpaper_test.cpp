@@ -65,7 +65,7 @@ protected:
         program_ = tmp_.Path() + "\\";
         std::filesystem::create_directories(tmp_.File("dropped"));
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
     }
     void TearDown() override
     {

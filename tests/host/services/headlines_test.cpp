@@ -199,7 +199,7 @@ protected:
         MakePlugin(tmp_, "news", "name,News\r\nurl,http://news.example/top.html\r\nopenurl,http://news.example/]\\-\r\n",
                    "news.dll");
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         form_->headlines().Load();
         ASSERT_EQ(form_->headlines().Count(), 1);
     }

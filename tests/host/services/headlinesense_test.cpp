@@ -47,7 +47,7 @@ protected:
         std::filesystem::create_directories(tmp_.File("plugin\\news"));
         plugin_ = std::make_unique<TestModule>("testheadline", tmp_.File("plugin\\news"), "news.dll");
         form_ = &testing_support::CreateMainformWithTestModule(tmp_, shiori_);
-        ASSERT_TRUE(form_->shiorihost && form_->shiorihost->Loaded());
+        ASSERT_TRUE(form_->shiorihost() && form_->shiorihost()->Loaded());
         Site("/top.html");
         Proxy(httppeer::Port());
     }
@@ -161,10 +161,10 @@ TEST_F(HeadlineSense, FailedDownloadsLeaveTheKeptPageAlone)
     }
     // Without a module answer the SSTP entries speak: the site's own while its page is kept,
     // else the general one.
-    form_->sstp->peeraddress = "127.0.0.1";
-    form_->sstp->entrylist.Clear();
+    form_->sstp()->peeraddress = "127.0.0.1";
+    form_->sstp()->entrylist.Clear();
     for (const char* line : {"#news failure download", "\\0keptpage\\e", "#newssite failure download", "\\0nopage\\e"})
-        form_->sstp->entrylist.Add(line);
+        form_->sstp()->entrylist.Add(line);
     Sense();
     EXPECT_EQ(form_->player().pendingscript.find("keptpage"), 2u) << form_->player().pendingscript;
     std::filesystem::remove(tmp_.File("temp\\news.html"));
@@ -236,7 +236,7 @@ TEST_F(HeadlineSense, TheScheduledCheckWaitsWhileAnyHostWindowHasTheFocus)
 {
     Serve(kPage);
     form_->CreateCharacterWindows();
-    form_->popupmenu0->Items().Find("headlinesenserootbutton")->Visible = true;
+    form_->popupmenu0()->Items().Find("headlinesenserootbutton")->Visible = true;
     form_->headlineautocheckinterval = 1;
     form_->newssiteautocheck = true;
     form_->autocheckinnightonly = false;
@@ -258,7 +258,9 @@ TEST_F(HeadlineSense, TheScheduledCheckWaitsWhileAnyHostWindowHasTheFocus)
         SetForegroundWindow(c.foreground);
         ASSERT_EQ(GetForegroundWindow(), c.foreground) << c.why;
         shiori_->ClearLogs();
-        form_->lastminute = minute - 1;
+        tclockstate state = form_->ClockState();
+        state.lastminute = minute - 1;
+        form_->SetClockState(state);
         testing_support::tminuteclock clock(12, minute++);
         SetClock(&clock);
         form_->timerTimer();
