@@ -360,6 +360,36 @@ public:
     // Downloads the next banner of `bannerqueue` whose file is missing (one per call).
     void DownloadBanners();
 
+    // ---- The entry points the design names, each one line into the role or service that does
+    // the work (host/mainform/mainformentries.cpp) ----
+    // The services' timer ticks and the download's end.
+    void timeouttimerTimer();
+    void httpdisconnect();
+    void mailtimeouttimerTimer();
+    // Headline sensing.
+    void SenseHeadline(int site);
+    void SenseNextHeadline();
+    void HeadlineSiteClick(const tghostmenuitem& item);
+    void HeadlinePage(const std::string& id, const std::string& name, const std::string& url,
+                      const tstringlistex& lines, bool flag, int first);
+    bool AnalyseHeadline(int site, tstringlistex& lines);
+    // The recent words of the lines of a document or headline.
+    void CollectWords(const tstringlistex& lines);
+    // The fades.
+    void ShowWithFade(tadvancedform& window);
+    void ShadowFadeOut(int selector, int surface);
+    void HideSakura();
+    void HideAll();
+    void WaitAllHidden();
+    void fadeintimerTimer();
+    void fadeouttimerTimer();
+    // The peers in the shared memory.
+    void ListPeers(tstringlistex& list);
+    intptr_t FindPeerHwnd(const std::string& name);
+    void NotifyOtherGhosts();
+    // The script's sound ("\_v").
+    void PlayScriptSound(const std::string& file);
+
     // The SSTP server (owned as a component) and the window's side of it.
     tsstpserver* sstp() const { return sstp_; }
     // The user asked the ghost to remember a name: the next COMMUNICATE sentence is the name.

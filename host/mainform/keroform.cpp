@@ -443,7 +443,7 @@ void Tkeroform::fadeintimerTimer()
 void Tkeroform::HideFaded()
 {
     if (main_.fades().Fading() && masteralpha() == 255 && IsWindowVisible(Handle()))
-        main_.fades().ShadowFadeOut(1, state().currentsurface);
+        main_.ShadowFadeOut(1, state().currentsurface);
     // A hide during the fade-in ends it; the next showing starts from the window's own opacity.
     fadeintimer->SetEnabled(false);
     ShowWindow(Handle(), SW_HIDE);

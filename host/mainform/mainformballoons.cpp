@@ -48,7 +48,7 @@ void tmainformballoonhost::StartTalk(int scope, int32_t talkcount)
 void tmainformballoonhost::BalloonShadowFadeOut(int scope)
 {
     // Shadows 2 and 3 belong to the first and the second balloon.
-    form_.fades().ShadowFadeOut(scope == 1 ? 3 : 2, 0);
+    form_.ShadowFadeOut(scope == 1 ? 3 : 2, 0);
 }
 
 void Tmainform::AttachBalloons(Tmessageform* first, Tmessageformu* second)

@@ -25,7 +25,7 @@ void tmainformcharacters::ShowScopeWindows(int scope)
         if (scope == 1 && form_.keroform)
             form_.keroform->ShowFaded();
         else
-            form_.fades().ShowWithFade(form_);
+            form_.ShowWithFade(form_);
     }
     // The second balloon is placed before it shows: nothing may have moved its character yet.
     if (scope == 1 && form_.keroform)
@@ -55,7 +55,7 @@ void tmainformcharacters::ChangeSurface(int scope, int surface)
         window->SetAlpha(0);
     form_.surfaces().ChangeSurface(surface, c, 3, -1);
     if (hidden)
-        form_.fades().ShowWithFade(*window);
+        form_.ShowWithFade(*window);
 }
 
 void tmainformcharacters::HideCharacter(int scope)
@@ -64,7 +64,7 @@ void tmainformcharacters::HideCharacter(int scope)
         if (form_.keroform)
             form_.keroform->HideFaded();
     } else {
-        form_.fades().HideSakura();
+        form_.HideSakura();
     }
 }
 

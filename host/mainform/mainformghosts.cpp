@@ -424,8 +424,8 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
     if (keroform)
         keroform->SaveLeft();
     GhostSite().SaveBalloonProfiles();
-    fades().HideAll();
-    fades().WaitAllHidden();
+    HideAll();
+    WaitAllHidden();
     SaveGhostProfile();
     if (keroform)
         keroform->SaveBindGroups();
@@ -494,8 +494,8 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
     }
 
     ghostname = item.folder;
-    fades().HideAll();
-    fades().WaitAllHidden();
+    HideAll();
+    WaitAllHidden();
     GhostSite().StartUp(*this);
 
     {

@@ -261,7 +261,7 @@ public:
         own_.autochangeflag = true;
         form_.ChangeGhost(false);
     }
-    void NotifyOtherGhosts() override { form_.peers().NotifyOtherGhosts(); }
+    void NotifyOtherGhosts() override { form_.NotifyOtherGhosts(); }
     void TrimLogs() override
     {
         // A log that cannot be rewritten (held by a viewer) stays as it is.
@@ -277,7 +277,7 @@ public:
         }
     }
     void DeleteRecentWord(int index) override { form_.recentwords.Delete(index); }
-    void SenseNextHeadline() override { form_.headlines().SenseNext(); }
+    void SenseNextHeadline() override { form_.SenseNextHeadline(); }
     void CheckMail() override { form_.CheckMail(); }
 
 private:
@@ -347,7 +347,7 @@ void Tmainform::hidebuttonClick()
         AskEvent("OnWindowStateMinimize");
         // A menu left open over hidden windows would stand on the empty desktop, deaf to keys.
         EndMenu();
-        fades().HideAll();
+        HideAll();
         ApplyTaskbarVisible();
     } else {
         PlayAndRestore(AskEvent("OnWindowStateRestore"));
@@ -372,9 +372,9 @@ void Tmainform::FinishRestore()
     if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
         (keroform && IsWindowVisible(keroform->Handle())))
         return;
-    fades().ShowWithFade(*this);
+    ShowWithFade(*this);
     if (keroform)
-        fades().ShowWithFade(*keroform);
+        ShowWithFade(*keroform);
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
@@ -407,7 +407,7 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
         ClickMenuItem("switchmovetodefaultpositionbutton");
         break;
     case 4:
-        headlines_->SenseNext();
+        SenseNextHeadline();
         break;
     default:
         break;
@@ -481,8 +481,8 @@ LRESULT Tmainform::WMQueryEndSession()
     // The quit may come inside the open menu's loop: ended, that loop returns once this call has,
     // and the main loop sees the quit; left open over hidden windows, it would go on for good.
     EndMenu();
-    fades().HideAll();
-    fades().WaitAllHidden();
+    HideAll();
+    WaitAllHidden();
     if (!closedone_) {
         closedone_ = true;
         Close();
@@ -626,7 +626,7 @@ LRESULT Tmainform::SakuraMessageReceived(WPARAM wparam, LPARAM lparam)
         LoadShiori();
         return 0;
     case 4:
-        peers_->NotifyOtherGhosts();
+        NotifyOtherGhosts();
         return 0;
     case 128:
     case 129:

@@ -201,7 +201,7 @@ void tmainformmenus::RemakeFolderMenus()
             }
             root.Insert(0, std::make_unique<tmenuitemex>("-"));
             TMenuItem& next = root.Insert(0, std::make_unique<tmenuitemex>("\x8e\x9f\x8ds\x82\xc1\x82\xc4(&N)"));
-            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { form_.headlines().SenseNext(); }); };
+            next.OnClick = [this](TMenuItem&) { RunMenuClick([this] { form_.SenseNextHeadline(); }); };
             root.Visible = true;
             ClickMenuItem("headlinesensercheckbutton");
         }

@@ -20,7 +20,7 @@ HWND tmainformsurfacesite::CharacterWindow(int character)
 
 void tmainformsurfacesite::ShadowFadeOut(int character, int surface)
 {
-    form_.fades().ShadowFadeOut(character, surface);
+    form_.ShadowFadeOut(character, surface);
 }
 
 bool tmainformsurfacesite::PaintBalloonWindow(HWND window)
