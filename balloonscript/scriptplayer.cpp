@@ -149,6 +149,13 @@ void tscriptplayer::CloseMessageBoxTick()
     }
     if (stage_.loop.HostWindowInForeground() || nochoicetimeout)
         return;
+    TimeOutChoice();
+}
+
+void tscriptplayer::TimeOutChoice()
+{
+    if (playerstate != choicewait)
+        return;
     EndChoiceWait();
     stage_.sstp.SetSstpChoiceResult("timeout");
     const std::string answer = stage_.modules.RaiseEvent("OnChoiceTimeout", {pendingscript});
@@ -209,12 +216,22 @@ bool tscriptplayer::BreakChoice(const std::string& marker)
 {
     if (marker.empty() || marker == "nodescript")
         return false;
+    // Asked before the result is set: the server's wait ends once it sees "break".
+    const bool senderwaits = stage_.sstp.SstpWaitingForChoice();
     stage_.sstp.SetSstpChoiceResult("break");
     waitlength = 0;
     // The sender hears the break, so its choice is over as after a time-out: its captions act no
-    // more and the host serves peers again, whichever window stays in front.
-    if (playerstate == choicewait)
+    // more and the host serves peers again, whichever window stays in front. A sender that waits
+    // broke its whole script, also before the choice is reached (a wait, a click wait): it plays
+    // no further, or it would offer a choice nobody waits for and keep the host busy. A step
+    // posted before the break reads the script's end.
+    if (senderwaits) {
         EndChoiceWait();
+        stage_.balloons.SetClickMarker(false);
+        scriptposition = static_cast<uint32_t>(pendingscript.size());
+    } else if (playerstate == choicewait) {
+        EndChoiceWait();
+    }
     const std::string answer = stage_.modules.RaiseEvent("OnSSTPBreak", {pendingscript});
     PlayScript(answer);
     return true;

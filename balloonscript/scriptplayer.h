@@ -55,6 +55,10 @@ public:
     void AnimationDone() { animationposted.fetch_sub(1); }
     // closemessageboxtimer's handler: auto-close and the choice time-out.
     void CloseMessageBoxTick();
+    // A waiting choice ends as an unanswered one does at its time-out: the SEND waiting for it
+    // hears "timeout" and the module "OnChoiceTimeout", whose answer plays. Nothing when no
+    // choice waits.
+    void TimeOutChoice();
 
     // The user chose a choice: a link opens (never one a remote peer offered), an empty id pages
     // the headlines, any other id is told to the module ("OnChoiceSelect") and its answer (or
@@ -62,7 +66,9 @@ public:
     // `from` is the origin of the script that offered the choice.
     void SelectChoice(const std::string& id, const std::string& caption, tscriptorigin from);
     // The break of an SSTP script's choice (a double click on the first balloon): only while the
-    // balloon's marker names a sender. A choice wait ends with it. False when it does not.
+    // balloon's marker names a sender. A choice wait ends with it; so does the whole script
+    // while its sender waits for the choice, whatever the script is doing. False when nothing
+    // is broken.
     bool BreakChoice(const std::string& marker);
 
     tscriptstage& Stage() { return stage_; }

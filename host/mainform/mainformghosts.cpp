@@ -529,6 +529,9 @@ void Tmainform::BalloonMenuClick(const tghostmenuitem& item)
     PlaceBalloon();
     if (keroform)
         keroform->PlaceBalloon();
+    // The load cleared both balloons' text: a choice that waits would stay live on the empty
+    // paper, its captions unseen. It ends as an unanswered one does.
+    player().TimeOutChoice();
 }
 
 namespace {

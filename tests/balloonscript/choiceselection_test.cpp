@@ -221,3 +221,87 @@ TEST(ChoiceSelection, ABreakEndsTheChoiceWait)
 }
 
 }  // namespace
+
+namespace {
+
+// A break the waiting sender hears ends its script wherever it stands: in a wait before the
+// choice, at a click wait, in the choice wait while the script still plays. Nothing of it plays
+// on, also not a step posted before the break, and the host serves peers again. Without a
+// waiting sender the module's answer replaces the script as before.
+TEST(ChoiceSelection, ABreakTheSenderHearsEndsTheWholeScript)
+{
+    struct trow {
+        const char* script;
+        tscriptplayer::State before;
+    };
+    const trow rows[] = {
+        {"a\\_w[4000]\\q0[late][Late]\\e", tscriptplayer::playing},
+        {"a\\x\\q0[late][Late]\\e", tscriptplayer::clickwait},
+        {"a\\q0[late][Late]\\_w[4000]b\\q1[more][More]\\e", tscriptplayer::choicewait},
+    };
+    for (const trow& row : rows) {
+        SCOPED_TRACE(row.script);
+        trecordingstage stage;
+        stage.answers["OnSSTPBreak"] = "broken";
+        tscriptplayer player(stage);
+        RunScript(player, stage, row.script, tscriptorigin::localsstp, 5);
+        ASSERT_EQ(player.playerstate, row.before);
+        // The SEND that brought it waits for its choice.
+        stage.sstp_waiting = true;
+        stage.foreground = true;
+        stage.effects.clear();
+        EXPECT_TRUE(player.BreakChoice("from peer (127.0.0.1)"));
+        EXPECT_EQ(stage.choice_result, "break");
+        EXPECT_EQ(player.playerstate, tscriptplayer::idle);
+        EXPECT_FALSE(stage.server_busy);
+        EXPECT_FALSE(stage.timer_running);
+        EXPECT_FALSE(stage.click_marker);
+        // The answer is not shown to the waiting sender.
+        EXPECT_EQ(player.pendingscript, row.script);
+        // The sender is answered; a step posted before the break comes late.
+        stage.sstp_waiting = false;
+        stage.clock += 10000;
+        player.stepposted = 1;
+        player.StepMessage();
+        EXPECT_NE(player.playerstate, tscriptplayer::choicewait);
+        EXPECT_FALSE(stage.server_busy);
+        for (const std::string& e : stage.effects)
+            EXPECT_TRUE(e.rfind("choice", 0) != 0 && e.rfind("0:", 0) != 0) << e;
+    }
+
+    // No sender waits (it was answered already): the answer replaces the playing script.
+    trecordingstage stage;
+    stage.answers["OnSSTPBreak"] = "broken";
+    tscriptplayer player(stage);
+    RunScript(player, stage, "a\\_w[4000]\\q0[late][Late]\\e", tscriptorigin::localsstp, 5);
+    ASSERT_EQ(player.playerstate, tscriptplayer::playing);
+    EXPECT_TRUE(player.BreakChoice("from peer (127.0.0.1)"));
+    EXPECT_EQ(player.pendingscript, "broken");
+    EXPECT_EQ(player.playerstate, tscriptplayer::playing);
+}
+
+// A choice ended from outside (the balloons it stood in were loaded again) ends as at its
+// time-out, whatever window is in front and with "\*" set: the sender hears "timeout", the module
+// "OnChoiceTimeout", and its answer plays when no sender waits. Without a choice nothing happens.
+TEST(ChoiceSelection, AChoiceTimedOutFromOutside)
+{
+    trecordingstage stage;
+    stage.answers["OnChoiceTimeout"] = "late";
+    tscriptplayer player(stage);
+    Offer(player, stage, "\\*\\q0[a][A]\\e");
+    stage.foreground = true;
+    player.TimeOutChoice();
+    EXPECT_EQ(stage.choice_result, "timeout");
+    EXPECT_FALSE(stage.server_busy);
+    EXPECT_EQ(player.pendingscript, "late");
+    EXPECT_EQ(player.playerstate, tscriptplayer::playing);
+
+    RunScript(player, stage, "b\\e");
+    ASSERT_EQ(player.playerstate, tscriptplayer::idle);
+    stage.effects.clear();
+    player.TimeOutChoice();
+    EXPECT_TRUE(stage.effects.empty());
+    EXPECT_EQ(player.pendingscript, "b\\e");
+}
+
+}  // namespace

@@ -121,7 +121,13 @@ public:
     void QueryEndSession() override { Log("quit"); }
     bool CanChangeGhost() override { return true; }
     void ChangeGhost(bool random) override { Log(random ? "ghost:random" : "ghost:next"); }
-    void SetClickMarker(bool on) override { if (on) Log("clickwait"); }
+    bool click_marker = false;
+    void SetClickMarker(bool on) override
+    {
+        click_marker = on;
+        if (on)
+            Log("clickwait");
+    }
     void PostReplyMessage(int m, int w, int l) override
     {
         Log("post:" + std::to_string(m) + "," + std::to_string(w) + "," + std::to_string(l));
