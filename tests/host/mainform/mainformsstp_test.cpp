@@ -550,3 +550,42 @@ TEST_F(MainformSstp, ANotifyOverTcpReachesTheModuleWithItsPeersSecurityLevel)
     }
     Application().DestroyForms();
 }
+
+// The entries of a SEND keep the origin of the peer that sent them. The server takes a new peer's
+// address when it accepts it, before its request is read; an entry chosen meanwhile (here, after
+// the address a later accept would leave, or the black list's clearing) still plays with the
+// rights of the request that brought it, through the window's hand-over to the player.
+TEST_F(MainformSstp, EntriesKeepTheOriginOfTheRequestThatBroughtThem)
+{
+    sstppeer::twinsock winsock;
+    Tmainform& m = Make();
+    const unsigned short port = sstppeer::FreePort();
+    m.sstp()->SetPort(std::to_string(port));
+    m.serverstarttimerTimer();
+    ASSERT_EQ(m.sstp()->listener().state, tcustomwsocket::listening);
+    struct trow {
+        const char* sender;
+        const char* later;  // the peer address the server holds when the entry is chosen
+        tscriptorigin origin;
+    };
+    const trow rows[] = {
+        {"127.0.0.2", "127.0.0.1", tscriptorigin::remotesstp},
+        {"127.0.0.2", "", tscriptorigin::remotesstp},
+        {"127.0.0.1", "192.0.2.7", tscriptorigin::localsstp},
+    };
+    for (const trow& row : rows) {
+        SCOPED_TRACE(std::string(row.sender) + " then " + row.later);
+        m.player().playerstate = tscriptplayer::idle;
+        auto reply = sstppeer::ExchangeAsync(row.sender, port,
+                                             "SEND SSTP/1.1\r\nSender: t\r\nScript: \\0s\\e\r\nEntry: e,\\0entry\\e\r\n\r\n");
+        ASSERT_EQ(sstppeer::PumpUntil(reply), "SSTP/1.1 200 OK\r\n\r\n");
+        m.sstp()->peeraddress = row.later;
+        EXPECT_EQ(m.SstpEntryOrigin(), row.origin);
+        // The ghost's own choice whose id no module answers plays the entry of that name.
+        m.player().SelectChoice("e", "Pick", tscriptorigin::ghost);
+        EXPECT_EQ(m.player().pendingscript, "\\0entry\\e");
+        EXPECT_EQ(m.player().origin, row.origin);
+        EXPECT_TRUE(m.player().senttext);
+    }
+    Application().DestroyForms();
+}
