@@ -4,6 +4,8 @@
 // The host's browser writes down every address it is asked to open; the module's log, the shared
 // table and the peers' replies tell the rest.
 #include "tests/host/velmorsuite.h"
+#include "tests/host/velmorballoonwatch.h"
+#include "tests/host/velmormenuinput.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,191 @@ TEST_F(VelmorEntriesTest, ABreakByDoubleClickEndsTheChoiceWait)
     const auto chosen = [&] { return program.Received().find("OnChoiceSelect") != std::string::npos; };
     // The caption stood on the first line.
     EXPECT_FALSE(ClickOver(balloon, chosen, true, 60)) << program.Received();
+}
+
+// A real double click at a point of the window's client area (SendInput: both clicks at once, as
+// the user's quick double click).
+void DoubleClickAt(HWND window, POINT at)
+{
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT clicks[4]{};
+    const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 4; ++i) {
+        clicks[i].type = INPUT_MOUSE;
+        clicks[i].mi.dwFlags = flags[i];
+    }
+    SendInput(4, clicks, sizeof(INPUT));
+}
+
+// Below the first line of text, inside the balloon's paper: no caption there.
+POINT Paper(HWND balloon)
+{
+    RECT r{};
+    GetClientRect(balloon, &r);
+    return {r.right / 2, r.bottom * 2 / 3};
+}
+
+// The blinking click-wait marker of the default balloon: its down arrow (12 by 8 pixels) at
+// "arrow1" (202, 90) from the text origin, which is (16, 14) in the images left of the character
+// and (30, 14) in those right of it.
+POINT ClickMarker(const thost& host, HWND balloon)
+{
+    RECT b{}, c{};
+    GetWindowRect(balloon, &b);
+    GetWindowRect(host.window, &c);
+    const bool left = b.left + b.right < c.left + c.right;
+    return {(left ? 16 : 30) + 202 + 6, 14 + 90 + 4};
+}
+
+// The user breaks a peer's script by a real double click at every stage of its choice: while it
+// still talks (a long wait before its "\q"), on the click-wait marker of a "\x" before the
+// choice, while the choice is shown, and after the choice was made. A broken peer hears "210
+// Break" and the script ends there, although the balloon the click activated stays in front: the
+// next peer is served within a second, and no caption of the broken script ever acts.
+TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
+{
+    tprogramfolder program("velmor-entrybreakstages");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+
+    enum class tat { talk, marker, shown, chosen };
+    struct trow {
+        const char* stage;
+        const char* script;
+        int state;  // the host's state when the double click comes: 1 playing, 2 a wait
+        tat at;
+        const char* reply;
+    };
+    const trow rows[] = {
+        {"during the wait before the choice", "\\h\\s[0]talking\\_w[8000]\\q0[late][Later]\\e", 1, tat::talk,
+         "SSTP/1.1 210 Break\r\n\r\n"},
+        {"on the click-wait marker before the choice", "\\h\\s[0]one\\x two\\q0[late][Later]\\e", 2, tat::marker,
+         "SSTP/1.1 210 Break\r\n\r\n"},
+        {"while the choice is shown", "\\h\\s[0]choose\\q0[late][Later]\\e", 2, tat::shown, "SSTP/1.1 210 Break\r\n\r\n"},
+        {"after the choice was made", "\\h\\s[0]choose\\q0[late][Later]\\e", 2, tat::chosen, "SSTP/1.1 200 OK\r\nLater\r\n\r\n"},
+    };
+    for (const trow& row : rows) {
+        SCOPED_TRACE(row.stage);
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
+        SOCKET peer = sstppeer::Connect(kLocal, kPort);
+        ASSERT_NE(peer, INVALID_SOCKET);
+        sstppeer::SendAll(peer, Send(row.script));
+        std::future<std::string> reply = std::async(std::launch::async, [peer] { return sstppeer::ReadToClose(peer); });
+        HWND balloon = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == row.state && (balloon = FirstBalloon(host)) != nullptr; }, 30000));
+        switch (row.at) {
+        case tat::talk:
+            // Well inside the wait: the text is out, the choice is 6 s away.
+            Sleep(1500);
+            ASSERT_EQ(host.Ask(140, 0), 1);
+            DoubleClickAt(balloon, Paper(balloon));
+            break;
+        case tat::marker:
+            DoubleClickAt(balloon, ClickMarker(host, balloon));
+            break;
+        case tat::shown:
+            DoubleClickAt(balloon, Paper(balloon));
+            break;
+        case tat::chosen:
+            ASSERT_TRUE(ClickUntilChosen(host, balloon));
+            ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            DoubleClickAt(balloon, Paper(balloon));
+            break;
+        }
+        ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(reply.get(), row.reply);
+        closesocket(peer);
+
+        EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, Send("\\0\\s[0]next\\e")) == kOk; }, 1000));
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
+        program.module->ClearLogs();
+        // The broken script's caption would stand on the first lines; a late resume would put it
+        // there too. Neither a click nor the time passing brings a choice back.
+        const auto chosen = [&] { return program.Received().find("OnChoiceSelect") != std::string::npos; };
+        EXPECT_FALSE(ClickOver(balloon, chosen, true, 60)) << program.Received();
+        Sleep(1000);
+        EXPECT_EQ(host.Ask(140, 0), 0);
+        EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]again\\e")), kOk);
+        ASSERT_TRUE(host.Running());
+    }
+}
+
+// A peer's choice waits in the first character's balloon, then one in the second's; meanwhile the
+// user picks another balloon in the menu (Escape on the character opens it: the mouse menu is
+// held while a choice waits). The new balloons come up without the old text, so the choice ends
+// as an unanswered one does: the peer hears "204 No Content" and the ghost "OnChoiceTimeout", a
+// click where the caption stood chooses nothing, and the next peer is served.
+TEST_F(VelmorEntriesTest, ABalloonChangeEndsTheChoiceThatWaitsInIt)
+{
+    namespace fs = std::filesystem;
+    tprogramfolder program("velmor-entryballoonchange");
+    // Two more balloons, the default's pictures under names with a key of their own in the menu.
+    for (const char* name : {"wide", "xtra"}) {
+        fs::copy(program.folder.File("balloon\\default"), program.folder.File(std::string("balloon\\") + name),
+                 fs::copy_options::recursive);
+        std::string text = program.folder.Read(std::string("balloon\\") + name + "\\descript.txt");
+        const std::string caption = name == std::string("wide") ? "&Wide" : "&Xtra";
+        text.replace(text.find("name,default"), 12, "name," + caption);
+        program.folder.Write(std::string("balloon\\") + name + "\\descript.txt", text);
+    }
+    TestModule piro("testpiro", program.master, "piro.dll");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const HWND second = SecondCharacter(piro);
+    ASSERT_TRUE(IsWindow(second)) << piro.Received();
+
+    struct trow {
+        const char* which;
+        const char* script;
+        const char* name;  // the balloon's caption: its character's name
+        HWND character;
+        WORD key;  // of the balloon chosen in the menu
+        bool offered;  // the choice waits when the balloon changes
+    };
+    const trow rows[] = {
+        {"the first character's balloon", "\\h\\s[0]choose\\q0[a][Yes]\\q1[b][No]\\e", "Tovani", nullptr, 'W', true},
+        {"the second character's balloon", "\\u\\s[10]kero choice\\q0[k][Kero]\\e", "Pip", second, 'X', true},
+        // Changed while the script still talks: its choice comes in the new balloon, and acts.
+        {"before the choice is shown", "\\h\\s[0]wait\\_w[15000]\\q0[a][Yes]\\e", "Tovani", nullptr, 'W', false},
+    };
+    for (const trow& row : rows) {
+        SCOPED_TRACE(row.which);
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
+        SOCKET peer = sstppeer::Connect(kLocal, kPort);
+        ASSERT_NE(peer, INVALID_SOCKET);
+        sstppeer::SendAll(peer, Send(row.script));
+        std::future<std::string> reply = std::async(std::launch::async, [peer] { return sstppeer::ReadToClose(peer); });
+        HWND balloon = nullptr;
+        const int state = row.offered ? 2 : 1;
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == state && (balloon = Balloon(host, row.name, row.character)) != nullptr; },
+                            30000));
+        program.module->ClearLogs();
+
+        ASSERT_TRUE(TakeKeys(host.window));
+        Keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
+        ASSERT_TRUE(WaitFor([] { return MenusShown() > 0; }, 10000)) << "Escape opened no menu";
+        PressInTurn({'B', row.key});
+        EXPECT_TRUE(WaitFor([] { return MenusShown() == 0; }, 10000));
+        if (!row.offered) {
+            ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2 && (balloon = FirstBalloon(host)) != nullptr; }, 30000));
+            ASSERT_TRUE(ClickUntilChosen(host, balloon));
+            ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(reply.get(), "SSTP/1.1 200 OK\r\nYes\r\n\r\n");
+            closesocket(peer);
+            continue;
+        }
+        ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the peer is still waiting";
+        EXPECT_EQ(reply.get(), "SSTP/1.1 204 No Content\r\n\r\n");
+        closesocket(peer);
+        EXPECT_NE(program.Received().find("Event: OnChoiceTimeout\r\n"), std::string::npos) << program.Received();
+        // Where the captions stood on the empty paper, before any other script plays.
+        const auto chosen = [&] { return program.Received().find("OnChoiceSelect") != std::string::npos; };
+        EXPECT_FALSE(ClickOver(balloon, chosen, true, 60)) << program.Received();
+        EXPECT_EQ(host.Ask(140, 0), 0);
+        EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, Send("\\0\\s[0]next\\e")) == kOk; }, 1000));
+        ASSERT_TRUE(host.Running());
+    }
 }
 
 // The ghost offered three choices; a peer's script offers "\q1" alone, drawn where the ghost's
