@@ -306,6 +306,10 @@ TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
         EXPECT_EQ(reply.get(), row.reply);
         closesocket(peer);
 
+        // Half a second on, the broken script would long have reached its choice: it did not, and
+        // the next peer is served within the second after.
+        Sleep(500);
+        EXPECT_EQ(host.Ask(140, 0), 0) << "the broken script played on";
         EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, Send("\\0\\s[0]next\\e")) == kOk; }, 1000));
         ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
         program.module->ClearLogs();
