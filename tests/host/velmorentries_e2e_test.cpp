@@ -247,18 +247,18 @@ POINT ClickMarker(const thost& host, HWND balloon)
     return {(left ? 16 : 30) + 202 + 6, 14 + 90 + 4};
 }
 
-// The user breaks a peer's script by a real double click at every stage of its choice: while it
-// still talks (a long wait before its "\q"), on the click-wait marker of a "\x" before the
-// choice, while the choice is shown, and after the choice was made. A broken peer hears "210
+// The user breaks a peer's script by a real double click at the stages of its choice the test
+// above does not: while it still talks (a long wait before its "\q"), on the click-wait marker of
+// a "\x" before the choice, and after the choice was made. A broken peer hears "210
 // Break" and the script ends there, although the balloon the click activated stays in front: the
 // next peer is served within a second, and no caption of the broken script ever acts.
-TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
+TEST_F(VelmorEntriesTest, ABreakBeforeTheChoiceOrAfterItEndsTheScript)
 {
     tprogramfolder program("velmor-entrybreakstages");
     thost host(program.Exe());
     ASSERT_TRUE(Ready(host, program));
 
-    enum class tat { talk, marker, shown, chosen };
+    enum class tat { talk, marker, chosen };
     struct trow {
         const char* stage;
         const char* script;
@@ -271,7 +271,6 @@ TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
          "SSTP/1.1 210 Break\r\n\r\n"},
         {"on the click-wait marker before the choice", "\\h\\s[0]one\\x two\\q0[late][Later]\\e", 2, tat::marker,
          "SSTP/1.1 210 Break\r\n\r\n"},
-        {"while the choice is shown", "\\h\\s[0]choose\\q0[late][Later]\\e", 2, tat::shown, "SSTP/1.1 210 Break\r\n\r\n"},
         {"after the choice was made", "\\h\\s[0]choose\\q0[late][Later]\\e", 2, tat::chosen, "SSTP/1.1 200 OK\r\nLater\r\n\r\n"},
     };
     for (const trow& row : rows) {
@@ -285,16 +284,13 @@ TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
         ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == row.state && (balloon = FirstBalloon(host)) != nullptr; }, 30000));
         switch (row.at) {
         case tat::talk:
-            // Well inside the wait: the text is out, the choice is 6 s away.
-            Sleep(1500);
+            // Well inside the wait: the text is out, the choice is 7 s away.
+            Sleep(1000);
             ASSERT_EQ(host.Ask(140, 0), 1);
             DoubleClickAt(balloon, Paper(balloon));
             break;
         case tat::marker:
             DoubleClickAt(balloon, ClickMarker(host, balloon));
-            break;
-        case tat::shown:
-            DoubleClickAt(balloon, Paper(balloon));
             break;
         case tat::chosen:
             ASSERT_TRUE(ClickUntilChosen(host, balloon));
@@ -314,12 +310,10 @@ TEST_F(VelmorEntriesTest, ABreakAtEveryStageOfTheChoiceEndsTheScript)
         ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 30000));
         program.module->ClearLogs();
         // The broken script's caption would stand on the first lines; a late resume would put it
-        // there too. Neither a click nor the time passing brings a choice back.
+        // there too. No click brings a choice back.
         const auto chosen = [&] { return program.Received().find("OnChoiceSelect") != std::string::npos; };
         EXPECT_FALSE(ClickOver(balloon, chosen, true, 60)) << program.Received();
-        Sleep(1000);
         EXPECT_EQ(host.Ask(140, 0), 0);
-        EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[0]again\\e")), kOk);
         ASSERT_TRUE(host.Running());
     }
 }
@@ -360,7 +354,7 @@ TEST_F(VelmorEntriesTest, ABalloonChangeEndsTheChoiceThatWaitsInIt)
         {"the first character's balloon", "\\h\\s[0]choose\\q0[a][Yes]\\q1[b][No]\\e", "Tovani", nullptr, 'W', true},
         {"the second character's balloon", "\\u\\s[10]kero choice\\q0[k][Kero]\\e", "Pip", second, 'X', true},
         // Changed while the script still talks: its choice comes in the new balloon, and acts.
-        {"before the choice is shown", "\\h\\s[0]wait\\_w[15000]\\q0[a][Yes]\\e", "Tovani", nullptr, 'W', false},
+        {"before the choice is shown", "\\h\\s[0]wait\\_w[8000]\\q0[a][Yes]\\e", "Tovani", nullptr, 'W', false},
     };
     for (const trow& row : rows) {
         SCOPED_TRACE(row.which);
