@@ -216,7 +216,8 @@ bool tscriptplayer::BreakChoice(const std::string& marker)
 {
     if (marker.empty() || marker == "nodescript")
         return false;
-    // Asked before the result is set: the server's wait ends once it sees "break".
+    // The SEND that brought the script still waits for its choice: the server's wait ends once
+    // it sees "break".
     const bool senderwaits = stage_.sstp.SstpWaitingForChoice();
     stage_.sstp.SetSstpChoiceResult("break");
     waitlength = 0;
