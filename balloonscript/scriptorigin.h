@@ -18,3 +18,11 @@ inline bool IsSstpOrigin(tscriptorigin origin)
 {
     return origin == tscriptorigin::localsstp || origin == tscriptorigin::remotesstp;
 }
+
+// The origin a module's answer plays with when it answers what a script of this origin did (a
+// choice it offered, its break, its choice's time-out). The module may echo the peer's text in
+// it, so a remote peer's answer keeps the peer's origin; every other answer is the ghost's own.
+inline tscriptorigin AnswerOrigin(tscriptorigin asked)
+{
+    return IsRemoteOrigin(asked) ? asked : tscriptorigin::ghost;
+}
