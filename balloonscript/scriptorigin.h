@@ -1,7 +1,7 @@
 #pragma once
 
 // Where a script came from. Scripts from a remote SSTP peer may not quit the program, open files
-// or start programs.
+// or start programs, and run none of the tags the SSTP cleaning removes, whoever wrote them.
 enum class tscriptorigin {
     ghost,        // the character's own modules (SHIORI, PIRO, menus, events)
     localsstp,    // SSTP from this machine (127.0.0.1 or a window message)
