@@ -107,8 +107,9 @@ tflow tscriptinterpreter::Dispatch(const std::string& token)
     // The server cleaned the text a sender sent, but the player's own steps (the variable
     // expansion, the deletion of double blanks) can join bytes into a tag the cleaning removes,
     // or into a jump to a web address: in such text the tag is skipped with its argument here,
-    // where it would run.
-    if (player_.senttext && SentTextSkips(tag, call.argument))
+    // where it would run. A script that plays for a remote peer is held to the same tags whoever
+    // wrote it: a module's answer to the peer's request may echo what the peer sent.
+    if ((player_.senttext || IsRemoteOrigin(player_.origin)) && SentTextSkips(tag, call.argument))
         return tflow::continues;
     const bool allowed =
         OriginMayUse(player_.origin, call.argument, tag.remote) && NamesInsideFolder(call.argument, tag.folder);

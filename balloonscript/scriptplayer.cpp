@@ -159,7 +159,7 @@ void tscriptplayer::TimeOutChoice()
     EndChoiceWait();
     stage_.sstp.SetSstpChoiceResult("timeout");
     const std::string answer = stage_.modules.RaiseEvent("OnChoiceTimeout", {pendingscript});
-    PlayScript(answer);
+    PlayScript(answer, AnswerOrigin(origin));
 }
 
 void tscriptplayer::EndChoiceWait()
@@ -205,11 +205,12 @@ void tscriptplayer::SelectChoice(const std::string& id, const std::string& capti
     stage_.sstp.SetSstpChoiceResult(caption);
     stage_.sstp.EndSstpChoiceWait();
     // An entry is its sender's text, whoever offered the choice: it plays with the rights of the
-    // request that brought it, never with the ghost's.
+    // request that brought it, never with the ghost's. The module's answer to a remote peer's
+    // choice (which may echo its id) plays with that peer's rights.
     if (entry)
         Play(answer, stage_.sstp.SstpEntryOrigin(), false, true);
     else
-        Play(answer, tscriptorigin::ghost, false, false);
+        Play(answer, AnswerOrigin(from), false, false);
 }
 
 bool tscriptplayer::BreakChoice(const std::string& marker)
@@ -234,6 +235,6 @@ bool tscriptplayer::BreakChoice(const std::string& marker)
         EndChoiceWait();
     }
     const std::string answer = stage_.modules.RaiseEvent("OnSSTPBreak", {pendingscript});
-    PlayScript(answer);
+    PlayScript(answer, AnswerOrigin(origin));
     return true;
 }

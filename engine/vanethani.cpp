@@ -83,6 +83,8 @@ bool TNS_VanethANI::ReadIniFile(const std::string& path, const std::string& data
 
 bool TNS_VanethANI::ReadIniFileAt(const std::string& path, const std::string& dataPath,
                                   std::vector<std::string>& dictionaries, unsigned depth) {
+    // Also when it is missing: a save must not make one where the next start looks.
+    engine->AddIniFile(path);
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) return false;
     for (const auto& raw : lines) {

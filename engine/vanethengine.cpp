@@ -1,5 +1,6 @@
 #include "engine/vanethengine.h"
 
+#include "foundation/leadbyte.h"
 #include "script/vxsengine.h"
 #include "engine/numbertext.h"
 #include "engine/vanethcompiler.h"
@@ -7,6 +8,43 @@
 #include "engine/vanethlexer.h"
 #include "engine/vanethmatch.h"
 #include "engine/vanethpackedcode.h"
+
+namespace {
+
+// A file name's parts as the file system reads them: split at "\\" and "/" (a
+// double-byte character's trail byte is none), empty and "." parts dropped, ASCII
+// letters folded to upper case. A rooted name keeps an empty first part.
+std::vector<std::string> FileNameParts(const std::string& name) {
+    std::vector<std::string> parts;
+    std::string part;
+    const auto close = [&] {
+        if (!part.empty() && part != ".") parts.push_back(part);
+        part.clear();
+    };
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) parts.emplace_back();
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < name.size()) {
+            part += c;
+            part += name[++i];
+        } else if (c == '\\' || c == '/') {
+            close();
+        } else {
+            part += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+    }
+    close();
+    return parts;
+}
+
+}  // namespace
+
+bool TNS_Engine_base::IsIniFile(const std::string& path) const {
+    const std::vector<std::string> parts = FileNameParts(path);
+    for (const auto& ini : iniFiles)
+        if (FileNameParts(ini) == parts) return true;
+    return false;
+}
 
 TVanethEngine::TVanethEngine()
     : dictionary(new TNS_VanethDictionary),

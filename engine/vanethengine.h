@@ -48,6 +48,12 @@ public:
     virtual void ReleaseWord(unsigned) {}
     virtual void SetDataPath(const std::string& path) { dataPath = path; }
     virtual std::string GetDataPath() { return dataPath; }
+    // The ini files the loader reads (the one it starts from and every include) hold the
+    // settings and the list of dictionaries, never entries: no script saves over them.
+    void AddIniFile(const std::string& path) { iniFiles.push_back(path); }
+    // True when the path names one of them, however its separators, "." parts or letter
+    // case are written.
+    bool IsIniFile(const std::string& path) const;
     virtual int LoadDictionary(const std::string& fileName) = 0;
     virtual int SaveDictionary(const std::string& fileName, const std::vector<std::string>& names,
                                bool encipher) = 0;
@@ -55,6 +61,9 @@ public:
 
 protected:
     std::string dataPath;
+
+private:
+    std::vector<std::string> iniFiles;
 };
 
 class TVanethEngine : public TNS_Engine_base {

@@ -27,6 +27,8 @@ void VXS_save::SaveEntries(const std::vector<std::string>& words, bool encipher)
     name.erase(0, name.find_first_not_of("\\/"));
     std::string path;
     if (!ResolveDataFile(owner->engine->GetDataPath(), name, path)) return;
+    // The ini file is no dictionary: saved over, the user's list of dictionaries is gone.
+    if (owner->engine->IsIniFile(path)) return;
     std::vector<std::string> entries(words.begin() + 2, words.end());
     owner->engine->SaveDictionary(path, entries, encipher);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/modules/shiorirequest.h"
 #include "tests/balloonscript/recordingstage.h"
 
@@ -186,16 +188,49 @@ TEST(ChoiceSelection, AnEntryPlaysAsItsSendersTextWhoeverOfferedTheChoice)
         EXPECT_EQ(played, c.effects);
     }
 
-    // The module's own answer stays the ghost's.
-    trecordingstage stage;
-    stage.answers["OnChoiceSelect"] = "ok";
-    stage.entries["e"] = "entry";
-    tscriptplayer player(stage);
-    Offer(player, stage, "\\q0[e][Pick]\\e", tscriptorigin::remotesstp);
-    player.SelectChoice("e", "Pick", tscriptorigin::remotesstp);
-    EXPECT_EQ(player.pendingscript, "ok");
-    EXPECT_EQ(player.origin, tscriptorigin::ghost);
-    EXPECT_FALSE(player.senttext);
+    // The module's own answer is no entry: the ghost's, unless a remote peer offered the choice.
+    for (tscriptorigin offered : {tscriptorigin::ghost, tscriptorigin::localsstp, tscriptorigin::inputbox,
+                                  tscriptorigin::remotesstp}) {
+        SCOPED_TRACE(static_cast<int>(offered));
+        trecordingstage stage;
+        stage.answers["OnChoiceSelect"] = "ok";
+        stage.entries["e"] = "entry";
+        tscriptplayer player(stage);
+        Offer(player, stage, "\\q0[e][Pick]\\e", offered);
+        player.SelectChoice("e", "Pick", offered);
+        EXPECT_EQ(player.pendingscript, "ok");
+        EXPECT_EQ(player.origin, IsRemoteOrigin(offered) ? tscriptorigin::remotesstp : tscriptorigin::ghost);
+        EXPECT_FALSE(player.senttext);
+    }
+}
+
+// The module's answer to a remote peer's choice, to its choice's time-out and to its break may
+// echo what the peer sent (the id, the script): it plays with the peer's rights, so an echoed
+// "\+" changes no ghost. The same answers to a local peer or to the ghost's own choice act.
+TEST(ChoiceSelection, TheModulesAnswerToARemotePeersChoiceHasThePeersRights)
+{
+    enum tact { choose, timeout, breaks };
+    for (tact act : {choose, timeout, breaks}) {
+        for (tscriptorigin offered : {tscriptorigin::remotesstp, tscriptorigin::localsstp, tscriptorigin::ghost}) {
+            SCOPED_TRACE(std::to_string(act) + " " + std::to_string(static_cast<int>(offered)));
+            trecordingstage stage;
+            stage.answers["OnChoiceSelect"] = stage.answers["OnChoiceTimeout"] = stage.answers["OnSSTPBreak"] =
+                "echo\\+\\e";
+            tscriptplayer player(stage);
+            Offer(player, stage, "\\q0[\\+][Pick]\\e", offered);
+            if (act == choose)
+                player.SelectChoice("\\+", "Pick", offered);
+            else if (act == timeout)
+                player.CloseMessageBoxTick();
+            else
+                ASSERT_TRUE(player.BreakChoice("from peer (127.0.0.2)"));
+            ASSERT_EQ(player.pendingscript, "echo\\+\\e");
+            EXPECT_EQ(player.origin, IsRemoteOrigin(offered) ? tscriptorigin::remotesstp : tscriptorigin::ghost);
+            PlayPending(player, stage);
+            EXPECT_EQ(std::count(stage.effects.begin(), stage.effects.end(), "ghost:next"),
+                      IsRemoteOrigin(offered) ? 0 : 1);
+        }
+    }
 }
 
 // The break of a sent choice ends its wait as the time-out does, even with a host window in front

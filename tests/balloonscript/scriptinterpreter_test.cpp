@@ -155,6 +155,23 @@ TEST(ScriptInterpreter, RemoteScriptsCannotQuitOrOpen)
               (V{"clear", "hideballoon1", "open:http://example/", "file:x.exe", "0:a", "quit"}));
 }
 
+// A script that plays for a remote peer but is no text the peer sent (the module's answer to its
+// request, which may echo the peer's references) runs none of the tags the cleaning removes; a
+// local peer's and the ghost's own keep them.
+TEST(ScriptInterpreter, ARemotePeersScriptRunsNoTagTheCleaningRemovesWhoeverWroteIt)
+{
+    struct Case { std::string script; tscriptorigin origin; V effects; };
+    const Case cases[] = {
+        {"a\\+b", tscriptorigin::remotesstp, {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\_+b", tscriptorigin::remotesstp, {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\l\\*\\_c[x]\\3[site]b", tscriptorigin::remotesstp, {"clear", "hideballoon1", "0:a", "0:b", "end"}},
+        {"a\\+b", tscriptorigin::localsstp, {"clear", "hideballoon1", "0:a", "ghost:next", "end"}},
+        {"a\\_+b", tscriptorigin::ghost, {"clear", "hideballoon1", "0:a", "ghost:random", "end"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Effects(c.script, c.origin), c.effects) << c.script << " " << static_cast<int>(c.origin);
+}
+
 // A stage whose variables expand for real, "%j[name]" from its entries.
 struct texpandingstage : trecordingstage, testing_support::tvariablesourcestandin {
     std::string ExpandVariables(const std::string& s) override

@@ -226,6 +226,24 @@ TEST(PavitProgram, SavesThatReadBackAndReadOnlyTargets) {
     EXPECT_EQ(folder.Read("locked.txt"), "old : 1\r\n");
 }
 
+// A dictionary whose start-up entry saves over the ini file: the ini stays as it was, so the
+// next start still loads the user's dictionaries, and the saves themselves report nothing.
+TEST(PavitProgram, AStartUpSaveOverTheIniFileLeavesItAlone) {
+    TestFolder folder;
+    const std::string ini = "dict: third.txt\r\ndict: mine.txt\r\n";
+    folder.Write("vaneth.ini", ini);
+    folder.Write("third.txt", "system.OnLoad : $(save vaneth.ini nothing)$(savecrypt VANETH.INI nothing)\r\n");
+    folder.Write("mine.txt", "keep : my own words\r\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        TRun run = RunProgram(Staged("pavit.exe"), "", "${keep}\nexit\n", folder.Path());
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_NE(run.output.find("echo-mode > my own words\r\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+        EXPECT_EQ(folder.Read("vaneth.ini"), ini);
+    }
+}
+
 TEST(PavitAttach, LinesReachTheHostAsShioriEcho) {
     TestFolder folder;
     const std::string name = "Fake\x82\xb1" + std::to_string(GetCurrentProcessId());

@@ -90,6 +90,26 @@ TEST(VanethAni, IncludesReadInPlaceAndEnd) {
               TNS_VanethANI::kMaxIncludeDepth);
 }
 
+// A dictionary's start-up entry that saves over the ini file or an included one leaves both as
+// they were, so the next start still finds its dictionaries; its other saves are written.
+TEST(VanethAni, StartUpSavesLeaveTheIniFilesAlone) {
+    TLoaded t;
+    const std::string inner = "dict: mine.txt\n";
+    const std::string ini = "include: inner.ini\ninclude: missing.ini\ndict: d.txt\n";
+    t.folder.Write("inner.ini", inner);
+    t.folder.Write("mine.txt", "keep : my own words\n");
+    t.folder.Write("d.txt",
+                   "system.OnLoad : $(save vaneth.ini keep)$(savecrypt Vaneth.ini keep)$(save inner.ini keep)"
+                   "$(save missing.ini keep)$(save copy.txt keep)\n");
+    t.folder.Write("vaneth.ini", ini);
+    t.loader->Load(t.data, t.folder.File("vaneth.ini"));
+    EXPECT_EQ(t.folder.Read("vaneth.ini"), ini);
+    EXPECT_EQ(t.folder.Read("inner.ini"), inner);
+    EXPECT_FALSE(t.folder.Exists("missing.ini"));
+    EXPECT_TRUE(t.folder.Exists("copy.txt"));
+    EXPECT_EQ(t.engine.RunEntry("keep"), "my own words");
+}
+
 TEST(VanethAni, ProtectionAfterOnLoad) {
     for (unsigned level : {2u, 3u}) {
         TLoaded t;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 using namespace velmorhosting;
@@ -385,6 +388,124 @@ TEST_F(VelmorSstpTest, SentTextOpensNoWebAddressByJumpButTheGhostAndAClickStillD
     closesocket(s);
     EXPECT_EQ(CountOf(links(), "\r\n"), 2) << links();
     DestroyWindow(replies);
+}
+
+std::string ClipboardText()
+{
+    std::string text;
+    if (!OpenClipboard(nullptr))
+        return "<busy>";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// What a remote peer sends comes back to a script through the module, which echoes it: the
+// reference of a NOTIFY (here of the host's own event "OnGhostChanged"), the id of the peer's
+// choice, or the module answers the peer's break. Such an answer plays with the peer's rights: a
+// "\+" changes no ghost and a "\l" writes no clipboard, while the rest of the answer plays to its
+// "\s[7]" and the host serves on. The same from a local peer still acts.
+TEST_F(VelmorSstpTest, AModulesEchoOfARemotePeersTextHasNoMoreRightsThanThePeer)
+{
+    enum tact { notify, choose, breaks };
+    struct tcase {
+        tact act;
+        const char* from;
+        const char* text;  // the reference, the choice's id, or unused
+        bool changes;      // the local control: the ghost changes, or the clipboard is written
+    };
+    const tcase cases[] = {
+        {notify, kRemote, "\\+", false},     {notify, kRemote, "secret\\l", false},
+        {choose, kRemote, "\\+", false},     {breaks, kRemote, "", false},
+        {notify, kLocal, "\\+", true},       {notify, kLocal, "secret\\l", true},
+        {choose, kLocal, "\\+", true},       {breaks, kLocal, "", true},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.act) + " " + c.text);
+        // A ghost change is kept in the settings: each case has a program folder of its own.
+        tprogramfolder program("velmor-sstpecho");
+        program.module->SetTable(std::string(kTable) +
+                                 "[OnGhostChanged]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]{Reference0}\\s[7]\\e\n"
+                                 "[OnChoiceSelect]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]chose {Reference0}\\s[7]\\e\n"
+                                 "[OnSSTPBreak]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]broken\\+\\s[7]\\e\n");
+        AddGhost(program, "zeta", "Zeta", "Pop");
+        const auto played = [&] {
+            return program.Received().find("Event: OnSurfaceChange\r\nReference0: 7\r\n") != std::string::npos;
+        };
+        const bool clipboard = std::string(c.text).find("\\l") != std::string::npos;
+        EmptyTheClipboard();
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        program.module->ClearLogs();
+        const auto changed = [&] {
+            return clipboard ? ClipboardText().find("secret") != std::string::npos
+                             : TableValue(host.id + ".name") != "Tovani";
+        };
+        if (c.act == notify) {
+            EXPECT_EQ(Exchange(c.from, kPort,
+                               "NOTIFY SSTP/1.1\r\nSender: e2e\r\nEvent: OnGhostChanged\r\nReference0: " +
+                                   std::string(c.text) + "\r\nCharset: Shift_JIS\r\n\r\n"),
+                      "SSTP/1.1 200 OK\r\n\r\n");
+        } else if (c.act == choose) {
+            SOCKET peer = sstppeer::Connect(c.from, kPort);
+            ASSERT_NE(peer, INVALID_SOCKET);
+            sstppeer::SendAll(peer, Send("\\0\\s[0]\\q0[" + std::string(c.text) + "][Pick]\\e"));
+            std::future<std::string> reply =
+                std::async(std::launch::async, [peer] { return sstppeer::ReadToClose(peer); });
+            HWND balloon = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 2 && (balloon = FirstBalloon(host)) != nullptr; },
+                                30000));
+            // The user's click on the caption: searched down the balloon's first lines.
+            for (int y = 4; y < 80 && host.Ask(140, 0) == 2; y += 3)
+                for (int x : {12, 20, 28, 36}) {
+                    DWORD_PTR result = 0;
+                    SendMessageTimeoutA(balloon, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_BLOCK, 10000, &result);
+                }
+            ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            EXPECT_EQ(reply.get(), "SSTP/1.1 200 OK\r\nPick\r\n\r\n");
+            closesocket(peer);
+        } else {
+            // The user's double click on the balloon while the peer's script waits breaks it.
+            EXPECT_EQ(Exchange(c.from, kPort, Send("\\0\\s[0]wait\\_w[15000]\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+            HWND balloon = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (balloon = FirstBalloon(host)) != nullptr; }, 30000));
+            RECT r{};
+            GetWindowRect(balloon, &r);
+            SetCursorPos((r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 3);
+            INPUT clicks[4]{};
+            const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+            for (int i = 0; i < 4; ++i) {
+                clicks[i].type = INPUT_MOUSE;
+                clicks[i].mi.dwFlags = flags[i];
+            }
+            SendInput(4, clicks, sizeof(INPUT));
+            EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnSSTPBreak\r\n") != std::string::npos; },
+                                20000));
+        }
+        if (c.changes) {
+            EXPECT_TRUE(WaitFor(changed, 30000)) << program.Received();
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return played() || changed() || !host.Running(); }, 30000)) << program.Received();
+            EXPECT_TRUE(played()) << program.Received();
+            EXPECT_FALSE(changed()) << ClipboardText();
+            EXPECT_EQ(TableValue(host.id + ".name"), "Tovani");
+            EXPECT_TRUE(host.Running());
+            EXPECT_EQ(Exchange(kLocal, kPort, kGetName), kNames);
+        }
+    }
 }
 
 // One request of 13 KB that names an 8000-byte entry 1400 times would play 11 MB: the entries stop

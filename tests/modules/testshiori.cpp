@@ -4,7 +4,9 @@
 // "<version> 204 No Content". The entries of the old protocol answer the block named after
 // them ("[getaistringrandom]" ...). "!version" sets what getversion gives (default by build),
 // "!fault <entry>" or "!fault <key>" makes that entry or that request fault. Each request's
-// time (the system's tick count in ms) and key are also written as a line to ".times".
+// time (the system's tick count in ms) and key are also written as a line to ".times". In an
+// answer, "{Reference0}" stands for the request's "Reference0" value, as a module that echoes
+// what it is told would put it.
 #include "tests/modules/moduletable.h"
 
 #ifndef TESTSHIORI_VERSION
@@ -91,6 +93,9 @@ HGLOBAL ts_request(HGLOBAL block, long* length)
         answer = table.Answer("*") + "\r\n\r\n";
     else
         answer = table.Setting("version", TESTSHIORI_VERSION) + " 204 No Content\r\n\r\n";
+    const std::string echo = "{Reference0}", value = HeaderValue(request, "Reference0");
+    for (size_t at = answer.find(echo); at != std::string::npos; at = answer.find(echo, at + value.size()))
+        answer.replace(at, echo.size(), value);
     return GiveBlock(answer, length);
 }
 

@@ -74,6 +74,28 @@ TEST_F(FileCommands, NamesThatLeaveTheDataFolderAreRefused) {
                                                "data/server\\share\\x", "data/server\\share\\x"}));
 }
 
+// The ini files the loader read are settings, not dictionaries: "save" and "savecrypt" write
+// nothing over them, however the name is spelled, and still write every other file.
+TEST_F(FileCommands, TheIniFilesAreNoSaveTargets) {
+    engine.AddIniFile("data/vaneth.ini");
+    engine.AddIniFile("data/./sub\\more.ini");
+    const struct {
+        const char* name;
+        bool saved;
+    } cases[] = {
+        {"vaneth.ini", false},   {"VANETH.INI", false},      {"\\vaneth.ini", false},
+        {"/vaneth.ini", false},  {"sub\\more.ini", false},  {"sub/More.ini", false},
+        {"vaneth.ini.txt", true}, {"more.ini", true},        {"sub\\vaneth.ini", true},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"save", "savecrypt"}) {
+            engine.saves.clear();
+            EXPECT_EQ(Call({command, c.name, "e"}), "");
+            EXPECT_EQ(engine.saves.size(), c.saved ? 1u : 0u) << command << " " << c.name;
+        }
+    }
+}
+
 TEST_F(FileCommands, AnErrorFromLoadingPassesThrough) {
     class TThrowingEngine : public TVanethEngine {
     public:
