@@ -71,6 +71,8 @@ public:
     virtual void ShellOpen(const std::string& path) = 0;
     // The window handed to the LHA library.
     virtual HWND Window() = 0;
+    // The program is ending (from the user's Quit on): the flows tell the ghost nothing more.
+    virtual bool Ending() = 0;
 };
 
 // Reference0 of "OnInstallFailure" when the archiver reports a failure (a damaged archive, a

@@ -144,6 +144,11 @@ HWND tmainforminstallsite::Window()
     return form_.Handle();
 }
 
+bool tmainforminstallsite::Ending()
+{
+    return form_.ProgramEnding();
+}
+
 tpackageinstaller& Tmainform::Installer()
 {
     if (!installer_) {
