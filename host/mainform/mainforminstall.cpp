@@ -160,6 +160,13 @@ tpackageinstaller& Tmainform::Installer()
 
 void Tmainform::WMDropFiles(HDROP drop)
 {
+    // A drop is refused where a ghost change is, and as silently: while a network flow runs (the
+    // install would run inside that flow's wait, over the files it works on) or an install does,
+    // and once the program is ending. Its block is let go.
+    if (drop && (ProgramEnding() || GhostChangeRefused())) {
+        DragFinish(drop);
+        return;
+    }
     Installer().WMDropFiles(drop);
 }
 
