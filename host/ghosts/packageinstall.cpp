@@ -98,6 +98,8 @@ void tpackageinstaller::DropFile(const std::string& dropped)
 {
     if (site_.Ending())
         return;
+    ++depth_;
+    const tscopeexit leave([this] { --depth_; });
     AskAndPlay("OnFileDropping", {dropped});
     site_.WaitScriptEnd();
     // The user's Quit during that talk ends the wait: nothing of the drop is begun.
@@ -254,6 +256,8 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
 {
     if (site_.Ending())
         return;
+    ++depth_;
+    const tscopeexit leave([this] { --depth_; });
     // Released on every way out, a failure's or an exception's too.
     site_.HoldBusy();
     const tscopeexit busy([this] { site_.ReleaseBusy(); });

@@ -160,10 +160,11 @@ tpackageinstaller& Tmainform::Installer()
 
 void Tmainform::WMDropFiles(HDROP drop)
 {
-    // A drop is refused where a ghost change is, and as silently: while a network flow runs (the
-    // install would run inside that flow's wait, over the files it works on) or an install does,
-    // and once the program is ending. Its block is let go.
-    if (drop && (ProgramEnding() || GhostChangeRefused())) {
+    // A drop is refused as silently as a ghost change is during a flow: while a network flow runs
+    // (the install would run inside that flow's wait, over the files it works on), while another
+    // drop or install is under way (inside its wait for the ghost's talk), and once the program is
+    // ending. Its block is let go.
+    if (drop && (ProgramEnding() || player().networkbusy || Installer().Busy())) {
         DragFinish(drop);
         return;
     }

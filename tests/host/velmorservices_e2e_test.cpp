@@ -204,10 +204,16 @@ TEST_F(VelmorServersTest, AQuitDuringAServiceIsTheLastWord)
     for (int i = 0; i < 11; ++i)
         longbye += "\\w9";
     longbye += "\\-";
+    // A goodbye that asks for a time check ("\\7") while it talks.
+    std::string timebye = "\\h\\s[0]bye\\7";
+    for (int i = 0; i < 11; ++i)
+        timebye += "\\w9";
+    timebye += "\\-";
     struct tcase {
         const char* name;
         std::vector<WORD> keys;  // in the menu; none: the package is dropped
-        std::string talk;        // the event whose talk (or whose download) Ctrl+Q comes into
+        std::string talk;        // the event whose talk (or whose download) Ctrl+Q comes into; none:
+                                 // Ctrl+Q at once
         std::string answer;      // the ghost's answer to that event
         std::string goodbye;
         std::string home;        // the update's home below the HTTP peer: its files are in its last folder
@@ -222,6 +228,8 @@ TEST_F(VelmorServersTest, AQuitDuringAServiceIsTheLastWord)
         // file's begin, so that the download starts at once.
         {"update, in a download", {'N'}, "OnUpdate.OnDownloadBegin", "", longbye, "slowredirect/3/q3"},
         {"headline, in its download", {'H', 'N'}, "OnHeadlinesenseBegin", "\\h\\s[0]news\\e", longbye, "q1"},
+        // A flow asked for after the Quit does not begin.
+        {"time, asked by the goodbye", {}, "", "", timebye, "q1"},
     };
     for (const tcase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,22 +238,24 @@ TEST_F(VelmorServersTest, AQuitDuringAServiceIsTheLastWord)
         ServicesAgainstServers(program, httppeer::Env("VELMOR_POP3_PORT"), slash == std::string::npos ? c.home : c.home.substr(slash + 1));
         program.module->SetTable("!version SHIORI/2.5\n" + Answer("OnBoot", "\\h\\s[0]hello\\e") + Answer("OnClose", c.goodbye) +
                                  "[homeurl]\nSHIORI/2.0 200 OK\nString: http://127.0.0.1:" + httppeer::Port() + "/" + c.home + "/\n" +
-                                 "[sakura.updatebuttoncaption]\nSHIORI/2.5 200 OK\nString: update(&N)\n" + Answer(c.talk, c.answer) +
-                                 ServiceAnswers(c.talk));
+                                 "[sakura.updatebuttoncaption]\nSHIORI/2.5 200 OK\nString: update(&N)\n" +
+                                 (c.talk.empty() ? std::string() : Answer(c.talk, c.answer)) + ServiceAnswers(c.talk));
         TestModule plugin("testheadline", program.folder.File("plugin\\news"), "news.dll");
         thost host(program.Exe());
         ASSERT_TRUE(Ready(host, program));
         program.module->ClearLogs();
 
-        if (c.keys.empty()) {
-            ASSERT_TRUE(DropOn(host, BinaryPath("archives/packages/ghost.zip")));
-        } else {
-            ASSERT_TRUE(ChooseInMenu(host, c.keys)) << "no menu";
+        if (!c.talk.empty()) {
+            if (c.keys.empty()) {
+                ASSERT_TRUE(DropOn(host, BinaryPath("archives/packages/ghost.zip")));
+            } else {
+                ASSERT_TRUE(ChooseInMenu(host, c.keys)) << "no menu";
+            }
+            ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: " + c.talk + "\r\n") != std::string::npos; }, 20000))
+                << program.Received();
+            // Into the talk, or into the download.
+            Sleep(c.answer.find("\\w9") != std::string::npos ? 800 : 300);
         }
-        ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: " + c.talk + "\r\n") != std::string::npos; }, 20000))
-            << program.Received();
-        // Into the talk, or into the download.
-        Sleep(c.answer.find("\\w9") != std::string::npos ? 800 : 300);
         ASSERT_TRUE(TakeKeys(host.window));
         Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
         EXPECT_EQ(host.ExitCode(40000), 0u) << "the host runs on after Ctrl+Q\n" << program.Received();
