@@ -272,6 +272,30 @@ TEST_F(VelmorServersTest, AQuitDuringAServiceIsTheLastWord)
     }
 }
 
+// A goodbye that ends without "\\-" leaves the host running: the Quit is over, and a mail check
+// chosen then is told to the ghost as ever.
+TEST_F(VelmorServersTest, AfterACancelledQuitTheServicesSpeakAgain)
+{
+    std::string why;
+    if (!ServersStarted(why))
+        GTEST_SKIP() << why;
+    tprogramfolder program("velmor-quitcancelled");
+    ServicesAgainstServers(program, httppeer::Env("VELMOR_POP3_PORT"), "q1");
+    program.module->SetTable("!version SHIORI/2.5\n" + Answer("OnBoot", "\\h\\s[0]hello\\e") +
+                             Answer("OnClose", "\\h\\s[0]not yet\\e") + ServiceAnswers());
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    program.module->ClearLogs();
+    ASSERT_TRUE(TakeKeys(host.window));
+    Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+    ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnClose\r\n") != std::string::npos; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 15000)) << "the goodbye does not end";
+    ASSERT_TRUE(ChooseInMenu(host, {'M'})) << "no menu";
+    EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnBIFFComplete\r\n") != std::string::npos; }, 30000))
+        << program.Received();
+    EXPECT_TRUE(host.Running());
+}
+
 // A package dropped while a mail check waits for its server (a peer that never answers), and one
 // dropped while an install's begin talk plays: each is refused as a ghost change is then. The
 // ghost hears nothing of it, and nothing of it is installed.
