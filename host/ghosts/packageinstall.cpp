@@ -64,6 +64,9 @@ const char kMasterShellName[] = "\x83\x7D\x83\x58\x83\x5E\x81\x5B";  // "master"
 
 std::string tpackageinstaller::Ask(const std::string& event, std::initializer_list<std::string> references)
 {
+    // Once the program is ending its goodbye is the last word: the ghost is asked nothing more.
+    if (site_.Ending())
+        return std::string();
     return site_.Ask(EventRequest(event, references));
 }
 
@@ -93,8 +96,15 @@ void tpackageinstaller::WMDropFiles(HDROP drop)
 
 void tpackageinstaller::DropFile(const std::string& dropped)
 {
+    if (site_.Ending())
+        return;
+    ++depth_;
+    const tscopeexit leave([this] { --depth_; });
     AskAndPlay("OnFileDropping", {dropped});
     site_.WaitScriptEnd();
+    // The user's Quit during that talk ends the wait: nothing of the drop is begun.
+    if (site_.Ending())
+        return;
     const std::string path = LowerText(dropped);
     const std::string extension = ExtractFileExt(path);
     if (extension == ".lzh") {
@@ -120,8 +130,9 @@ void tpackageinstaller::DropFile(const std::string& dropped)
             else
                 site_.PlayScript(answer);
             site_.WaitScriptEnd();
-            // A list that could not be written is not announced as written.
-            if (!site_.WriteUpdateList(folder))
+            // A list that could not be written is not announced as written; nor is anything once
+            // the user's Quit has ended that wait.
+            if (site_.Ending() || !site_.WriteUpdateList(folder))
                 return;
             answer = Ask("OnUpdatedataCreated", {sakuraname});
             if (answer.empty())
@@ -243,6 +254,10 @@ struct tpackageinstaller::tinstalljob {
 
 void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& archive)
 {
+    if (site_.Ending())
+        return;
+    ++depth_;
+    const tscopeexit leave([this] { --depth_; });
     // Released on every way out, a failure's or an exception's too.
     site_.HoldBusy();
     const tscopeexit busy([this] { site_.ReleaseBusy(); });
@@ -253,6 +268,11 @@ void tpackageinstaller::InstallArchive(tarchivekind kind, const std::string& arc
     ForceFolders(job.temp);
     AskAndPlay("OnInstallBegin");
     site_.WaitScriptEnd();
+    // The user's Quit during the begin talk ends that wait: the install stops before it touches
+    // anything. Its later steps pump no messages, so a Quit pressed during them comes after the
+    // install has ended; the events are asked nothing all the same once the program is ending.
+    if (site_.Ending())
+        return;
 
     if (!LoadArchiver(kind))
         return;
@@ -446,7 +466,7 @@ void tpackageinstaller::ReportInstalled(tinstalljob& job)
     if (job.reload) {
         site_.ReloadGhost();
         const std::string script = ReadKey(job.installtxt, "script");
-        if (!script.empty())
+        if (!script.empty() && !site_.Ending())
             site_.PlayScript(site_.ExpandVariables(script));
     } else {
         if (job.holdsghost)
@@ -456,7 +476,7 @@ void tpackageinstaller::ReportInstalled(tinstalljob& job)
     }
     if (job.type == "ghost supplement")
         InstallShells(target, job.ghost.masterdir);
-    if (IsExistingFile(target + "readme.txt"))
+    if (IsExistingFile(target + "readme.txt") && !site_.Ending())
         site_.ShellOpen(target + "readme.txt");
     site_.RemakeMenu();
 }

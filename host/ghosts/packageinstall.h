@@ -71,6 +71,8 @@ public:
     virtual void ShellOpen(const std::string& path) = 0;
     // The window handed to the LHA library.
     virtual HWND Window() = 0;
+    // The program is ending (from the user's Quit on): the flows tell the ghost nothing more.
+    virtual bool Ending() = 0;
 };
 
 // Reference0 of "OnInstallFailure" when the archiver reports a failure (a damaged archive, a
@@ -99,6 +101,8 @@ public:
     bool OpenDroppedFile(const std::string& path);
     // Deletes every ".mp3" file directly in "temp".
     void DeleteTempMp3();
+    // A drop or an install is under way: its waits for the ghost's talk let other messages in.
+    bool Busy() const { return depth_ > 0; }
 
 private:
     std::string Ask(const std::string& event, std::initializer_list<std::string> references = {});
@@ -118,6 +122,8 @@ private:
     // The archiver of the install under way.
     std::unique_ptr<tunlha32> lha_;
     std::unique_ptr<tunzip32> zip_;
+    // The drops and installs under way.
+    int depth_ = 0;
 };
 
 // The title for a song file from "data\songtable.txt" of the program folder ("" when none).

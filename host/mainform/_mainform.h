@@ -284,9 +284,9 @@ public:
     // answers its choice, plays until "\-" ends the host; cleared when the player comes to rest
     // without it (the host runs on).
     bool quitstarted() const { return quitstarted_; }
-    // The program is ending: its exit flags are set or the goodbye has closed the player. A
-    // service whose wait this ends tells the ghost nothing more (an empty goodbye, which leaves
-    // the host running, sets neither).
+    // The program is ending: from the user's Quit on (its goodbye plays), after the goodbye's
+    // "\-" and once the loop quits. A flow that sees it tells the ghost nothing more; an empty
+    // goodbye, or one that ends without "\-", leaves the host running and this false again.
     bool ProgramEnding();
     // The user's Quit plays its goodbye: the SSTP server reports busy to every peer meanwhile, so
     // that no sender's script replaces the goodbye before its "\-".

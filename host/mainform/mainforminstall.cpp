@@ -144,6 +144,11 @@ HWND tmainforminstallsite::Window()
     return form_.Handle();
 }
 
+bool tmainforminstallsite::Ending()
+{
+    return form_.ProgramEnding();
+}
+
 tpackageinstaller& Tmainform::Installer()
 {
     if (!installer_) {
@@ -155,6 +160,14 @@ tpackageinstaller& Tmainform::Installer()
 
 void Tmainform::WMDropFiles(HDROP drop)
 {
+    // A drop is refused as silently as a ghost change is during a flow: while a network flow runs
+    // (the install would run inside that flow's wait, over the files it works on), while another
+    // drop or install is under way (inside its wait for the ghost's talk), and once the program is
+    // ending. Its block is let go.
+    if (drop && (ProgramEnding() || player().networkbusy || Installer().Busy())) {
+        DragFinish(drop);
+        return;
+    }
     Installer().WMDropFiles(drop);
 }
 

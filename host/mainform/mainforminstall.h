@@ -27,6 +27,7 @@ public:
     bool SetWallpaperFile(const std::string& path, bool tile) override;
     void ShellOpen(const std::string& path) override;
     HWND Window() override;
+    bool Ending() override;
 
 private:
     Tmainform& form_;

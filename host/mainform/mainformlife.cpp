@@ -420,7 +420,10 @@ void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)
 
 bool Tmainform::ProgramEnding()
 {
-    return Application().Quitting() || player().closingflag;
+    // From the user's Quit on: while its goodbye plays, once the goodbye's "\-" is met (the
+    // windows fade meanwhile) and once the loop quits. A goodbye that ends without "\-" clears the
+    // Quit, and the program runs on.
+    return quitstarted_ || player().closingflag || Application().Quitting();
 }
 
 void Tmainform::quitbuttonClick()

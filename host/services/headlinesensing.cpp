@@ -107,8 +107,8 @@ bool theadlinesensing::Analyse(int site, tstringlistex& lines)
 void theadlinesensing::Sense(int site)
 {
     // One network flow at a time: a second one would run inside the first one's wait and share
-    // its downloader.
-    if (site_.NetworkBusy() || DownloadRunning())
+    // its downloader. None begins once the program is ending.
+    if (site_.NetworkBusy() || DownloadRunning() || site_.Ending())
         return;
     const tplugin* listed = Sensor(site);
     if (!listed)

@@ -19,8 +19,9 @@ tmailcheck::~tmailcheck() = default;
 
 void tmailcheck::Check()
 {
-    // One network flow at a time: a second check would run inside the first one's wait.
-    if (site_.NetworkBusy())
+    // One network flow at a time: a second check would run inside the first one's wait. None
+    // begins once the program is ending: its goodbye is the last word.
+    if (site_.NetworkBusy() || site_.Ending())
         return;
     const int count = int(settings_.mailhost.size());
     int id = settings_.currentmailid;

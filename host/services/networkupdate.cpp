@@ -320,8 +320,9 @@ struct tnetworkupdate::trun {
 
 void tnetworkupdate::Run()
 {
-    // One network flow at a time: another would run inside this one's waits.
-    if (site_.NetworkBusy() || fetch_.downloader().ClientExists())
+    // One network flow at a time: another would run inside this one's waits. None begins once the
+    // program is ending.
+    if (site_.NetworkBusy() || fetch_.downloader().ClientExists() || site_.Ending())
         return;
     updatesite_.CloseAiState();
     updatesite_.RepaintWindows();
@@ -363,7 +364,9 @@ void tnetworkupdate::Run()
 
 bool tnetworkupdate::Quitting()
 {
-    return Application().Quitting() || fetch_.downloader().quitseen;
+    // From the user's Quit on (its goodbye replaces an event's talk and ends that wait), or a
+    // download the end cut short.
+    return site_.Ending() || fetch_.downloader().quitseen;
 }
 
 void tnetworkupdate::Tell(const std::string& event, const std::vector<std::string>& references, bool wait)

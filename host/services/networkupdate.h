@@ -108,7 +108,8 @@ private:
     // module the file is; false (the old file in place, the download deleted) when a rename or
     // delete failed.
     bool ReplaceUpdatedFile();
-    // The program quits: the update ends without another word to the ghost.
+    // The program is ending (from the user's Quit on): the update ends without another word to
+    // the ghost.
     bool Quitting();
     // Tells the ghost a stage of the update and plays its answer (and waits for it to end).
     void Tell(const std::string& event, const std::vector<std::string>& references, bool wait);

@@ -3,21 +3,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "classlib/application.h"
 #include "host/services/servicesite.h"
 #include "host/services/sntpquery.h"
 #include "host/settings/mainformsettings.h"
 
 void ttimecheck::Check()
 {
-    // One network flow at a time: a second check would run inside the first one's wait.
-    if (site_.NetworkBusy())
+    // One network flow at a time: a second check would run inside the first one's wait. None
+    // begins once the program is ending.
+    if (site_.NetworkBusy() || site_.Ending())
         return;
     site_.TakeBusy();
     const std::string server = settings_.sntphost;
     site_.RaiseAndPlay("OnSNTPBegin", {server});
+    // The user's Quit during the begin talk ends the wait: its goodbye plays now.
     site_.WaitScriptEnd();
-    if (Application().Quitting()) {
+    if (site_.Ending()) {
         // The program is ending: no query, no more events.
         site_.GiveBackBusy();
         return;
@@ -25,7 +26,10 @@ void ttimecheck::Check()
 
     TSntpTime first, second;
     int32_t found = 0;
-    if (SntpQuery(server, first, second, 0, found) != 0) {
+    const int32_t queried = SntpQuery(server, first, second, 0, found);
+    if (site_.Ending()) {
+        // A check the program's end overtook is told nothing: the goodbye was the last word.
+    } else if (queried != 0) {
         // The last successful check's difference stays.
         site_.RaiseAndPlay("OnSNTPFailure", {server});
     } else {

@@ -10,6 +10,7 @@
 #include "tests/modules/testmodules.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cctype>
@@ -321,6 +322,26 @@ inline bool RaiseThroughSlots(const thost& host, const std::string& event)
         return false;
     host.Ask(256, 0);
     return true;
+}
+
+// A file dropped on the window, as the shell hands it over: the drop block lies in the receiving
+// program's memory, which frees it with DragFinish.
+inline bool DropOn(const thost& host, const std::string& path)
+{
+    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, host.info.dwProcessId));
+    if (!process.get())
+        return false;
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.fWide = FALSE;
+    std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+    block += path;
+    block.append(2, '\0');
+    void* remote = VirtualAllocEx(process.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    if (!remote || !WriteProcessMemory(process.get(), remote, block.data(), block.size(), &written))
+        return false;
+    return PostMessageA(host.window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 }  // namespace velmorhosting

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,26 +24,6 @@ std::string WordName(int i)
     char name[32];
     std::snprintf(name, sizeof name, "w%04d.txt", i);
     return name;
-}
-
-// A file dropped on the window, as the shell hands it over: the drop block lies in the receiving
-// program's memory, which frees it with DragFinish.
-bool DropOn(const thost& host, const std::string& path)
-{
-    const tkernelhandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, host.info.dwProcessId));
-    if (!process.get())
-        return false;
-    DROPFILES header{};
-    header.pFiles = sizeof header;
-    header.fWide = FALSE;
-    std::string block(reinterpret_cast<const char*>(&header), sizeof header);
-    block += path;
-    block.append(2, '\0');
-    void* remote = VirtualAllocEx(process.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    SIZE_T written = 0;
-    if (!remote || !WriteProcessMemory(process.get(), remote, block.data(), block.size(), &written))
-        return false;
-    return PostMessageA(host.window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 // The files directly in the folder.

@@ -126,6 +126,7 @@ public:
     }
     void ShellOpen(const std::string& path) override { log.push_back("open " + path); }
     HWND Window() override { return nullptr; }
+    bool Ending() override { return false; }
 
     bool Loaded() const { return host_ != nullptr; }
     bool Logged(const std::string& line) const

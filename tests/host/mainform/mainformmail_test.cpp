@@ -165,6 +165,27 @@ TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
     EXPECT_FALSE(mail.failed);
 }
 
+// After the goodbye's "\-" the windows fade before the loop quits: a check still connected to a
+// silent peer ticks on meanwhile and tells the ghost nothing, neither that the net is heavy nor
+// that the check timed out.
+TEST_F(MainformMail, TicksAfterTheGoodbyesEndRaiseNoEvent)
+{
+    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+    tmailcountchecker& mail = *form_->mailcheck().mail;
+    mail.host = Server("VELMOR_POP3_SILENT");
+    ASSERT_TRUE(mail.Start());
+    for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
+        Application().ProcessMessages(), Sleep(1);
+    ASSERT_EQ(mail.state, tmailcountchecker::connected);
+    shiori_->ClearLogs();
+    form_->player().closingflag = true;
+    for (int tick = 1; tick <= 20; ++tick)
+        form_->mailcheck().Tick();
+    EXPECT_EQ(shiori_->Received().find("OnNetworkHeavy"), std::string::npos) << shiori_->Received();
+    EXPECT_EQ(shiori_->Received().find("OnBIFFFailure"), std::string::npos) << shiori_->Received();
+    mail.Abort();
+}
+
 TEST_F(MainformMail, APeerTalkingOnAfterQuitDoesNotHoldTheCheck)
 {
     // The peer answers the whole dialogue, then sends a line every 5 ms for 25 seconds.
