@@ -168,6 +168,7 @@ TEST_F(VelmorGoodbyeTest, PeersSendingDuringTheGoodbyeHearBusyAndTheQuitGoesOn)
 TEST_F(VelmorGoodbyeTest, APeerConnectedBeforeTheQuitDoesNotCancelIt)
 {
     const char* const kServed = "SSTP/1.1 200 OK\r\n\r\n";
+    const std::string bye = "\\h\\s[5]bye\\w9\\w9\\w9\\w9\\w9";  // about two seconds
     const struct {
         const char* name;
         std::string goodbye;
@@ -175,8 +176,8 @@ TEST_F(VelmorGoodbyeTest, APeerConnectedBeforeTheQuitDoesNotCancelIt)
         const char* reply;
         bool ends;
     } cases[] = {
-        {"completes while the goodbye plays", "\\h\\s[5]bye" + Pause() + "\\-", false, kConflict, true},
-        {"completed before the Quit", "\\h\\s[5]bye" + Pause() + "\\-", true, kServed, true},
+        {"completes while the goodbye plays", bye + "\\-", false, kConflict, true},
+        {"completed before the Quit", bye + "\\-", true, kServed, true},
         {"completes after a goodbye that cancelled the Quit", "\\h\\s[5]not yet\\e", false, kServed, false},
     };
     for (const auto& c : cases) {

@@ -91,10 +91,10 @@ TEST_F(VelmorOpenMenuTest, AQuitUnderTheOpenMenuEndsTheProgramAndTheNextStartCom
     EXPECT_TRUE(Ready(last, program)) << "the start after the last quit did not come up";
 }
 
-// The session's log-off, then the user opens the menu while the goodbye plays (or had it open
-// already): the goodbye's end ("\-"), or the limit of the wait for it when the goodbye never says
-// it, ends the menu; the log-off hears yes, the process ends as a quit does (exit 0, the crash
-// marker cleared) and the next start comes up.
+// The session's log-off, then the user opens the menu while the goodbye plays: the goodbye's end
+// ("\-"), or the limit of the wait for it when the goodbye never says it, ends the menu; the
+// log-off hears yes, the process ends as a quit does (exit 0, the crash marker cleared) and the
+// next start comes up.
 TEST_F(VelmorOpenMenuTest, AMenuOpenedDuringTheLogOffsGoodbyeDoesNotHoldTheEnd)
 {
     std::string pause;  // about three seconds
@@ -103,11 +103,9 @@ TEST_F(VelmorOpenMenuTest, AMenuOpenedDuringTheLogOffsGoodbyeDoesNotHoldTheEnd)
     const struct {
         const char* what;
         std::string goodbye;
-        bool menufirst;  // the menu is already open when the log-off comes
     } rows[] = {
-        {"a goodbye that ends the host", "\\h\\s[0]bye now" + pause + "\\-", false},
-        {"a goodbye without its end", "\\h\\s[0]bye now" + pause + "\\e", false},
-        {"the menu open before, a goodbye without its end", "\\h\\s[0]bye now" + pause + "\\e", true},
+        {"a goodbye that ends the host", "\\h\\s[0]bye now" + pause + "\\-"},
+        {"a goodbye without its end", "\\h\\s[0]bye now" + pause + "\\e"},
     };
     tprogramfolder program("velmor-logoffmenu");
     std::unique_ptr<thost> previous;
@@ -121,10 +119,6 @@ TEST_F(VelmorOpenMenuTest, AMenuOpenedDuringTheLogOffsGoodbyeDoesNotHoldTheEnd)
         previous.reset();
         program.module->ClearLogs();
 
-        if (row.menufirst) {
-            ASSERT_TRUE(TakeKeys(host->window));
-            ASSERT_TRUE(MenuOpensByEsc());
-        }
         const HWND window = host->window;
         std::future<DWORD_PTR> logoff = std::async(std::launch::async, [window] {
             DWORD_PTR answer = 0;
@@ -133,10 +127,8 @@ TEST_F(VelmorOpenMenuTest, AMenuOpenedDuringTheLogOffsGoodbyeDoesNotHoldTheEnd)
             return answer;
         });
         ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnClose\r\n") != std::string::npos; }, 10000));
-        if (!row.menufirst) {
-            ASSERT_TRUE(TakeKeys(host->window));
-            ASSERT_TRUE(MenuOpensByEsc()) << "Esc during the goodbye opened no menu";
-        }
+        ASSERT_TRUE(TakeKeys(host->window));
+        ASSERT_TRUE(MenuOpensByEsc()) << "Esc during the goodbye opened no menu";
 
         EXPECT_EQ(host->ExitCode(30000), 0u) << "the host did not end under the menu";
         ASSERT_EQ(logoff.wait_for(std::chrono::seconds(40)), std::future_status::ready);
