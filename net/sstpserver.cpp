@@ -126,8 +126,11 @@ void tsstpserver::Receive(SOCKET s, const std::string& bytes)
     if (!EndsWith(receivebuffer, "\r\n\r\n"))
         return;
     // Another request is in hand (a direct one waiting for its choice): this one is not handled
-    // inside it, where it would take over the first one's fields.
-    if (inhand) {
+    // inside it, where it would take over the first one's fields. And a host that became busy
+    // since the connection was accepted (the goodbye of a Quit plays, a dialog is open) refuses
+    // it as it refuses a peer that connects now: the Quit is not cancelled by a peer that
+    // happened to connect a moment before it.
+    if (inhand || busy) {
         Refuse(s, kConflict);
         return;
     }

@@ -469,17 +469,32 @@ void Tmainform::WatchGoodbye()
 LRESULT Tmainform::WMQueryEndSession()
 {
     // The goodbye script's "\-" arrives here again while the outer call waits: the flag it set
-    // is all that is needed, the outer call closes.
-    if (inqueryendsession_)
+    // is all that is needed, the outer call closes. The outer wait may run under a menu the user
+    // opened meanwhile, whose loop returns only once the menu is ended.
+    if (inqueryendsession_) {
+        EndMenu();
         return 1;
+    }
     const tscopeflag leave(inqueryendsession_);
     ReleaseCapture();
     SetForegroundWindow(Application().Handle());
-    if (!player().closingflag)
+    // A Quit whose goodbye already plays is joined: the ghost is not asked for it again.
+    if (!player().closingflag && !GoodbyePlaying())
         closebuttonClick();
-    // The goodbye plays meanwhile; a ghost that never says it (an empty "OnClose") is given up
-    // after the limit.
-    Application().WaitUntil([this] { return player().closingflag; }, QuitWaitLimitMs);
+    {
+        // The goodbye plays meanwhile; a ghost that never says it (an empty "OnClose", a goodbye
+        // without "\-") is given up after the limit. A menu opened during the wait runs its own
+        // loop, where neither the end of the goodbye nor the limit reaches this wait: the timer,
+        // which that loop dispatches too, ends the menu once either has come.
+        const uint32_t start = Clock().TickCount();
+        TTimer menuend("", 100, false);
+        menuend.OnTimer = [this, start](TTimer&) {
+            if (player().closingflag || Clock().TickCount() - start >= QuitWaitLimitMs)
+                EndMenu();
+        };
+        menuend.SetEnabled(true);
+        Application().WaitUntil([this] { return player().closingflag; }, QuitWaitLimitMs);
+    }
     player().closingflag = true;
     // The quit may come inside the open menu's loop: ended, that loop returns once this call has,
     // and the main loop sees the quit; left open over hidden windows, it would go on for good.

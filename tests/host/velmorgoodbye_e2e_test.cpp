@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -147,6 +149,9 @@ TEST_F(VelmorGoodbyeTest, PeersSendingDuringTheGoodbyeHearBusyAndTheQuitGoesOn)
         } else {
             // The goodbye is over: the host serves and plays what a peer sends.
             ASSERT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName).rfind("SSTP/1.1 200 OK\r\n", 0) == 0; }, 20000));
+            // The ghost's later talk is its own again, not a goodbye: a peer's SEND replaces it.
+            EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[4]talk" + Pause() + "\\e")), "SSTP/1.1 200 OK\r\n\r\n");
+            ASSERT_TRUE(WaitFor([&] { return Heard(program, 4); }, 10000)) << program.Received();
             EXPECT_EQ(Exchange(kLocal, kPort, Send("\\0\\s[7]after\\e")), "SSTP/1.1 200 OK\r\n\r\n");
             EXPECT_TRUE(WaitFor([&] { return Heard(program, 7); }, 10000)) << program.Received();
             EXPECT_TRUE(host.Running());
@@ -154,6 +159,102 @@ TEST_F(VelmorGoodbyeTest, PeersSendingDuringTheGoodbyeHearBusyAndTheQuitGoesOn)
         EXPECT_FALSE(Heard(program, 8)) << "the TCP peer's script played";
         EXPECT_FALSE(Heard(program, 9)) << "the direct peer's script played";
     }
+}
+
+// A peer that connected before the user's Quit, whose SEND completes while the goodbye plays,
+// hears busy as a peer that connects then: its script does not replace the goodbye, and the host
+// ends. One whose SEND completed before the Quit is served, and the Quit still ends the host;
+// after a goodbye that cancelled the Quit, the peer's SEND is served and plays.
+TEST_F(VelmorGoodbyeTest, APeerConnectedBeforeTheQuitDoesNotCancelIt)
+{
+    const char* const kServed = "SSTP/1.1 200 OK\r\n\r\n";
+    const std::string bye = "\\h\\s[5]bye\\w9\\w9\\w9\\w9\\w9";  // about two seconds
+    const struct {
+        const char* name;
+        std::string goodbye;
+        bool completesfirst;  // the SEND is whole before Ctrl+Q
+        const char* reply;
+        bool ends;
+    } cases[] = {
+        {"completes while the goodbye plays", bye + "\\-", false, kConflict, true},
+        {"completed before the Quit", bye + "\\-", true, kServed, true},
+        {"completes after a goodbye that cancelled the Quit", "\\h\\s[5]not yet\\e", false, kServed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tprogramfolder program("velmor-connquit");
+        program.module->SetTable(Table(c.goodbye, ""));
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        program.module->ClearLogs();
+        ASSERT_TRUE(TakeKeys(host.window));
+
+        const std::string request = Send("\\0\\s[8]early-peer" + Pause() + "\\e");
+        const size_t part = 20;
+        SOCKET peer = sstppeer::Connect(kLocal, kPort);
+        ASSERT_NE(peer, INVALID_SOCKET);
+        sstppeer::SendAll(peer, request.substr(0, part));
+        // The host has taken the connection: a second peer hears that one is in service.
+        EXPECT_TRUE(WaitFor([] { return Exchange(kLocal, kPort, kGetName) == kConflict; }, 3000));
+        std::string reply;
+        if (c.completesfirst) {
+            sstppeer::SendAll(peer, request.substr(part));
+            reply = sstppeer::ReadToClose(peer);
+            EXPECT_TRUE(WaitFor([&] { return Heard(program, 8); }, 10000)) << program.Received();
+            Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+        } else {
+            Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+            const auto pressed = std::chrono::steady_clock::now();
+            EXPECT_TRUE(WaitFor([&] { return Heard(program, 5); }, 3000)) << program.Received();
+            if (!c.ends) {
+                EXPECT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 3000)) << "the goodbye did not end";
+            }
+            // The rest a moment later, well inside the request's time-out.
+            std::this_thread::sleep_until(pressed + std::chrono::milliseconds(700));
+            sstppeer::SendAll(peer, request.substr(part));
+            reply = sstppeer::ReadToClose(peer);
+        }
+        closesocket(peer);
+        EXPECT_EQ(reply, c.reply);
+
+        if (c.ends) {
+            EXPECT_EQ(host.ExitCode(30000), 0u) << "the Quit did not end the host";
+            EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Heard(program, 8); }, 10000)) << program.Received();
+            EXPECT_TRUE(host.Running());
+        }
+        if (!c.completesfirst && c.ends) {
+            EXPECT_FALSE(Heard(program, 8)) << "the early peer's script played";
+        }
+    }
+}
+
+// The system's log-off while the user's Quit plays its goodbye joins that Quit: the ghost is asked
+// for its goodbye once, the log-off hears yes once the goodbye has ended the host.
+TEST_F(VelmorGoodbyeTest, ALogOffDuringTheQuitsGoodbyeJoinsIt)
+{
+    tprogramfolder program("velmor-quitlogoff");
+    program.module->SetTable(Table("\\h\\s[5]bye" + Pause() + "\\-", ""));
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    program.module->ClearLogs();
+    ASSERT_TRUE(TakeKeys(host.window));
+    Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+    ASSERT_TRUE(WaitFor([&] { return Heard(program, 5); }, 15000)) << program.Received();
+    Sleep(1000);
+
+    const HWND window = host.window;
+    std::future<DWORD_PTR> logoff = std::async(std::launch::async, [window] {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 40000, &answer))
+            return static_cast<DWORD_PTR>(12345);
+        return answer;
+    });
+    EXPECT_EQ(logoff.get(), 1u);
+    EXPECT_EQ(host.ExitCode(30000), 0u);
+    EXPECT_EQ(CountOf(program.Received(), "Event: OnClose\r\n"), 1) << program.Received();
+    EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <vector>
@@ -83,6 +85,56 @@ TEST_F(VelmorOpenMenuTest, AQuitUnderTheOpenMenuEndsTheProgramAndTheNextStartCom
         EXPECT_EQ(host->ExitCode(20000), 0u) << "the host did not end";
         EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
         EXPECT_EQ(MenusShown(), 0);
+        previous = std::move(host);
+    }
+    thost last(program.Exe());
+    EXPECT_TRUE(Ready(last, program)) << "the start after the last quit did not come up";
+}
+
+// The session's log-off, then the user opens the menu while the goodbye plays: the goodbye's end
+// ("\-"), or the limit of the wait for it when the goodbye never says it, ends the menu; the
+// log-off hears yes, the process ends as a quit does (exit 0, the crash marker cleared) and the
+// next start comes up.
+TEST_F(VelmorOpenMenuTest, AMenuOpenedDuringTheLogOffsGoodbyeDoesNotHoldTheEnd)
+{
+    std::string pause;  // about three seconds
+    for (int i = 0; i < 6; ++i)
+        pause += "\\w9";
+    const struct {
+        const char* what;
+        std::string goodbye;
+    } rows[] = {
+        {"a goodbye that ends the host", "\\h\\s[0]bye now" + pause + "\\-"},
+        {"a goodbye without its end", "\\h\\s[0]bye now" + pause + "\\e"},
+    };
+    tprogramfolder program("velmor-logoffmenu");
+    std::unique_ptr<thost> previous;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        program.module->SetTable("!version SHIORI/2.5\n[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\e\n"
+                                 "[OnClose]\nSHIORI/2.5 200 OK\nSentence: " +
+                                 row.goodbye + "\n");
+        auto host = std::make_unique<thost>(program.Exe());
+        ASSERT_TRUE(Ready(*host, program)) << "the start after the last quit did not come up";
+        previous.reset();
+        program.module->ClearLogs();
+
+        const HWND window = host->window;
+        std::future<DWORD_PTR> logoff = std::async(std::launch::async, [window] {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 40000, &answer))
+                return static_cast<DWORD_PTR>(12345);
+            return answer;
+        });
+        ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnClose\r\n") != std::string::npos; }, 10000));
+        ASSERT_TRUE(TakeKeys(host->window));
+        ASSERT_TRUE(MenuOpensByEsc()) << "Esc during the goodbye opened no menu";
+
+        EXPECT_EQ(host->ExitCode(30000), 0u) << "the host did not end under the menu";
+        ASSERT_EQ(logoff.wait_for(std::chrono::seconds(40)), std::future_status::ready);
+        EXPECT_EQ(logoff.get(), 1u);
+        EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
+        EXPECT_TRUE(WaitFor([] { return MenusShown() == 0; }, 5000));
         previous = std::move(host);
     }
     thost last(program.Exe());

@@ -154,6 +154,37 @@ TEST_F(SstpServer, ConflictDuringServiceAndGathering)
     EXPECT_NE(log.find(",127.0.0.1,SEND,\\0x\\e\r\n"), std::string::npos) << log;
 }
 
+// A peer accepted while the host was free whose request completes once the host has become busy
+// is refused as one that connects then: nothing is handled, the server is free again for the
+// next peer, which is served once the host is.
+TEST_F(SstpServer, ARequestCompletingAfterTheHostBecameBusyIsRefused)
+{
+    tsstpserver& server = Start();
+    SOCKET first = Connect("127.0.0.2", port_);
+    ASSERT_NE(first, INVALID_SOCKET);
+    SendAll(first, "SEND SSTP/1.1\r\nSender: t\r\n");
+    ASSERT_TRUE(PumpWhile([&] { return server.receivebuffer.empty(); }));
+    ASSERT_TRUE(server.inservice);
+
+    server.busy = true;
+    auto rest = std::async(std::launch::async, [first] {
+        SendAll(first, "Script: \\0early\\e\r\n\r\n");
+        std::string reply = ReadToClose(first);
+        closesocket(first);
+        return reply;
+    });
+    EXPECT_EQ(PumpUntil(rest), "SSTP/0.0 409 Conflict\r\n\r\n");
+    EXPECT_EQ(played_, "");
+    EXPECT_FALSE(server.inservice);
+    EXPECT_EQ(server.client, -1);
+    EXPECT_EQ(server.receivebuffer, "");
+    EXPECT_EQ(ReadAll(dir_ + "log\\sstp.log").find("early"), std::string::npos);
+
+    server.busy = false;
+    EXPECT_EQ(Ask("127.0.0.2", kSend), "SSTP/1.1 200 OK\r\n\r\n");
+    EXPECT_EQ(played_, "\\0hi\\e;");
+}
+
 TEST_F(SstpServer, RequestLimitAndTimeout)
 {
     tsstpserver& server = Start();

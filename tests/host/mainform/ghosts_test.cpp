@@ -1422,3 +1422,43 @@ TEST_F(GhostTest, NoGhostChangeWhileAnUpdateOrAnInstallRuns)
     m.ChangeGhost(false);
     EXPECT_EQ(m.ghostname, "ghost\\two");
 }
+
+// A ghost change asked while the host's menu is open (the clock, a module's "\+") ends the menu
+// and runs once the menu has returned; a quit that came meanwhile drops it: the ending program
+// keeps its ghost. The change and the quit come from a timer, which the menu's loop dispatches.
+TEST_F(GhostTest, AChangeDeferredUnderTheMenuRunsAfterItUnlessTheProgramQuitsMeanwhile)
+{
+    Ghost("one", "name,One\r\n", {"master"});
+    Ghost("two", "name,Two\r\n", {"master"});
+    Write("ghost\\one\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\n");
+    Write("ghost\\two\\ghost\\master\\profile\\mainform.txt", "firstboot,0\r\n");
+    Tmainform& m = Make("one");
+    m.CreateCharacterWindows();
+    m.LoadGhost();
+    m.LoadShiori();
+    const struct {
+        const char* what;
+        bool quit;
+        const char* after;
+    } rows[] = {
+        {"no quit", false, "ghost\\two"},
+        {"quit meanwhile", true, "ghost\\two"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool undermenu = false;
+        TTimer act("", 300, false);
+        act.OnTimer = [&](TTimer& timer) {
+            timer.SetEnabled(false);
+            undermenu = m.menus().menuopen;
+            m.ChangeGhost(false);
+            if (row.quit)
+                Application().Terminate();
+        };
+        act.SetEnabled(true);
+        m.menus().OpenHostMenu(*m.popupmenu0(), m, 20, 20, false);
+        ASSERT_TRUE(undermenu) << "the timer did not come inside the menu's loop";
+        EXPECT_FALSE(m.menus().menuopen);
+        EXPECT_EQ(m.ghostname, row.after);
+    }
+}

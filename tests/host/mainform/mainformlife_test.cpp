@@ -218,6 +218,30 @@ TEST_F(MainformLifeTest, TheGoodbyeEndsTheLogOffOnceEvenWhenItComesDuringTheWait
               state->Lines().GetText().rfind("entering terminate session."));
 }
 
+// A goodbye that ends without "\-" cancels the Quit: once it has played, a later script is the
+// ghost's ordinary talk, which a peer may replace, not a goodbye that holds peers off as busy.
+TEST_F(MainformLifeTest, AGoodbyeWithoutItsEndIsNotBusyForLaterScripts)
+{
+    shiori->SetTable("[OnClose]\nSHIORI/2.5 200 OK\nSentence: \\0not yet\\e\n");
+    Tmainform& m = Start();
+    m.Show();
+    m.closebuttonClick();
+    EXPECT_TRUE(m.GoodbyePlaying());
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000 && (m.player().playerstate != tscriptplayer::idle || m.quitstarted()))
+        Pump(20);
+    ASSERT_EQ(m.player().playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(m.player().closingflag);
+
+    m.PlayAnswer("\\0talk\\_w[3000]\\e");
+    Pump(200);
+    ASSERT_NE(m.player().playerstate, tscriptplayer::idle);
+    EXPECT_FALSE(m.GoodbyePlaying());
+    EXPECT_FALSE(m.SstpBusy());
+    EXPECT_FALSE(m.sstp()->busy);
+    EXPECT_FALSE(Application().Terminated());
+}
+
 TEST_F(MainformLifeTest, OldLayoutShellsMoveUnderTheOldGhostAndOnlyMovedFilesGo)
 {
     std::filesystem::create_directories(tmp.File("shell\\a\\surface\\region"));
