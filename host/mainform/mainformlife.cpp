@@ -433,6 +433,10 @@ void Tmainform::quitbuttonClick()
 
 void Tmainform::closebuttonClick()
 {
+    // A Quit already under way (its goodbye playing, or the windows closing after it) is joined,
+    // not begun again: the goodbye is asked once.
+    if (GoodbyePlaying() || player().closingflag)
+        return;
     AddStatusLine("entering terminate session.");
     quitstarted_ = true;
     if (Visible()) {

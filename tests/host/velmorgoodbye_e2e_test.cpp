@@ -232,29 +232,37 @@ TEST_F(VelmorGoodbyeTest, APeerConnectedBeforeTheQuitDoesNotCancelIt)
 
 // The system's log-off while the user's Quit plays its goodbye joins that Quit: the ghost is asked
 // for its goodbye once, the log-off hears yes once the goodbye has ended the host.
-TEST_F(VelmorGoodbyeTest, ALogOffDuringTheQuitsGoodbyeJoinsIt)
+TEST_F(VelmorGoodbyeTest, ALogOffOrASecondQuitDuringTheQuitsGoodbyeJoinsIt)
 {
-    tprogramfolder program("velmor-quitlogoff");
-    program.module->SetTable(Table("\\h\\s[5]bye" + Pause() + "\\-", ""));
-    thost host(program.Exe());
-    ASSERT_TRUE(Ready(host, program));
-    program.module->ClearLogs();
-    ASSERT_TRUE(TakeKeys(host.window));
-    Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
-    ASSERT_TRUE(WaitFor([&] { return Heard(program, 5); }, 15000)) << program.Received();
-    Sleep(1000);
+    // The second act arrives while the first goodbye talks: a log-off, or the user's Quit again.
+    for (const bool logoff : {true, false}) {
+        SCOPED_TRACE(logoff ? "log-off" : "second Ctrl+Q");
+        tprogramfolder program("velmor-quitlogoff");
+        program.module->SetTable(Table("\\h\\s[5]bye" + Pause() + "\\-", ""));
+        thost host(program.Exe());
+        ASSERT_TRUE(Ready(host, program));
+        program.module->ClearLogs();
+        ASSERT_TRUE(TakeKeys(host.window));
+        Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+        ASSERT_TRUE(WaitFor([&] { return Heard(program, 5); }, 15000)) << program.Received();
+        Sleep(1000);
 
-    const HWND window = host.window;
-    std::future<DWORD_PTR> logoff = std::async(std::launch::async, [window] {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 40000, &answer))
-            return static_cast<DWORD_PTR>(12345);
-        return answer;
-    });
-    EXPECT_EQ(logoff.get(), 1u);
-    EXPECT_EQ(host.ExitCode(30000), 0u);
-    EXPECT_EQ(CountOf(program.Received(), "Event: OnClose\r\n"), 1) << program.Received();
-    EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
+        if (logoff) {
+            const HWND window = host.window;
+            std::future<DWORD_PTR> answer = std::async(std::launch::async, [window] {
+                DWORD_PTR result = 0;
+                if (!SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 40000, &result))
+                    return static_cast<DWORD_PTR>(12345);
+                return result;
+            });
+            EXPECT_EQ(answer.get(), 1u);
+        } else {
+            Keys({{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}});
+        }
+        EXPECT_EQ(host.ExitCode(30000), 0u);
+        EXPECT_EQ(CountOf(program.Received(), "Event: OnClose\r\n"), 1) << program.Received();
+        EXPECT_NE(program.Settings().find("lastletter,0\r\n"), std::string::npos) << program.Settings();
+    }
 }
 
 }  // namespace
