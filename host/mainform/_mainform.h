@@ -176,9 +176,11 @@ public:
     // The module stages of the start-up (host/mainform/mainformmodules.cpp), in order: the
     // SHIORI module, the PIRO module and the translator chain, each with its status lines. Each
     // host is freed before its new one loads, so a module is never loaded twice at once. A
-    // missing SHIORI module ends the program (ProgramEnd).
+    // missing SHIORI module ends the program (ProgramEnd). A fallback ghost of the menu whose
+    // module does not load gives way to the next one that can start (StartFallbackGhost).
     void StartUp();
     void LoadShiori();
+    void StartFallbackGhost();
     void LoadPiro();
     // The developer item "reloadtranslatorbutton": the translator chain is built again.
     void reloadtranslatorbuttonClick();

@@ -132,4 +132,53 @@ TEST_F(VelmorGhostChangeTest, ADamagedSettingsFileWithoutTheDefaultGhostStartsTh
     }
 }
 
+// The same damaged file and missing default ghost, with a ghost that cannot start first in the
+// menu ("AAA"): one whose module file is missing, one whose module is no library, one that is only
+// a description at the top of its folder. The fallback passes over it to the user's ghost, and
+// the settings never name it: a second start comes up with the user's ghost as well.
+TEST_F(VelmorGhostChangeTest, AFallbackPassesOverAGhostThatCannotStartAndNeverKeepsIt)
+{
+    const char* const rows[] = {"nomodule", "garbagemodule", "topdescript"};
+    for (const std::string row : rows) {
+        SCOPED_TRACE(row);
+        tprogramfolder program("velmor-fallback-" + row);
+        AddGhost(program, "other", "Other", "Otherpip");
+        if (row == "topdescript") {
+            std::filesystem::create_directories(program.folder.File("ghost\\aaa"));
+            program.folder.Write("ghost\\aaa\\descript.txt", "charset,Shift_JIS\r\ntype,ghost\r\nname,AAA\r\nsakura.name,AAA\r\n");
+        } else {
+            AddGhost(program, "aaa", "AAA", "Aaapip");
+            const std::string module = program.folder.File("ghost\\aaa\\ghost\\master\\shiori.dll");
+            std::filesystem::remove(module);
+            if (row == "garbagemodule") {
+                std::string bytes(30000, '\0');
+                uint32_t seed = 12345;
+                for (char& b : bytes) {
+                    seed = seed * 1103515245u + 12345u;
+                    b = static_cast<char>(seed >> 24);
+                }
+                program.folder.Write("ghost\\aaa\\ghost\\master\\shiori.dll", bytes);
+            }
+        }
+        std::filesystem::remove_all(program.folder.File("ghost\\tovani"));
+        program.folder.Write("profile\\mainform.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x83", 19));
+        const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
+
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            thost host(program.Exe());
+            ASSERT_TRUE(host.WaitListed(120000)) << "not up; settings:\n" << program.Settings();
+            EXPECT_EQ(TableValue(host.id + ".name"), "Other");
+            EXPECT_TRUE(WaitFor([&] { return CountOf(program.folder.Read(log), "Event: OnBoot\r\n") == start; }, 30000))
+                << program.folder.Read(log);
+            // Even the crash marker of a running start names no ghost that could not start.
+            EXPECT_EQ(program.Settings().find("ghost\\aaa"), std::string::npos) << program.Settings();
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(host.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 30000, &answer);
+            EXPECT_EQ(host.ExitCode(), 0u);
+            EXPECT_NE(program.Settings().find("ghostname,ghost\\other\r\n"), std::string::npos) << program.Settings();
+        }
+    }
+}
+
 }  // namespace
