@@ -126,6 +126,10 @@ void tmainformfades::ShadowFadeOut(int selector, int surface)
     UpdateWindow(d.Handle());
     d.SetAlpha(shown);
     Application().ProcessMessages();
+    // Shown, the shadow may have been raised above its window by the window system: the old
+    // picture would then cover the new one for the whole fade. It goes back behind.
+    if (form_.fademethod == 1 && IsWindowVisible(w) && GetWindow(w, GW_HWNDNEXT) != d.Handle())
+        SetWindowPos(d.Handle(), w, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     d.fadeouttimer->SetEnabled(true);
 }
 
