@@ -9,7 +9,9 @@ Tshadowform::~Tshadowform() = default;
 void Tshadowform::Layout()
 {
     layout.style = WS_POPUP | WS_DISABLED;
-    layout.exstyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    // Clicks pass through to whatever lies under it: a disabled window would otherwise end the
+    // hit test at itself, and a click on a character while its old picture fades would be lost.
+    layout.exstyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
     layout.caption = "shadow";
     fadeouttimer = &Own<TTimer>("fadeouttimer", 50, false);
     fadeouttimer->OnTimer = [this](TTimer&) { fadeouttimerTimer(); };

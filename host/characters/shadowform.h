@@ -15,6 +15,8 @@ public:
     // The picture it shows.
     TBitmap picture;
     TTimer* fadeouttimer = nullptr;
+    // Its window has been put above it on the screen once (see the fades' ShadowFadeOut).
+    bool behindonscreen = false;
 
     void fadeouttimerTimer();
 

@@ -122,7 +122,9 @@ void trealizeform::FormCreate()
     SetClientWidth(namewidth_ + ratewidth_ + timewidth_ + 224);
     SetClientHeight(384);
     drawing_.SetSize(ClientWidth(), ClientHeight());
-    // Opened by the user, it takes the keys at once (Esc closes it).
+    // Opened by the user, it takes the keys at once (Esc closes it); the window that had them
+    // (the menu's owner) gets them back when it closes.
+    returnto_ = GetActiveWindow();
     ShowActive();
     for (int k = 0; k <= GrowthSteps; ++k) {
         growth_ = static_cast<double>(k) / GrowthSteps;
@@ -228,5 +230,10 @@ void trealizeform::FormCloseQuery(bool& canclose)
 
 void trealizeform::FormClose()
 {
+    // Before it hides: hidden first, it would leave the keys to whatever window the system picks
+    // (an overlay, or none) until the user clicks a character.
+    if (returnto_ && returnto_ != Handle() && IsWindow(returnto_) && IsWindowVisible(returnto_) &&
+        IsWindowEnabled(returnto_))
+        SetForegroundWindow(returnto_);
     Application().ReleaseForm(this);
 }

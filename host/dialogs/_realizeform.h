@@ -65,4 +65,6 @@ private:
     int64_t total_ = 0;
     int namewidth_ = 0, ratewidth_ = 0, timewidth_ = 0;
     std::vector<trealizerow> rows_;
+    // The window that had the keys when this one showed.
+    HWND returnto_ = nullptr;
 };

@@ -176,9 +176,11 @@ public:
     // The module stages of the start-up (host/mainform/mainformmodules.cpp), in order: the
     // SHIORI module, the PIRO module and the translator chain, each with its status lines. Each
     // host is freed before its new one loads, so a module is never loaded twice at once. A
-    // missing SHIORI module ends the program (ProgramEnd).
+    // missing SHIORI module ends the program (ProgramEnd). A fallback ghost of the menu whose
+    // module does not load gives way to the next one that can start (StartFallbackGhost).
     void StartUp();
     void LoadShiori();
+    void StartFallbackGhost();
     void LoadPiro();
     // The developer item "reloadtranslatorbutton": the translator chain is built again.
     void reloadtranslatorbuttonClick();
@@ -266,9 +268,13 @@ public:
     // neither character, both are shown with the surfaces they have, so that the host is never
     // left invisible, refusing every request, with nothing for the user to click.
     void FinishRestore();
+    // The script shows, hides or changes a character, or talks through one: while a restore
+    // waits, that script decides what the restore shows.
+    void NoteScriptTouchedCharacter();
     // Plays the answer of an act that hid both characters and shows them when it has played, or
-    // at once when nothing plays.
-    void PlayAndRestore(const std::string& answer);
+    // at once when nothing plays. `keys`, when given, is the host's window that had the keys
+    // before the act: it gets them back then (the main window when it is no longer shown).
+    void PlayAndRestore(const std::string& answer, HWND keys = nullptr);
     void quitbuttonClick();
     void closebuttonClick();
     // WM_QUERYENDSESSION: waits (bounded) for the goodbye script, hides everything and closes.
@@ -597,6 +603,11 @@ private:
     // A restore, a ghost change or a shell change waits for the end of its answer's script to
     // show what that left hidden.
     bool restorepending_ = false;
+    // The answer's script touched a character while the restore waited. The windows' visibility
+    // cannot tell: a change of shell may show a character by itself before the answer plays.
+    bool restorescripted_ = false;
+    // The window the keys go back to when the restore ends.
+    HWND keysafterrestore_ = nullptr;
     bool slot256pending_ = false;
     bool reloadpending_ = false;
     // A check whether the Quit is over is posted and not yet handled.

@@ -20,6 +20,7 @@ HWND tmainformcharacters::Window(int scope)
 
 void tmainformcharacters::ShowScopeWindows(int scope)
 {
+    form_.NoteScriptTouchedCharacter();
     HWND window = Window(scope);
     if (window && !IsWindowVisible(window)) {
         if (scope == 1 && form_.keroform)
@@ -46,6 +47,7 @@ bool tmainformcharacters::SurfaceAlias(int scope, const std::string& name, std::
 
 void tmainformcharacters::ChangeSurface(int scope, int surface)
 {
+    form_.NoteScriptTouchedCharacter();
     const int c = scope == 1 ? 1 : 0;
     tadvancedform* window = c == 1 ? static_cast<tadvancedform*>(form_.keroform) : &form_;
     const bool hidden = window && !IsWindowVisible(window->Handle());
@@ -60,6 +62,7 @@ void tmainformcharacters::ChangeSurface(int scope, int surface)
 
 void tmainformcharacters::HideCharacter(int scope)
 {
+    form_.NoteScriptTouchedCharacter();
     if (scope == 1) {
         if (form_.keroform)
             form_.keroform->HideFaded();

@@ -114,9 +114,11 @@ void tmainformfades::ShadowFadeOut(int selector, int surface)
         // Into the window's own band first: a window placed after one of the other band would
         // not end up right behind it.
         const bool topmost = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        if (topmost != ((GetWindowLongA(d.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0))
+        if (topmost != ((GetWindowLongA(d.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)) {
             SetWindowPos(d.Handle(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+            d.behindonscreen = false;  // a move into a band can raise it to the top on the screen
+        }
         SetWindowPos(d.Handle(), w, 0, 0, 0, 0, flags);
     } else if (form_.fademethod == 2) {
         SetWindowPos(d.Handle(), HWND_TOPMOST, 0, 0, 0, 0, flags);
@@ -126,6 +128,22 @@ void tmainformfades::ShadowFadeOut(int selector, int surface)
     UpdateWindow(d.Handle());
     d.SetAlpha(shown);
     Application().ProcessMessages();
+    // The window list has the shadow right behind its window, yet under wine the screen may not:
+    // X stacks a window made after another above it, a move into the topmost band raises it, and
+    // wine passes a window's place on to X only when the window becomes the first of all. The old
+    // picture would cover the new one for the whole fade. So at a shadow's first fade (and after
+    // a change of band) its window is made the first of its band once, which raises it above the
+    // shadow on the screen too (as the user's first click on it does), and the shadow goes behind
+    // it again; so it does whenever the list shows it elsewhere.
+    if (form_.fademethod == 1 && IsWindowVisible(w) &&
+        (!d.behindonscreen || GetWindow(w, GW_HWNDNEXT) != d.Handle())) {
+        const UINT again = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        const bool topmost = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (!d.behindonscreen)
+            SetWindowPos(w, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, again);
+        SetWindowPos(d.Handle(), w, 0, 0, 0, 0, again | SWP_NOREDRAW);
+        d.behindonscreen = true;
+    }
     d.fadeouttimer->SetEnabled(true);
 }
 

@@ -407,10 +407,22 @@ void StartClock(Tmainform& form)
     form.animationtimer()->Start();
 }
 
+// The host's window that has the keys, or none when another program's window has them (a change
+// asked for by a peer leaves them there).
+HWND HostWindowWithKeys()
+{
+    HWND window = GetForegroundWindow();
+    DWORD process = 0;
+    if (!window || !GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    return window;
+}
+
 }  // namespace
 
 void Tmainform::ShellMenuClick(const tghostmenuitem& item)
 {
+    const HWND keys = HostWindowWithKeys();
     UpdateWindows();
     StopClock(*this);
     RaiseAndPlay("OnShellChanging", {item.caption});
@@ -448,7 +460,7 @@ void Tmainform::ShellMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Many ghosts answer with nothing: the characters hidden above come back all the same.
-    PlayAndRestore(AskEvent("OnShellChanged", {ghost_.newshellname}));
+    PlayAndRestore(AskEvent("OnShellChanged", {ghost_.newshellname}), keys);
     StartClock(*this);
 }
 
@@ -456,6 +468,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
 {
     if (GhostChangeRefused())
         return;
+    const HWND keys = HostWindowWithKeys();
     UpdateWindows();
     // The chosen ghost is a folder below the program folder; any other item changes nothing.
     std::string chosen;
@@ -511,7 +524,7 @@ void Tmainform::GhostMenuClick(const tghostmenuitem& item)
             SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Many ghosts answer with nothing: the characters hidden above come back all the same.
-    PlayAndRestore(ghost_.firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {ghost_.oldsakuraname}));
+    PlayAndRestore(ghost_.firstboot ? AskEvent("OnFirstBoot") : AskEvent("OnGhostChanged", {ghost_.oldsakuraname}), keys);
     StartClock(*this);
     GhostSite().TellPeersGhostNames(*this);
 }

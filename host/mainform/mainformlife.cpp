@@ -354,9 +354,11 @@ void Tmainform::hidebuttonClick()
     }
 }
 
-void Tmainform::PlayAndRestore(const std::string& answer)
+void Tmainform::PlayAndRestore(const std::string& answer, HWND keys)
 {
     restorepending_ = true;
+    restorescripted_ = false;
+    keysafterrestore_ = keys;
     PlayScript(answer);
     // Nothing plays (no answer, or a SEND's choice holds the player): shown at once.
     if (restorepending_ && (player().playerstate == tscriptplayer::idle || sstpstage_->SstpWaitingForChoice()))
@@ -368,13 +370,28 @@ void Tmainform::FinishRestore()
     if (!restorepending_)
         return;
     restorepending_ = false;
-    // A script that showed a character decided what the restore shows.
-    if (minimized() || player().closingflag || IsWindowVisible(Handle()) ||
-        (keroform && IsWindowVisible(keroform->Handle())))
+    HWND keys = keysafterrestore_;
+    keysafterrestore_ = nullptr;
+    if (minimized() || player().closingflag)
         return;
-    ShowWithFade(*this);
-    if (keroform)
-        ShowWithFade(*keroform);
+    // A script that showed, hid or changed a character decided what the restore shows.
+    if (!restorescripted_) {
+        if (!IsWindowVisible(Handle()))
+            ShowWithFade(*this);
+        if (keroform && !IsWindowVisible(keroform->Handle()))
+            ShowWithFade(*keroform);
+    }
+    // The hide left the keys to whatever window the system chose (an overlay, or none).
+    if (keys && (!IsWindow(keys) || !IsWindowVisible(keys) || !IsWindowEnabled(keys)))
+        keys = Handle();
+    if (keys && IsWindowVisible(keys) && IsWindowEnabled(keys))
+        SetForegroundWindow(keys);
+}
+
+void Tmainform::NoteScriptTouchedCharacter()
+{
+    if (restorepending_)
+        restorescripted_ = true;
 }
 
 void Tmainform::WMHotKey(int id, WPARAM wparam, LPARAM lparam)

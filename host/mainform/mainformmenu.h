@@ -89,8 +89,12 @@ public:
     void RemakeDressUp();
     void DressUpItemClick(TMenuItem& item);
 
-    // The first ghost the ghost submenu lists ("ghost\<folder>"), "" when none: the start's
-    // fallback when the settings name no ghost that exists and the default ghost is missing.
+    // The ghosts the ghost submenu lists that can start ("ghost\<folder>", in the menu's order):
+    // those with a description whose master folder holds its conversation module file. The
+    // start's fallbacks when the settings name no ghost that exists and the default ghost is
+    // missing.
+    std::vector<std::string> StartableMenuGhosts();
+    // The first of those, "" when there is none.
     std::string FirstMenuGhost();
     // The items of the ghost submenu in order; the checked one is the current ghost.
     std::vector<tghostmenuitem> GhostMenuItems() const;

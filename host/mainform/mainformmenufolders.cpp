@@ -21,6 +21,7 @@
 #include "host/mainform/keroform.h"
 #include "host/mainform/mainformmenu.h"
 #include "host/services/headlinesensing.h"
+#include "host/modules/ghostfiles.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
 #include "host/characters/surfacehost.h"
@@ -270,26 +271,37 @@ void tmainformmenus::RemakeBalloonMenu()
         root.Add(std::move(item));
 }
 
-std::string tmainformmenus::FirstMenuGhost()
+std::vector<std::string> tmainformmenus::StartableMenuGhosts()
 {
     tstringlistex folders;
     ListVisibleSubdirectories(form_.ProgramFolder() + "ghost", folders);
     // The menu's order: by caption, the listing's order among equal captions. A folder without
-    // any description is no ghost to start.
-    std::string first, firstcaption;
+    // any description is no ghost, and one without its module cannot start.
+    std::vector<std::pair<std::string, std::string>> found;  // caption, name
     for (int32_t i = 0; i < folders.Count(); ++i) {
         const std::string name = FolderNameOf(folders[i]);
         const std::string folder = folders[i] + "\\";
-        const std::string master = folder + "ghost\\master\\descript.txt";
-        if (!IsExistingFile(master) && !IsExistingFile(folder + "descript.txt"))
+        const std::string master = folder + "ghost\\master\\";
+        if (!IsExistingFile(master + "descript.txt") && !IsExistingFile(folder + "descript.txt"))
             continue;
-        const std::string caption = CaptionOf({master, folder + "descript.txt"}, name);
-        if (first.empty() || CompareMenuNames(caption, firstcaption) < 0) {
-            first = "ghost\\" + name;
-            firstcaption = caption;
-        }
+        // A ghost of the older flat layout keeps its master's files at its top until its load
+        // moves them into its master folder.
+        if (!HasShioriModule(master) && !(NeedsLayoutConversion(folder) && HasShioriModule(folder)))
+            continue;
+        found.emplace_back(CaptionOf({master + "descript.txt", folder + "descript.txt"}, name), "ghost\\" + name);
     }
-    return first;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return CompareMenuNames(a.first, b.first) < 0; });
+    std::vector<std::string> ghosts;
+    for (const auto& f : found)
+        ghosts.push_back(f.second);
+    return ghosts;
+}
+
+std::string tmainformmenus::FirstMenuGhost()
+{
+    const std::vector<std::string> ghosts = StartableMenuGhosts();
+    return ghosts.empty() ? std::string() : ghosts.front();
 }
 
 // The ghosts of the program folder.

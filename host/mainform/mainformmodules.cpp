@@ -2,15 +2,21 @@
 // the window and its sites ask the conversation module and play its answers.
 #include "host/mainform/_mainform.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "classlib/timer.h"
 #include "core/clock.h"
+#include "core/messagebox.h"
+#include "core/programend.h"
 #include "core/scopeexit.h"
 #include "foundation/imageloaders.h"
 #include "foundation/timerex.h"
 #include "host/characters/surfacehost.h"
 #include "host/mainform/keroform.h"
+#include "host/mainform/mainformmenu.h"
 #include "host/mainform/mainformmodulesite.h"
 #include "host/modules/shiorirequest.h"
 #include "host/modules/tai.h"
@@ -61,6 +67,8 @@ void Tmainform::StartUp()
     // The shell's first pictures decode on worker threads while the modules load.
     tsurfacehost::PrefetchFirstPictures(ShellFolders());
     LoadShiori();
+    if (FallbackGhostUnproven())
+        StartFallbackGhost();
     timed("loading PIRO subsystem", [this] { LoadPiro(); });
     timed("loading MAKOTO subsystem", [this] { reloadtranslatorbuttonClick(); });
     reloadsurfacebuttonClick();
@@ -85,6 +93,34 @@ void Tmainform::StartUp()
     // Every picture the start decoded ahead is taken by now: what is left goes.
     DropPrefetchedPictures();
     AddStatusLine("Materialize.");
+}
+
+// The ghost taken from the menu for a settings file that named none: when its module did not load,
+// the next ghost of the menu that can start is loaded instead. The first whose module loads is
+// the one the settings name from now on; when none does, the program ends as with no ghost at all.
+void Tmainform::StartFallbackGhost()
+{
+    std::vector<std::string> tried{ghostname};
+    while (!shiorihost_->Loaded()) {
+        std::string next;
+        for (const std::string& ghost : menus_->StartableMenuGhosts())
+            if (std::find(tried.begin(), tried.end(), ghost) == tried.end()) {
+                next = ghost;
+                break;
+            }
+        if (next.empty()) {
+            ShowMessageBox("....", "", MB_OK);
+            throw ProgramEnd("no ghost whose module loads");
+        }
+        modulesite_->DebugLine("shiori module did not load: " + ghostname + "; starting " + next);
+        tried.push_back(next);
+        ghostname = next;
+        LoadGhost();
+        tsurfacehost::PrefetchFirstPictures(ShellFolders());
+        LoadShiori();
+    }
+    FallbackGhostStarted();
+    WriteCrashMarker(*Profile());
 }
 
 // Each host is freed (its module unloaded) before the new one is made: reset(new ...) would load

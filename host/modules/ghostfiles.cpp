@@ -26,6 +26,17 @@ bool ModuleFileInFolder(const std::string& folder, const std::string& name, std:
     return ResolveInsideRoot(folder, name, path);
 }
 
+std::string ShioriModuleName(const std::string& masterfolder)
+{
+    return FolderSettingValue(masterfolder, "alias.txt", "shiori", "shiori.dll");
+}
+
+bool HasShioriModule(const std::string& masterfolder)
+{
+    std::string path;
+    return ModuleFileInFolder(masterfolder, ShioriModuleName(masterfolder), path) && IsExistingFile(path);
+}
+
 std::vector<std::string> VisibleSubfolders(const std::string& folder)
 {
     tstringlistex list;

@@ -109,7 +109,7 @@ void tai::Create(const std::string& folder, const std::string& owner_name, bool 
 
 void tai::LoadModule(const std::string& folder)
 {
-    const std::string name = FolderSettingValue(folder, "alias.txt", "shiori", "shiori.dll");
+    const std::string name = ShioriModuleName(folder);
     std::string path;
     if (!ModuleFileInFolder(folder, name, path) || !IsExistingFile(path)) {
         site_.DebugLine("shiori module missing: " + folder + name);

@@ -122,6 +122,7 @@ bool tmainformsettings::ReadSettings(tprofiler& profile, tpasswordprotector& pro
                 return false;
             ghostname = first;
             fallback = true;
+            fallbackunproven_ = true;
         }
     }
     // Without the default ghost the crash marker names the ghost that ran, so its "lastletter"
@@ -177,7 +178,7 @@ void tmainformsettings::WriteSettings(tprofiler& profile, tpasswordprotector& pr
     profile.WriteBool("mailautocheck", mailautocheck);
     profile.WriteBool("autoclose", autoclose);
     profile.WriteBool("activateontalk", activateontalk);
-    profile.WriteString("ghostname", final ? ghostname : MarkerGhostName());
+    profile.WriteString("ghostname", final && !fallbackunproven_ ? ghostname : MarkerGhostName());
     profile.WriteBool("lastletter", !final);
     profile.WriteInteger("newssitecounter", newssitecounter);
     profile.WriteBool("newssiteautocheck", newssiteautocheck);
@@ -195,7 +196,7 @@ void tmainformsettings::WriteSettings(tprofiler& profile, tpasswordprotector& pr
 
 std::string tmainformsettings::MarkerGhostName() const
 {
-    return defaultghostmissing_ ? ghostname : std::string(DefaultGhostName);
+    return defaultghostmissing_ && !fallbackunproven_ ? ghostname : std::string(DefaultGhostName);
 }
 
 void tmainformsettings::WriteCrashMarker(tprofiler& profile) const

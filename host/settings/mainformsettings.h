@@ -76,6 +76,12 @@ public:
     bool ReadSettings(tprofiler& profile, tpasswordprotector& protector, const tfolderexists& ghostexists,
                       const tfirstghost& firstghost);
 
+    // The ghost read is a fallback of the menu whose module has not loaded yet: until it does,
+    // no save names it (a ghost that cannot start is never written as the user's).
+    bool FallbackGhostUnproven() const { return fallbackunproven_; }
+    // The fallback ghost's module loaded: from now on the saves name it.
+    void FallbackGhostStarted() { fallbackunproven_ = false; }
+
     // Writes every key in the saving order. Only the save at the window's end (`final`) writes the
     // real ghost and "lastletter" 0; any save before keeps the crash marker of the start.
     // Passwords are written protected; a password that could not be protected is not written in
@@ -83,8 +89,8 @@ public:
     void WriteSettings(tprofiler& profile, tpasswordprotector& protector, bool final);
 
     // The crash marker of the start: the default ghost and "lastletter" 1, saved at once. When the
-    // default ghost's folder is missing, the marker names the ghost read instead, so that an
-    // unclean end never leaves a file that names no ghost at all.
+    // default ghost's folder is missing, the marker names the ghost read instead (a fallback once
+    // it has started), so that an unclean end never leaves a file that names no ghost at all.
     void WriteCrashMarker(tprofiler& profile) const;
 
 private:
@@ -104,6 +110,8 @@ private:
     std::array<tstoredpassword, AccountCount> storedproxypassword_, storedmailpassword_;
     // The default ghost's folder was missing when the settings were read.
     bool defaultghostmissing_ = false;
+    // The ghost was taken from the menu for want of one in the file, and has not started yet.
+    bool fallbackunproven_ = false;
 
     // The ghost the crash marker names.
     std::string MarkerGhostName() const;

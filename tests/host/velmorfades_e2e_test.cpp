@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -213,6 +215,144 @@ TEST_F(VelmorFadeTest, HiddenCharactersComeBackThroughTheirFadeAndAreNeverLeftTr
         EXPECT_TRUE(IsWindowVisible(window)) << c.scope;
         EXPECT_EQ(Opacity(window), 255) << c.scope << ": shown again after a hide during its fade-in";
     }
+}
+
+// The screen's pixels of a rectangle, row by row, as the user sees them.
+std::vector<COLORREF> ScreenPixels(const RECT& r)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<COLORREF> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<const DWORD*>(bits)[i] & 0xffffff;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+int ColourDistance(COLORREF a, COLORREF b)
+{
+    return std::abs(int(a & 0xff) - int(b & 0xff)) + std::abs(int((a >> 8) & 0xff) - int((b >> 8) & 0xff)) +
+           std::abs(int((a >> 16) & 0xff) - int((b >> 16) & 0xff));
+}
+
+COLORREF ScreenPixel(POINT at)
+{
+    const RECT r{at.x, at.y, at.x + 1, at.y + 1};
+    return ScreenPixels(r)[0];
+}
+
+// A shadow window stands shown at the window's very place.
+bool ShadowShownAt(DWORD process, HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    for (const twindowseen& w : WindowsOf(process))
+        if (w.visible && w.title == "shadow" && SameRect(w.rect, r))
+            return true;
+    return false;
+}
+
+// A surface change of the first character on a host nobody has clicked yet (after the start the
+// first character stands above the second): the old picture's shadow fades out behind the
+// character. A pixel where the two pictures differ, seen while the shadow fades, ends as the new
+// picture and never turns back to the old one; and a real click made 50-150 ms after the change
+// reaches the character (the ghost hears "OnMouseClick").
+TEST_F(VelmorFadeTest, ASurfaceChangesShadowFadesBehindItsCharacterAndLetsClicksThrough)
+{
+    tprogramfolder program("velmor-shadowplace");
+    thost host(program.Exe());
+    ASSERT_TRUE(Ready(host, program));
+    const DWORD process = host.info.dwProcessId;
+    // Surfaces 1 and 3 have no animation: a pixel that differs between them differs for the change only.
+    RECT r{};
+    Play(host, "\\0\\s[1]\\e");
+    GetWindowRect(host.window, &r);
+    const std::vector<COLORREF> one = ScreenPixels(r);
+    Play(host, "\\0\\s[3]\\e");
+    const std::vector<COLORREF> three = ScreenPixels(r);
+    POINT at{};
+    int best = 0;
+    const int width = r.right - r.left;
+    for (size_t i = 0; i < one.size(); ++i) {
+        const POINT p{r.left + int(i % size_t(width)), r.top + int(i / size_t(width))};
+        const int d = ColourDistance(one[i], three[i]);
+        if (d > best && WindowFromPoint(p) == host.window) {
+            best = d;
+            at = p;
+        }
+    }
+    ASSERT_GT(best, 120) << "surfaces 1 and 3 show alike everywhere";
+    const COLORREF oldpixel = ScreenPixel(at);
+    SetCursorPos(at.x, at.y);
+
+    // To surface 1, looking at the pixel the whole time.
+    struct tsample {
+        bool shadow;
+        COLORREF pixel;
+    };
+    std::vector<tsample> samples;
+    {
+        std::atomic<bool> stop{false};
+        std::thread looker([&] {
+            while (!stop) {
+                const bool shadow = ShadowShownAt(process, host.window);
+                samples.push_back({shadow, ScreenPixel(at)});
+            }
+        });
+        Play(host, "\\0\\s[1]\\e");
+        stop = true;
+        looker.join();
+    }
+    const COLORREF newpixel = ScreenPixel(at);
+    ASSERT_GT(ColourDistance(oldpixel, newpixel), 120);
+    size_t shadowed = 0, lastshadowed = samples.size();
+    bool backtoold = false, seennew = false;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const bool isnew = ColourDistance(samples[i].pixel, newpixel) <= 24;
+        backtoold = backtoold || (seennew && !isnew);
+        seennew = seennew || isnew;
+        if (samples[i].shadow) {
+            ++shadowed;
+            lastshadowed = i;
+        }
+    }
+    ASSERT_GT(shadowed, 0u) << "no shadow was seen during the change (" << samples.size() << " looks)";
+    EXPECT_LE(ColourDistance(samples[lastshadowed].pixel, newpixel), 24)
+        << "the last look while the shadow faded saw " << std::hex << samples[lastshadowed].pixel << ", the old picture is "
+        << oldpixel << ", the new " << newpixel;
+    EXPECT_FALSE(backtoold) << "the old picture came back over the new one";
+
+    // To surface 3 again, and a real left click on that pixel 50-150 ms after the shadow shows.
+    program.module->ClearLogs();
+    std::thread player([&] { Exchange(kLocal, kPort, Send("\\0\\s[3]\\e")); });
+    const bool seen = WaitFor([&] { return ShadowShownAt(process, host.window); }, 10000);
+    Sleep(60);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &input, sizeof(INPUT));
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
+    const bool shadowthen = ShadowShownAt(process, host.window);
+    player.join();
+    ASSERT_TRUE(seen) << "no shadow showed for the change";
+    EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnMouseClick\r\n") != std::string::npos; }, 10000))
+        << "the click was lost (the shadow " << (shadowthen ? "still showed" : "had gone") << " when it was made)";
 }
 
 }  // namespace

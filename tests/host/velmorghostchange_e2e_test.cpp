@@ -95,6 +95,85 @@ TEST_F(VelmorGhostChangeTest, AChangeWhoseAnswerShowsNothingLeavesBothCharacters
     }
 }
 
+// The first character shows a surface the next ghost's shell lacks, and the next ghost answers
+// nothing to the change: the change itself shows the first character (its width is the new
+// shell's surface 0), and the second character must come back with it.
+TEST_F(VelmorGhostChangeTest, AChangeToAShellWithoutTheShownSurfaceShowsBothCharacters)
+{
+    tprogramfolder program("velmor-lackingsurface");
+    program.module->SetTable("!version SHIORI/2.5\n"
+                             "[OnBoot]\nSHIORI/2.5 200 OK\nSentence: \\h\\s[0]hello\\u\\s[10]\\e\n"
+                             "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
+    AddGhost(program, "other", "Other", "Otherpip");
+    std::filesystem::remove(program.folder.File("ghost\\other\\shell\\master\\surface5.png"));
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed(120000));
+    ASSERT_TRUE(Ready(host, program));
+    const HWND second = SecondCharacter(host.info.dwProcessId, "Pip");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(second) != FALSE; }, 10000));
+    ASSERT_EQ(sstppeer::Exchange(kLocal, kPort, Send("\\h\\s[5]\\e")).substr(0, 17), "SSTP/1.1 200 OK\r\n");
+    ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0; }, 20000));
+
+    ASSERT_TRUE(RaiseThroughSlots(host, "OnGoElsewhere"));
+    ASSERT_TRUE(WaitFor([&] { return TableValue(host.id + ".name") == "Other"; }, 30000)) << TableValue(host.id + ".name");
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(host.window) && IsWindowVisible(second); }, 10000))
+        << "first visible " << IsWindowVisible(host.window) << ", second visible " << IsWindowVisible(second);
+    // Still both a while later: nothing hides the second again.
+    Sleep(500);
+    EXPECT_TRUE(IsWindowVisible(host.window) && IsWindowVisible(second));
+}
+
+// The host has the keys, then its ghost or shell changes: chosen in the ghost submenu, in the shell
+// submenu (both opened by a typed Esc), or asked for by the ghost's own "\+". The change hides
+// every window; once the characters are back the keys are the character's again: the foreground
+// window is the first character, and the next typed Esc, with no click, opens the menu.
+TEST_F(VelmorGhostChangeTest, TheKeysComeBackToTheCharacterAfterAChange)
+{
+    tprogramfolder program("velmor-changekeys");
+    program.module->SetTable(std::string(kTable) + "[OnGoElsewhere]\nSHIORI/2.5 200 OK\nSentence: \\+\n");
+    AddGhost(program, "other", "Other", "Otherpip");
+    thost host(program.Exe());
+    ASSERT_TRUE(host.WaitListed(120000));
+    ASSERT_TRUE(Ready(host, program));
+    auto press = [](WORD key) { Keys({{key, true}, {key, false}}); };
+    const struct {
+        const char* what;
+        std::vector<WORD> keys;  // none: the ghost's "\+"
+        const char* after;       // the ghost's folder after the change
+        const char* event;       // what it hears of the change
+    } rows[] = {
+        {"a ghost chosen in the ghost submenu", {'G', VK_RETURN}, "other", "Event: OnGhostChanged\r\n"},
+        {"the shell chosen in the shell submenu", {'S', VK_RETURN}, "other", "Event: OnShellChanged\r\n"},
+        {"the ghost's own change", {}, "tovani", "Event: OnGhostChanged\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && IsWindowVisible(host.window); }, 20000));
+        ASSERT_TRUE(TakeKeys(host.window));
+        const std::string log = "ghost\\" + std::string(row.after) + "\\ghost\\master\\shiori.log";
+        const int heard = CountOf(program.folder.Read(log), row.event);
+        if (row.keys.empty()) {
+            ASSERT_TRUE(RaiseThroughSlots(host, "OnGoElsewhere"));
+        } else {
+            press(VK_ESCAPE);
+            ASSERT_TRUE(WaitFor([] { return MenusShown() > 0; }, 10000)) << "the typed Esc opened no menu";
+            PressInTurn(row.keys);
+        }
+        ASSERT_TRUE(WaitFor([&] { return CountOf(program.folder.Read(log), row.event) > heard; }, 30000))
+            << program.folder.Read(log);
+        ASSERT_TRUE(WaitFor([&] { return host.Ask(140, 0) == 0 && IsWindowVisible(host.window) && MenusShown() == 0; }, 30000));
+        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == host.window; }, 10000))
+            << "the foreground window is " << GetForegroundWindow() << ", the first character " << host.window;
+        // No click, no TakeKeys: the key goes where the change left the keys.
+        press(VK_ESCAPE);
+        EXPECT_TRUE(WaitFor([] { return MenusShown() > 0; }, 10000)) << "the typed Esc reached no character";
+        press(VK_ESCAPE);
+        ASSERT_TRUE(WaitFor([] { return MenusShown() == 0; }, 10000));
+    }
+    EXPECT_TRUE(host.Running());
+}
+
 // The default ghost is gone and the settings file names no ghost that is there: the file is binary,
 // cut short inside its ghost's name, or missing with its folder. The host comes up with the user's
 // ghost, the only one the ghost menu lists, and no box waits for the user.
@@ -129,6 +208,55 @@ TEST_F(VelmorGhostChangeTest, ADamagedSettingsFileWithoutTheDefaultGhostStartsTh
         EXPECT_EQ(TableValue(host.id + ".name"), "Other");
         EXPECT_TRUE(WaitFor([&] { return program.folder.Read(log).find("Event: OnBoot\r\n") != std::string::npos; }, 30000))
             << program.folder.Read(log);
+    }
+}
+
+// The same damaged file and missing default ghost, with a ghost that cannot start first in the
+// menu ("AAA"): one whose module file is missing, one whose module is no library, one that is only
+// a description at the top of its folder. The fallback passes over it to the user's ghost, and
+// the settings never name it: a second start comes up with the user's ghost as well.
+TEST_F(VelmorGhostChangeTest, AFallbackPassesOverAGhostThatCannotStartAndNeverKeepsIt)
+{
+    const char* const rows[] = {"nomodule", "garbagemodule", "topdescript"};
+    for (const std::string row : rows) {
+        SCOPED_TRACE(row);
+        tprogramfolder program("velmor-fallback-" + row);
+        AddGhost(program, "other", "Other", "Otherpip");
+        if (row == "topdescript") {
+            std::filesystem::create_directories(program.folder.File("ghost\\aaa"));
+            program.folder.Write("ghost\\aaa\\descript.txt", "charset,Shift_JIS\r\ntype,ghost\r\nname,AAA\r\nsakura.name,AAA\r\n");
+        } else {
+            AddGhost(program, "aaa", "AAA", "Aaapip");
+            const std::string module = program.folder.File("ghost\\aaa\\ghost\\master\\shiori.dll");
+            std::filesystem::remove(module);
+            if (row == "garbagemodule") {
+                std::string bytes(30000, '\0');
+                uint32_t seed = 12345;
+                for (char& b : bytes) {
+                    seed = seed * 1103515245u + 12345u;
+                    b = static_cast<char>(seed >> 24);
+                }
+                program.folder.Write("ghost\\aaa\\ghost\\master\\shiori.dll", bytes);
+            }
+        }
+        std::filesystem::remove_all(program.folder.File("ghost\\tovani"));
+        program.folder.Write("profile\\mainform.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x83", 19));
+        const std::string log = "ghost\\other\\ghost\\master\\shiori.log";
+
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            thost host(program.Exe());
+            ASSERT_TRUE(host.WaitListed(120000)) << "not up; settings:\n" << program.Settings();
+            EXPECT_EQ(TableValue(host.id + ".name"), "Other");
+            EXPECT_TRUE(WaitFor([&] { return CountOf(program.folder.Read(log), "Event: OnBoot\r\n") == start; }, 30000))
+                << program.folder.Read(log);
+            // Even the crash marker of a running start names no ghost that could not start.
+            EXPECT_EQ(program.Settings().find("ghost\\aaa"), std::string::npos) << program.Settings();
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(host.window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 30000, &answer);
+            EXPECT_EQ(host.ExitCode(), 0u);
+            EXPECT_NE(program.Settings().find("ghostname,ghost\\other\r\n"), std::string::npos) << program.Settings();
+        }
     }
 }
 

@@ -172,10 +172,13 @@ TEST_F(VelmorOpenMenuTest, AGhostChangeUnderTheOpenMenuLeavesNoMenuAndTheMenuOpe
 }
 
 // A dialog chosen in the menu and closed by its Esc gives the keys back to the character: the next
-// Esc typed opens the menu again, with no click first.
+// Esc typed opens the menu again, with no click first. So does the usage-rate window, which is not
+// modal.
 TEST_F(VelmorOpenMenuTest, ADialogFromTheMenuGivesTheKeysBackWhenItCloses)
 {
     tprogramfolder program("velmor-menudialogs");
+    // The update item would share the usage-rate item's key U.
+    program.module->SetTable(std::string(kTable) + "[sakura.updatebuttoncaption]\nSHIORI/2.5 200 OK\nString: update(&N)\n");
     thost host(program.Exe());
     ASSERT_TRUE(Ready(host, program));
     const DWORD process = host.info.dwProcessId;
@@ -186,6 +189,7 @@ TEST_F(VelmorOpenMenuTest, ADialogFromTheMenuGivesTheKeysBackWhenItCloses)
         {"the settings dialog", {'P', 'P'}},
         {"the file settings dialog", {'P', 'U'}},
         {"the about box", {'V'}},
+        {"the usage-rate window of this ghost", {'U', 'S'}},
     };
     ASSERT_TRUE(TakeKeys(host.window));
     ASSERT_TRUE(MenuOpensByEsc());
@@ -206,7 +210,8 @@ TEST_F(VelmorOpenMenuTest, ADialogFromTheMenuGivesTheKeysBackWhenItCloses)
             },
             10000))
             << "the keys opened no dialog in front";
-        // The about box takes no key until its picture is revealed (2 s): Esc again until it closes.
+        // The about box takes no key until its picture is revealed (2 s), the usage-rate window none
+        // until its bars have grown (1 s): Esc again until it closes.
         ASSERT_TRUE(WaitFor(
             [&] {
                 if (!IsWindow(opened) || !IsWindowVisible(opened))

@@ -362,6 +362,33 @@ TEST(MainformSettings, CrashMarkerWithoutTheDefaultGhostNamesTheGhostThatRuns)
     EXPECT_TRUE(again.lastletter);
 }
 
+// The menu's first ghost, taken for a damaged file, is named by no save until its module has
+// loaded: a start that ends (or is killed) before leaves a file that falls back again.
+TEST(MainformSettings, AFallbackGhostIsNamedOnlyOnceItHasStarted)
+{
+    TestFolder dir;
+    fakeprotector protector;
+    dir.Write("mainform.txt", "ghostname,ghost\\tov");
+    const auto exists = [](const std::string& name) { return name == "ghost\\aaa"; };
+    tprofiler profile(dir.File("mainform.txt"));
+    tmainformsettings s;
+    ASSERT_TRUE(s.ReadSettings(profile, protector, exists, [] { return std::string("ghost\\aaa"); }));
+    EXPECT_EQ(s.ghostname, "ghost\\aaa");
+    EXPECT_TRUE(s.FallbackGhostUnproven());
+    s.WriteCrashMarker(profile);
+    EXPECT_EQ(dir.Read("mainform.txt").find("ghost\\aaa"), std::string::npos) << dir.Read("mainform.txt");
+    s.WriteSettings(profile, protector, true);
+    profile.Flush();
+    EXPECT_EQ(dir.Read("mainform.txt").find("ghost\\aaa"), std::string::npos) << dir.Read("mainform.txt");
+
+    s.FallbackGhostStarted();
+    s.WriteCrashMarker(profile);
+    EXPECT_NE(dir.Read("mainform.txt").find("ghostname,ghost\\aaa\r\n"), std::string::npos) << dir.Read("mainform.txt");
+    s.WriteSettings(profile, protector, true);
+    profile.Flush();
+    EXPECT_NE(dir.Read("mainform.txt").find("ghostname,ghost\\aaa\r\n"), std::string::npos) << dir.Read("mainform.txt");
+}
+
 TEST(MainformSettings, PasswordsAreStoredProtected)
 {
     TestFolder dir;
