@@ -346,8 +346,10 @@ LRESULT Tmainform::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case GoodbyeCheckMessageId:
         goodbyecheckposted_ = false;
-        if (quitstarted_ && player_->playerstate == tscriptplayer::idle && !player_->closingflag)
+        if (quitstarted_ && player_->playerstate == tscriptplayer::idle && !player_->closingflag) {
             quitstarted_ = false;
+            ShowDropTarget();
+        }
         return 0;
     case TimeCheckMessageId:
         if (wparam)

@@ -294,6 +294,13 @@ public:
     // "\-" and once the loop quits. A flow that sees it tells the ghost nothing more; an empty
     // goodbye, or one that ends without "\-", leaves the host running and this false again.
     bool ProgramEnding();
+    // A drop would be refused now: the program is ending, a network flow runs, or another drop or
+    // install is under way.
+    bool DropRefused();
+    // The window takes drops only while they would not be refused, so the shell shows the user
+    // the "no drop" cursor over it meanwhile, as a refused ghost change shows as a menu that does
+    // not open. Called wherever one of those states changes.
+    void ShowDropTarget();
     // The user's Quit plays its goodbye: the SSTP server reports busy to every peer meanwhile, so
     // that no sender's script replaces the goodbye before its "\-".
     bool GoodbyePlaying() const;

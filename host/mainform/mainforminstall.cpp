@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include "core/scopeexit.h"
 #include "foundation/filehelpers.h"
 #include "host/mainform/_mainform.h"
 #include "host/mainform/keroform.h"
@@ -158,21 +159,38 @@ tpackageinstaller& Tmainform::Installer()
     return *installer_;
 }
 
+bool Tmainform::DropRefused()
+{
+    return ProgramEnding() || player().networkbusy || Installer().Busy();
+}
+
+void Tmainform::ShowDropTarget()
+{
+    if (Handle())
+        DragAcceptFiles(Handle(), DropRefused() ? FALSE : TRUE);
+}
+
 void Tmainform::WMDropFiles(HDROP drop)
 {
-    // A drop is refused as silently as a ghost change is during a flow: while a network flow runs
-    // (the install would run inside that flow's wait, over the files it works on), while another
-    // drop or install is under way (inside its wait for the ghost's talk), and once the program is
-    // ending. Its block is let go.
-    if (drop && (ProgramEnding() || player().networkbusy || Installer().Busy())) {
+    // A drop is refused while a network flow runs (the install would run inside that flow's wait,
+    // over the files it works on), while another drop or install is under way (inside its wait for
+    // the ghost's talk), and once the program is ending. The window takes no drops meanwhile; this
+    // one was already on its way. Its block is let go.
+    if (drop && DropRefused()) {
         DragFinish(drop);
         return;
     }
-    Installer().WMDropFiles(drop);
+    {
+        const tscopeexit shown([this] { ShowDropTarget(); });
+        DragAcceptFiles(Handle(), FALSE);
+        Installer().WMDropFiles(drop);
+    }
 }
 
 void Tmainform::InstallArchive(int kind, const std::string& archive)
 {
+    const tscopeexit shown([this] { ShowDropTarget(); });
+    DragAcceptFiles(Handle(), FALSE);
     Installer().InstallArchive(kind == 0 ? tarchivekind::lha : tarchivekind::zip, archive);
 }
 

@@ -456,6 +456,7 @@ void Tmainform::closebuttonClick()
         return;
     AddStatusLine("entering terminate session.");
     quitstarted_ = true;
+    ShowDropTarget();
     if (Visible()) {
         // No script plays while a SEND waits for its choice: the wait ends first (its sender hears
         // the time-out's answer), so that the goodbye plays and the host ends.
@@ -465,8 +466,10 @@ void Tmainform::closebuttonClick()
         }
         // An empty goodbye leaves the host running, and the Quit is over.
         const std::string goodbye = AskEvent("OnClose");
-        if (goodbye.empty())
+        if (goodbye.empty()) {
             quitstarted_ = false;
+            ShowDropTarget();
+        }
         PlayAnswer(goodbye);
         return;
     }

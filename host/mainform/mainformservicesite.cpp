@@ -37,11 +37,13 @@ bool tmainformservicesite::NetworkBusy()
 void tmainformservicesite::TakeBusy()
 {
     form_.player().SetNetworkBusy(true);
+    form_.ShowDropTarget();
 }
 
 void tmainformservicesite::GiveBackBusy()
 {
     form_.player().SetNetworkBusy(false);
+    form_.ShowDropTarget();
 }
 
 bool tmainformservicesite::Ending()

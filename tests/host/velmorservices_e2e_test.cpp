@@ -299,6 +299,11 @@ TEST_F(VelmorServersTest, AfterACancelledQuitTheServicesSpeakAgain)
 // A package dropped while a mail check waits for its server (a peer that never answers), and one
 // dropped while an install's begin talk plays: each is refused as a ghost change is then. The
 // ghost hears nothing of it, and nothing of it is installed.
+bool AcceptsDrops(HWND window)
+{
+    return (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
+
 TEST_F(VelmorServersTest, AFileDroppedWhileAFlowRunsIsRefused)
 {
     std::string why;
@@ -330,11 +335,15 @@ TEST_F(VelmorServersTest, AFileDroppedWhileAFlowRunsIsRefused)
         }
         ASSERT_TRUE(WaitFor([&] { return program.Received().find(c.running) != std::string::npos; }, 20000)) << program.Received();
         Sleep(800);
+        // The user sees the refusal before letting go: the window takes no drops meanwhile.
+        EXPECT_FALSE(AcceptsDrops(host.window));
         ASSERT_TRUE(DropOn(host, BinaryPath("archives/packages/plugin.zip")));
-        // The first install goes on to its end; the mail check would wait 20 s for its peer.
+        // The first install goes on to its end, and the window takes drops again; the mail check
+        // would wait 20 s for its peer.
         if (c.keys.empty()) {
             ASSERT_TRUE(WaitFor([&] { return program.Received().find("Event: OnInstallComplete\r\n") != std::string::npos; }, 30000))
                 << program.Received();
+            EXPECT_TRUE(WaitFor([&] { return AcceptsDrops(host.window); }, 15000));
         }
         // The drop was posted before the keys, and a window takes posted messages first: by the
         // goodbye the host has had the drop in hand.
