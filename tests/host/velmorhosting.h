@@ -86,6 +86,10 @@ inline bool TakeKeys(HWND window, int ms = 5000)
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     return WaitFor(
         [&] {
+            // The host may hand the foreground on meanwhile (its log-off path gives it to its
+            // application window): asked again, as a user would click again.
+            if (GetForegroundWindow() != window)
+                SetForegroundWindow(window);
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             return GetForegroundWindow() == window && GetGUIThreadInfo(thread, &info) && info.hwndFocus &&
