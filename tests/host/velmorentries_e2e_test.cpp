@@ -187,15 +187,8 @@ TEST_F(VelmorEntriesTest, ABreakByDoubleClickEndsTheChoiceWait)
 
     // Below the text, inside the balloon's paper: no caption there.
     RECT r{};
-    GetWindowRect(balloon, &r);
-    SetCursorPos((r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 3);
-    INPUT clicks[4]{};
-    const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    for (int i = 0; i < 4; ++i) {
-        clicks[i].type = INPUT_MOUSE;
-        clicks[i].mi.dwFlags = flags[i];
-    }
-    SendInput(4, clicks, sizeof(INPUT));
+    GetClientRect(balloon, &r);
+    DoubleClickAt(balloon, POINT{r.right / 2, r.bottom * 2 / 3});
     ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(reply.get(), "SSTP/1.1 210 Break\r\n\r\n");
     closesocket(peer);
@@ -210,21 +203,6 @@ TEST_F(VelmorEntriesTest, ABreakByDoubleClickEndsTheChoiceWait)
     const auto chosen = [&] { return program.Received().find("OnChoiceSelect") != std::string::npos; };
     // The caption stood on the first line.
     EXPECT_FALSE(ClickOver(balloon, chosen, true, 60)) << program.Received();
-}
-
-// A real double click at a point of the window's client area (SendInput: both clicks at once, as
-// the user's quick double click).
-void DoubleClickAt(HWND window, POINT at)
-{
-    ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    INPUT clicks[4]{};
-    const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    for (int i = 0; i < 4; ++i) {
-        clicks[i].type = INPUT_MOUSE;
-        clicks[i].mi.dwFlags = flags[i];
-    }
-    SendInput(4, clicks, sizeof(INPUT));
 }
 
 // Below the first line of text, inside the balloon's paper: no caption there.

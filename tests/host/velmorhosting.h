@@ -80,6 +80,50 @@ inline int CountOf(const std::string& text, const std::string& part)
 // Makes the window the one that takes the keyboard: the foreground window, and the focus of its
 // own thread on it or a child of it. The second comes a moment after the first, once the window's
 // thread has handled its activation; a key sent between the two reaches no window of the program.
+// A real double click at a point of the window's client area (SendInput: both clicks at once, as
+// the user's quick double click).
+inline void DoubleClickAt(HWND window, POINT at)
+{
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT clicks[4]{};
+    const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 4; ++i) {
+        clicks[i].type = INPUT_MOUSE;
+        clicks[i].mi.dwFlags = flags[i];
+    }
+    SendInput(4, clicks, sizeof(INPUT));
+}
+
+// The screen's pixels of a rectangle, row by row, as the user sees them (colours without alpha).
+inline std::vector<COLORREF> ScreenPixels(const RECT& r)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return {};
+    std::vector<COLORREF> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<const DWORD*>(bits)[i] & 0xffffff;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 inline bool TakeKeys(HWND window, int ms = 5000)
 {
     SetForegroundWindow(window);

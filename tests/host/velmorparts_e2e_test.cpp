@@ -19,33 +19,11 @@ using namespace velmorhosting;
 using sstppeer::Exchange;
 
 // The screen's pixels where the window stands.
-std::vector<uint32_t> ScreenPixels(HWND window)
+std::vector<COLORREF> ScreenPixels(HWND window)
 {
     RECT r{};
     GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<uint32_t> pixels;
-    if (w <= 0 || h <= 0)
-        return pixels;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(w) * size_t(h));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return velmorhosting::ScreenPixels(r);
 }
 
 // The window handles the PIRO module's load was told, one a line after the folder.
@@ -161,14 +139,14 @@ TEST_F(VelmorPartsTest, SecondBalloonScrollsByKeysAndWheelGivenOverTheSecondChar
         return balloon && host.Ask(140, 0) == 0;
     }, 20000)) << Describe(WindowsOf(host.info.dwProcessId));
     Settle(host);
-    const std::vector<uint32_t> shown = ScreenPixels(balloon);
+    const std::vector<COLORREF> shown = ScreenPixels(balloon);
     Settle(host);
     ASSERT_EQ(ScreenPixels(balloon), shown) << "the balloon's picture does not hold still";
 
     DWORD_PTR result = 0;
     SendMessageTimeoutA(character, WM_KEYDOWN, VK_PRIOR, 0, SMTO_BLOCK, 10000, &result);
     Settle(host);
-    const std::vector<uint32_t> paged = ScreenPixels(balloon);
+    const std::vector<COLORREF> paged = ScreenPixels(balloon);
     EXPECT_NE(paged, shown) << "Page Up over the second character left the balloon as it was";
 
     RECT r{};

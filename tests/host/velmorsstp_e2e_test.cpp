@@ -483,15 +483,8 @@ TEST_F(VelmorSstpTest, AModulesEchoOfARemotePeersTextHasNoMoreRightsThanThePeer)
             HWND balloon = nullptr;
             ASSERT_TRUE(WaitFor([&] { return (balloon = FirstBalloon(host)) != nullptr; }, 30000));
             RECT r{};
-            GetWindowRect(balloon, &r);
-            SetCursorPos((r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 3);
-            INPUT clicks[4]{};
-            const DWORD flags[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-            for (int i = 0; i < 4; ++i) {
-                clicks[i].type = INPUT_MOUSE;
-                clicks[i].mi.dwFlags = flags[i];
-            }
-            SendInput(4, clicks, sizeof(INPUT));
+            GetClientRect(balloon, &r);
+            DoubleClickAt(balloon, POINT{r.right / 2, r.bottom * 2 / 3});
             EXPECT_TRUE(WaitFor([&] { return program.Received().find("Event: OnSSTPBreak\r\n") != std::string::npos; },
                                 20000));
         }
