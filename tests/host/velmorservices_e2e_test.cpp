@@ -154,14 +154,6 @@ std::string UpdateLine(const std::string& path, const std::string& bytes)
     return path + '\x01' + Md5OfBlock(bytes.data(), bytes.size()) + '\x01' + "\r\n";
 }
 
-void WriteServed(const std::string& path, const std::string& bytes)
-{
-    const std::string full = httppeer::Folder() + "\\www\\" + path;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream out(full, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 // A program folder for the services against the servers the test's runner started: the mail
 // account at dovecot, the time server, the ghost's home at the HTTP peer (under the folder
 // given) and a headline site whose page comes late, through four slow redirections.
@@ -173,10 +165,10 @@ void ServicesAgainstServers(tprogramfolder& program, const std::string& mailport
     std::filesystem::create_directories(program.folder.File("plugin\\news"));
     program.folder.Write("plugin\\news\\descript.txt", "name,News\r\nurl,http://127.0.0.1:" + httppeer::Port() +
                                                            "/slowredirect/4/quitnews/page.html\r\n");
-    WriteServed("quitnews\\page.html", "* first\r\n* second\r\n");
-    WriteServed(home + "\\a.txt", "new a");
-    WriteServed(home + "\\b.txt", "new b");
-    WriteServed(home + "\\updates2.dau", UpdateLine("a.txt", "new a") + UpdateLine("b.txt", "new b"));
+    httppeer::WriteServed("quitnews\\page.html", "* first\r\n* second\r\n");
+    httppeer::WriteServed(home + "\\a.txt", "new a");
+    httppeer::WriteServed(home + "\\b.txt", "new b");
+    httppeer::WriteServed(home + "\\updates2.dau", UpdateLine("a.txt", "new a") + UpdateLine("b.txt", "new b"));
 }
 
 bool ServersStarted(std::string& why)

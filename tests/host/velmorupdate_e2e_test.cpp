@@ -21,14 +21,6 @@ std::string Line(const std::string& path, const std::string& bytes)
     return path + '\x01' + Md5OfBlock(bytes.data(), bytes.size()) + '\x01' + "\r\n";
 }
 
-void WriteServed(const std::string& path, const std::string& bytes)
-{
-    const std::string full = httppeer::Folder() + "\\www\\" + path;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream out(full, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 class VelmorUpdateTest : public thostsuite {};
 
 // The ghost answers the first file's "OnUpdate.OnDownloadBegin" with a change to the next ghost,
@@ -47,10 +39,10 @@ TEST_F(VelmorUpdateTest, AGhostChangeAskedDuringTheUpdateLeavesEveryFileInTheUpd
     // The other ghost asks for no change of its own.
     program.folder.Write("ghost\\other\\ghost\\master\\shiori.table", kTable);
     const std::string otherlog = "ghost\\other\\ghost\\master\\shiori.log";
-    WriteServed("g1\\a.txt", "new a");
-    WriteServed("g1\\b.txt", "new b");
-    WriteServed("g1\\shell\\zz\\u3.txt", "shell file");
-    WriteServed("g1\\updates2.dau", Line("a.txt", "new a") + Line("b.txt", "new b") + Line("shell/zz/u3.txt", "shell file"));
+    httppeer::WriteServed("g1\\a.txt", "new a");
+    httppeer::WriteServed("g1\\b.txt", "new b");
+    httppeer::WriteServed("g1\\shell\\zz\\u3.txt", "shell file");
+    httppeer::WriteServed("g1\\updates2.dau", Line("a.txt", "new a") + Line("b.txt", "new b") + Line("shell/zz/u3.txt", "shell file"));
 
     thost host(program.Exe());
     // The first start of a session may find wine cold: a generous wait.

@@ -2,6 +2,7 @@
 // The Python HTTP peer that http_test.sh starts on 127.0.0.1 names its ports and its folder in
 // the environment; the tests that talk to it read them here.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,6 +31,15 @@ inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Puts a file where the peer serves it, below its folder "www".
+inline void WriteServed(const std::string& path, const std::string& bytes)
+{
+    const std::string full = Folder() + "\\www\\" + path;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // Where the peer writes every request it receives, one after another.

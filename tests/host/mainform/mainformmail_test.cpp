@@ -52,6 +52,18 @@ protected:
         for (auto& host : form_->mailhost)
             host.clear();
     }
+    // A check of its own, connected to the peer that greets and then says nothing.
+    tmailcountchecker& ConnectToSilentPeer()
+    {
+        form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
+        tmailcountchecker& mail = *form_->mailcheck().mail;
+        mail.host = Server("VELMOR_POP3_SILENT");
+        if (mail.Start()) {
+            for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
+                Application().ProcessMessages(), Sleep(1);
+        }
+        return mail;
+    }
     void TearDown() override
     {
         // No password byte in anything the host or the module wrote.
@@ -144,12 +156,7 @@ TEST_F(MainformMail, ClosedPortAndNoAccountFailAtOnce)
 
 TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
 {
-    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
-    tmailcountchecker& mail = *form_->mailcheck().mail;
-    mail.host = Server("VELMOR_POP3_SILENT");
-    ASSERT_TRUE(mail.Start());
-    for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
-        Application().ProcessMessages(), Sleep(1);
+    tmailcountchecker& mail = ConnectToSilentPeer();
     ASSERT_EQ(mail.state, tmailcountchecker::connected);
     shiori_->ClearLogs();
     for (int tick = 1; tick <= 12; ++tick)
@@ -170,12 +177,7 @@ TEST_F(MainformMail, SilentPeerIsHeavyAtEightAndTimesOut)
 // that the check timed out.
 TEST_F(MainformMail, TicksAfterTheGoodbyesEndRaiseNoEvent)
 {
-    form_->mailcheck().mail = std::make_shared<tmailcountchecker>();
-    tmailcountchecker& mail = *form_->mailcheck().mail;
-    mail.host = Server("VELMOR_POP3_SILENT");
-    ASSERT_TRUE(mail.Start());
-    for (int i = 0; i < 2000 && mail.state == tmailcountchecker::connecting; ++i)
-        Application().ProcessMessages(), Sleep(1);
+    tmailcountchecker& mail = ConnectToSilentPeer();
     ASSERT_EQ(mail.state, tmailcountchecker::connected);
     shiori_->ClearLogs();
     form_->player().closingflag = true;
