@@ -120,10 +120,11 @@ public:
     trun& operator=(const trun&) = delete;
 
     bool Started() const { return started_; }
-    // A visible top-level window of the process with that class; null after 20 s.
+    // A visible top-level window of the process with that class; null after 60 s (a loaded
+    // machine may take long to start a program).
     HWND WaitForWindow(const char* classname) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             tfindwindow find{process_.dwProcessId, classname, nullptr};
             EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&find));
