@@ -283,8 +283,8 @@ int TForm::ShowModal()
     // The others take input again before this one hides: hidden first, it would leave the system
     // no enabled window to activate, and typed keys would go nowhere until a click.
     enableothers();
-    if (returnto && returnto != handle_ && IsWindow(returnto) && IsWindowVisible(returnto) && IsWindowEnabled(returnto))
-        SetForegroundWindow(returnto);
+    if (returnto != handle_)
+        GiveKeysBack(returnto);
     Hide();
     return modalresult_;
 }
@@ -686,4 +686,12 @@ LRESULT TForm::WndProc(UINT message, WPARAM wparam, LPARAM lparam)
         break;
     }
     return DefaultHandler(message, wparam, lparam);
+}
+
+bool GiveKeysBack(HWND window)
+{
+    if (!window || !IsWindow(window) || !IsWindowVisible(window) || !IsWindowEnabled(window))
+        return false;
+    SetForegroundWindow(window);
+    return true;
 }

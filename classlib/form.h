@@ -192,3 +192,7 @@ private:
     bool releasepending_ = false;
     TPopupMenu* popupmenu_ = nullptr;
 };
+
+// Gives the keys back to a window that had them before another one took them: only a live,
+// visible, enabled window takes them. True when it was given them.
+bool GiveKeysBack(HWND window);

@@ -232,8 +232,7 @@ void trealizeform::FormClose()
 {
     // Before it hides: hidden first, it would leave the keys to whatever window the system picks
     // (an overlay, or none) until the user clicks a character.
-    if (returnto_ && returnto_ != Handle() && IsWindow(returnto_) && IsWindowVisible(returnto_) &&
-        IsWindowEnabled(returnto_))
-        SetForegroundWindow(returnto_);
+    if (returnto_ != Handle())
+        GiveKeysBack(returnto_);
     Application().ReleaseForm(this);
 }

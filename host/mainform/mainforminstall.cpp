@@ -180,11 +180,9 @@ void Tmainform::WMDropFiles(HDROP drop)
         DragFinish(drop);
         return;
     }
-    {
-        const tscopeexit shown([this] { ShowDropTarget(); });
-        DragAcceptFiles(Handle(), FALSE);
-        Installer().WMDropFiles(drop);
-    }
+    const tscopeexit shown([this] { ShowDropTarget(); });
+    DragAcceptFiles(Handle(), FALSE);
+    Installer().WMDropFiles(drop);
 }
 
 void Tmainform::InstallArchive(int kind, const std::string& archive)

@@ -381,11 +381,10 @@ void Tmainform::FinishRestore()
         if (keroform && !IsWindowVisible(keroform->Handle()))
             ShowWithFade(*keroform);
     }
-    // The hide left the keys to whatever window the system chose (an overlay, or none).
-    if (keys && (!IsWindow(keys) || !IsWindowVisible(keys) || !IsWindowEnabled(keys)))
-        keys = Handle();
-    if (keys && IsWindowVisible(keys) && IsWindowEnabled(keys))
-        SetForegroundWindow(keys);
+    // The hide left the keys to whatever window the system chose (an overlay, or none): they go
+    // back to the host's window that had them, or to the main window when that one is gone.
+    if (keys && !GiveKeysBack(keys))
+        GiveKeysBack(Handle());
 }
 
 void Tmainform::NoteScriptTouchedCharacter()
